@@ -1,0 +1,27 @@
+# The Linux reader: the terminal backend on ncursesw, the printer stream and the file system.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NCURSESW REQUIRED IMPORTED_TARGET ncursesw)
+
+add_library(tome_platform STATIC ${TOME_PLATFORM_SOURCES})
+target_link_libraries(tome_platform PUBLIC tome_core PkgConfig::NCURSESW)
+target_compile_definitions(tome_platform PRIVATE _XOPEN_SOURCE_EXTENDED=1)
+if(TOME_PLATFORM_EXTRA_LIBS)
+  target_link_libraries(tome_platform PUBLIC ${TOME_PLATFORM_EXTRA_LIBS})
+endif()
+
+# The reader with a placeholder document; tome-pack writes the built-in guide into a copy.
+add_executable(tome-bare src/platform/main.cpp src/document/embedded_image.cpp)
+target_link_libraries(tome-bare PRIVATE tome_platform)
+set_target_properties(tome-bare PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+if(TARGET tome-pack AND EXISTS ${CMAKE_SOURCE_DIR}/docs/guide.tome)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/tome
+    COMMAND tome-pack ${CMAKE_SOURCE_DIR}/docs/guide.tome --reader $<TARGET_FILE:tome-bare>
+            -o ${CMAKE_BINARY_DIR}/tome
+    DEPENDS tome-pack tome-bare ${CMAKE_SOURCE_DIR}/docs/guide.tome
+    COMMENT "Packing the built-in guide into tome")
+  add_custom_target(tome ALL DEPENDS ${CMAKE_BINARY_DIR}/tome)
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/tome DESTINATION bin)
+  install(TARGETS tome-pack DESTINATION bin)
+endif()

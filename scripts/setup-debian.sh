@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what building and testing tome needs on Debian, skipping what is already there.
+set -euo pipefail
+packages=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev
+          libbenchmark-dev libcups2-dev tmux python3 clang-format)
+if [ "${TOME_SETUP_TESTS:-0}" = 1 ]; then
+    packages+=(cups-daemon cups-client cups valgrind clang libclang-rt-14-dev)
+fi
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi

@@ -1,0 +1,11 @@
+// The full-screen contents menu.
+#pragma once
+
+#include "viewer/reader.h"
+
+namespace tome {
+
+// Lets the reader pick a section and shows it from its first line; Esc keeps the page.
+void ContentsMenu(Reader& reader);
+
+} // namespace tome

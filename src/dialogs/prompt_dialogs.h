@@ -1,0 +1,24 @@
+// The bottom-row dialogs every command uses: choices, yes/no, typed text, messages.
+#pragma once
+
+#include "viewer/reader.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tome {
+
+// Asks question on the bottom row in attr and waits for one of letters (capitals), Enter or,
+// where escAccepted, Esc. Returns the letter, the question's default letter for Enter, or 27.
+std::uint8_t AskChoice(Reader& reader, std::string_view question, std::string_view letters,
+                       bool escAccepted, std::uint8_t attr);
+// " " + question + " ? (Y/N) Y "; true for Y or Enter, false for N; Esc is not accepted.
+bool AskYesNo(Reader& reader, std::string_view question);
+// Reads a text of at most 37 characters in the line editor; sets Cancelled to the key that
+// ended it (27 for Esc, when the default comes back unchanged).
+std::string PromptText(Reader& reader, std::string_view prompt, std::string_view defaultText);
+// Shows "  " + message + ".  Press Esc.  " until Esc is pressed.
+void ShowMessage(Reader& reader, std::string_view message);
+
+} // namespace tome

@@ -1,0 +1,12 @@
+// The document carried inside this program's own image.
+#pragma once
+
+#include "document/document_image.h"
+
+namespace tome {
+
+// The embedded pieces, bound for reading. The building tool finds them by their marker in
+// the executable file and writes a document in their place.
+DocumentImage EmbeddedDocumentImage();
+
+} // namespace tome

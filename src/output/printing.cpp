@@ -1,0 +1,8 @@
+// Placeholder until printing is built.
+#include "output/printing.h"
+
+namespace tome {
+
+void PrintDocument(Reader&) {}
+
+} // namespace tome

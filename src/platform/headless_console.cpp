@@ -1,0 +1,48 @@
+// Scripted keys and a virtual clock; running out of keys answers Esc and is counted.
+#include "platform/headless_console.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tome {
+
+void HeadlessConsole::Present(const Frame& frame) {
+    ++presents;
+    lastFrame = *frame.cells;
+    lastFrameInfo = frame;
+    lastFrameInfo.cells = &lastFrame;
+}
+
+void HeadlessConsole::ScrollRows(std::uint8_t, std::uint8_t, bool) { ++scrolls; }
+
+bool HeadlessConsole::KeyAvailable() {
+    if (keys.empty())
+        return false;
+    if (keyDelayPolls > 0) {
+        --keyDelayPolls;
+        return false;
+    }
+    return true;
+}
+
+Key HeadlessConsole::ReadKey() {
+    readTimes.push_back(clockMs);
+    if (keys.empty()) {
+        // A script that ran out would otherwise block for ever; answer Esc and give up
+        // after many so a faulty test ends instead of hanging.
+        if (++readsPastEnd > 10000) {
+            std::fputs("headless console: key script ran out\n", stderr);
+            std::abort();
+        }
+        return Key{false, 27};
+    }
+    Key key = keys.front();
+    keys.pop_front();
+    return key;
+}
+
+void HeadlessConsole::Wait(unsigned milliseconds) { clockMs += milliseconds; }
+
+void HeadlessConsole::Break() { std::exit(255); }
+
+} // namespace tome

@@ -1,0 +1,50 @@
+// A console in memory for tests: scripted keys, a virtual clock, the frames it was shown.
+#pragma once
+
+#include "screen/console.h"
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace tome {
+
+class HeadlessConsole : public Console {
+  public:
+    explicit HeadlessConsole(std::uint8_t rows = 25, bool colour = true)
+        : rows_(rows), colour_(colour) {}
+
+    std::uint8_t Rows() const override { return rows_; }
+    bool ColourCapable() const override { return colour_; }
+    void Present(const Frame& frame) override;
+    void ScrollRows(std::uint8_t top, std::uint8_t bottom, bool down) override;
+    bool KeyAvailable() override;
+    Key ReadKey() override;
+    void Wait(unsigned milliseconds) override;
+    void Bell() override { ++bells; }
+    [[noreturn]] void Break() override;
+
+    // Queues keys for ReadKey.
+    void Push(Key key) { keys.push_back(key); }
+    void PushChar(std::uint8_t c) { keys.push_back(Key{false, c}); }
+    void PushScan(std::uint8_t code) { keys.push_back(Key{true, code}); }
+
+    std::deque<Key> keys;
+    // A key that becomes available only after this many more KeyAvailable tests (0: at once).
+    unsigned keyDelayPolls = 0;
+    std::uint64_t clockMs = 0; // advanced by Wait
+    unsigned bells = 0;
+    unsigned presents = 0;
+    unsigned scrolls = 0;
+    unsigned readsPastEnd = 0; // ReadKey calls with no key queued (each answered with Esc)
+    std::vector<Cell> lastFrame;
+    Frame lastFrameInfo;
+    // The clock time at which each key was read, for checking waits.
+    std::vector<std::uint64_t> readTimes;
+
+  private:
+    std::uint8_t rows_;
+    bool colour_;
+};
+
+} // namespace tome

@@ -1,0 +1,2 @@
+// Placeholder until boxes are built.
+#include "screen/boxes.h"

@@ -1,0 +1,61 @@
+// The console port: what the screen layer needs from a real terminal or a test double.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tome {
+
+constexpr int ScreenColumns = 80;
+constexpr int MaxScreenRows = 255;
+
+// One screen cell: a code page 437 character and a PC attribute byte.
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// One key as the keyboard delivers it: an ordinary character, or an extended key's scan code.
+struct Key {
+    bool extended = false;
+    std::uint8_t code = 0;
+};
+
+// What a console shows: the cells, the cursor and the meaning of attribute bit 7.
+struct Frame {
+    std::uint8_t rows = 25;
+    const std::vector<Cell>* cells = nullptr; // rows * 80, row after row
+    std::uint8_t cursorColumn = 1;            // from 1
+    std::uint8_t cursorRow = 1;               // from 1
+    std::uint8_t cursorStart = 6;             // scan lines of the cursor; start > end hides it
+    std::uint8_t cursorEnd = 7;
+    bool blinkOff = false; // bit 7 is a bright background instead of blinking
+};
+
+// The port to the text console. The terminal and the headless test console implement it.
+class Console {
+  public:
+    virtual ~Console() = default;
+    // Row count of the console (25 or more), fixed for the run.
+    virtual std::uint8_t Rows() const = 0;
+    // True when the console shows colours; false for a monochrome screen.
+    virtual bool ColourCapable() const = 0;
+    // Brings the frame to the screen; only changed cells need to be sent.
+    virtual void Present(const Frame& frame) = 0;
+    // Tells the console that rows top..bottom of the model moved one row down (down) or up,
+    // so it can let the terminal scroll them instead of redrawing.
+    virtual void ScrollRows(std::uint8_t top, std::uint8_t bottom, bool down) = 0;
+    // True when a key is waiting; never blocks.
+    virtual bool KeyAvailable() = 0;
+    // Waits for a key and returns it, sleeping meanwhile.
+    virtual Key ReadKey() = 0;
+    // Waits the given number of milliseconds; keys pressed meanwhile stay queued.
+    virtual void Wait(unsigned milliseconds) = 0;
+    // Sounds the bell.
+    virtual void Bell() = 0;
+    // Ctrl-Break: puts the console back and ends the program at once with status 255.
+    [[noreturn]] virtual void Break() = 0;
+};
+
+} // namespace tome

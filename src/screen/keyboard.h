@@ -1,0 +1,65 @@
+// Key input with extended keys, the key-waiting test, waits and upper-casing.
+#pragma once
+
+#include "screen/text_screen.h"
+#include "support/fixed_string.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace tome {
+
+// Key codes of the extended keys the program reacts to (BIOS scan codes).
+namespace scan {
+constexpr std::uint8_t ShiftTab = 15;
+constexpr std::uint8_t AltC = 46;
+constexpr std::uint8_t Home = 71;
+constexpr std::uint8_t Up = 72;
+constexpr std::uint8_t PgUp = 73;
+constexpr std::uint8_t Left = 75;
+constexpr std::uint8_t Right = 77;
+constexpr std::uint8_t End = 79;
+constexpr std::uint8_t Down = 80;
+constexpr std::uint8_t PgDn = 81;
+constexpr std::uint8_t Ins = 82;
+constexpr std::uint8_t Del = 83;
+constexpr std::uint8_t ShiftF3 = 86;
+constexpr std::uint8_t CtrlPgDn = 118;
+constexpr std::uint8_t CtrlPgUp = 132;
+} // namespace scan
+
+constexpr std::uint8_t KeyBackspace = 8;
+constexpr std::uint8_t KeyTab = 9;
+constexpr std::uint8_t KeyEnter = 13;
+constexpr std::uint8_t KeyEsc = 27;
+constexpr std::uint8_t KeyCtrlBreak = 3;
+
+struct KeyboardState {
+    bool KeyExtended = false; // the last GetKey gave an extended key's scan code
+    bool MonoScreen = false;
+    bool InsertMode = true; // the line editor's mode, kept across fields
+};
+
+// Keyboard start-up, after the text screen's.
+void StartKeyboard(KeyboardState& keyboard, const ScreenState& screen);
+
+// Waits for a key (the screen is brought to the console first) and returns its code;
+// KeyExtended tells a scan code from a character. Ctrl-Break does not return.
+std::uint8_t GetKey(ScreenState& screen, KeyboardState& keyboard);
+
+// The console's key-waiting test: true when a key is waiting, without reading it.
+bool KeyWaiting(ScreenState& screen);
+
+// Waits the given milliseconds with the screen shown; keys stay queued.
+void WaitMilliseconds(ScreenState& screen, unsigned milliseconds);
+
+// Sounds the console bell.
+void SoundBell(ScreenState& screen);
+
+// a to z as A to Z; every other code unchanged.
+constexpr std::uint8_t UpperCaseChar(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
+}
+FixedString<255> UpperCase(std::string_view text);
+
+} // namespace tome

@@ -1,0 +1,99 @@
+// The program's own text screen: cells with attributes, centring, video kind, blink, cursor.
+#pragma once
+
+#include "screen/console.h"
+#include "support/fixed_string.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tome {
+
+// The console's window, in screen coordinates from 1.
+struct Window {
+    std::uint8_t left = 1, top = 1, right = ScreenColumns, bottom = 25;
+};
+
+// The cell buffer and the console state that goes with it.
+struct ScreenState {
+    Console* console = nullptr;
+    std::uint8_t rows = 25;  // the console's row count
+    std::vector<Cell> cells; // rows * 80 cells, row after row
+    std::uint8_t CurrentAttr = 0x07;
+    Window window;
+    std::uint8_t cursorColumn = 1, cursorRow = 1; // screen coordinates
+    std::uint8_t cursorStart = 6, cursorEnd = 7;  // scan lines; start > end hides the cursor
+    bool colour = true;      // ColourScreen
+    bool blinkOff = false;   // bit 7 selects bright backgrounds
+    std::uint8_t NormalCursorStart = 6;
+    bool BoxInset = true;
+    bool pendingScanCode = false; // the console holds the scan code of an extended key
+    std::uint8_t scanCode = 0;
+};
+
+// Text-screen start-up: binds the console, sizes the buffer, detects the video kind.
+void DetectVideo(ScreenState& screen, Console& console);
+
+// Hands the buffer and the cursor to the console.
+void PresentScreen(ScreenState& screen);
+
+constexpr std::uint8_t MakeAttr(std::uint8_t foreground, std::uint8_t background) {
+    return static_cast<std::uint8_t>(((background << 4) | foreground) & 0xFF);
+}
+std::string Replicate(std::uint8_t c, std::size_t count);
+// count copies of c for 1 to 80, empty for 0, one copy above 80.
+std::string CharRow(std::size_t count, std::uint8_t c);
+
+// Cell writers: no clipping at the row's end (text runs on into the next row), but nothing
+// is ever written outside the buffer. The cursor does not move.
+void WriteAt(ScreenState& screen, int column, int row, std::uint8_t attr, std::string_view text);
+void WriteColours(ScreenState& screen, int column, int row, std::uint8_t foreground,
+                  std::uint8_t background, std::string_view text);
+void WriteChars(ScreenState& screen, int column, int row, std::string_view text);
+void PaintAttr(ScreenState& screen, int column, int row, std::uint8_t attr, int count);
+std::uint8_t ScreenCharAt(const ScreenState& screen, int column, int row);
+std::uint8_t ScreenAttrAt(const ScreenState& screen, int column, int row);
+void PaintArea(ScreenState& screen, int left, int top, int right, int bottom,
+               std::uint8_t foreground, std::uint8_t background);
+void FillArea(ScreenState& screen, int left, int top, int right, int bottom,
+              std::uint8_t foreground, std::uint8_t background, std::uint8_t c);
+// Blanks the bottom row in the given (plain-text) attribute.
+void ClearBottomBar(ScreenState& screen, std::uint8_t textColour);
+
+// Writes text at the cursor in CurrentAttr and moves the cursor behind it (if that is inside
+// the window).
+void WriteHere(ScreenState& screen, std::string_view text);
+void CentreInSpan(ScreenState& screen, int left, int right, int row, std::uint8_t attr,
+                  std::string_view text);
+void CentreColours(ScreenState& screen, int left, int right, int row, std::uint8_t foreground,
+                   std::uint8_t background, std::string_view text);
+
+// Video kind: a colour console is mode 3 with EGA/VGA abilities, a monochrome one mode 7.
+inline bool ColourScreen(const ScreenState& screen) { return screen.colour; }
+inline std::uint8_t CurrentVideoMode(const ScreenState& screen) { return screen.colour ? 3 : 7; }
+inline bool EgaOrVgaPresent(const ScreenState& screen) { return screen.colour; }
+void BlinkOff(ScreenState& screen, std::uint8_t videoKind);
+void BlinkOn(ScreenState& screen, std::uint8_t videoKind);
+
+// Cursor, relative to the console's window; a position outside the window is ignored.
+void MoveCursor(ScreenState& screen, int column, int row);
+std::uint8_t CursorColumn(const ScreenState& screen);
+std::uint8_t CursorRow(const ScreenState& screen);
+void SetCursorShape(ScreenState& screen, std::uint8_t start, std::uint8_t end);
+void CursorOn(ScreenState& screen);
+void CursorOff(ScreenState& screen);
+
+// The console's own text services, working at the cursor in CurrentAttr.
+void SetConsoleWindow(ScreenState& screen, int left, int top, int right, int bottom);
+// Writes text at the cursor and leaves the cursor behind it; stops at the window's edge.
+void ConsoleWrite(ScreenState& screen, std::string_view text);
+// Inserts a blank line at the cursor's row of the window (rows below move down) or deletes
+// the cursor's row (rows below move up, a blank row comes in at the bottom).
+void ConsoleInsertLine(ScreenState& screen);
+void ConsoleDeleteLine(ScreenState& screen);
+// Clears the window in CurrentAttr and puts the cursor at its top left.
+void ConsoleClear(ScreenState& screen);
+
+} // namespace tome

@@ -1,0 +1,194 @@
+// Key dispatch. Every code is upper-cased first, scan codes included, so Alt-F1 acts as Up.
+#include "viewer/key_loop.h"
+
+#include "dialogs/contents_menu.h"
+#include "dialogs/info_box.h"
+#include "dialogs/prompt_dialogs.h"
+#include "output/printing.h"
+#include "output/send_to_file.h"
+#include "search/search.h"
+#include "viewer/page_drawing.h"
+#include "viewer/startup.h"
+
+namespace tome {
+
+namespace {
+
+constexpr std::string_view QuitQuestion = "  Quit? (Y/N) Y  ";
+
+int PageStep(const ViewState& view) { return view.ScreenRows - 3; }
+
+void SetFirstShownLine(ViewState& view, int line) {
+    view.FirstShownLine = static_cast<std::uint16_t>(line);
+    view.LinesAbove = static_cast<std::uint16_t>(line - 1);
+}
+
+void GoToStart(Reader& reader) {
+    SetFirstShownLine(reader.view, 1);
+    RedrawText(reader);
+}
+
+void GoToEnd(Reader& reader) {
+    ViewState& view = reader.view;
+    if (view.ScreenRows - 2 < view.LineCount) {
+        SetFirstShownLine(view, view.LineCount - PageStep(view));
+        RedrawText(reader);
+    }
+}
+
+void ExtendedKey(Reader& reader, std::uint8_t code) {
+    ViewState& view = reader.view;
+    switch (code) {
+    case scan::Up:
+        LineUp(reader);
+        break;
+    case scan::Down:
+        LineDown(reader);
+        break;
+    case scan::Left:
+        if (view.ColumnOffset > 0) {
+            --view.ColumnOffset;
+            RedrawText(reader);
+        }
+        break;
+    case scan::Right:
+        if (view.ColumnOffset <= 185) {
+            ++view.ColumnOffset;
+            RedrawText(reader);
+        }
+        break;
+    case scan::ShiftTab:
+        view.ColumnOffset = view.ColumnOffset > 7 ? static_cast<std::uint8_t>(view.ColumnOffset - 8) : 0;
+        RedrawText(reader);
+        break;
+    case scan::PgDn:
+        if (view.FirstShownLine + PageStep(view) < view.LineCount) {
+            SetFirstShownLine(view, view.FirstShownLine + PageStep(view));
+            RedrawText(reader);
+        }
+        break;
+    case scan::PgUp:
+        if (view.LinesAbove > 0) {
+            if (view.FirstShownLine < view.ScreenRows - 2)
+                SetFirstShownLine(view, 1);
+            else
+                SetFirstShownLine(view, view.FirstShownLine - PageStep(view));
+            RedrawText(reader);
+        }
+        break;
+    case scan::Home:
+    case scan::CtrlPgUp:
+        GoToStart(reader);
+        break;
+    case scan::End:
+    case scan::ShiftF3:
+        GoToEnd(reader);
+        break;
+    case scan::AltC:
+        if (ColourScreen(reader.screen)) {
+            std::uint8_t scheme = SchemeNumber(reader.image);
+            reader.image.header[SchemeNumberOffset] = scheme >= LastScheme ? 0 : scheme + 1;
+            ApplyScheme(reader, SchemeNumber(reader.image));
+            SetPromptColour(reader);
+            DrawTopBar(reader);
+            RedrawText(reader);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void AskQuit(Reader& reader) {
+    std::uint8_t answer = AskChoice(reader, QuitQuestion, "YN", true, MakeAttr(7, 0));
+    if (answer == 'Y') {
+        reader.quit = true;
+        return;
+    }
+    CursorOff(reader.screen);
+    DrawTopBar(reader);
+}
+
+void PlainKey(Reader& reader, std::uint8_t code) {
+    ViewState& view = reader.view;
+    switch (code) {
+    case ' ':
+        LineDown(reader);
+        break;
+    case KeyTab:
+        if (view.ColumnOffset <= 185) {
+            view.ColumnOffset = static_cast<std::uint8_t>(view.ColumnOffset + 8);
+            RedrawText(reader);
+        }
+        break;
+    case 'I':
+        InfoBox(reader);
+        break;
+    case 'F':
+        SearchDocument(reader);
+        break;
+    case 'R':
+        if (!reader.search.SearchText.Empty()) {
+            reader.search.RepeatSearch = true;
+            SearchDocument(reader);
+            reader.search.RepeatSearch = false;
+        }
+        break;
+    case 'T':
+        if (SendingAllowed(reader.image))
+            SendToFile(reader);
+        break;
+    case 'P':
+        if (PrintingAllowed(reader.image))
+            PrintDocument(reader);
+        break;
+    case 'M':
+        if (MenuCount(reader.image) >= 2)
+            ContentsMenu(reader);
+        break;
+    case KeyEsc:
+        AskQuit(reader);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void KeyLoop(Reader& reader) {
+    for (;;) {
+        std::uint8_t key = UpperCaseChar(GetKey(reader.screen, reader.keyboard));
+        bool extended = reader.keyboard.KeyExtended;
+        if (extended)
+            ExtendedKey(reader, key);
+        else
+            PlainKey(reader, key);
+        if (reader.quit)
+            return;
+        DrawBottomBar(reader);
+        if (!extended && key == 'Q')
+            return;
+    }
+}
+
+void LineDown(Reader& reader) {
+    ViewState& view = reader.view;
+    if (view.LinesAbove + view.ScreenRows - 2 < view.LineCount) {
+        ScrollText(reader, false);
+        SetFirstShownLine(view, view.FirstShownLine + 1);
+        DrawLine(reader, static_cast<std::uint16_t>(view.LinesAbove + view.ScreenRows - 2),
+                 view.ScreenRows - 1);
+    }
+}
+
+void LineUp(Reader& reader) {
+    ViewState& view = reader.view;
+    if (view.LinesAbove > 0) {
+        ScrollText(reader, true);
+        SetFirstShownLine(view, view.FirstShownLine - 1);
+        DrawLine(reader, view.FirstShownLine, 2);
+    }
+}
+
+} // namespace tome

@@ -1,0 +1,185 @@
+// Page drawing walks the stored bytes of a line and writes straight into the cells.
+#include "viewer/page_drawing.h"
+
+#include "document/document_image.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace tome {
+
+namespace {
+
+constexpr std::string_view InfoMenuKeys = " <I>nfo, <M>enu ";
+constexpr std::string_view InfoKey = "         <I>nfo ";
+constexpr std::string_view KeyHelpMiddle = "PgUp/Dn,Hm,End, <F>ind, <R>epeat, ";
+constexpr std::string_view QuitKey = " <Q>uit ";
+
+std::string_view OutputWords(std::uint8_t rights) {
+    switch (rights) {
+    case 1:
+        return "<P>rint, ";
+    case 2:
+        return "<T>o file,";
+    case 3:
+        return "<P>rint, <T>o file,";
+    default:
+        return "";
+    }
+}
+
+std::string_view CharText(const std::uint8_t& c) {
+    return {reinterpret_cast<const char*>(&c), 1};
+}
+
+} // namespace
+
+void DrawLine(Reader& reader, std::uint16_t n, int row) {
+    const DocumentImage& image = reader.image;
+    ScreenState& screen = reader.screen;
+    const ViewState& view = reader.view;
+    std::uint8_t drawAttr = view.TextColour;
+    if (n == 0 || n > view.LineCount) {
+        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', 80));
+        return;
+    }
+    const std::uint8_t* body = image.body;
+    std::size_t p = LineStart(image, n);
+    bool packing = PackingOn(image);
+    bool literalLine = packing && body[p] == LiteralMark;
+    if (literalLine)
+        ++p;
+    auto isPhrase = [&](std::uint8_t c) {
+        return packing && !literalLine && InCodeSet(image.phraseCodes, c);
+    };
+
+    int col = LeftMargin(image) + 1;
+    if (view.ColumnOffset != 0) {
+        int w = LeftMargin(image);
+        while (body[p] != CarriageReturn && w <= view.ColumnOffset) {
+            std::uint8_t c = body[p++];
+            if (InCodeSet(image.styleCodes, c) || c == Tilde)
+                continue;
+            if (c == TabByte)
+                w += 8;
+            else if (isPhrase(c))
+                w += static_cast<int>(Phrase(image, c).size());
+            else
+                w += 1;
+        }
+        if (body[p] == CarriageReturn) {
+            WriteAt(screen, 1, row, view.TextColour, Replicate(' ', 80));
+            return;
+        }
+        col = w - view.ColumnOffset + 1;
+        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', static_cast<std::size_t>(w - view.ColumnOffset)));
+    }
+    WriteAt(screen, 1, row, view.TextColour, view.MarginText.View());
+
+    for (; body[p] != CarriageReturn; ++p) {
+        std::uint8_t c = body[p];
+        if (InCodeSet(image.styleCodes, c)) {
+            if (c == ItalicOn || c == BoldOn || c == UnderlineOn)
+                drawAttr = view.StyleColour;
+            else
+                drawAttr = view.TextColour;
+        } else if (c == TabByte) {
+            if (col <= 72) {
+                WriteAt(screen, col, row, drawAttr, "        ");
+                col += 8;
+            }
+        } else if (isPhrase(c)) {
+            std::string_view phrase = Phrase(image, c);
+            int length = static_cast<int>(phrase.size());
+            if (col + length - 1 <= 80) {
+                WriteAt(screen, col, row, drawAttr, phrase);
+                col += length;
+            }
+        } else if (c == Tilde) {
+            // hidden mark: no column
+        } else if (col <= 80) {
+            WriteAt(screen, col, row, drawAttr, CharText(c));
+            col += 1;
+        }
+    }
+    if (col <= 80)
+        WriteAt(screen, col, row, drawAttr, Replicate(' ', static_cast<std::size_t>(81 - col)));
+}
+
+void RedrawText(Reader& reader) {
+    for (int r = 2; r <= reader.view.ScreenRows - 1; ++r)
+        DrawLine(reader, static_cast<std::uint16_t>(reader.view.LinesAbove + r - 1), r);
+}
+
+void ScrollText(Reader& reader, bool down) {
+    ScreenState& screen = reader.screen;
+    SetConsoleWindow(screen, 1, 2, 80, reader.view.ScreenRows - 1);
+    MoveCursor(screen, 1, 1);
+    if (down)
+        ConsoleInsertLine(screen);
+    else
+        ConsoleDeleteLine(screen);
+    SetConsoleWindow(screen, 1, 1, 80, reader.view.ScreenRows);
+}
+
+void DrawTopBar(Reader& reader) {
+    const DocumentImage& image = reader.image;
+    ScreenState& screen = reader.screen;
+    const ViewState& view = reader.view;
+
+    std::string top(Title(image));
+    top.append(64 - top.size(), ' ');
+    top.append(MenuCount(image) >= 1 ? InfoMenuKeys : InfoKey);
+    WriteAt(screen, 1, 1, view.BarColour, top);
+
+    std::string words(OutputWords(OutputRights(image)));
+    words.append(19 - words.size(), ' ');
+    std::string help = " L: ";
+    help.append(10, ' ');
+    help += '\x18';
+    help += '/';
+    help += '\x19';
+    help += ", ";
+    help.append(KeyHelpMiddle);
+    help.append(words);
+    help.append(QuitKey);
+    CentreInSpan(screen, 1, 80, view.ScreenRows, view.BarColour, help);
+    DrawBottomBar(reader);
+}
+
+void DrawBottomBar(Reader& reader) {
+    const DocumentImage& image = reader.image;
+    ScreenState& screen = reader.screen;
+    const ViewState& view = reader.view;
+
+    unsigned last = view.LinesAbove + view.ScreenRows - 2u;
+    if (last > view.LineCount)
+        last = view.LineCount;
+    double fraction = view.LineCount ? double(last) / double(view.LineCount) * 100.0 : 100.0;
+    unsigned percent = static_cast<unsigned>(std::floor(fraction + 0.5));
+    WriteAt(screen, 4, view.ScreenRows, view.BarColour,
+            NumberText(last, 5) + NumberText(percent, 4) + "%");
+
+    std::uint8_t menuCount = MenuCount(image);
+    if (menuCount == 0)
+        return;
+    std::size_t entry = menuCount;
+    for (std::size_t i = 1; i < menuCount; ++i) {
+        if (SectionStart(image, i + 1) > view.FirstShownLine) {
+            entry = i;
+            break;
+        }
+    }
+    std::string label = "\x15-";
+    label.append(MenuLabel(image, entry));
+    CentreInSpan(screen, 23, 64, 1, view.BarColour, label);
+}
+
+std::string NumberText(unsigned value, int width) {
+    std::string digits = std::to_string(value);
+    if (static_cast<int>(digits.size()) < width)
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
+    return digits;
+}
+
+} // namespace tome

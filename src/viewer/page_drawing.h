@@ -1,0 +1,24 @@
+// Drawing document lines onto the text rows, one-line scrolling, and the two bars.
+#pragma once
+
+#include "viewer/reader.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tome {
+
+// Draws all 80 columns of screen row `row` from document line n.
+void DrawLine(Reader& reader, std::uint16_t n, int row);
+// Draws every text row from the current position.
+void RedrawText(Reader& reader);
+// Moves the text rows one row down (down) or up; the caller draws the uncovered row.
+void ScrollText(Reader& reader, bool down);
+// Draws the top bar and the bottom bar's key help, then the position field.
+void DrawTopBar(Reader& reader);
+// Draws the position field and the current section's label.
+void DrawBottomBar(Reader& reader);
+// The value's decimal digits right-aligned in `width` columns; never cut.
+std::string NumberText(unsigned value, int width);
+
+} // namespace tome

@@ -1,0 +1,89 @@
+// The reader's whole state: the document, the screen, and each subsystem's record.
+#pragma once
+
+#include "document/document_image.h"
+#include "document/line_access.h"
+#include "screen/boxes.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "support/fixed_string.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tome {
+
+class PrinterPort;
+class FileSystem;
+
+// Where the reader is in the document, and the colours it draws with.
+struct ViewState {
+    std::uint8_t ScreenRows = 25;
+    std::uint16_t LineCount = 0;
+    std::uint16_t FirstShownLine = 1;
+    std::uint16_t LinesAbove = 0; // always FirstShownLine - 1
+    std::uint8_t ColumnOffset = 0;
+    std::uint8_t VideoKind = 3;
+    std::uint8_t SavedAttr = 0x07;
+    std::uint8_t TextColour = 0x07;
+    std::uint8_t StyleColour = 0x0E;
+    std::uint8_t BarColour = 0x70;
+    std::uint8_t PromptColour = 0x1F;
+    std::uint8_t MatchColour = 0x30;
+    FixedString<80> MarginText;
+    std::uint8_t LabelWidth = 0;
+};
+
+// First and last line that a search, a repeat search or an output command works on.
+struct LineRange {
+    std::uint16_t first = 1;
+    std::uint16_t last = 0;
+};
+
+struct DialogState {
+    std::uint8_t Cancelled = 0; // 27 after a dialog ended with Esc
+};
+
+struct MenuState {
+    std::uint8_t MenuSelection = 1;
+    FixedString<20> TypedLetters;
+};
+
+struct SearchState {
+    FixedString<80> SearchText;
+    FixedString<80> SearchKey;
+    bool GlobalSearch = true;
+    bool RepeatSearch = false;
+    std::uint16_t FoundLine = 0; // 0 until a search has matched
+};
+
+struct OutputState {
+    FixedString<80> LastFileName;
+    bool WriteFailed = false;
+    bool LaserPrinter = false;
+    std::int16_t PageLength = 66;
+    std::uint16_t PageNumber = 1;
+    bool PauseEachPage = false;
+    std::uint16_t LinesOnPage = 0;
+};
+
+struct Reader {
+    DocumentImage image;
+    ScreenState screen;
+    KeyboardState keyboard;
+    BoxStack boxes;
+    ViewState view;
+    DialogState dialogs;
+    MenuState menu;
+    SearchState search;
+    OutputState output;
+    LineRange lineRange;
+    LineBuffer LineBuf;
+    PrinterPort* printer = nullptr;
+    FileSystem* files = nullptr;
+    std::vector<std::string> arguments; // the command-line arguments after the program name
+    bool quit = false;                  // set when the reader confirmed quitting
+};
+
+} // namespace tome

@@ -1,0 +1,123 @@
+// The viewer's state is set up here, in the order the screen expects it.
+#include "viewer/startup.h"
+
+#include "dialogs/contents_menu.h"
+#include "support/whole_number.h"
+#include "viewer/key_loop.h"
+#include "viewer/page_drawing.h"
+
+namespace tome {
+
+namespace {
+
+constexpr SchemeColours Schemes[LastScheme + 1] = {
+    {0x07, 0x0E, 0x70}, {0x07, 0x0C, 0x80}, {0x07, 0x0C, 0x40}, {0x07, 0x0E, 0x80},
+    {0x07, 0x0F, 0x1E}, {0x0F, 0x0E, 0x4F}, {0x02, 0x03, 0x80}, {0x0E, 0x0F, 0x1F},
+    {0x03, 0x0F, 0x90}, {0x03, 0x0F, 0x30}, {0x1F, 0x1E, 0x90}, {0x1F, 0x1E, 0x70},
+    {0x1F, 0x1E, 0x30}, {0x1E, 0x1F, 0x70}, {0x1A, 0x1F, 0x90}, {0x9F, 0x9E, 0x70},
+    {0x5E, 0x5F, 0x40}, {0x8F, 0x8E, 0x70}, {0x6E, 0x6F, 0x40},
+};
+
+} // namespace
+
+SchemeColours SchemeColoursOf(std::uint8_t n) { return Schemes[n > LastScheme ? LastScheme : n]; }
+
+void ApplyScheme(Reader& reader, std::uint8_t n) {
+    SchemeColours colours = SchemeColoursOf(n);
+    reader.view.TextColour = colours.text;
+    reader.view.StyleColour = colours.style;
+    reader.view.BarColour = colours.bar;
+}
+
+void SetPromptColour(Reader& reader) {
+    std::uint8_t scheme = SchemeNumber(reader.image);
+    reader.view.PromptColour = (scheme == 4 || scheme == 7) ? 0x0F : 0x1F;
+}
+
+void ResetCurrentAttr(Reader& reader) { reader.screen.CurrentAttr = reader.view.TextColour; }
+
+std::optional<std::uint8_t> ColourArgumentNumber(std::string_view argument) {
+    std::optional<std::int64_t> number = ReadWholeNumber(argument.substr(0, 6), false);
+    if (!number || *number < 0 || *number > LastScheme)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(*number);
+}
+
+bool ReadColourArgument(Reader& reader) {
+    ApplyScheme(reader, ColourScreen(reader.screen) ? SchemeNumber(reader.image) : 0);
+    if (reader.arguments.size() != 1)
+        return true;
+    std::optional<std::uint8_t> scheme = ColourArgumentNumber(reader.arguments[0]);
+    if (!scheme)
+        return false;
+    ApplyScheme(reader, *scheme);
+    return true;
+}
+
+void StartScreenLayers(Reader& reader, Console& console) {
+    DetectVideo(reader.screen, console);
+    reader.boxes.depth = 0;
+    StartKeyboard(reader.keyboard, reader.screen);
+}
+
+bool StartViewer(Reader& reader) {
+    ScreenState& screen = reader.screen;
+    ViewState& view = reader.view;
+    view.SavedAttr = screen.CurrentAttr;
+    view.ScreenRows = screen.rows;
+    view.VideoKind = !ColourScreen(screen) ? 1 : (EgaOrVgaPresent(screen) ? 3 : 2);
+    BlinkOff(screen, view.VideoKind);
+    reader.search.GlobalSearch = true;
+    if (!ReadColourArgument(reader))
+        return false;
+    view.SavedAttr = screen.CurrentAttr;
+    view.LineCount = LineCount(reader.image);
+    reader.search.SearchText.Clear();
+    reader.output.LastFileName.Clear();
+    view.ColumnOffset = 0;
+    ResetCurrentAttr(reader);
+    if (ColourScreen(screen)) {
+        view.MatchColour = MakeAttr(0, 3);
+        SetPromptColour(reader);
+    } else {
+        view.MatchColour = MakeAttr(0, 7);
+        view.PromptColour = MakeAttr(15, 0);
+    }
+    FillArea(screen, 1, 1, 80, view.ScreenRows, 7, 0, ' ');
+    CursorOff(screen);
+    view.FirstShownLine = 1;
+    view.LinesAbove = 0;
+    reader.menu.MenuSelection = 1;
+    view.MarginText.Clear();
+    view.MarginText.AppendRepeated(' ', LeftMargin(reader.image));
+    view.LabelWidth = PadMenuLabels(reader.image);
+    if (MenuCount(reader.image) >= 2) {
+        ContentsMenu(reader);
+    } else {
+        DrawTopBar(reader);
+        RedrawText(reader);
+    }
+    return true;
+}
+
+void StopViewer(Reader& reader) {
+    ScreenState& screen = reader.screen;
+    BlinkOn(screen, reader.view.VideoKind);
+    CursorOn(screen);
+    screen.CurrentAttr = reader.view.SavedAttr;
+    ConsoleClear(screen);
+    PresentScreen(screen);
+}
+
+int RunViewer(Reader& reader, bool& badColourArgument) {
+    badColourArgument = false;
+    if (!StartViewer(reader)) {
+        badColourArgument = true;
+        return 0;
+    }
+    KeyLoop(reader);
+    StopViewer(reader);
+    return 0;
+}
+
+} // namespace tome

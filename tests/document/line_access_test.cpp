@@ -1,0 +1,109 @@
+#include "document/line_access.h"
+#include "support/image_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace tome::test {
+namespace {
+
+std::string Expand(const TestImage& t, std::uint16_t n, bool keepStyles) {
+    LineBuffer buf;
+    ExpandLine(t.image, n, buf, keepStyles);
+    return buf.Str();
+}
+
+TEST(ExpandLine, ElementsOfALine) {
+    ImageSpec spec;
+    spec.phrases = {"the ", "ing"};
+    spec.lines = {
+        "a\tb",                         // 1: tab is always eight blanks
+        "\x7f" "cat s\x80\x10!\x11~",   // 2: phrases, style codes, tilde
+        "\x01\x7f\x80\x06x",            // 3: literal line
+        "",                             // 4: empty
+        "\x01",                         // 5: only the literal mark
+        "x\x01y\xff",                   // 6: a later byte 1 and byte 255 are characters
+    };
+    TestImage t = BuildImage(spec);
+    EXPECT_EQ(Expand(t, 1, false), "a        b");
+    EXPECT_EQ(Expand(t, 2, false), "the cat sing!~");
+    EXPECT_EQ(Expand(t, 2, true), "the cat sing\x10!\x11~");
+    EXPECT_EQ(Expand(t, 3, false), "\x7f\x80x");
+    EXPECT_EQ(Expand(t, 3, true), "\x7f\x80\x06x");
+    EXPECT_EQ(Expand(t, 4, false), "");
+    EXPECT_EQ(Expand(t, 5, false), "");
+    EXPECT_EQ(Expand(t, 6, false), "x\x01y\xff");
+    EXPECT_EQ(Expand(t, 7, false), ""); // one above LineCount
+}
+
+TEST(ExpandLine, WithoutPackingNothingExpands) {
+    ImageSpec spec;
+    spec.packing = 0;
+    spec.phrases = {"the "};
+    spec.lines = {"\x01\x7f" "a"};
+    TestImage t = BuildImage(spec);
+    EXPECT_EQ(Expand(t, 1, false), "\x01\x7f" "a");
+}
+
+TEST(ExpandLine, StopsAt255Characters) {
+    ImageSpec spec;
+    spec.phrases = {"abcdef"};
+    spec.lines = {std::string(50, '\x7f'), std::string(40, '\t'), std::string(300, 'x')};
+    TestImage t = BuildImage(spec);
+    for (std::uint16_t n = 1; n <= 3; ++n)
+        EXPECT_EQ(Expand(t, n, true).size(), 255u) << "line " << n;
+}
+
+struct SectionCase {
+    std::vector<std::uint16_t> starts;
+    std::uint16_t firstShown, first, last;
+};
+
+TEST(SectionBounds, Table) {
+    const SectionCase cases[] = {
+        {{}, 5, 1, 20},             // no sections: whole document
+        {{3, 8, 15}, 8, 8, 14},     // on a section start
+        {{3, 8, 15}, 10, 8, 14},    // inside a section
+        {{3, 8, 15}, 1, 3, 7},      // before the first section counts with section 1
+        {{3}, 1, 3, 20},            // ... and with one section it runs to the end
+        {{3, 8, 15}, 15, 15, 20},   // at the last start
+        {{3, 8, 15}, 19, 15, 20},   // after the last start
+    };
+    for (const SectionCase& c : cases) {
+        ImageSpec spec;
+        for (int i = 1; i <= 20; ++i)
+            spec.lines.push_back("x");
+        spec.sections = c.starts;
+        TestImage t = BuildImage(spec);
+        EXPECT_EQ(SectionFirstLine(t.image, c.firstShown), c.first) << c.firstShown;
+        EXPECT_EQ(SectionLastLine(t.image, c.firstShown), c.last) << c.firstShown;
+    }
+}
+
+TEST(PadMenuLabels, TrimsAndPadsToTheWidest) {
+    ImageSpec spec;
+    spec.lines = {"a", "b", "c"};
+    spec.sections = {1, 2, 3};
+    spec.labels = {"One  ", "Three\t ", "   "};
+    TestImage t = BuildImage(spec);
+    EXPECT_EQ(PadMenuLabels(t.image), 6);
+    EXPECT_EQ(MenuLabel(t.image, 1), "One   ");
+    EXPECT_EQ(MenuLabel(t.image, 2), "Three\t");
+    EXPECT_EQ(MenuLabel(t.image, 3), "      ");
+}
+
+TEST(PadMenuLabels, AllBlankOrNoLabels) {
+    ImageSpec spec;
+    spec.lines = {"a", "b"};
+    spec.sections = {1, 2};
+    spec.labels = {"  ", " "};
+    TestImage blank = BuildImage(spec);
+    EXPECT_EQ(PadMenuLabels(blank.image), 0);
+    EXPECT_EQ(MenuLabel(blank.image, 1), "");
+
+    spec.labels = {};
+    TestImage none = BuildImage(spec);
+    EXPECT_EQ(PadMenuLabels(none.image), 0);
+}
+
+} // namespace
+} // namespace tome::test

@@ -1,0 +1,44 @@
+#include "test_reader.h"
+
+#include "viewer/key_loop.h"
+#include "viewer/startup.h"
+
+namespace tome::test {
+
+TestReader::TestReader(const ImageSpec& spec, std::uint8_t rows, bool colour)
+    : TestReader(BuildImage(spec), rows, colour) {}
+
+TestReader::TestReader(TestImage testImage, std::uint8_t rows, bool colour)
+    : image(std::move(testImage)), console(rows, colour) {
+    reader.image = image.image;
+    StartScreenLayers(reader, console);
+}
+
+bool TestReader::Start() { return StartViewer(reader); }
+
+void TestReader::Type(std::string_view text) {
+    for (char c : text)
+        console.PushChar(static_cast<std::uint8_t>(c));
+}
+
+void TestReader::RunKeys() {
+    console.PushChar('q');
+    KeyLoop(reader);
+}
+
+std::string TestReader::RowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= 80; ++column)
+        text += static_cast<char>(CharAt(column, row));
+    return text;
+}
+
+std::uint8_t TestReader::CharAt(int column, int row) const {
+    return ScreenCharAt(reader.screen, column, row);
+}
+
+std::uint8_t TestReader::AttrAt(int column, int row) const {
+    return ScreenAttrAt(reader.screen, column, row);
+}
+
+} // namespace tome::test

@@ -1,0 +1,62 @@
+// The reader's entry: check the document carried in this program, take over the terminal,
+// run the viewer, and put the terminal back.
+#include "document/embedded_image.h"
+#include "platform/terminal_console.h"
+#include "viewer/startup.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void PrintLine(std::FILE* stream, std::string_view first, std::string_view second = {}) {
+    std::fwrite(first.data(), 1, first.size(), stream);
+    std::fwrite(second.data(), 1, second.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace tome;
+    // The image is checked before the terminal is touched, so a damaged one leaves it alone.
+    DocumentImage image = EmbeddedDocumentImage();
+    std::string fault;
+    if (!ValidateImage(image, fault)) {
+        PrintLine(stderr, DamagedImageMessage, fault);
+        return 1;
+    }
+
+    TerminalConsole terminal;
+    switch (terminal.Open()) {
+    case OpenStatus::Opened:
+        break;
+    case OpenStatus::NotATerminal:
+        PrintLine(stderr, NotATerminalMessage);
+        return 1;
+    case OpenStatus::TooSmall:
+        PrintLine(stderr, TooSmallMessage);
+        return 1;
+    case OpenStatus::UnknownTerminal:
+        PrintLine(stderr, UnknownTerminalMessage);
+        return 1;
+    }
+
+    auto reader = std::make_unique<Reader>();
+    reader->image = image;
+    for (int i = 1; i < argc; ++i)
+        reader->arguments.emplace_back(argv[i]);
+    StartScreenLayers(*reader, terminal);
+    bool badColourArgument = false;
+    int status = RunViewer(*reader, badColourArgument);
+    terminal.Close();
+    // Written on the shell's screen once it is back, so that it can still be read there.
+    if (badColourArgument) {
+        std::fputc('\n', stdout);
+        PrintLine(stdout, ValidColoursMessage);
+    }
+    return status;
+}

@@ -1,0 +1,77 @@
+// Attribute and glyph choices for the terminal backend.
+#include "platform/terminal_display.h"
+
+#include "support/cp437.h"
+
+#include <string_view>
+
+namespace tome {
+
+CellLook LookOfAttribute(std::uint8_t attr, bool blinkOff, ColourDepth depth) {
+    CellLook look;
+    int foreground = attr & 0x0F;
+    int background = (attr >> 4) & 0x07;
+    bool bit7 = (attr & 0x80) != 0;
+    look.blink = bit7 && !blinkOff;
+    if (depth == ColourDepth::Mono) {
+        look.reverse = (attr & 0x70) == 0x70;
+        look.bold = (foreground & 8) != 0;
+        look.underline = !look.reverse && (foreground & 7) == 1;
+        return look;
+    }
+    if (bit7 && blinkOff)
+        background += 8;
+    if (depth == ColourDepth::Eight) {
+        look.bold = (foreground & 8) != 0;
+        int dark = foreground & 7;
+        int darkBackground = background & 7;
+        // Folding must not hide text: black on dark grey would become black on black. The
+        // bright one of the two turns light grey, or black where the other one is grey.
+        if (dark == darkBackground && foreground != background) {
+            if (background & 8) {
+                darkBackground = dark == 7 ? 0 : 7;
+            } else {
+                dark = darkBackground == 7 ? 0 : 7;
+                look.bold = false;
+            }
+        }
+        foreground = dark;
+        background = darkBackground;
+    }
+    look.foreground = TerminalColourOf(foreground);
+    look.background = TerminalColourOf(background);
+    return look;
+}
+
+char AsciiLookAlike(std::uint8_t c) {
+    constexpr std::string_view Controls = " oOv****#o#mfdd*><|!PS_|^v><L-^v";
+    constexpr std::string_view High = "CueaaaaceeeiiiAA"
+                                      "EaAooouuyOUcLYPf"
+                                      "aiounNao?--%%!<>"
+                                      ".:#|++++++|+++++"
+                                      "++++-++++++++=++"
+                                      "+++++++++++#_||\""
+                                      "aBGpSsutFOOd8fen"
+                                      "=+><()/~o..Vn2# ";
+    static_assert(Controls.size() == 32 && High.size() == 128);
+    if (c < 0x20)
+        return Controls[c];
+    if (c == 0x7F)
+        return '^';
+    if (c >= 0x80)
+        return High[c - 0x80];
+    return static_cast<char>(c);
+}
+
+char32_t GlyphFor(std::uint8_t c, const std::function<bool(char32_t)>& canShow) {
+    if (c == 0)
+        return U' ';
+    if (c >= 0x20 && c < 0x7F)
+        return c;
+    char32_t glyph = Cp437ToUnicode(c);
+    if (canShow(glyph))
+        return glyph;
+    return static_cast<unsigned char>(AsciiLookAlike(c));
+}
+
+} // namespace tome

@@ -1,0 +1,47 @@
+// How a PC cell looks on a terminal: its colours or monochrome attributes, and its glyph.
+// Pure functions, so the choices can be tested without a terminal.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace tome {
+
+// What the terminal can show: no colours, 8 colours (bright ones folded down), or 16 or more.
+enum class ColourDepth { Mono, Eight, Sixteen };
+
+// The look of one attribute byte. Colours are the terminal's numbers (ANSI order, 8 to 15
+// the bright half), -1 on a monochrome terminal.
+struct CellLook {
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+    bool underline = false;
+    bool reverse = false;
+    bool blink = false;
+    friend bool operator==(const CellLook&, const CellLook&) = default;
+};
+
+// The terminal colour of PC colour 0 to 15: PC 1 blue is ANSI 4, PC 4 red is ANSI 1, PC 6
+// brown is ANSI 3 (yellow), and 8 to 15 are the bright half in the same order.
+constexpr int TerminalColourOf(int pc) {
+    constexpr int Order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return Order[pc & 7] + (pc & 8);
+}
+
+// The look of a PC attribute byte. Bit 7 is a bright background while blinkOff, else it
+// blinks. With 8 colours a bright foreground is the dark one in bold and a bright background
+// the dark one, unless that would give the text the colour of its background. A monochrome terminal
+// shows the byte as a monochrome PC display would: reverse on a light grey background, bold for a
+// bright foreground, underline for foreground 1 (blue).
+CellLook LookOfAttribute(std::uint8_t attr, bool blinkOff, ColourDepth depth);
+
+// The ASCII character that looks most like code page 437 code c: the box-drawing set as
+// + - | =, arrows as ^ v < >, accented letters as their base letter.
+char AsciiLookAlike(std::uint8_t c);
+
+// The glyph shown for code c: its code page 437 glyph where the terminal can show it
+// (canShow), else its ASCII look-alike. Code 0 shows as a blank.
+char32_t GlyphFor(std::uint8_t c, const std::function<bool(char32_t)>& canShow);
+
+} // namespace tome

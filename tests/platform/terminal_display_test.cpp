@@ -1,0 +1,149 @@
+#include "platform/terminal_display.h"
+
+#include "support/cp437.h"
+#include "viewer/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cwchar>
+#include <string>
+
+namespace tome::test {
+namespace {
+
+TEST(TerminalColourOf, PcOrderToAnsiOrder) {
+    // black blue green cyan red magenta brown grey, then the bright half
+    const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    for (int pc = 0; pc < 16; ++pc)
+        EXPECT_EQ(TerminalColourOf(pc), expected[pc]) << "PC colour " << pc;
+}
+
+struct LookCase {
+    std::uint8_t attr;
+    bool blinkOff;
+    ColourDepth depth;
+    CellLook look;
+};
+
+CellLook Colours(int fg, int bg, bool bold = false, bool blink = false) {
+    CellLook look;
+    look.foreground = fg;
+    look.background = bg;
+    look.bold = bold;
+    look.blink = blink;
+    return look;
+}
+
+CellLook Plain(bool bold, bool underline, bool reverse, bool blink = false) {
+    CellLook look;
+    look.bold = bold;
+    look.underline = underline;
+    look.reverse = reverse;
+    look.blink = blink;
+    return look;
+}
+
+TEST(LookOfAttribute, ColoursBlinkAndMonochrome) {
+    using enum ColourDepth;
+    const LookCase cases[] = {
+        {0x1F, true, Sixteen, Colours(15, 4)},               // white on blue
+        {0x4F, true, Sixteen, Colours(15, 1)},               // white on red
+        {0x6E, true, Sixteen, Colours(11, 3)},               // yellow on brown
+        {0x9F, true, Sixteen, Colours(15, 12)},              // bit 7: light blue background
+        {0x80, true, Sixteen, Colours(0, 8)},                // black on dark grey
+        {0x9F, false, Sixteen, Colours(15, 4, false, true)}, // bit 7 blinks after BlinkOn
+        {0x0E, true, Eight, Colours(3, 0, true)},            // bright foreground: bold dark one
+        {0x9F, true, Eight, Colours(7, 4, true)},            // bright background: the dark one
+        {0x8F, true, Eight, Colours(7, 0, true)},
+        {0x80, true, Eight, Colours(0, 7)}, // black on dark grey: not on black
+        {0x08, true, Eight, Colours(7, 0)}, // dark grey on black: grey
+        {0xF7, true, Eight, Colours(7, 0)}, // grey on white
+        {0x07, true, Mono, Plain(false, false, false)},
+        {0x0F, true, Mono, Plain(true, false, false)}, // bright foreground: bold
+        {0x70, true, Mono, Plain(false, false, true)}, // light grey background: reverse
+        {0x71, true, Mono, Plain(false, false, true)}, // reverse, not underlined
+        {0x01, true, Mono, Plain(false, true, false)}, // foreground 1: underline
+        {0x09, true, Mono, Plain(true, true, false)},
+        {0x1F, true, Mono, Plain(true, false, false)}, // other backgrounds show as black
+        {0x87, false, Mono, Plain(false, false, false, true)},
+    };
+    for (const LookCase& c : cases) {
+        CellLook look = LookOfAttribute(c.attr, c.blinkOff, c.depth);
+        EXPECT_EQ(look, c.look) << "attribute " << int(c.attr) << " depth " << int(c.depth);
+    }
+}
+
+// In each scheme the text, the styled text and the bars can be read, and the bars stand
+// out from the text, on 16- and 8-colour terminals alike.
+TEST(LookOfAttribute, EverySchemeStaysReadable) {
+    for (std::uint8_t n = 0; n <= LastScheme; ++n) {
+        SchemeColours scheme = SchemeColoursOf(n);
+        for (ColourDepth depth : {ColourDepth::Sixteen, ColourDepth::Eight}) {
+            for (std::uint8_t attr : {scheme.text, scheme.style, scheme.bar}) {
+                CellLook look = LookOfAttribute(attr, true, depth);
+                EXPECT_NE(look.foreground, look.background)
+                    << "scheme " << int(n) << " attribute " << int(attr);
+            }
+            EXPECT_NE(LookOfAttribute(scheme.text, true, depth),
+                      LookOfAttribute(scheme.bar, true, depth))
+                << "scheme " << int(n);
+        }
+    }
+    SchemeColours mono = SchemeColoursOf(0);
+    EXPECT_NE(LookOfAttribute(mono.text, false, ColourDepth::Mono),
+              LookOfAttribute(mono.bar, false, ColourDepth::Mono));
+    EXPECT_NE(LookOfAttribute(mono.text, false, ColourDepth::Mono),
+              LookOfAttribute(mono.style, false, ColourDepth::Mono));
+}
+
+TEST(GlyphFor, CodePage437GlyphsControlCodesIncluded) {
+    auto all = [](char32_t) { return true; };
+    EXPECT_EQ(GlyphFor(0, all), U' ');
+    EXPECT_EQ(GlyphFor('A', all), U'A');
+    EXPECT_EQ(GlyphFor(1, all), U'☺');
+    EXPECT_EQ(GlyphFor(21, all), U'§');
+    EXPECT_EQ(GlyphFor(24, all), U'↑');
+    EXPECT_EQ(GlyphFor(25, all), U'↓');
+    EXPECT_EQ(GlyphFor(0x7F, all), U'⌂');
+    EXPECT_EQ(GlyphFor(0xC4, all), U'─');
+    EXPECT_EQ(GlyphFor(0xC9, all), U'╔');
+    EXPECT_EQ(GlyphFor(0xDB, all), U'█');
+    for (int c = 1; c < 256; ++c)
+        EXPECT_EQ(GlyphFor(static_cast<std::uint8_t>(c), all),
+                  c >= 0x20 && c < 0x7F ? char32_t(c)
+                                        : Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+}
+
+TEST(GlyphFor, AsciiLookAlikesWhereTheTerminalCannotShowAGlyph) {
+    auto none = [](char32_t) { return false; };
+    EXPECT_EQ(GlyphFor(0xC4, none), U'-');
+    EXPECT_EQ(GlyphFor(0xCD, none), U'=');
+    EXPECT_EQ(GlyphFor(0xB3, none), U'|');
+    EXPECT_EQ(GlyphFor(0xC9, none), U'+');
+    EXPECT_EQ(GlyphFor(24, none), U'^');
+    EXPECT_EQ(GlyphFor(25, none), U'v');
+    EXPECT_EQ(GlyphFor(21, none), U'S');
+    EXPECT_EQ(GlyphFor(0x82, none), U'e');
+    EXPECT_EQ(GlyphFor(0x9A, none), U'U');
+    for (int c = 0; c < 256; ++c) {
+        char32_t g = GlyphFor(static_cast<std::uint8_t>(c), none);
+        EXPECT_TRUE(g >= 0x20 && g < 0x7F) << "code " << c;
+    }
+}
+
+// The terminal backend falls back to look-alikes for a glyph the locale cannot write in one
+// column; in a UTF-8 locale that must never happen.
+TEST(GlyphFor, EveryGlyphIsOneColumnWideInAUtf8Locale) {
+    std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+    for (int c = 1; c < 256; ++c) {
+        char32_t g = Cp437ToUnicode(static_cast<std::uint8_t>(c));
+        EXPECT_EQ(wcwidth(static_cast<wchar_t>(g)), 1) << "code " << c;
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+} // namespace
+} // namespace tome::test

@@ -13,7 +13,9 @@ void HeadlessConsole::Present(const Frame& frame) {
     lastFrameInfo.cells = &lastFrame;
 }
 
-void HeadlessConsole::ScrollRows(std::uint8_t, std::uint8_t, bool) { ++scrolls; }
+void HeadlessConsole::ScrollRows(std::uint8_t, std::uint8_t, bool) {
+    ++scrolls;
+}
 
 bool HeadlessConsole::KeyAvailable() {
     if (keys.empty())
@@ -41,8 +43,12 @@ Key HeadlessConsole::ReadKey() {
     return key;
 }
 
-void HeadlessConsole::Wait(unsigned milliseconds) { clockMs += milliseconds; }
+void HeadlessConsole::Wait(unsigned milliseconds) {
+    clockMs += milliseconds;
+}
 
-void HeadlessConsole::Break() { std::exit(255); }
+void HeadlessConsole::Break() {
+    std::exit(255);
+}
 
 } // namespace tome

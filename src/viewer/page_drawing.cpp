@@ -3,7 +3,6 @@
 
 #include "document/document_image.h"
 
-#include <cmath>
 #include <string_view>
 
 namespace tome {
@@ -72,7 +71,8 @@ void DrawLine(Reader& reader, std::uint16_t n, int row) {
             return;
         }
         col = w - view.ColumnOffset + 1;
-        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', static_cast<std::size_t>(w - view.ColumnOffset)));
+        WriteAt(screen, 1, row, view.TextColour,
+                Replicate(' ', static_cast<std::size_t>(w - view.ColumnOffset)));
     }
     WriteAt(screen, 1, row, view.TextColour, view.MarginText.View());
 
@@ -155,8 +155,9 @@ void DrawBottomBar(Reader& reader) {
     unsigned last = view.LinesAbove + view.ScreenRows - 2u;
     if (last > view.LineCount)
         last = view.LineCount;
-    double fraction = view.LineCount ? double(last) / double(view.LineCount) * 100.0 : 100.0;
-    unsigned percent = static_cast<unsigned>(std::floor(fraction + 0.5));
+    // last / LineCount * 100 to the nearest whole number, a half upward, in exact arithmetic
+    // so that a true half such as 57.5 never comes out as 57.
+    unsigned percent = view.LineCount ? (last * 200 + view.LineCount) / (2u * view.LineCount) : 100;
     WriteAt(screen, 4, view.ScreenRows, view.BarColour,
             NumberText(last, 5) + NumberText(percent, 4) + "%");
 

@@ -34,6 +34,7 @@ struct DialogFixture {
         EXPECT_EQ(t.AttrAt(40, Bottom), barAttr);
         EXPECT_GT(t.reader.screen.cursorStart, t.reader.screen.cursorEnd) << "cursor shows";
         EXPECT_EQ(t.reader.screen.CurrentAttr, t.reader.view.TextColour);
+        EXPECT_EQ(t.console.readsPastEnd, 0u);
     }
     // The bottom row as the console showed it while the last key was awaited.
     std::string ShownBottom() const {

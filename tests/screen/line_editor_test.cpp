@@ -86,6 +86,7 @@ TEST(EditLine, Keys) {
         EXPECT_EQ(editor.lastKey, c.lastKey);
         EXPECT_EQ(editor.keyboard.KeyExtended, c.lastKey == scan::Up || c.lastKey == scan::Down);
         EXPECT_TRUE(editor.console.keys.empty());
+        EXPECT_EQ(editor.console.readsPastEnd, 0u);
         EXPECT_EQ(editor.console.lastFrameInfo.cursorColumn, FieldStart + c.cursorCell - 1);
         EXPECT_EQ(editor.console.lastFrameInfo.cursorRow, Row);
     }

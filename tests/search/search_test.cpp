@@ -19,6 +19,7 @@ constexpr int Bottom = 25;
 void Find(TestReader& t, std::string_view script) {
     PushKeys(t.console, script);
     SearchDocument(t.reader);
+    EXPECT_EQ(t.console.readsPastEnd, 0u) << "the search read more keys than " << script;
 }
 
 // R, as the key loop runs it.

@@ -68,6 +68,12 @@ int FindWithTable(std::string_view key, const ShiftTable& table, std::string_vie
     return 0;
 }
 
+// The a-to-z rule of UpperCase, applied to the line buffer without a copy.
+void UpperCaseInPlace(LineBuffer& text) {
+    for (std::size_t i = 0; i < text.Size(); ++i)
+        text[i] = UpperCaseChar(text[i]);
+}
+
 void SetFirstShownLine(ViewState& view, int line) {
     view.FirstShownLine = static_cast<std::uint16_t>(line);
     view.LinesAbove = static_cast<std::uint16_t>(line - 1);
@@ -255,7 +261,7 @@ void SearchDocument(Reader& reader) {
             PresentScreen(screen);
         }
         ExpandLine(reader.image, static_cast<std::uint16_t>(line), reader.LineBuf, false);
-        reader.LineBuf = UpperCase(reader.LineBuf.View());
+        UpperCaseInPlace(reader.LineBuf);
         int position = FindWithTable(key, table, reader.LineBuf.View());
         if (position != 0) {
             ShowMatch(reader, static_cast<std::uint16_t>(line), position);

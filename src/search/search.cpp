@@ -238,6 +238,8 @@ void SearchDocument(Reader& reader) {
     if (!search.RepeatSearch && !AskSearch(reader))
         return;
 
+    // The notice and each figure are presented at once; left to the next key poll, a figure
+    // would show 80 lines late and the last one never.
     WriteAt(screen, 1, view.ScreenRows, view.PromptColour, SearchingNotice);
     PresentScreen(screen);
     const LineRange range = reader.lineRange;

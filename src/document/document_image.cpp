@@ -83,8 +83,7 @@ bool ValidateImage(const DocumentImage& image, std::string& fault) {
         return false;
     }
     if (lines > MaxLines) {
-        fault = "it has " + std::to_string(lines) + " lines, more than " +
-                std::to_string(MaxLines);
+        fault = "it has " + std::to_string(lines) + " lines, more than " + std::to_string(MaxLines);
         return false;
     }
     // A line has an end when a carriage return stands at or after its start, so the last

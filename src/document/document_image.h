@@ -40,17 +40,27 @@ constexpr std::size_t LeftMarginOffset = 1;
 constexpr std::size_t SchemeNumberOffset = 2;
 constexpr std::size_t TitleOffset = 3;
 constexpr std::size_t HeadingCountOffset = 34;
-constexpr std::size_t HeadingOffset(std::size_t k) { return 35 + 41 * (k - 1); }
+constexpr std::size_t HeadingOffset(std::size_t k) {
+    return 35 + 41 * (k - 1);
+}
 constexpr std::size_t MenuStyleOffset = 158;
 constexpr std::size_t MenuCountOffset = 159;
-constexpr std::size_t MenuLabelOffset(std::size_t k) { return 119 + 41 * k; }
+constexpr std::size_t MenuLabelOffset(std::size_t k) {
+    return 119 + 41 * k;
+}
 constexpr std::size_t LineCountOffset = 2470;
-constexpr std::size_t LineStartOffset(std::size_t n) { return 2470 + 2 * n; }
+constexpr std::size_t LineStartOffset(std::size_t n) {
+    return 2470 + 2 * n;
+}
 constexpr std::size_t SectionCountOffset = 36072;
-constexpr std::size_t SectionStartOffset(std::size_t k) { return 36071 + 2 * k; }
+constexpr std::size_t SectionStartOffset(std::size_t k) {
+    return 36071 + 2 * k;
+}
 constexpr std::size_t PackingOnOffset = 36353;
 constexpr std::size_t InfoCountOffset = 36354;
-constexpr std::size_t InfoLineOffset(std::size_t i) { return 36296 + 59 * i; }
+constexpr std::size_t InfoLineOffset(std::size_t i) {
+    return 36296 + 59 * i;
+}
 constexpr std::size_t OutputRightsOffset = 36945;
 
 // Each field ends where the next begins, and the last one closes the header.
@@ -104,8 +114,7 @@ inline void SetHeaderWord(DocumentImage& image, std::size_t offset, std::uint16_
     image.header[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 // A String[capacity] field; a length byte above the capacity is read as the capacity.
-std::string_view HeaderString(const DocumentImage& image, std::size_t offset,
-                              std::size_t capacity);
+std::string_view HeaderString(const DocumentImage& image, std::size_t offset, std::size_t capacity);
 void SetHeaderString(DocumentImage& image, std::size_t offset, std::size_t capacity,
                      std::string_view text);
 
@@ -136,7 +145,9 @@ inline std::uint8_t SectionCount(const DocumentImage& image) {
 inline std::uint16_t SectionStart(const DocumentImage& image, std::size_t k) {
     return HeaderWord(image, SectionStartOffset(k));
 }
-inline bool PackingOn(const DocumentImage& image) { return HeaderByte(image, PackingOnOffset); }
+inline bool PackingOn(const DocumentImage& image) {
+    return HeaderByte(image, PackingOnOffset);
+}
 std::uint8_t InfoCount(const DocumentImage& image);
 std::string_view InfoLine(const DocumentImage& image, std::size_t i);
 inline std::uint8_t OutputRights(const DocumentImage& image) {

@@ -47,6 +47,8 @@ constexpr EmbeddedImage MakePlaceholder() {
 
 } // namespace
 
-DocumentImage EmbeddedDocumentImage() { return BindRawImage(embeddedImage.raw); }
+DocumentImage EmbeddedDocumentImage() {
+    return BindRawImage(embeddedImage.raw);
+}
 
 } // namespace tome

@@ -13,7 +13,9 @@ void HeadlessConsole::Present(const Frame& frame) {
     lastFrameInfo.cells = &lastFrame;
 }
 
-void HeadlessConsole::ScrollRows(std::uint8_t, std::uint8_t, bool) { ++scrolls; }
+void HeadlessConsole::ScrollRows(std::uint8_t, std::uint8_t, bool) {
+    ++scrolls;
+}
 
 bool HeadlessConsole::KeyAvailable() {
     if (keys.empty())
@@ -34,6 +36,10 @@ Key HeadlessConsole::ReadKey() {
             std::fputs("headless console: key script ran out\n", stderr);
             std::abort();
         }
+        if (windDownWhenOut) {
+            static constexpr std::uint8_t WindDown[] = {27, 'N', 'q'};
+            return Key{false, WindDown[readsPastEnd % 3]};
+        }
         return Key{false, 27};
     }
     Key key = keys.front();
@@ -41,8 +47,12 @@ Key HeadlessConsole::ReadKey() {
     return key;
 }
 
-void HeadlessConsole::Wait(unsigned milliseconds) { clockMs += milliseconds; }
+void HeadlessConsole::Wait(unsigned milliseconds) {
+    clockMs += milliseconds;
+}
 
-void HeadlessConsole::Break() { std::exit(255); }
+void HeadlessConsole::Break() {
+    std::exit(255);
+}
 
 } // namespace tome

@@ -53,7 +53,9 @@ void WaitMilliseconds(ScreenState& screen, unsigned milliseconds) {
     screen.console->Wait(milliseconds);
 }
 
-void SoundBell(ScreenState& screen) { screen.console->Bell(); }
+void SoundBell(ScreenState& screen) {
+    screen.console->Bell();
+}
 
 FixedString<255> UpperCase(std::string_view text) {
     FixedString<255> result;

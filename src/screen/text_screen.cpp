@@ -7,10 +7,14 @@ namespace tome {
 
 namespace {
 
-int CellCount(const ScreenState& screen) { return static_cast<int>(screen.cells.size()); }
+int CellCount(const ScreenState& screen) {
+    return static_cast<int>(screen.cells.size());
+}
 
 // Index of (column, row) in the buffer; may lie outside it, the writers check.
-int CellIndex(int column, int row) { return (row - 1) * ScreenColumns + (column - 1); }
+int CellIndex(int column, int row) {
+    return (row - 1) * ScreenColumns + (column - 1);
+}
 
 Cell* CellPtr(ScreenState& screen, int index) {
     if (index < 0 || index >= CellCount(screen))
@@ -127,7 +131,8 @@ void FillArea(ScreenState& screen, int left, int top, int right, int bottom,
               std::uint8_t foreground, std::uint8_t background, std::uint8_t c) {
     PaintArea(screen, left, top, right, bottom, foreground, background);
     for (int row = top; row <= bottom; ++row)
-        WriteChars(screen, left, row, CharRow(static_cast<std::size_t>(std::max(0, right - left + 1)), c));
+        WriteChars(screen, left, row,
+                   CharRow(static_cast<std::size_t>(std::max(0, right - left + 1)), c));
 }
 
 void ClearBottomBar(ScreenState& screen, std::uint8_t textColour) {
@@ -192,7 +197,9 @@ void CursorOn(ScreenState& screen) {
     SetCursorShape(screen, screen.NormalCursorStart, screen.colour ? 7 : 13);
 }
 
-void CursorOff(ScreenState& screen) { SetCursorShape(screen, 14, 0); }
+void CursorOff(ScreenState& screen) {
+    SetCursorShape(screen, 14, 0);
+}
 
 void SetConsoleWindow(ScreenState& screen, int left, int top, int right, int bottom) {
     screen.window.left = static_cast<std::uint8_t>(std::clamp(left, 1, ScreenColumns));
@@ -207,13 +214,17 @@ void ConsoleWrite(ScreenState& screen, std::string_view text) {
     int room = std::max(0, screen.window.right - x + 1);
     std::string_view shown = text.substr(0, static_cast<std::size_t>(room));
     WriteAt(screen, x, y, screen.CurrentAttr, shown);
-    screen.cursorColumn =
-        static_cast<std::uint8_t>(std::min<int>(x + static_cast<int>(shown.size()), screen.window.right));
+    screen.cursorColumn = static_cast<std::uint8_t>(
+        std::min<int>(x + static_cast<int>(shown.size()), screen.window.right));
 }
 
-void ConsoleInsertLine(ScreenState& screen) { ScrollWindowRows(screen, screen.cursorRow, true); }
+void ConsoleInsertLine(ScreenState& screen) {
+    ScrollWindowRows(screen, screen.cursorRow, true);
+}
 
-void ConsoleDeleteLine(ScreenState& screen) { ScrollWindowRows(screen, screen.cursorRow, false); }
+void ConsoleDeleteLine(ScreenState& screen) {
+    ScrollWindowRows(screen, screen.cursorRow, false);
+}
 
 void ConsoleClear(ScreenState& screen) {
     const Window& w = screen.window;

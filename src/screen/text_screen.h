@@ -25,8 +25,8 @@ struct ScreenState {
     Window window;
     std::uint8_t cursorColumn = 1, cursorRow = 1; // screen coordinates
     std::uint8_t cursorStart = 6, cursorEnd = 7;  // scan lines; start > end hides the cursor
-    bool colour = true;      // ColourScreen
-    bool blinkOff = false;   // bit 7 selects bright backgrounds
+    bool colour = true;                           // ColourScreen
+    bool blinkOff = false;                        // bit 7 selects bright backgrounds
     std::uint8_t NormalCursorStart = 6;
     bool BoxInset = true;
     bool pendingScanCode = false; // the console holds the scan code of an extended key
@@ -71,9 +71,15 @@ void CentreColours(ScreenState& screen, int left, int right, int row, std::uint8
                    std::uint8_t background, std::string_view text);
 
 // Video kind: a colour console is mode 3 with EGA/VGA abilities, a monochrome one mode 7.
-inline bool ColourScreen(const ScreenState& screen) { return screen.colour; }
-inline std::uint8_t CurrentVideoMode(const ScreenState& screen) { return screen.colour ? 3 : 7; }
-inline bool EgaOrVgaPresent(const ScreenState& screen) { return screen.colour; }
+inline bool ColourScreen(const ScreenState& screen) {
+    return screen.colour;
+}
+inline std::uint8_t CurrentVideoMode(const ScreenState& screen) {
+    return screen.colour ? 3 : 7;
+}
+inline bool EgaOrVgaPresent(const ScreenState& screen) {
+    return screen.colour;
+}
 void BlinkOff(ScreenState& screen, std::uint8_t videoKind);
 void BlinkOn(ScreenState& screen, std::uint8_t videoKind);
 

@@ -16,7 +16,9 @@ namespace {
 
 constexpr std::string_view QuitQuestion = "  Quit? (Y/N) Y  ";
 
-int PageStep(const ViewState& view) { return view.ScreenRows - 3; }
+int PageStep(const ViewState& view) {
+    return view.ScreenRows - 3;
+}
 
 void SetFirstShownLine(ViewState& view, int line) {
     view.FirstShownLine = static_cast<std::uint16_t>(line);
@@ -58,7 +60,8 @@ void ExtendedKey(Reader& reader, std::uint8_t code) {
         }
         break;
     case scan::ShiftTab:
-        view.ColumnOffset = view.ColumnOffset > 7 ? static_cast<std::uint8_t>(view.ColumnOffset - 8) : 0;
+        view.ColumnOffset =
+            view.ColumnOffset > 7 ? static_cast<std::uint8_t>(view.ColumnOffset - 8) : 0;
         RedrawText(reader);
         break;
     case scan::PgDn:

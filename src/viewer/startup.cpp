@@ -20,7 +20,9 @@ constexpr SchemeColours Schemes[LastScheme + 1] = {
 
 } // namespace
 
-SchemeColours SchemeColoursOf(std::uint8_t n) { return Schemes[n > LastScheme ? LastScheme : n]; }
+SchemeColours SchemeColoursOf(std::uint8_t n) {
+    return Schemes[n > LastScheme ? LastScheme : n];
+}
 
 void ApplyScheme(Reader& reader, std::uint8_t n) {
     SchemeColours colours = SchemeColoursOf(n);
@@ -34,7 +36,9 @@ void SetPromptColour(Reader& reader) {
     reader.view.PromptColour = (scheme == 4 || scheme == 7) ? 0x0F : 0x1F;
 }
 
-void ResetCurrentAttr(Reader& reader) { reader.screen.CurrentAttr = reader.view.TextColour; }
+void ResetCurrentAttr(Reader& reader) {
+    reader.screen.CurrentAttr = reader.view.TextColour;
+}
 
 std::optional<std::uint8_t> ColourArgumentNumber(std::string_view argument) {
     std::optional<std::int64_t> number = ReadWholeNumber(argument.substr(0, 6), false);

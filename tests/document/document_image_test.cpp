@@ -23,11 +23,11 @@ TEST(DocumentImage, FieldsAtTheirOffsets) {
     EXPECT_EQ(h[3], 5);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(h + 4), 5), "Title");
     EXPECT_EQ(h[159], 2);
-    EXPECT_EQ(h[160], 5);   // label 1 at 119 + 41
-    EXPECT_EQ(h[201], 6);   // label 2 at 119 + 82
-    EXPECT_EQ(h[2470], 2);  // line count, low byte first
+    EXPECT_EQ(h[160], 5);  // label 1 at 119 + 41
+    EXPECT_EQ(h[201], 6);  // label 2 at 119 + 82
+    EXPECT_EQ(h[2470], 2); // line count, low byte first
     EXPECT_EQ(h[2471], 0);
-    EXPECT_EQ(h[2474], 2);  // LineStart[2] = 2
+    EXPECT_EQ(h[2474], 2); // LineStart[2] = 2
     EXPECT_EQ(h[36072], 2);
     EXPECT_EQ(h[36075], 2); // SectionStart[2]
     EXPECT_EQ(h[36354], 1);
@@ -59,11 +59,11 @@ TEST(DocumentImage, HarmlessFaultsAreClamped) {
     spec.labels = {"x", "y"};
     spec.menuStyle = 0;
     TestImage t = BuildImage(spec);
-    t.image.header[TitleOffset] = 200;       // length above 30
+    t.image.header[TitleOffset] = 200; // length above 30
     t.image.header[LeftMarginOffset] = 120;
     t.image.header[HeadingCountOffset] = 9;
     t.image.header[InfoCountOffset] = 99;
-    t.image.header[MenuCountOffset] = 50;    // more than the two sections
+    t.image.header[MenuCountOffset] = 50; // more than the two sections
     std::string fault;
     EXPECT_TRUE(ValidateImage(t.image, fault));
     EXPECT_EQ(Title(t.image).size(), 30u);
@@ -85,8 +85,7 @@ TEST(DocumentImage, DamagedImagesAreRefused) {
          "it has no lines"},
         {"too many lines", [](DocumentImage& i) { SetHeaderWord(i, LineCountOffset, 16801); },
          "it has 16801 lines, more than 16800"},
-        {"start outside",
-         [](DocumentImage& i) { SetHeaderWord(i, LineStartOffset(2), BodySize); },
+        {"start outside", [](DocumentImage& i) { SetHeaderWord(i, LineStartOffset(2), BodySize); },
          "line 2 starts outside the text"},
         {"no end",
          [](DocumentImage& i) {
@@ -102,8 +101,7 @@ TEST(DocumentImage, DamagedImagesAreRefused) {
          "section 2 starts at line 4, outside the document"},
         {"section zero", [](DocumentImage& i) { SetHeaderWord(i, SectionStartOffset(1), 0); },
          "section 1 starts at line 0, outside the document"},
-        {"not ascending",
-         [](DocumentImage& i) { SetHeaderWord(i, SectionStartOffset(2), 1); },
+        {"not ascending", [](DocumentImage& i) { SetHeaderWord(i, SectionStartOffset(2), 1); },
          "section 2 does not start after section 1"},
     };
     for (const Case& c : cases) {

@@ -16,12 +16,13 @@ TEST(ExpandLine, ElementsOfALine) {
     ImageSpec spec;
     spec.phrases = {"the ", "ing"};
     spec.lines = {
-        "a\tb",                         // 1: tab is always eight blanks
-        "\x7f" "cat s\x80\x10!\x11~",   // 2: phrases, style codes, tilde
-        "\x01\x7f\x80\x06x",            // 3: literal line
-        "",                             // 4: empty
-        "\x01",                         // 5: only the literal mark
-        "x\x01y\xff",                   // 6: a later byte 1 and byte 255 are characters
+        "a\tb", // 1: tab is always eight blanks
+        "\x7f"
+        "cat s\x80\x10!\x11~", // 2: phrases, style codes, tilde
+        "\x01\x7f\x80\x06x",   // 3: literal line
+        "",                    // 4: empty
+        "\x01",                // 5: only the literal mark
+        "x\x01y\xff",          // 6: a later byte 1 and byte 255 are characters
     };
     TestImage t = BuildImage(spec);
     EXPECT_EQ(Expand(t, 1, false), "a        b");
@@ -39,9 +40,11 @@ TEST(ExpandLine, WithoutPackingNothingExpands) {
     ImageSpec spec;
     spec.packing = 0;
     spec.phrases = {"the "};
-    spec.lines = {"\x01\x7f" "a"};
+    spec.lines = {"\x01\x7f"
+                  "a"};
     TestImage t = BuildImage(spec);
-    EXPECT_EQ(Expand(t, 1, false), "\x01\x7f" "a");
+    EXPECT_EQ(Expand(t, 1, false), "\x01\x7f"
+                                   "a");
 }
 
 TEST(ExpandLine, StopsAt255Characters) {
@@ -60,13 +63,13 @@ struct SectionCase {
 
 TEST(SectionBounds, Table) {
     const SectionCase cases[] = {
-        {{}, 5, 1, 20},             // no sections: whole document
-        {{3, 8, 15}, 8, 8, 14},     // on a section start
-        {{3, 8, 15}, 10, 8, 14},    // inside a section
-        {{3, 8, 15}, 1, 3, 7},      // before the first section counts with section 1
-        {{3}, 1, 3, 20},            // ... and with one section it runs to the end
-        {{3, 8, 15}, 15, 15, 20},   // at the last start
-        {{3, 8, 15}, 19, 15, 20},   // after the last start
+        {{}, 5, 1, 20},           // no sections: whole document
+        {{3, 8, 15}, 8, 8, 14},   // on a section start
+        {{3, 8, 15}, 10, 8, 14},  // inside a section
+        {{3, 8, 15}, 1, 3, 7},    // before the first section counts with section 1
+        {{3}, 1, 3, 20},          // ... and with one section it runs to the end
+        {{3, 8, 15}, 15, 15, 20}, // at the last start
+        {{3, 8, 15}, 19, 15, 20}, // after the last start
     };
     for (const SectionCase& c : cases) {
         ImageSpec spec;

@@ -19,11 +19,11 @@ struct ImageSpec {
     std::uint8_t menuStyle = 1;
     std::uint8_t packing = 1;
     std::vector<std::string> headings;
-    std::vector<std::string> labels;        // menu entries 1..n
-    std::vector<std::uint16_t> sections;    // section start lines
+    std::vector<std::string> labels;     // menu entries 1..n
+    std::vector<std::uint16_t> sections; // section start lines
     std::vector<std::string> info;
-    std::vector<std::string> phrases;       // phrase of code 127 + i
-    std::vector<std::string> lines;         // each line's stored bytes, without the CR
+    std::vector<std::string> phrases; // phrase of code 127 + i
+    std::vector<std::string> lines;   // each line's stored bytes, without the CR
 };
 
 // Owns the raw bytes and the image bound to them.

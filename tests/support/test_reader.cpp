@@ -14,7 +14,9 @@ TestReader::TestReader(TestImage testImage, std::uint8_t rows, bool colour)
     StartScreenLayers(reader, console);
 }
 
-bool TestReader::Start() { return StartViewer(reader); }
+bool TestReader::Start() {
+    return StartViewer(reader);
+}
 
 void TestReader::Type(std::string_view text) {
     for (char c : text)

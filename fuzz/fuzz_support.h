@@ -1,0 +1,22 @@
+// Shared by the fuzz targets: turning fuzz bytes into a document image.
+#pragma once
+
+#include "document/document_image.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace tome::fuzz {
+
+struct FuzzImage {
+    std::unique_ptr<std::uint8_t[]> raw;
+    DocumentImage image;
+};
+
+// Builds an image from a few control bytes followed by body bytes: header fields from the
+// control bytes, lines split at carriage returns (or, when asked, line starts read from the
+// body as words), phrases, labels, headings and info lines cut from the body bytes.
+FuzzImage ImageFromBytes(const std::uint8_t* data, std::size_t size);
+
+} // namespace tome::fuzz

@@ -1,0 +1,51 @@
+// Image validation and everything it lets through: expansion, drawing, labels, sections.
+#include "fuzz_support.h"
+
+#include "document/line_access.h"
+#include "platform/headless_console.h"
+#include "viewer/page_drawing.h"
+#include "viewer/startup.h"
+
+#include <cstdlib>
+#include <string>
+
+using namespace tome;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::FuzzImage fuzzed = fuzz::ImageFromBytes(data, size);
+    std::string fault;
+    if (!ValidateImage(fuzzed.image, fault))
+        return 0;
+
+    HeadlessConsole console(25, (size & 1) == 0);
+    Reader reader;
+    reader.image = fuzzed.image;
+    StartScreenLayers(reader, console);
+    if (!StartViewer(reader))
+        return 0;
+    const std::size_t cells = reader.screen.cells.size();
+
+    std::uint16_t lines = LineCount(reader.image);
+    LineBuffer buf;
+    for (std::uint16_t n = 1; n <= lines; ++n) {
+        ExpandLine(reader.image, n, buf, true);
+        ExpandLine(reader.image, n, buf, false);
+        if (buf.Size() > LineCapacity)
+            std::abort();
+    }
+    for (std::uint8_t offset : {0, 1, 7, 186, 193}) {
+        reader.view.ColumnOffset = offset;
+        for (std::uint16_t n = 1; n <= lines; ++n)
+            DrawLine(reader, n, 2 + n % 23);
+    }
+    for (std::uint16_t first : {std::uint16_t(1), std::uint16_t(lines / 2 + 1), lines}) {
+        std::uint16_t a = SectionFirstLine(reader.image, first);
+        std::uint16_t b = SectionLastLine(reader.image, first);
+        if (a < 1 || b > lines)
+            std::abort();
+    }
+    DrawTopBar(reader);
+    if (reader.screen.cells.size() != cells)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,174 @@
+#include "screen/keyboard.h"
+#include "support/test_reader.h"
+#include "viewer/key_loop.h"
+#include "viewer/page_drawing.h"
+#include "viewer/startup.h"
+
+#include <gtest/gtest.h>
+
+namespace tome::test {
+namespace {
+
+struct Position {
+    int firstShown;
+    int columnOffset;
+};
+
+// Runs keys on a fresh 100-line reader of 25 rows and gives where it ends.
+struct MoveCase {
+    const char* what;
+    int startLine;   // FirstShownLine before the keys
+    int startOffset; // ColumnOffset before the keys
+    std::vector<Key> keys;
+    Position expected;
+    int lines = 100;
+};
+
+Key Ext(std::uint8_t code) {
+    return Key{true, code};
+}
+Key Plain(std::uint8_t code) {
+    return Key{false, code};
+}
+
+TEST(KeyLoop, Moves) {
+    const MoveCase cases[] = {
+        {"Down", 1, 0, {Ext(scan::Down)}, {2, 0}},
+        {"space", 1, 0, {Plain(' ')}, {2, 0}},
+        {"Alt-F9 upper-cased is Down", 1, 0, {Ext(112)}, {2, 0}},
+        {"Up on line 1", 1, 0, {Ext(scan::Up)}, {1, 0}},
+        {"Alt-F1 upper-cased is Up", 5, 0, {Ext(104)}, {4, 0}},
+        {"Down at the end", 78, 0, {Ext(scan::Down)}, {78, 0}},
+        {"PgDn", 1, 0, {Ext(scan::PgDn)}, {23, 0}},
+        {"PgDn leaves blank rows", 70, 0, {Ext(scan::PgDn)}, {92, 0}},
+        {"PgDn stops before the end", 78, 0, {Ext(scan::PgDn)}, {78, 0}},
+        {"PgUp from 2 goes to 1", 2, 0, {Ext(scan::PgUp)}, {1, 0}},
+        {"PgUp from 22 goes to 1", 22, 0, {Ext(scan::PgUp)}, {1, 0}},
+        {"PgUp from 23", 23, 0, {Ext(scan::PgUp)}, {1, 0}},
+        {"PgUp from 30", 30, 0, {Ext(scan::PgUp)}, {8, 0}},
+        {"Home", 50, 0, {Ext(scan::Home)}, {1, 0}},
+        {"Ctrl-PgUp is Home", 50, 0, {Ext(scan::CtrlPgUp)}, {1, 0}},
+        {"Ctrl-F10 upper-cased is Home", 50, 0, {Ext(103)}, {1, 0}},
+        {"End", 1, 0, {Ext(scan::End)}, {78, 0}},
+        {"Ctrl-PgDn is End", 1, 0, {Ext(scan::CtrlPgDn)}, {78, 0}},
+        {"Shift-F3 is End", 1, 0, {Ext(scan::ShiftF3)}, {78, 0}},
+        {"End on a short document", 1, 0, {Ext(scan::End)}, {1, 0}, 23},
+        {"End on a document one line too long", 1, 0, {Ext(scan::End)}, {2, 0}, 24},
+        {"Right", 1, 0, {Ext(scan::Right)}, {1, 1}},
+        {"Right stops at 186", 1, 185, {Ext(scan::Right), Ext(scan::Right)}, {1, 186}},
+        {"Left at 0", 1, 0, {Ext(scan::Left)}, {1, 0}},
+        {"Left", 1, 3, {Ext(scan::Left)}, {1, 2}},
+        {"Tab", 1, 0, {Plain(KeyTab)}, {1, 8}},
+        {"Tab from 185 gives 193", 1, 185, {Plain(KeyTab), Plain(KeyTab)}, {1, 193}},
+        {"Shift-Tab from 5 gives 0", 1, 5, {Ext(scan::ShiftTab)}, {1, 0}},
+        {"Shift-Tab from 20", 1, 20, {Ext(scan::ShiftTab)}, {1, 12}},
+        {"PgDn's scan code 81 is not Q", 1, 0, {Ext(81), Ext(81)}, {45, 0}},
+        {"unknown keys do nothing", 1, 0, {Ext(59), Plain('z'), Ext(116)}, {1, 0}},
+    };
+    for (const MoveCase& c : cases) {
+        TestReader t(NumberedLines(c.lines));
+        ASSERT_TRUE(t.Start());
+        t.reader.view.FirstShownLine = static_cast<std::uint16_t>(c.startLine);
+        t.reader.view.LinesAbove = static_cast<std::uint16_t>(c.startLine - 1);
+        t.reader.view.ColumnOffset = static_cast<std::uint8_t>(c.startOffset);
+        RedrawText(t.reader);
+        for (Key k : c.keys)
+            t.console.Push(k);
+        t.RunKeys();
+        EXPECT_EQ(t.reader.view.FirstShownLine, c.expected.firstShown) << c.what;
+        EXPECT_EQ(t.reader.view.LinesAbove, c.expected.firstShown - 1) << c.what;
+        EXPECT_EQ(t.reader.view.ColumnOffset, c.expected.columnOffset) << c.what;
+        EXPECT_EQ(t.console.readsPastEnd, 0u) << c.what;
+        // The screen always shows the position it claims.
+        std::string expectedRow2 = "Line " + std::to_string(c.expected.firstShown);
+        if (c.expected.columnOffset == 0) {
+            EXPECT_EQ(t.RowText(2).substr(0, expectedRow2.size()), expectedRow2) << c.what;
+        }
+    }
+}
+
+TEST(KeyLoop, LineScrollMovesRowsAndDrawsOne) {
+    TestReader t(NumberedLines(100));
+    ASSERT_TRUE(t.Start());
+    t.Scan(scan::Down);
+    t.Scan(scan::Down);
+    t.Scan(scan::Up);
+    t.RunKeys();
+    EXPECT_EQ(t.console.scrolls, 3u);
+    for (int row = 2; row <= 24; ++row)
+        EXPECT_EQ(t.RowText(row).substr(0, 8),
+                  ("Line " + std::to_string(row) + "   ").substr(0, 8));
+    EXPECT_EQ(t.RowText(25).substr(3, 10), "   24  24%");
+}
+
+TEST(KeyLoop, QuitKeysAndBottomBar) {
+    TestReader t(NumberedLines(100));
+    ASSERT_TRUE(t.Start());
+    t.Char('Q');
+    t.Scan(scan::Down); // never read
+    t.RunKeys();
+    EXPECT_EQ(t.console.keys.size(), 2u); // the Down and the harness's q stay queued
+    EXPECT_EQ(t.reader.view.FirstShownLine, 1);
+}
+
+TEST(KeyLoop, AltCCyclesSchemes) {
+    ImageSpec spec;
+    spec.scheme = 18;
+    spec.lines = {"a"};
+    TestReader t(spec);
+    ASSERT_TRUE(t.Start());
+    EXPECT_EQ(t.AttrAt(1, 2), 0x6E);
+    t.Scan(scan::AltC);
+    t.RunKeys();
+    EXPECT_EQ(SchemeNumber(t.reader.image), 0);
+    EXPECT_EQ(t.AttrAt(1, 1), 0x70);  // top bar
+    EXPECT_EQ(t.AttrAt(1, 25), 0x70); // bottom bar
+    EXPECT_EQ(t.AttrAt(1, 2), 0x07);  // text
+    t.Scan(scan::AltC);
+    t.Scan(scan::AltC);
+    t.Scan(scan::AltC);
+    t.Scan(scan::AltC);
+    t.RunKeys();
+    EXPECT_EQ(SchemeNumber(t.reader.image), 4);
+    EXPECT_EQ(t.reader.view.PromptColour, 0x0F);
+}
+
+TEST(KeyLoop, AltCDoesNothingOnMonochrome) {
+    ImageSpec spec;
+    spec.scheme = 5;
+    spec.lines = {"a"};
+    TestReader t(BuildImage(spec), 25, false);
+    ASSERT_TRUE(t.Start());
+    t.Scan(scan::AltC);
+    t.RunKeys();
+    EXPECT_EQ(SchemeNumber(t.reader.image), 5);
+    EXPECT_EQ(t.AttrAt(1, 2), 0x07); // monochrome shows scheme 0
+}
+
+TEST(KeyLoop, OutputAndMenuKeysNeedTheirRights) {
+    ImageSpec spec;
+    spec.outputRights = 0;
+    spec.lines = {"a", "b"};
+    spec.sections = {1};
+    spec.labels = {"Only"};
+    TestReader t(spec);
+    ASSERT_TRUE(t.Start());
+    t.Type("TPM");
+    t.RunKeys();
+    EXPECT_EQ(t.console.readsPastEnd, 0u);
+    EXPECT_EQ(t.RowText(1).substr(64), " <I>nfo, <M>enu ");
+}
+
+TEST(KeyLoop, CtrlBreakEndsWith255) {
+    EXPECT_EXIT(
+        {
+            TestReader t(NumberedLines(3));
+            t.Start();
+            t.Char(3);
+            t.RunKeys();
+        },
+        ::testing::ExitedWithCode(255), "");
+}
+
+} // namespace
+} // namespace tome::test

@@ -1,10 +1,13 @@
-// The terminal backend: ncursesw keeps the screen and sends only what changed, keys are read
-// straight from standard input and decoded with the terminal's own strings, and a fenced
-// section below owns the terminal modes, the signals and putting the terminal back.
-#define NCURSES_NOMACROS // keep curses' function-like macros (erase, move, ...) out of C++
+// The terminal backend: terminfo tells what the terminal can do, the frame writer composes
+// each update, keys are read straight from standard input and decoded with the terminal's
+// own strings, and a fenced section below owns the terminal modes, the signals and putting
+// the terminal back.
 #include "platform/terminal_console.h"
 
+#include "platform/terminfo.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -16,7 +19,6 @@
 #include <ctime>
 #include <cwchar>
 
-#include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -33,22 +35,7 @@ long long NowMs() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// A terminfo string capability, empty when the terminal has none.
-std::string Capability(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1))
-        return {};
-    return value;
-}
-
-std::string Parametrised(const std::string& capability, int a, int b = 0) {
-    if (capability.empty())
-        return {};
-    const char* value = tiparm(capability.c_str(), a, b);
-    return value ? value : std::string();
-}
-
-// A positive whole number from the environment, or 0.
+// A whole number from the environment, or 0.
 int EnvironmentNumber(const char* name) {
     const char* text = std::getenv(name);
     if (text == nullptr)
@@ -60,21 +47,21 @@ int EnvironmentNumber(const char* name) {
     return value;
 }
 
-// The size of the terminal as ncurses will see it: the kernel's idea of the window, where
-// LINES and COLUMNS in the environment win. False when the size is not known yet.
-bool KnownSize(int& lines, int& columns) {
+// The size of the terminal: the kernel's idea of the window, where LINES and COLUMNS in
+// the environment win (as curses programs have it). False when the size is not known.
+bool KnownSize(int& rows, int& columns) {
     winsize size{};
-    lines = columns = 0;
+    rows = columns = 0;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ||
         ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0) {
-        lines = size.ws_row;
+        rows = size.ws_row;
         columns = size.ws_col;
     }
     if (int env = EnvironmentNumber("LINES"); env > 0)
-        lines = env;
+        rows = env;
     if (int env = EnvironmentNumber("COLUMNS"); env > 0)
         columns = env;
-    return lines > 0 && columns > 0;
+    return rows > 0 && columns > 0;
 }
 
 // True when the locale can write u in one terminal column.
@@ -87,6 +74,36 @@ bool LocaleShows(char32_t u) {
     return std::wcrtomb(bytes, w, &state) != static_cast<std::size_t>(-1);
 }
 
+// UTF-8 when the locale says so. Where the locale is not installed (setlocale fails, as for
+// a static program on a machine with other locale files), the environment's names still
+// tell what the terminal speaks.
+bool SpeaksUtf8(bool localeSet) {
+    if (localeSet) {
+        const char* codeset = nl_langinfo(CODESET);
+        return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    }
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0')
+            continue;
+        std::string text(value);
+        for (char& ch : text)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
+// The bytes of a glyph in the locale's character set ('?' where it has none).
+std::string GlyphBytes(char32_t glyph) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state);
+    if (n == static_cast<std::size_t>(-1))
+        return "?";
+    return std::string(bytes, n);
+}
+
 // ===========================================================================================
 // Terminal modes, signals and putting the terminal back.
 //
@@ -94,9 +111,9 @@ bool LocaleShows(char32_t u) {
 // A signal that ends the program puts the terminal back from inside its handler, where only
 // async-signal-safe calls are allowed: it writes a string made when the terminal was opened
 // and restores the saved modes with tcsetattr, then exits (Ctrl-C 255, SIGTERM and SIGHUP
-// 128 + signal) or, for a crash, hands the signal on. Ctrl-Z, fg and window size changes are
-// only noted in the one flag below; the console acts on them the next time the program
-// reaches it (it sleeps in poll, which the signal wakes).
+// 128 + signal) or, for a crash, hands the signal on. The normal ends use the same restore.
+// Ctrl-Z, fg and window size changes are only noted in the one flag below; the console acts
+// on them the next time the program reaches it (it sleeps in poll, which the signal wakes).
 // ===========================================================================================
 
 constexpr int SuspendEvent = 1;
@@ -111,6 +128,7 @@ struct Rescue {
     char shapeReset[64] = {};
     std::size_t shapeResetLength = 0;
     termios shellModes{};
+    termios programModes{};
     volatile std::sig_atomic_t haveShellModes = 0;
     volatile std::sig_atomic_t armed = 0;        // the terminal is in the program's modes
     volatile std::sig_atomic_t entered = 0;      // something was drawn (the screen switched)
@@ -138,7 +156,7 @@ void WriteAll(const char* text, std::size_t length) {
     }
 }
 
-// Async-signal-safe: puts the terminal back once, from a handler or at exit.
+// Async-signal-safe: puts the terminal back once, from a handler or at a normal end.
 void LeaveTerminal() {
     if (!rescue.armed)
         return;
@@ -192,7 +210,6 @@ void Install(int signal, const struct sigaction& action) {
     sigaction(signal, &action, nullptr);
 }
 
-// Before newterm, so that ncurses leaves these signals to us.
 void InstallSignalHandlers() {
     static bool atExitHooked = false;
     if (!atExitHooked) {
@@ -254,17 +271,18 @@ void CopyInto(char* target, std::size_t capacity, std::size_t& length, const std
 }
 
 // The string that puts the screen back, made while terminfo is at hand. It starts with CAN,
-// which ends an escape sequence a signal may have cut in two; then the full scroll region,
-// plain attributes, the normal cursor, the keypad's normal mode and the shell's screen (or,
-// where the terminal has no second screen, a cleared one).
-void PrepareRescue(const std::string& shapeReset) {
+// which ends an escape sequence a signal may have cut in two; then the whole screen as the
+// scroll region, plain attributes, the normal cursor, the keypad's normal mode and the
+// shell's screen (or, where the terminal has no second screen, a cleared one, so the shell
+// starts at the top as after the program's own clearing).
+void PrepareRescue(int lines, const std::string& shapeReset) {
     std::string leave = "\x18";
-    leave += Parametrised(Capability("csr"), 0, LINES - 1);
-    leave += Capability("sgr0");
-    leave += Capability("cnorm");
-    leave += Capability("rmkx");
-    std::string rmcup = Capability("rmcup");
-    leave += rmcup.empty() ? Capability("clear") : rmcup;
+    leave += ExpandCapability(TerminfoString("csr"), 0, lines - 1);
+    leave += TerminfoString("sgr0");
+    leave += TerminfoString("cnorm");
+    leave += TerminfoString("rmkx");
+    std::string rmcup = TerminfoString("rmcup");
+    leave += rmcup.empty() ? TerminfoString("clear") : rmcup;
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
@@ -273,65 +291,36 @@ void PrepareRescue(const std::string& shapeReset) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// The program's modes on top of what ncurses sets: keys arrive one by one and unechoed.
-void SetProgramModes() {
-    cbreak();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    meta(stdscr, TRUE);
-    termios modes{};
-    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
-        // Ctrl-S and Ctrl-Q are keys, not flow control: a stopped output would also hold up
-        // the restore in a signal handler. Enter stays CR (13), as on the PC.
-        modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
-        // Ctrl-V and Ctrl-O are keys too.
-        modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-        // Ctrl-C, Ctrl-Z and Ctrl-\ stay signals, so Ctrl-C ends the program at once,
-        // whatever it is doing.
-        modes.c_lflag |= ISIG;
-        modes.c_cc[VMIN] = 1;
-        modes.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-    }
-    def_prog_mode(); // ncurses puts these modes back after Ctrl-Z and fg
+// The program's modes, made from the shell's: keys arrive byte by byte, unechoed and
+// untranslated, and output goes out as written.
+void SetProgramModes(const termios& shell) {
+    termios modes = shell;
+    // Ctrl-S and Ctrl-Q are keys, not flow control (a stopped output would also hold up the
+    // restore in a signal handler); Enter stays CR (13), as on the PC; a break on a serial
+    // line is no Ctrl-C.
+    modes.c_iflag &=
+        ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+    // No output processing: a line feed only moves down, which the frame writer counts on.
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    // Ctrl-V and Ctrl-O are keys too. Ctrl-C, Ctrl-Z and Ctrl-\ stay signals, so Ctrl-C
+    // ends the program at once, whatever it is doing.
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    modes.c_lflag |= ISIG;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    rescue.programModes = modes;
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
 }
 
-// Ctrl-Z: the shell's screen and modes back, stop, and on fg the program's again.
-void SuspendProgram(const std::string& shapeReset, bool shapeSet) {
-    if (shapeSet && !shapeReset.empty())
-        putp(shapeReset.c_str());
-    endwin();
-    rescue.armed = 0;
-    struct sigaction ours {
-    }, standard{};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(SIGTSTP, &standard, &ours);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP); // the program stops here until fg
-    sigaction(SIGTSTP, &ours, nullptr);
-    // The shell's modes may have been changed while the program was stopped.
-    termios shell{};
-    if (tcgetattr(STDIN_FILENO, &shell) == 0) {
-        rescue.shellModes = shell;
-        rescue.haveShellModes = 1;
-    }
-    def_shell_mode();
-    rescue.armed = 1; // the next refresh puts the program's modes and screen back
-}
-
-// Arms the handlers' restore for a terminal just opened: the shell's modes saved before
-// ncurses changed them, and nothing drawn yet (so a signal now only puts the modes back).
-void ArmRescue(const termios& shell, bool haveShell, const std::string& shapeReset) {
+// Arms the restore for a terminal just opened: the shell's modes, and nothing drawn yet
+// (so a signal now only puts the modes back).
+void ArmRescue(const termios& shell, bool haveShell, int lines, const std::string& shapeReset) {
     rescue.shellModes = shell;
     rescue.haveShellModes = haveShell ? 1 : 0;
     rescue.entered = 0;
     rescue.shapeChanged = 0;
-    PrepareRescue(shapeReset);
+    PrepareRescue(lines, shapeReset);
     rescue.armed = 1;
 }
 
@@ -346,25 +335,34 @@ void NoteShapeChanged() {
     rescue.shapeChanged = 1;
 }
 
-// Continued after a stop from outside (SIGSTOP, then SIGCONT): the shell may have drawn on
-// the screen and changed the modes, so the program leaves and enters again; the next
-// refresh sets the modes and the screen afresh.
-void ReenterAfterStop() {
-    endwin();
+// Ctrl-Z: the shell's screen and modes back, stop; on fg the modes are made afresh from the
+// shell's (which may have changed meanwhile) and the caller draws the screen again.
+void SuspendProgram() {
+    LeaveTerminal();
+    struct sigaction ours {
+    }, standard{};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGTSTP, &standard, &ours);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP); // the program stops here until fg
+    sigaction(SIGTSTP, &ours, nullptr);
+    termios shell{};
+    if (tcgetattr(STDIN_FILENO, &shell) == 0) {
+        rescue.shellModes = shell;
+        rescue.haveShellModes = 1;
+        SetProgramModes(shell);
+    }
+    rescue.armed = 1;
 }
 
-// Puts the terminal back at a normal end: the user's cursor shape, then ncurses' own restore
-// (modes, cursor, the shell's screen), and where the terminal has no second screen a
-// cleared one, so that the shell starts at the top as after the program's own clearing.
-void RestoreTerminal(const std::string& shapeReset, bool shapeSet, const std::string& clearAfter) {
-    bool drawn = rescue.entered != 0;
-    if (drawn && shapeSet && !shapeReset.empty())
-        putp(shapeReset.c_str());
-    endwin();
-    if (drawn && !clearAfter.empty())
-        WriteAll(clearAfter.data(), clearAfter.size());
-    rescue.armed = 0;
-    RemoveSignalHandlers();
+// Continued after a stop from outside (SIGSTOP, then SIGCONT): the shell may have put its
+// own modes back meanwhile.
+void ResumeProgramModes() {
+    tcsetattr(STDIN_FILENO, TCSANOW, &rescue.programModes);
 }
 
 // ===========================================================================================
@@ -379,80 +377,60 @@ OpenStatus TerminalConsole::Open() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return OpenStatus::NotATerminal;
     // The character type only: numbers and messages keep the C locale.
-    std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-    int lines = 0, columns = 0;
-    if (KnownSize(lines, columns) && (lines < 25 || columns < ScreenColumns))
+    utf8_ = SpeaksUtf8(std::setlocale(LC_CTYPE, "") != nullptr);
+    int rows = 0, columns = 0;
+    bool sizeKnown = KnownSize(rows, columns);
+    if (sizeKnown && (rows < 25 || columns < ScreenColumns))
         return OpenStatus::TooSmall;
-
-    termios shell{};
-    bool haveShell = tcgetattr(STDIN_FILENO, &shell) == 0;
-    InstallSignalHandlers();
-    screen_ = newterm(nullptr, stdout, stdin);
-    if (screen_ != nullptr && (Capability("cup").empty() || LINES < 25 || COLS < ScreenColumns)) {
-        bool tooSmall = !Capability("cup").empty();
-        RestoreTerminal({}, false, {});
-        delscreen(screen_);
-        screen_ = nullptr;
-        return tooSmall ? OpenStatus::TooSmall : OpenStatus::UnknownTerminal;
-    }
-    if (screen_ == nullptr) {
-        RemoveSignalHandlers();
+    if (!LoadTerminfo(STDOUT_FILENO) || TerminfoString("cup").empty())
         return OpenStatus::UnknownTerminal;
+    if (!sizeKnown) {
+        rows = TerminfoNumber("lines");
+        columns = TerminfoNumber("cols");
+        if (rows < 25 || columns < ScreenColumns)
+            return OpenStatus::TooSmall;
     }
-    rows_ = static_cast<std::uint8_t>(std::min(LINES, int(MaxScreenRows)));
+    rows_ = static_cast<std::uint8_t>(std::min(rows, int(MaxScreenRows)));
 
-    // The cursor's underline shape (terminfo's extended Ss: 4 is a steady underline) and the
-    // user's own shape back (Se, or Ss with 0 where Se is missing).
-    std::string ss = Capability("Ss");
-    shapeOn_ = Parametrised(ss, 4);
-    shapeOff_ = Capability("Se");
-    if (shapeOff_.empty())
-        shapeOff_ = Parametrised(ss, 0);
-    alternateScreen_ = !Capability("smcup").empty() && !Capability("rmcup").empty();
-    clearScreen_ = Capability("clear");
-
-    ArmRescue(shell, haveShell, shapeOff_);
-    SetProgramModes();
-
-    // ncurses finds scrolled lines and lets the terminal scroll them (insert/delete line or
-    // a scroll region); writing the bottom-right cell must not scroll the screen; the cursor
-    // goes where the frame puts it; keys are read here, not by ncurses, so its typeahead
-    // check is off (a frame is put off only while decoded keys wait, see Present).
-    idlok(stdscr, TRUE);
-    scrollok(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
-    typeahead(-1);
-    // Sends keypad_xmit, so the cursor keys send the strings terminfo lists for them.
-    keypad(stdscr, TRUE);
-
-    // Colours, unless the NO_COLOR convention asks for none. The palette is never changed:
-    // PC colours go to the terminal's own 16 (or 8) colours.
+    // Colours, unless the NO_COLOR convention asks for none.
     const char* noColour = std::getenv("NO_COLOR");
-    depth_ = ColourDepth::Mono;
-    if ((noColour == nullptr || *noColour == '\0') && has_colors() && start_color() == OK &&
-        COLORS >= 8 && COLOR_PAIRS >= 2)
-        depth_ = COLORS >= 16 ? ColourDepth::Sixteen : ColourDepth::Eight;
-    pairs_.fill(0);
-    nextPair_ = 1;
-
-    for (int c = 0; c < 256; ++c)
-        glyphs_[static_cast<std::size_t>(c)] =
-            static_cast<wchar_t>(GlyphFor(static_cast<std::uint8_t>(c), LocaleShows));
+    screen_.abilities =
+        ReadTerminalAbilities(rows, columns, noColour == nullptr || *noColour == '\0');
+    // Every code page 437 glyph is one column wide in UTF-8 (a unit test checks this), so a
+    // UTF-8 terminal gets them all; elsewhere each glyph the locale cannot write in one
+    // column becomes its ASCII look-alike.
+    for (int c = 0; c < 256; ++c) {
+        auto code = static_cast<std::uint8_t>(c);
+        screen_.glyphs[code] = utf8_ ? Utf8Of(GlyphFor(code, [](char32_t) { return true; }))
+                                     : GlyphBytes(GlyphFor(code, LocaleShows));
+    }
+    StartTerminalScreen(screen_, rows_);
+    screen_.blinkOff = false;
+    screen_.shapeSent = false;
+    enter_ = TerminfoString("smcup") + TerminfoString("smkx");
+    bell_ = TerminfoString("bel");
+    if (bell_.empty())
+        bell_ = "\a";
 
     bindings_.clear();
     for (const std::string& name : KeyCapabilityNames())
-        AddKeyBinding(bindings_, name, Capability(name.c_str()));
+        AddKeyBinding(bindings_, name, TerminfoString(name.c_str()));
     escapeWaitMs_ = 25;
     if (std::getenv("ESCDELAY") != nullptr)
         escapeWaitMs_ = std::min(EnvironmentNumber("ESCDELAY"), 10000);
 
-    shadow_.assign(static_cast<std::size_t>(rows_) * ScreenColumns, UnknownCell);
-    blinkOff_ = false;
-    cursorWanted_ = false;
-    cursorApplied_ = -1;
-    shapeSet_ = false;
+    // The user's cursor shape back: Se, or Ss with 0 where Se is missing.
+    shapeReset_ = TerminfoString("Se");
+    if (shapeReset_.empty())
+        shapeReset_ = ExpandCapability(TerminfoString("Ss"), 0, 0);
+    termios shell{};
+    bool haveShell = tcgetattr(STDIN_FILENO, &shell) == 0;
+    InstallSignalHandlers();
+    ArmRescue(shell, haveShell, rows, shapeReset_);
+    if (haveShell)
+        SetProgramModes(shell);
+
+    haveFrame_ = false;
     updateOwed_ = false;
     input_.clear();
     keys_.clear();
@@ -465,78 +443,18 @@ void TerminalConsole::Close() {
     if (!open_)
         return;
     open_ = false;
-    RestoreTerminal(shapeOff_, shapeSet_, alternateScreen_ ? std::string() : clearScreen_);
-    delscreen(screen_);
-    screen_ = nullptr;
-    std::fflush(stdout);
-}
-
-int TerminalConsole::PairOf(int foreground, int background) {
-    int& pair = pairs_[static_cast<std::size_t>(foreground * 16 + background)];
-    if (pair == 0 && nextPair_ < COLOR_PAIRS) {
-        // Extended pairs: COLOR_PAIR() holds only 8 bits, so the number goes to setcchar.
-        if (init_extended_pair(nextPair_, foreground, background) == OK)
-            pair = nextPair_++;
-    }
-    return pair;
-}
-
-void TerminalConsole::PutCells(int row, int first, int last) {
-    cchar_t line[ScreenColumns];
-    for (int c = first; c <= last; ++c) {
-        std::uint32_t value = shadow_[static_cast<std::size_t>(row * ScreenColumns + c)];
-        std::uint8_t ch = value == UnknownCell ? ' ' : static_cast<std::uint8_t>(value & 0xFF);
-        std::uint8_t attr = value == UnknownCell ? 0x07 : static_cast<std::uint8_t>(value >> 8);
-        CellLook look = LookOfAttribute(attr, blinkOff_, depth_);
-        attr_t attrs = A_NORMAL;
-        if (look.bold)
-            attrs |= A_BOLD;
-        if (look.underline)
-            attrs |= A_UNDERLINE;
-        if (look.reverse)
-            attrs |= A_REVERSE;
-        if (look.blink)
-            attrs |= A_BLINK;
-        int pair = depth_ == ColourDepth::Mono ? 0 : PairOf(look.foreground, look.background);
-        wchar_t text[2] = {glyphs_[ch], L'\0'};
-        setcchar(&line[c - first], text, attrs, 0, &pair);
-    }
-    // Does not move the cursor or wrap, so the bottom-right cell is safe to write.
-    mvwadd_wchnstr(stdscr, row, first, line, last - first + 1);
+    LeaveTerminal();
+    RemoveSignalHandlers();
 }
 
 void TerminalConsole::Present(const Frame& frame) {
     if (!open_ || frame.cells == nullptr)
         return;
     ServiceSignals();
-    if (frame.blinkOff != blinkOff_) {
-        blinkOff_ = frame.blinkOff;
-        std::fill(shadow_.begin(), shadow_.end(), UnknownCell);
-    }
-    const std::vector<Cell>& cells = *frame.cells;
-    int rows = std::min({int(frame.rows), int(rows_), int(cells.size() / ScreenColumns)});
-    for (int r = 0; r < rows; ++r) {
-        int first = -1, last = -1;
-        for (int c = 0; c < ScreenColumns; ++c) {
-            auto i = static_cast<std::size_t>(r * ScreenColumns + c);
-            std::uint32_t value = cells[i].ch | static_cast<std::uint32_t>(cells[i].attr) << 8;
-            if (shadow_[i] != value) {
-                shadow_[i] = value;
-                if (first < 0)
-                    first = c;
-                last = c;
-            }
-        }
-        // Rows below a terminal that shrank stay in the shadow for when it grows again.
-        if (first >= 0 && r < LINES)
-            PutCells(r, first, last);
-    }
-    cursorWanted_ = frame.cursorStart <= frame.cursorEnd;
-    int y = std::clamp(frame.cursorRow - 1, 0, std::max(0, std::min(rows, LINES) - 1));
-    int x = std::clamp(frame.cursorColumn - 1, 0, std::min(ScreenColumns, COLS) - 1);
-    wmove(stdscr, y, x);
-    // While keys wait, the frame is put off: the next one replaces it (as curses' own
-    // typeahead check does). It is sent before the program sleeps or finds no key.
+    frame_ = frame;
+    haveFrame_ = true;
+    // While keys wait, the frame is put off: the next one replaces it (as curses' typeahead
+    // check does). It is sent before the program sleeps or finds no key.
     if (InputWaiting()) {
         updateOwed_ = true;
         return;
@@ -545,55 +463,37 @@ void TerminalConsole::Present(const Frame& frame) {
 }
 
 void TerminalConsole::Flush() {
-    NoteScreenEntered(); // before the first byte: from now on a signal must leave the screen
-    int wanted = cursorWanted_ ? 1 : 0;
-    if (wanted != cursorApplied_) {
-        curs_set(wanted);
-        if (wanted && !shapeOn_.empty()) {
-            putp(shapeOn_.c_str());
-            shapeSet_ = true;
-            NoteShapeChanged();
-        }
-        cursorApplied_ = wanted;
-    }
-    wrefresh(stdscr);
     updateOwed_ = false;
+    if (!haveFrame_)
+        return;
+    if (!ScreenEntered()) {
+        NoteScreenEntered(); // before the first byte: from now on a signal leaves the screen
+        screen_.out += enter_;
+        ComposeClear(screen_);
+    }
+    ComposeFrame(screen_, frame_);
+    if (screen_.shapeSent)
+        NoteShapeChanged();
+    WriteAll(screen_.out.data(), screen_.out.size());
+    screen_.out.clear();
 }
 
-void TerminalConsole::Repaint() {
-    int rows = std::min(int(rows_), LINES);
-    for (int r = 0; r < rows; ++r)
-        PutCells(r, 0, ScreenColumns - 1);
-    clearok(curscr, TRUE);
-    cursorApplied_ = -1;
-    if (ScreenEntered())
-        Flush();
+// Draws everything again: after Ctrl-Z and fg (reenter: the second screen and keypad mode
+// again) or a change of the window's size.
+void TerminalConsole::Repaint(bool reenter) {
+    if (!ScreenEntered())
+        return;
+    if (reenter)
+        screen_.out += enter_;
+    screen_.cursorVisible = -1;
+    ComposeClear(screen_);
+    updateOwed_ = true;
+    Flush();
 }
 
 void TerminalConsole::ScrollRows(std::uint8_t top, std::uint8_t bottom, bool down) {
-    if (!open_ || top < 1 || bottom <= top || bottom > rows_)
-        return;
-    auto rowAt = [&](int row) {
-        return shadow_.begin() + static_cast<std::ptrdiff_t>((row - 1) * ScreenColumns);
-    };
-    if (down) {
-        std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
-        std::fill(rowAt(top), rowAt(top + 1), UnknownCell);
-    } else {
-        std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
-        std::fill(rowAt(bottom), rowAt(bottom + 1), UnknownCell);
-    }
-    if (bottom > LINES) {
-        // Part of the region is off a terminal that shrank: redraw the rows instead.
-        std::fill(rowAt(top), rowAt(bottom + 1), UnknownCell);
-        return;
-    }
-    // The same scroll on stdscr; doupdate then lets the terminal scroll the rows itself.
-    wsetscrreg(stdscr, top - 1, bottom - 1);
-    scrollok(stdscr, TRUE);
-    wscrl(stdscr, down ? -1 : 1);
-    scrollok(stdscr, FALSE);
-    wsetscrreg(stdscr, 0, LINES - 1);
+    if (open_)
+        QueueScroll(screen_, top, bottom, down);
 }
 
 void TerminalConsole::ServiceSignals() {
@@ -601,19 +501,20 @@ void TerminalConsole::ServiceSignals() {
     if (events == 0 || !open_)
         return;
     if (events & SuspendEvent) {
-        SuspendProgram(shapeOff_, shapeSet_);
-        events |= TakeEvents();
-        events |= ResumeEvent;
+        SuspendProgram();
+        events |= TakeEvents() | ResumeEvent;
     } else if (events & ResumeEvent) {
-        ReenterAfterStop();
+        ResumeProgramModes();
     }
     if (events & ResizeEvent) {
         winsize size{};
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-            resizeterm(size.ws_row, size.ws_col);
-        PrepareRescue(shapeOff_); // its scroll region is the screen's
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+            screen_.abilities.lines = size.ws_row;
+            screen_.abilities.columns = size.ws_col;
+            PrepareRescue(size.ws_row, shapeReset_); // its scroll region is the whole screen
+        }
     }
-    Repaint();
+    Repaint((events & ResumeEvent) != 0);
 }
 
 bool TerminalConsole::InputWaiting() const {
@@ -736,7 +637,7 @@ void TerminalConsole::Wait(unsigned milliseconds) {
 
 void TerminalConsole::Bell() {
     if (open_)
-        beep();
+        WriteAll(bell_.data(), bell_.size());
 }
 
 void TerminalConsole::Break() {

@@ -1,9 +1,11 @@
-// The real terminal as the console: ncursesw draws the cells, the terminal's own key strings
-// are decoded into PC key codes, and every way out puts the terminal back as it was.
+// The real terminal as the console, on ncurses' terminfo library: each frame goes out as one
+// composed update of the changed cells, the terminal's own key strings are decoded into PC
+// key codes, and every way out puts the terminal back as it was.
 #pragma once
 
 #include "platform/terminal_display.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_output.h"
 #include "screen/console.h"
 
 #include <array>
@@ -12,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct screen; // ncurses' SCREEN
 
 namespace tome {
 
@@ -40,7 +40,7 @@ class TerminalConsole final : public Console {
     void Close();
 
     std::uint8_t Rows() const override { return rows_; }
-    bool ColourCapable() const override { return depth_ != ColourDepth::Mono; }
+    bool ColourCapable() const override { return screen_.abilities.depth != ColourDepth::Mono; }
     void Present(const Frame& frame) override;
     void ScrollRows(std::uint8_t top, std::uint8_t bottom, bool down) override;
     bool KeyAvailable() override;
@@ -50,42 +50,25 @@ class TerminalConsole final : public Console {
     [[noreturn]] void Break() override;
 
   private:
-    static constexpr std::uint32_t UnknownCell = 0xFFFFFFFF;
-
-    void PutCells(int row, int first, int last);
     void Flush();
-    void Repaint();
+    void Repaint(bool reenter);
     void ServiceSignals();
-    void Suspend();
     bool InputWaiting() const;
     void ReadInput();
     void DecodeInput(bool complete);
     int EscapeWaitLeft() const;
     [[noreturn]] void EndOfInput();
-    int PairOf(int foreground, int background);
 
-    ::screen* screen_ = nullptr;
     bool open_ = false;
     std::uint8_t rows_ = 25;
-    ColourDepth depth_ = ColourDepth::Mono;
     bool utf8_ = false;
-    std::array<wchar_t, 256> glyphs_{};
-
-    // What stdscr holds of the last frame: character | attribute << 8, or UnknownCell.
-    std::vector<std::uint32_t> shadow_;
-    bool blinkOff_ = false;
-    std::array<int, 256> pairs_{}; // foreground * 16 + background -> colour pair, 0 = none yet
-    int nextPair_ = 1;
-
-    // The cursor the frame asks for, and what the terminal was last told.
-    bool cursorWanted_ = false;
-    int cursorApplied_ = -1; // -1 unknown, 0 hidden, 1 shown
-    bool shapeSet_ = false;
-    std::string shapeOn_;     // Ss with the underline shape, empty when the terminal has none
-    std::string shapeOff_;    // Se
-    bool updateOwed_ = false; // stdscr holds changes not yet sent (keys were waiting)
-    bool alternateScreen_ = false;
-    std::string clearScreen_;
+    TerminalScreen screen_;
+    std::string enter_; // the second screen and the keypad's application mode
+    std::string bell_;
+    std::string shapeReset_; // puts the user's cursor shape back
+    Frame frame_;            // the last frame presented (its cells are the live buffer)
+    bool haveFrame_ = false;
+    bool updateOwed_ = false; // a frame was put off while keys were waiting
 
     KeyBindings bindings_;
     std::string input_;           // bytes read but not yet decoded

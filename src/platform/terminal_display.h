@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace tome {
 
@@ -43,5 +44,8 @@ char AsciiLookAlike(std::uint8_t c);
 // The glyph shown for code c: its code page 437 glyph where the terminal can show it
 // (canShow), else its ASCII look-alike. Code 0 shows as a blank.
 char32_t GlyphFor(std::uint8_t c, const std::function<bool(char32_t)>& canShow);
+
+// The UTF-8 bytes of a character.
+std::string Utf8Of(char32_t u);
 
 } // namespace tome

@@ -1,0 +1,574 @@
+// The frame writer: a diff against what the terminal shows, composed into one string.
+#include "platform/terminal_output.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace tome {
+
+namespace {
+
+std::size_t CellIndex(int row, int column) {
+    return static_cast<std::size_t>(row * ScreenColumns + column);
+}
+
+std::uint32_t CellValue(const Cell& cell) {
+    return cell.ch | static_cast<std::uint32_t>(cell.attr) << 8;
+}
+
+std::uint8_t CharOf(std::uint32_t value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
+std::uint8_t AttrOf(std::uint32_t value) {
+    return static_cast<std::uint8_t>(value >> 8);
+}
+
+// A capability of s.abilities with its parameters filled in, from the cache where it was
+// filled in before: filling in is far slower than the rest of composing a frame.
+const std::string& Expand(const TerminalScreen& s, const std::string& capability, int first,
+                          int second = 0) {
+    static const std::string none;
+    if (capability.empty() || s.abilities.expand == nullptr)
+        return none;
+    auto offset = static_cast<std::uint64_t>(reinterpret_cast<const char*>(&capability) -
+                                             reinterpret_cast<const char*>(&s.abilities));
+    std::uint64_t key = offset << 48 | (static_cast<std::uint64_t>(first) & 0xFFFFFF) << 24 |
+                        (static_cast<std::uint64_t>(second) & 0xFFFFFF);
+    auto found = s.expansions.find(key);
+    if (found == s.expansions.end())
+        found = s.expansions.emplace(key, s.abilities.expand(capability, first, second)).first;
+    return found->second;
+}
+
+std::string Repeat(const std::string& text, int count) {
+    std::string result;
+    for (int i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
+// The shorter of n single steps and the parametrised move; none when the terminal has
+// neither.
+std::optional<std::string> Steps(const TerminalScreen& s, const std::string& one,
+                                 const std::string& many, int n) {
+    if (n == 0)
+        return std::string();
+    std::optional<std::string> best;
+    constexpr int MostSteps = 4; // beyond this the parametrised move is always shorter
+    if (!one.empty() && (n <= MostSteps || many.empty()))
+        best = Repeat(one, n);
+    const std::string& parametrised = Expand(s, many, n);
+    if (!parametrised.empty() && (!best || parametrised.size() < best->size()))
+        best = parametrised;
+    return best;
+}
+
+// Moves along the cursor's row from column from to column to.
+std::optional<std::string> Along(const TerminalScreen& s, int from, int to) {
+    const TerminalAbilities& a = s.abilities;
+    if (from == to)
+        return std::string();
+    std::optional<std::string> best;
+    auto consider = [&](std::optional<std::string> candidate) {
+        if (candidate && (!best || candidate->size() < best->size()))
+            best = std::move(candidate);
+    };
+    if (to > from)
+        consider(Steps(s, a.cursorRight1, a.cursorRight, to - from));
+    else
+        consider(Steps(s, a.cursorLeft1, a.cursorLeft, from - to));
+    if (std::optional<std::string> right = Steps(s, a.cursorRight1, a.cursorRight, to))
+        consider(a.carriageReturn + *right);
+    if (const std::string& hpa = Expand(s, a.columnAddress, to); !hpa.empty())
+        consider(hpa);
+    return best;
+}
+
+// The cheapest string that takes the cursor to (row, column): an absolute address, or from
+// where it is with a carriage return, line feeds (the scroll region is always the whole
+// screen here, so a line feed above the bottom row never scrolls) and steps along the row.
+std::string MoveString(const TerminalScreen& s, int row, int column) {
+    const TerminalAbilities& a = s.abilities;
+    if (!s.wrapPending && s.cursorRow == row && s.cursorColumn == column)
+        return {};
+    std::string best = Expand(s, a.cursorAddress, row, column);
+    auto consider = [&](const std::optional<std::string>& candidate) {
+        if (candidate && (best.empty() || candidate->size() < best.size()))
+            best = *candidate;
+    };
+    if (s.cursorRow >= 0 && s.cursorColumn >= 0) {
+        std::optional<std::string> fromStart = Steps(s, a.cursorRight1, a.cursorRight, column);
+        if (row == s.cursorRow) {
+            // A carriage return also ends a pending wrap.
+            if (s.wrapPending) {
+                if (fromStart)
+                    consider(a.carriageReturn + *fromStart);
+            } else {
+                consider(Along(s, s.cursorColumn, column));
+            }
+        } else if (row > s.cursorRow && row - s.cursorRow <= 4 && fromStart) {
+            // Carriage return first, so a terminal in newline mode goes to the same place.
+            consider(a.carriageReturn + Repeat(a.lineFeed, row - s.cursorRow) + *fromStart);
+        }
+        if (!s.wrapPending) {
+            const std::string& vpa = Expand(s, a.rowAddress, row);
+            std::optional<std::string> along = Along(s, s.cursorColumn, column);
+            if (!vpa.empty() && along)
+                consider(vpa + *along);
+        }
+    }
+    return best;
+}
+
+void MoveTo(TerminalScreen& s, int row, int column) {
+    s.out += MoveString(s, row, column);
+    s.cursorRow = row;
+    s.cursorColumn = column;
+    s.wrapPending = false;
+}
+
+void SetLook(TerminalScreen& s, const CellLook& look) {
+    const TerminalAbilities& a = s.abilities;
+    if (s.lookKnown && s.look == look)
+        return;
+    const CellLook& now = s.look;
+    bool reset = !s.lookKnown || (now.bold && !look.bold) || (now.underline && !look.underline) ||
+                 (now.reverse && !look.reverse) || (now.blink && !look.blink);
+    if (reset) {
+        s.out += a.attributesOff;
+        s.look = CellLook{};
+        s.lookKnown = true;
+    }
+    if (look.bold && !s.look.bold)
+        s.out += a.bold;
+    if (look.underline && !s.look.underline)
+        s.out += a.underline;
+    if (look.reverse && !s.look.reverse)
+        s.out += a.reverse;
+    if (look.blink && !s.look.blink)
+        s.out += a.blink;
+    if (look.foreground >= 0 && look.foreground != s.look.foreground)
+        s.out += Expand(s, a.foreground, look.foreground);
+    if (look.background >= 0 && look.background != s.look.background)
+        s.out += Expand(s, a.background, look.background);
+    s.look = look;
+}
+
+const CellLook& LookOf(const TerminalScreen& s, std::uint32_t value) {
+    return s.looks[AttrOf(value)];
+}
+
+void PutCell(TerminalScreen& s, int row, int column, std::uint32_t value) {
+    const TerminalAbilities& a = s.abilities;
+    SetLook(s, LookOf(s, value));
+    s.shown[CellIndex(row, column)] = value;
+    bool lastColumn = column == a.columns - 1;
+    if (lastColumn && row == a.lines - 1 && a.autoMargin && !a.eatNewlineGlitch) {
+        // The bottom-right cell of a terminal that wraps at once would scroll the screen:
+        // it is written with the margins off, or left as it is where they cannot be.
+        if (!a.marginsOff.empty() && !a.marginsOn.empty())
+            s.out += a.marginsOff + s.glyphs[CharOf(value)] + a.marginsOn;
+        s.cursorRow = s.cursorColumn = -1;
+        return;
+    }
+    s.out += s.glyphs[CharOf(value)];
+    if (!lastColumn) {
+        s.cursorColumn = column + 1;
+    } else if (!a.autoMargin) {
+        s.cursorColumn = column;
+    } else if (a.eatNewlineGlitch) {
+        s.cursorColumn = column;
+        s.wrapPending = true;
+    } else {
+        s.cursorRow = row + 1;
+        s.cursorColumn = 0;
+    }
+}
+
+// True when erasing (or scrolling) in this look leaves blanks that look like its cells:
+// blanks show only their background, and the terminal erases in the current one (bce), or
+// there are no colours at all.
+bool Erasable(const TerminalScreen& s, const CellLook& look) {
+    if (look.underline || look.reverse || look.blink)
+        return false;
+    return s.abilities.depth == ColourDepth::Mono || s.abilities.backColourErase;
+}
+
+bool IsBlank(std::uint32_t value) {
+    return CharOf(value) == ' ' || CharOf(value) == 0;
+}
+
+// Ends a row whose remaining cells are all blanks in one attribute with one erase, where the
+// terminal erases in that attribute's look: blanks only show their background (bce, or no
+// colours at all) and carry no underline or reverse. Erasing to the end of the line is used
+// only where the row ends at column 80; on a wider terminal the count of cells is erased.
+bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int width) {
+    const TerminalAbilities& a = s.abilities;
+    const std::vector<Cell>& cells = *frame.cells;
+    std::uint32_t first = CellValue(cells[CellIndex(row, column)]);
+    if (!IsBlank(first))
+        return false;
+    for (int c = column + 1; c < width; ++c) {
+        std::uint32_t v = CellValue(cells[CellIndex(row, c)]);
+        if (!IsBlank(v) || AttrOf(v) != AttrOf(first))
+            return false;
+    }
+    CellLook look = LookOf(s, first);
+    if (!Erasable(s, look))
+        return false;
+    std::string erase;
+    if (width == a.columns)
+        erase = a.clearToEnd;
+    if (erase.empty())
+        erase = Expand(s, a.eraseChars, width - column);
+    if (erase.empty() || static_cast<int>(erase.size()) >= width - column)
+        return false;
+    MoveTo(s, row, column);
+    SetLook(s, look);
+    s.out += erase;
+    for (int c = column; c < width; ++c)
+        s.shown[CellIndex(row, c)] = CellValue(cells[CellIndex(row, c)]);
+    return true;
+}
+
+// Repeats the cell just written, with the terminal's own repeat where that is shorter: the
+// bars' long runs of blanks.
+int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int width) {
+    const TerminalAbilities& a = s.abilities;
+    if (a.repeatChar.empty() || column == 0 || s.wrapPending)
+        return 0;
+    const std::vector<Cell>& cells = *frame.cells;
+    std::uint32_t value = CellValue(cells[CellIndex(row, column - 1)]);
+    std::uint8_t ch = CharOf(value);
+    if (ch < 0x20 || ch > 0x7E)
+        return 0; // plain ASCII only: every terminal repeats that the same way
+    int end = column;
+    while (end < width && CellValue(cells[CellIndex(row, end)]) == value &&
+           s.shown[CellIndex(row, end)] != value)
+        ++end;
+    int count = end - column;
+    // Stop short of the last column, so the cursor never waits to wrap after a repeat.
+    if (end == a.columns)
+        --count;
+    constexpr int ShortestRepeat = 8; // a repeat costs about as many bytes as this
+    if (count < ShortestRepeat)
+        return 0;
+    std::string repeat = Expand(s, a.repeatChar, ch, count);
+    if (repeat.empty() || static_cast<int>(repeat.size()) >= count)
+        return 0;
+    s.out += repeat;
+    for (int c = column; c < column + count; ++c)
+        s.shown[CellIndex(row, c)] = value;
+    s.cursorColumn = column + count;
+    return count;
+}
+
+void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
+    const std::vector<Cell>& cells = *frame.cells;
+    auto wanted = [&](int c) { return CellValue(cells[CellIndex(row, c)]); };
+    auto same = [&](int c) { return s.shown[CellIndex(row, c)] == wanted(c); };
+    int c = 0;
+    while (c < width) {
+        if (same(c)) {
+            ++c;
+            continue;
+        }
+        if (EraseRest(s, frame, row, c, width))
+            return;
+        MoveTo(s, row, c);
+        for (;;) {
+            PutCell(s, row, c, wanted(c));
+            ++c;
+            c += RepeatRun(s, frame, row, c, width);
+            if (c >= width)
+                return;
+            if (!same(c)) {
+                if (EraseRest(s, frame, row, c, width))
+                    return;
+                continue;
+            }
+            // Cells that already show right: step over them, or write them again where
+            // that is shorter than moving (a few plain characters in the same look).
+            int next = c;
+            while (next < width && same(next))
+                ++next;
+            if (next == width)
+                return;
+            std::size_t rewrite = 0;
+            bool sameLook = true;
+            for (int k = c; k < next && sameLook; ++k) {
+                sameLook = LookOf(s, wanted(k)) == s.look;
+                rewrite += s.glyphs[CharOf(wanted(k))].size();
+            }
+            // No move is shorter than three bytes.
+            if (s.wrapPending || !sameLook ||
+                (rewrite > 3 && rewrite > MoveString(s, row, next).size())) {
+                c = next;
+                break;
+            }
+            for (; c < next; ++c)
+                PutCell(s, row, c, wanted(c));
+        }
+    }
+}
+
+void MarkUnknown(TerminalScreen& s, int top, int bottom) {
+    for (int row = top; row <= bottom; ++row)
+        std::fill_n(s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(row - 1, 0)),
+                    ScreenColumns, UnknownCell);
+}
+
+bool CanScroll(const TerminalAbilities& a) {
+    bool region = !a.scrollRegion.empty() && !a.scrollForward.empty() && !a.scrollReverse.empty();
+    bool lines = (!a.insertLine.empty() || !a.insertLines.empty()) &&
+                 (!a.deleteLine.empty() || !a.deleteLines.empty());
+    return region || lines;
+}
+
+std::string LinesOp(const TerminalScreen& s, const std::string& one, const std::string& many,
+                    int n) {
+    std::optional<std::string> op = Steps(s, one, many, n);
+    return op ? *op : std::string();
+}
+
+// The terminal's scrolls, before anything is drawn. The rows a scroll uncovers come in blank
+// in the current background (bce): where the frame wants blanks in an attribute that erases
+// like that, the writer sets it first and the rows need no erasing afterwards.
+void EmitScrolls(TerminalScreen& s, const Frame& frame) {
+    const TerminalAbilities& a = s.abilities;
+    bool single = s.scrolls.size() == 1; // uncovered rows are known only for a lone scroll
+    for (const TerminalScroll& scroll : s.scrolls) {
+        int n = std::abs(scroll.count);
+        bool up = scroll.count > 0;
+        if (n == 0)
+            continue;
+        int uncovered = up ? scroll.bottom - n : scroll.top - 1; // first uncovered row, from 0
+        std::uint32_t fill = UnknownCell;
+        if (a.columns > ScreenColumns && a.backColourErase) {
+            // The uncovered rows are blank across the whole width: in the terminal's own
+            // colours, so nothing right of column 80 takes a colour.
+            s.out += a.attributesOff;
+            s.look = CellLook{};
+            s.lookKnown = !a.attributesOff.empty();
+        } else if (single && scroll.bottom <= frame.rows) {
+            std::uint32_t v = CellValue((*frame.cells)[CellIndex(uncovered, ScreenColumns - 1)]);
+            if (IsBlank(v) && Erasable(s, LookOf(s, v))) {
+                fill = ' ' | static_cast<std::uint32_t>(AttrOf(v)) << 8;
+                SetLook(s, LookOf(s, v));
+            }
+        }
+        if (!a.scrollRegion.empty() && !a.scrollForward.empty() && !a.scrollReverse.empty()) {
+            // Setting the region homes the cursor on most terminals: its place is unknown.
+            s.out += Expand(s, a.scrollRegion, scroll.top - 1, scroll.bottom - 1);
+            s.out += Expand(s, a.cursorAddress, up ? scroll.bottom - 1 : scroll.top - 1, 0);
+            s.out += up ? LinesOp(s, a.scrollForward, a.scrollForwardN, n)
+                        : LinesOp(s, a.scrollReverse, a.scrollReverseN, n);
+            s.out += Expand(s, a.scrollRegion, 0, a.lines - 1);
+        } else {
+            // Delete and insert lines: the rows below the region go up and come back.
+            int removeAt = up ? scroll.top - 1 : scroll.bottom - n;
+            int insertAt = up ? scroll.bottom - n : scroll.top - 1;
+            s.out += Expand(s, a.cursorAddress, removeAt, 0);
+            s.out += LinesOp(s, a.deleteLine, a.deleteLines, n);
+            s.out += Expand(s, a.cursorAddress, insertAt, 0);
+            s.out += LinesOp(s, a.insertLine, a.insertLines, n);
+        }
+        if (fill != UnknownCell) {
+            for (int row = uncovered; row < uncovered + n; ++row)
+                std::fill_n(s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(row, 0)),
+                            ScreenColumns, fill);
+        }
+        s.cursorRow = s.cursorColumn = -1;
+        s.wrapPending = false;
+    }
+    s.scrolls.clear();
+}
+
+// The rows of a frame that the terminal already shows elsewhere (PgDn keeps the last line
+// of the page at the top): one scroll of a region moves them there, where that saves more
+// bytes than the scroll costs. Scrolls queued by the program itself come first.
+void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
+    if (!s.scrolls.empty() || !CanScroll(s.abilities) || rows < 3)
+        return;
+    constexpr std::uint64_t Unmatched = 0;
+    std::vector<std::uint64_t> wanted(static_cast<std::size_t>(rows)), shown(wanted.size());
+    std::vector<int> weight(wanted.size());
+    for (int r = 0; r < rows; ++r) {
+        std::uint64_t hashWanted = 14695981039346656037ull, hashShown = hashWanted;
+        bool known = true;
+        int length = 0;
+        for (int c = 0; c < ScreenColumns; ++c) {
+            std::uint32_t v = CellValue((*frame.cells)[CellIndex(r, c)]);
+            std::uint32_t w = s.shown[CellIndex(r, c)];
+            hashWanted = (hashWanted ^ v) * 1099511628211ull;
+            hashShown = (hashShown ^ w) * 1099511628211ull;
+            known = known && w != UnknownCell;
+            if (!IsBlank(v))
+                length = c + 1;
+        }
+        auto i = static_cast<std::size_t>(r);
+        wanted[i] = hashWanted | 1;
+        shown[i] = known ? hashShown | 1 : Unmatched;
+        weight[i] = length + 3; // about what drawing the row costs
+    }
+    auto at = [](const std::vector<std::uint64_t>& v, int r) {
+        return v[static_cast<std::size_t>(r)];
+    };
+    constexpr int ScrollCost = 36; // region, address, scroll, region again, an address after
+    int bestNet = 0, bestTop = 0, bestBottom = 0, bestShift = 0;
+    for (int shift = 1 - rows; shift < rows; ++shift) {
+        if (shift == 0)
+            continue;
+        // Rows r that show what the terminal has on row r + shift now.
+        int top = rows, bottom = -1, gain = 0;
+        for (int r = 0; r < rows; ++r) {
+            int from = r + shift;
+            if (from < 0 || from >= rows || at(wanted, r) != at(shown, from) ||
+                at(wanted, r) == at(shown, r))
+                continue;
+            top = std::min({top, r, from});
+            bottom = std::max({bottom, r, from});
+            gain += weight[static_cast<std::size_t>(r)];
+        }
+        if (gain <= ScrollCost)
+            continue;
+        // Rows of the region that show right already and would not after the scroll.
+        int loss = 0;
+        for (int r = top; r <= bottom; ++r) {
+            int from = r + shift;
+            bool movedRight = from >= top && from <= bottom && at(wanted, r) == at(shown, from);
+            if (at(wanted, r) == at(shown, r) && !movedRight)
+                loss += weight[static_cast<std::size_t>(r)];
+        }
+        int net = gain - loss - ScrollCost;
+        if (net > bestNet) {
+            bestNet = net;
+            bestTop = top;
+            bestBottom = bottom;
+            bestShift = shift;
+        }
+    }
+    if (bestNet <= 0)
+        return;
+    auto rowAt = [&](int row) {
+        return s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(row, 0));
+    };
+    int n = std::abs(bestShift);
+    if (bestShift > 0) {
+        std::copy(rowAt(bestTop + n), rowAt(bestBottom + 1), rowAt(bestTop));
+        MarkUnknown(s, bestBottom - n + 2, bestBottom + 1);
+    } else {
+        std::copy_backward(rowAt(bestTop), rowAt(bestBottom - n + 1), rowAt(bestBottom + 1));
+        MarkUnknown(s, bestTop + 1, bestTop + n);
+    }
+    s.scrolls.push_back(TerminalScroll{bestTop + 1, bestBottom + 1, bestShift});
+}
+
+} // namespace
+
+void StartTerminalScreen(TerminalScreen& screen, int rows) {
+    screen.rows = rows;
+    screen.shown.assign(static_cast<std::size_t>(rows) * ScreenColumns, UnknownCell);
+    screen.cursorRow = screen.cursorColumn = -1;
+    screen.wrapPending = false;
+    screen.lookKnown = false;
+    screen.cursorVisible = -1;
+    screen.scrolls.clear();
+    screen.out.clear();
+    screen.looksFor = -1;
+    screen.expansions.clear();
+}
+
+void ComposeClear(TerminalScreen& screen) {
+    const TerminalAbilities& a = screen.abilities;
+    // In plain attributes, so the terminal clears in its own colours.
+    screen.out += a.attributesOff;
+    screen.lookKnown = !a.attributesOff.empty();
+    screen.look = CellLook{};
+    screen.out += a.clearScreen;
+    screen.cursorRow = a.clearScreen.empty() ? -1 : 0;
+    screen.cursorColumn = screen.cursorRow;
+    screen.wrapPending = false;
+    screen.scrolls.clear();
+    std::fill(screen.shown.begin(), screen.shown.end(), UnknownCell);
+}
+
+void QueueScroll(TerminalScreen& screen, int top, int bottom, bool down) {
+    if (top < 1 || bottom <= top || bottom > screen.rows)
+        return;
+    auto rowAt = [&](int row) {
+        return screen.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(row - 1, 0));
+    };
+    if (down) {
+        std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
+        MarkUnknown(screen, top, top);
+    } else {
+        std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
+        MarkUnknown(screen, bottom, bottom);
+    }
+    if (!CanScroll(screen.abilities) || bottom > screen.abilities.lines) {
+        MarkUnknown(screen, top, bottom);
+        return;
+    }
+    int step = down ? -1 : 1;
+    if (!screen.scrolls.empty() && screen.scrolls.back().top == top &&
+        screen.scrolls.back().bottom == bottom) {
+        TerminalScroll& last = screen.scrolls.back();
+        last.count += step;
+        if (last.count == 0) {
+            screen.scrolls.pop_back();
+        } else if (std::abs(last.count) >= bottom - top + 1) {
+            // Scrolled out of sight altogether: drawing the rows afresh is cheaper.
+            screen.scrolls.pop_back();
+            MarkUnknown(screen, top, bottom);
+        }
+        return;
+    }
+    screen.scrolls.push_back(TerminalScroll{top, bottom, step});
+}
+
+void ComposeFrame(TerminalScreen& screen, const Frame& frame) {
+    const TerminalAbilities& a = screen.abilities;
+    if (frame.cells == nullptr)
+        return;
+    if (frame.blinkOff != screen.blinkOff) {
+        screen.blinkOff = frame.blinkOff; // bit 7 looks different in every cell
+        std::fill(screen.shown.begin(), screen.shown.end(), UnknownCell);
+    }
+    int looksFor = (screen.blinkOff ? 4 : 0) | static_cast<int>(a.depth);
+    if (screen.looksFor != looksFor) {
+        for (int attr = 0; attr < 256; ++attr)
+            screen.looks[static_cast<std::size_t>(attr)] =
+                LookOfAttribute(static_cast<std::uint8_t>(attr), screen.blinkOff, a.depth);
+        screen.looksFor = looksFor;
+    }
+    bool cursorWanted = frame.cursorStart <= frame.cursorEnd;
+    // Hidden before drawing, shown after, so it does not flicker across the screen.
+    if (!cursorWanted && screen.cursorVisible != 0 && !a.cursorHidden.empty()) {
+        screen.out += a.cursorHidden;
+        screen.cursorVisible = 0;
+    }
+    int rows =
+        std::min({int(frame.rows), screen.rows, a.lines, int(frame.cells->size() / ScreenColumns)});
+    PlanScroll(screen, frame, rows);
+    EmitScrolls(screen, frame);
+    int width = std::min(ScreenColumns, a.columns);
+    for (int row = 0; row < rows; ++row)
+        DrawRow(screen, frame, row, width);
+    if (cursorWanted) {
+        int row = std::clamp(int(frame.cursorRow) - 1, 0, std::max(0, rows - 1));
+        int column = std::clamp(int(frame.cursorColumn) - 1, 0, std::max(0, width - 1));
+        MoveTo(screen, row, column);
+        if (screen.cursorVisible != 1) {
+            screen.out += a.cursorNormal;
+            if (!a.cursorShape.empty()) {
+                screen.out += a.cursorShape;
+                screen.shapeSent = true;
+            }
+            screen.cursorVisible = 1;
+        }
+    }
+}
+
+} // namespace tome

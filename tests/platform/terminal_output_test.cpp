@@ -1,0 +1,306 @@
+#include "platform/terminal_output.h"
+
+#include "platform/terminfo.h"
+#include "support/cp437.h"
+#include "vt_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tome::test {
+namespace {
+
+TerminalAbilities AbilitiesOf(const char* term, int rows, int columns) {
+    EXPECT_TRUE(LoadTerminfoFor(term)) << "no terminfo entry for " << term;
+    return ReadTerminalAbilities(rows, columns, true);
+}
+
+// A frame writer feeding a VtScreen, with a frame the test changes.
+class Writer {
+  public:
+    Writer(const TerminalAbilities& abilities, int rows)
+        : vt(abilities.lines, abilities.columns, abilities.autoMargin, abilities.eatNewlineGlitch,
+             abilities.backColourErase) {
+        screen.abilities = abilities;
+        for (int c = 0; c < 256; ++c) {
+            auto code = static_cast<std::uint8_t>(c);
+            screen.glyphs[code] = Utf8Of(GlyphFor(code, [](char32_t) { return true; }));
+        }
+        StartTerminalScreen(screen, rows);
+        cells.assign(static_cast<std::size_t>(rows) * ScreenColumns, Cell{' ', 0x07});
+        frame.rows = static_cast<std::uint8_t>(rows);
+        frame.cells = &cells;
+        frame.blinkOff = true;
+        frame.cursorStart = 14; // hidden
+        frame.cursorEnd = 0;
+        ComposeClear(screen);
+        Send();
+    }
+
+    std::size_t Present() {
+        ComposeFrame(screen, frame);
+        return Send();
+    }
+    std::size_t Send() {
+        vt.Feed(screen.out);
+        std::size_t n = screen.out.size();
+        last = screen.out;
+        screen.out.clear();
+        return n;
+    }
+    Cell& At(int row, int column) {
+        return cells[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)];
+    }
+    void WriteRow(int row, const std::string& text, std::uint8_t attr) {
+        for (int c = 1; c <= ScreenColumns; ++c) {
+            std::size_t i = static_cast<std::size_t>(c - 1);
+            At(row, c) = Cell{static_cast<std::uint8_t>(i < text.size() ? text[i] : ' '), attr};
+        }
+    }
+    // Rows top..bottom move down (a blank comes in at top) or up, as the console's insert
+    // and delete line move them, and the writer is told.
+    void Scroll(int top, int bottom, bool down) {
+        if (down) {
+            for (int r = bottom; r > top; --r)
+                for (int c = 1; c <= ScreenColumns; ++c)
+                    At(r, c) = At(r - 1, c);
+            WriteRow(top, "", 0x07);
+        } else {
+            for (int r = top; r < bottom; ++r)
+                for (int c = 1; c <= ScreenColumns; ++c)
+                    At(r, c) = At(r + 1, c);
+            WriteRow(bottom, "", 0x07);
+        }
+        QueueScroll(screen, top, bottom, down);
+    }
+
+    // The terminal shows the frame: every glyph, its colours and attributes (the foreground
+    // of a blank does not show), and nothing right of column 80 was painted.
+    ::testing::AssertionResult Shows() const {
+        const TerminalAbilities& a = screen.abilities;
+        if (!vt.Unknown().empty())
+            return ::testing::AssertionFailure() << "sent what no terminal knows: " << vt.Unknown();
+        for (int r = 0; r < std::min(int(frame.rows), a.lines); ++r) {
+            for (int c = 0; c < a.columns; ++c) {
+                const VtCell& got = vt.At(r, c);
+                if (c >= ScreenColumns) {
+                    if (got.ch != U' ' || got.background != -1)
+                        return ::testing::AssertionFailure() << "painted right of column 80";
+                    continue;
+                }
+                const Cell& cell = cells[static_cast<std::size_t>(r * ScreenColumns + c)];
+                char32_t glyph = GlyphFor(cell.ch, [](char32_t) { return true; });
+                CellLook look = LookOfAttribute(cell.attr, frame.blinkOff, a.depth);
+                bool blank = glyph == U' ';
+                bool same = got.ch == glyph && got.background == look.background &&
+                            got.underline == look.underline && got.reverse == look.reverse &&
+                            (blank || (got.foreground == look.foreground && got.bold == look.bold &&
+                                       got.blink == look.blink));
+                if (!same) {
+                    std::ostringstream why;
+                    why << "row " << r + 1 << " column " << c + 1 << ": wanted code "
+                        << int(cell.ch) << " attribute " << int(cell.attr) << ", shows U+"
+                        << std::hex << unsigned(got.ch) << std::dec << " fg " << got.foreground
+                        << " bg " << got.background << (got.bold ? " bold" : "")
+                        << (got.reverse ? " reverse" : "") << (got.underline ? " underline" : "");
+                    return ::testing::AssertionFailure() << why.str();
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    TerminalScreen screen;
+    VtScreen vt;
+    std::vector<Cell> cells;
+    Frame frame;
+    std::string last;
+};
+
+std::string RandomText(std::mt19937& random, int length) {
+    static const std::string words[] = {"the ",  "reader ",   "scrolls ", "a ",
+                                        "page ", "of ",       "text ",    "\xC4\xC4\xC4",
+                                        "\x15 ", "\x18\x19 ", "caf\x82 "};
+    std::string text;
+    while (static_cast<int>(text.size()) < length)
+        text += words[random() % std::size(words)];
+    return text.substr(0, static_cast<std::size_t>(length));
+}
+
+// Random screens, scrolls, page moves, scheme changes and cursor moves on terminals of every
+// kind: after each update the terminal shows exactly the frame.
+void RandomWalk(const char* term, int rows, int columns, bool delayedWrap = true) {
+    TerminalAbilities abilities = AbilitiesOf(term, rows, columns);
+    abilities.eatNewlineGlitch = abilities.eatNewlineGlitch && delayedWrap;
+    Writer w(abilities, rows);
+    std::mt19937 random(7);
+    const std::uint8_t attrs[] = {0x07, 0x0E, 0x70, 0x1F, 0x9F, 0x80, 0x4F, 0x01, 0x09, 0x71, 0xF0};
+    auto attr = [&] { return attrs[random() % std::size(attrs)]; };
+    auto text = [&] { return RandomText(random, int(random() % 81)); };
+    for (int r = 1; r <= rows; ++r)
+        w.WriteRow(r, text(), r == 1 || r == rows ? 0x70 : 0x07);
+    w.Present();
+    ASSERT_TRUE(w.Shows()) << term;
+    for (int step = 0; step < 400; ++step) {
+        int edits = 1 + int(random() % 3);
+        for (int e = 0; e < edits; ++e) {
+            switch (random() % 9) {
+            case 0: // a few cells, any code at all
+                for (int k = int(random() % 10); k >= 0; --k)
+                    w.At(1 + int(random() % rows), 1 + int(random() % 80)) =
+                        Cell{static_cast<std::uint8_t>(random() % 256), attr()};
+                break;
+            case 1:
+                w.WriteRow(1 + int(random() % rows), text(), attr());
+                break;
+            case 2: // Down, and the new bottom line
+                w.Scroll(2, rows - 1, false);
+                w.WriteRow(rows - 1, text(), 0x07);
+                if (random() % 4 == 0) { // some other window scrolls too, either way
+                    int top = 1 + int(random() % (rows - 1));
+                    int bottom = top + 1 + int(random() % (rows - top));
+                    w.Scroll(top, bottom, random() % 2 == 0);
+                }
+                break;
+            case 3: // Up
+                w.Scroll(2, rows - 1, true);
+                w.WriteRow(2, text(), 0x07);
+                break;
+            case 4: { // a page move: the rows of the text area shift by k
+                int k = int(random() % (2 * (rows - 2))) - (rows - 2);
+                std::vector<Cell> before = w.cells;
+                for (int r = 2; r <= rows - 1; ++r) {
+                    int from = r + k;
+                    if (from >= 2 && from <= rows - 1)
+                        for (int c = 1; c <= 80; ++c)
+                            w.At(r, c) = before[static_cast<std::size_t>((from - 1) * 80 + c - 1)];
+                    else
+                        w.WriteRow(r, text(), 0x07);
+                }
+                break;
+            }
+            case 5: { // another colour scheme: every attribute changes
+                std::uint8_t shift = attr();
+                for (Cell& cell : w.cells)
+                    cell.attr = static_cast<std::uint8_t>(cell.attr ^ shift);
+                break;
+            }
+            case 6:
+                w.frame.cursorStart = random() % 2 ? 6 : 14;
+                w.frame.cursorEnd = w.frame.cursorStart == 6 ? 7 : 0;
+                w.frame.cursorRow = static_cast<std::uint8_t>(1 + random() % rows);
+                w.frame.cursorColumn = static_cast<std::uint8_t>(1 + random() % 80);
+                break;
+            case 7:
+                if (random() % 8 == 0)
+                    w.frame.blinkOff = !w.frame.blinkOff;
+                break;
+            default: // a line of blanks in one attribute, as a short line ends
+                w.WriteRow(1 + int(random() % rows), "", attr());
+                break;
+            }
+        }
+        w.Present();
+        ASSERT_TRUE(w.Shows()) << term << " " << columns << "x" << rows << " step " << step;
+        if (w.frame.cursorStart <= w.frame.cursorEnd) {
+            ASSERT_EQ(w.vt.Row(), w.frame.cursorRow - 1) << "step " << step;
+            ASSERT_EQ(w.vt.Column(), w.frame.cursorColumn - 1) << "step " << step;
+        }
+    }
+}
+
+TEST(ComposeFrame, TheTerminalShowsEveryFrameExactly) {
+    for (const char* term : {"xterm-256color", "xterm", "screen", "linux", "vt100"}) {
+        SCOPED_TRACE(term);
+        RandomWalk(term, 25, 80);
+        RandomWalk(term, 30, 100); // wider and taller: the columns right of 80 stay blank
+    }
+    RandomWalk("xterm-256color", 50, 80);
+    // A terminal that wraps as soon as the last column is written (no delayed wrap): the
+    // bottom-right cell must not scroll the screen.
+    RandomWalk("xterm-256color", 25, 80, false);
+}
+
+// A page of text lines under and over the two bars, as the viewer draws it.
+void DrawPage(Writer& w, std::mt19937& random, int rows) {
+    w.WriteRow(1, "A document title                                                 <I>nfo", 0x70);
+    for (int r = 2; r < rows; ++r)
+        w.WriteRow(r, RandomText(random, 60 + int(random() % 15)), 0x07);
+    w.WriteRow(rows, " L:   23   2% \x18/\x19, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <Q>uit", 0x70);
+}
+
+TEST(ComposeFrame, ADownLetsTheTerminalScroll) {
+    Writer w(AbilitiesOf("xterm-256color", 25, 80), 25);
+    std::mt19937 random(3);
+    DrawPage(w, random, 25);
+    std::size_t page = w.Present();
+    ASSERT_TRUE(w.Shows());
+    for (int i = 0; i < 20; ++i) {
+        w.Scroll(2, 24, false);
+        w.WriteRow(24, RandomText(random, 70), 0x07);
+        w.At(25, 8) = Cell{static_cast<std::uint8_t>('0' + i % 10), 0x70};
+        std::size_t down = w.Present();
+        ASSERT_TRUE(w.Shows());
+        EXPECT_LT(down * 4, page) << "a Down wrote " << down << " bytes, a page " << page;
+        EXPECT_NE(w.last.find("\x1b[2;24r"), std::string::npos) << "no scroll region";
+    }
+}
+
+TEST(ComposeFrame, APageDownScrollsTheLineItKeeps) {
+    Writer w(AbilitiesOf("xterm-256color", 25, 80), 25);
+    std::mt19937 random(4);
+    DrawPage(w, random, 25);
+    w.Present();
+    std::vector<Cell> lastLine(w.cells.begin() + 23 * 80, w.cells.begin() + 24 * 80);
+    DrawPage(w, random, 25);
+    std::copy(lastLine.begin(), lastLine.end(), w.cells.begin() + 80);
+    w.Present();
+    ASSERT_TRUE(w.Shows());
+    EXPECT_EQ(w.vt.Scrolls(), 1);
+    EXPECT_NE(w.last.find("\x1b[2;24r"), std::string::npos);
+    // Otherwise only changed cells go out: drawing the same frame again sends nothing.
+    EXPECT_EQ(w.Present(), 0u);
+}
+
+TEST(ComposeFrame, RowsEndWithOneEraseOnlyWhereItErasesInTheirColour) {
+    // xterm erases in the current background, screen's entry does not.
+    for (auto [term, erases] : {std::pair{"xterm-256color", true}, std::pair{"screen", false}}) {
+        Writer w(AbilitiesOf(term, 25, 80), 25);
+        w.WriteRow(5, "short", 0x1F);
+        w.Present();
+        ASSERT_TRUE(w.Shows()) << term;
+        EXPECT_EQ(w.last.find("\x1b[K") != std::string::npos, erases) << term;
+    }
+}
+
+TEST(ComposeFrame, CursorShownAsAnUnderlineAndHidden) {
+    Writer w(AbilitiesOf("xterm-256color", 25, 80), 25);
+    w.frame.cursorStart = 6;
+    w.frame.cursorEnd = 7;
+    w.frame.cursorRow = 25;
+    w.frame.cursorColumn = 17;
+    w.Present();
+    EXPECT_TRUE(w.vt.CursorVisible());
+    EXPECT_EQ(w.vt.CursorShape(), 4); // steady underline
+    EXPECT_TRUE(w.screen.shapeSent);
+    EXPECT_EQ(w.vt.Row(), 24);
+    EXPECT_EQ(w.vt.Column(), 16);
+    w.frame.cursorStart = 14;
+    w.frame.cursorEnd = 0;
+    w.Present();
+    EXPECT_FALSE(w.vt.CursorVisible());
+}
+
+TEST(WithoutPadding, TerminfoDelaysAreDropped) {
+    EXPECT_EQ(WithoutPadding("\x1b[H$<5>"), "\x1b[H");
+    EXPECT_EQ(WithoutPadding("\x1b[K$<3/>x$<2.5*>"), "\x1b[Kx");
+    EXPECT_EQ(WithoutPadding("cost $<5 dollars>"), "cost $<5 dollars>");
+    EXPECT_EQ(WithoutPadding("$"), "$");
+}
+
+} // namespace
+} // namespace tome::test

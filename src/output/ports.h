@@ -26,8 +26,9 @@ class FileSystem {
     virtual FileHandle CreateReplacement(std::string_view name) = 0;
     // Hands bytes to the file.
     virtual bool WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) = 0;
-    // Closes the file; a stand-in then takes the place of the file it was made for, and
-    // when any of that fails the stand-in is removed and the old file stays as it was.
+    // Closes the file; a stand-in then takes the place of the file it was made for. When a
+    // write to the stand-in failed, or closing or putting it in place fails, the stand-in is
+    // removed and the old file stays as it was.
     virtual bool CloseFile(FileHandle file) = 0;
     // Closes a stand-in and removes it, leaving the file it was made for untouched; any
     // other file is only closed.

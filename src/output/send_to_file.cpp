@@ -44,21 +44,25 @@ void PutLineEnd(FileOutput& out) {
     PutByte(out, 10);
 }
 
-// Hands over what is left in the buffer and closes; a stand-in file then takes the old
-// file's place. False when any of it failed.
-bool CloseOutput(FileOutput& out) {
-    bool flushed = FlushBuffer(out);
-    bool closed = out.files->CloseFile(out.file);
-    out.file = NoFile;
-    return flushed && closed;
-}
-
 // How the command's file was made, which decides what giving up leaves behind.
 enum class Target {
     NewFile,     // did not exist: Esc deletes it, a write error keeps what was written
     Replacement, // a stand-in for the old file: giving up removes it, the old file stays
     InPlace,     // the old file emptied and rewritten, where no stand-in could be made
 };
+
+// Hands over what is left in the buffer and closes; a stand-in file then takes the old
+// file's place, unless a write failed. False when any of it failed.
+bool CloseOutput(FileOutput& out, Target target) {
+    bool flushed = FlushBuffer(out);
+    bool closed = false;
+    if (flushed || target != Target::Replacement)
+        closed = out.files->CloseFile(out.file);
+    else
+        out.files->DiscardFile(out.file);
+    out.file = NoFile;
+    return flushed && closed;
+}
 
 // Giving up after Esc: a new file goes, an old one is never deleted.
 void GiveUpOnEsc(FileOutput& out, Target target, std::string_view name) {
@@ -67,7 +71,7 @@ void GiveUpOnEsc(FileOutput& out, Target target, std::string_view name) {
         out.file = NoFile;
         return;
     }
-    CloseOutput(out);
+    CloseOutput(out, target);
     if (target == Target::NewFile)
         out.files->DeleteFile(name);
 }
@@ -79,7 +83,7 @@ void GiveUpOnError(FileOutput& out, Target target) {
         out.file = NoFile;
         return;
     }
-    CloseOutput(out);
+    CloseOutput(out, target);
 }
 
 std::uint8_t FileByte(std::uint8_t c) {
@@ -196,7 +200,7 @@ void WriteRangeToFile(Reader& reader, bool replaceExisting) {
     }
 
     // The last bytes reach the file only at close, so a failure there is a write error too.
-    if (!CloseOutput(out)) {
+    if (!CloseOutput(out, target)) {
         ShowMessage(reader, FileWriteErrorMessage);
         return;
     }

@@ -18,7 +18,7 @@ FileHandle MemoryFileSystem::CreateFile(std::string_view name) {
     if (key.empty() || readOnly.count(key) != 0 || (folderFull && !Exists(key)))
         return NoFile;
     files[key].clear();
-    open_.push_back({key, false, true, {}});
+    open_.push_back({key, false, true, false, {}});
     ++openFiles;
     return static_cast<FileHandle>(open_.size() - 1);
 }
@@ -27,7 +27,7 @@ FileHandle MemoryFileSystem::CreateReplacement(std::string_view name) {
     std::string key(name);
     if (folderFull || !Exists(key))
         return NoFile;
-    open_.push_back({key, true, true, {}});
+    open_.push_back({key, true, true, false, {}});
     ++openFiles;
     return static_cast<FileHandle>(open_.size() - 1);
 }
@@ -43,8 +43,10 @@ bool MemoryFileSystem::WriteFile(FileHandle file, const std::uint8_t* data, std:
     if (f == nullptr)
         return false;
     writeSizes.push_back(size);
-    if (size > spaceLeft)
+    if (size > spaceLeft) {
+        f->failed = true;
         return false;
+    }
     spaceLeft -= size;
     std::vector<std::uint8_t>& target = f->replacement ? f->pending : files[f->name];
     target.insert(target.end(), data, data + size);
@@ -57,7 +59,7 @@ bool MemoryFileSystem::CloseFile(FileHandle file) {
         return false;
     f->open = false;
     --openFiles;
-    if (closeFails)
+    if (closeFails || (f->replacement && f->failed))
         return false;
     if (f->replacement)
         files[f->name] = std::move(f->pending);

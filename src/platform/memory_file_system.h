@@ -44,6 +44,7 @@ class MemoryFileSystem : public FileSystem {
         std::string name;
         bool replacement = false;
         bool open = false;
+        bool failed = false;               // a write to it failed
         std::vector<std::uint8_t> pending; // a stand-in's bytes until it takes the old place
     };
     std::vector<OpenFile> open_;

@@ -1,15 +1,22 @@
 # The Linux reader: the terminal backend on ncursesw, the printer stream and the file system.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(NCURSESW REQUIRED IMPORTED_TARGET ncursesw)
+# libcups (Debian's libcups2-dev) ships no pkg-config file.
+find_path(CUPS_INCLUDE_DIR cups/cups.h REQUIRED)
+find_library(CUPS_LIBRARY cups REQUIRED)
 
 add_library(tome_platform STATIC ${TOME_PLATFORM_SOURCES})
-target_link_libraries(tome_platform PUBLIC tome_core PkgConfig::NCURSESW)
+target_link_libraries(tome_platform PUBLIC tome_core PkgConfig::NCURSESW ${CUPS_LIBRARY})
+target_include_directories(tome_platform PRIVATE ${CUPS_INCLUDE_DIR})
 target_compile_definitions(tome_platform PRIVATE _XOPEN_SOURCE_EXTENDED=1)
 if(TOME_PLATFORM_EXTRA_LIBS)
   target_link_libraries(tome_platform PUBLIC ${TOME_PLATFORM_EXTRA_LIBS})
 endif()
 
 # The reader with a placeholder document; tome-pack writes the built-in guide into a copy.
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/platform/main.cpp)
+  return()
+endif()
 add_executable(tome-bare src/platform/main.cpp src/document/embedded_image.cpp)
 target_link_libraries(tome-bare PRIVATE tome_platform)
 set_target_properties(tome-bare PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,12 +1,251 @@
-// Placeholder until the contents menu is built: shows the page as it is.
+// The contents menu: the section labels in one to three columns, chosen by arrows or letters.
 #include "dialogs/contents_menu.h"
 
+#include "screen/boxes.h"
+#include "screen/keyboard.h"
 #include "viewer/page_drawing.h"
+
+#include <algorithm>
+#include <string_view>
 
 namespace tome {
 
+namespace {
+
+constexpr std::string_view MenuPrompt = "Use arrow keys or type letters: ";
+// Three columns start 24 apart; a label keeps two blank columns before the next one.
+constexpr std::uint8_t ThreeColumnLabelWidth = 22;
+constexpr std::size_t TypedLettersCapacity = 20;
+
+struct MenuColours {
+    std::uint8_t foreground, background, highlight;
+};
+
+// One opening's arrangement. first is the first column's entry count (h or i), secondLast
+// the number of the second column's last entry (j); with fewer columns both cover the rest.
+struct MenuLayout {
+    int MenuColumns = 1;
+    int columnStart[3] = {};
+    int top = 0;
+    int first = 0;
+    int secondLast = 0;
+};
+
+struct EntryPlace {
+    int column, row;
+};
+
+MenuColours ChooseColours(Reader& reader) {
+    if (!ColourScreen(reader.screen))
+        return {15, 0, MakeAttr(0, 7)};
+    // Styles beyond the three known ones are taken as the first, in the header as well.
+    if (HeaderByte(reader.image, MenuStyleOffset) > 3)
+        reader.image.header[MenuStyleOffset] = 1;
+    switch (MenuStyle(reader.image)) {
+    case 2:
+        return {7, 0, MakeAttr(0, 3)};
+    case 3:
+        return {15, 4, MakeAttr(0, 7)};
+    default:
+        return {15, 1, MakeAttr(0, 3)};
+    }
+}
+
+// Labels wider than a third of the screen's room are cut for good, the top bar's included.
+void CutLabelsForThreeColumns(Reader& reader, int count) {
+    if (reader.view.LabelWidth <= ThreeColumnLabelWidth)
+        return;
+    for (int k = 1; k <= count; ++k) {
+        std::uint8_t& length = reader.image.header[MenuLabelOffset(static_cast<std::size_t>(k))];
+        length = std::min(length, ThreeColumnLabelWidth);
+    }
+    reader.view.LabelWidth = ThreeColumnLabelWidth;
+}
+
+MenuLayout WorkOutLayout(int count, int width) {
+    MenuLayout layout;
+    int half = width / 2;
+    if (count <= 15) {
+        layout.MenuColumns = 1;
+        layout.columnStart[0] = 41 - half;
+        layout.top = 13 - count / 2 - (count < 9 ? 1 : 0);
+        layout.first = layout.secondLast = count;
+    } else if (count <= 30) {
+        int h = count - count / 2;
+        layout.MenuColumns = 2;
+        layout.columnStart[0] = 21 - half;
+        layout.columnStart[1] = 61 - half;
+        layout.top = 13 - h / 2;
+        layout.first = h;
+        layout.secondLast = count;
+    } else {
+        int i = count / 3 + (count % 3 != 0 ? 1 : 0);
+        int r = count - i;
+        layout.MenuColumns = 3;
+        layout.columnStart[0] = 17 - half;
+        layout.columnStart[1] = 41 - half;
+        layout.columnStart[2] = 65 - half;
+        layout.top = 13 - i / 2;
+        layout.first = i;
+        layout.secondLast = i + r - r / 2;
+    }
+    return layout;
+}
+
+EntryPlace PlaceOf(const MenuLayout& layout, int e) {
+    if (e <= layout.first)
+        return {layout.columnStart[0], layout.top + e};
+    if (e <= layout.secondLast)
+        return {layout.columnStart[1], layout.top + e - layout.first};
+    return {layout.columnStart[2], layout.top + e - layout.secondLast};
+}
+
+void DrawEntry(Reader& reader, const MenuLayout& layout, int e, std::uint8_t attr) {
+    EntryPlace place = PlaceOf(layout, e);
+    WriteAt(reader.screen, place.column, place.row, attr,
+            MenuLabel(reader.image, static_cast<std::size_t>(e)));
+}
+
+// Left and Right keep the row where the other column has it.
+int MoveSideways(const MenuLayout& layout, int count, int selection, bool left) {
+    int i = layout.first;
+    int j = layout.secondLast;
+    switch (layout.MenuColumns) {
+    case 1:
+        return selection;
+    case 2:
+        return std::min(selection > i ? selection - i : selection + i, count);
+    default:
+        if (selection <= i)
+            return std::min(left ? selection + j : selection + i, count);
+        if (selection <= j)
+            return left ? selection - i : std::min(selection - i + j, count);
+        return left ? selection - j + i : selection - j;
+    }
+}
+
+int MoveByScanCode(const MenuLayout& layout, int count, int selection, std::uint8_t code) {
+    switch (code) {
+    case scan::Home:
+        return 1;
+    case scan::End:
+        return count;
+    case scan::Up:
+        return selection <= 1 ? count : selection - 1;
+    case scan::Down:
+        return selection >= count ? 1 : selection + 1;
+    case scan::Left:
+    case scan::Right:
+        return MoveSideways(layout, count, selection, code == scan::Left);
+    default:
+        return selection;
+    }
+}
+
+bool PicksByLetter(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
+}
+
+// The entry whose label begins with the most of the typed letters, case-blind; the lower
+// number wins a tie, and the selection stays when no label agrees even in its first letter.
+int BestMatch(const DocumentImage& image, int count, std::string_view typed, int selection) {
+    std::size_t best = 0;
+    for (int e = 1; e <= count; ++e) {
+        std::string_view label = MenuLabel(image, static_cast<std::size_t>(e));
+        std::size_t limit = std::min(label.size(), typed.size());
+        std::size_t agree = 0;
+        while (agree < limit && UpperCaseChar(static_cast<std::uint8_t>(typed[agree])) ==
+                                    UpperCaseChar(static_cast<std::uint8_t>(label[agree])))
+            ++agree;
+        if (agree > best) {
+            best = agree;
+            selection = e;
+        }
+    }
+    return selection;
+}
+
+void TypeLetter(Reader& reader, int count, std::uint8_t c) {
+    MenuState& menu = reader.menu;
+    if (menu.TypedLetters.Size() >= TypedLettersCapacity)
+        return;
+    WriteHere(reader.screen, std::string_view(reinterpret_cast<const char*>(&c), 1));
+    menu.TypedLetters.Append(c);
+    menu.MenuSelection = static_cast<std::uint8_t>(
+        BestMatch(reader.image, count, menu.TypedLetters.View(), menu.MenuSelection));
+}
+
+void RubOutLetter(Reader& reader) {
+    MenuState& menu = reader.menu;
+    ScreenState& screen = reader.screen;
+    if (menu.TypedLetters.Empty())
+        return;
+    menu.TypedLetters.Truncate(menu.TypedLetters.Size() - 1);
+    MoveCursor(screen, CursorColumn(screen) - 1, CursorRow(screen));
+    WriteHere(screen, " ");
+    MoveCursor(screen, CursorColumn(screen) - 1, CursorRow(screen));
+}
+
+} // namespace
+
 void ContentsMenu(Reader& reader) {
-    reader.dialogs.Cancelled = 27;
+    ScreenState& screen = reader.screen;
+    ViewState& view = reader.view;
+    MenuState& menu = reader.menu;
+    const int count = MenuCount(reader.image);
+    if (count == 0) {
+        reader.dialogs.Cancelled = KeyEsc;
+        DrawTopBar(reader);
+        RedrawText(reader);
+        return;
+    }
+    if (menu.MenuSelection < 1 || menu.MenuSelection > count)
+        menu.MenuSelection = 1;
+
+    BlinkOff(screen, view.VideoKind);
+    const MenuColours colours = ChooseColours(reader);
+    const std::uint8_t normal = MakeAttr(colours.foreground, colours.background);
+    FillArea(screen, 1, 1, 80, view.ScreenRows, colours.foreground, colours.background, ' ');
+
+    if (count > 30)
+        CutLabelsForThreeColumns(reader, count);
+    const MenuLayout layout = WorkOutLayout(count, view.LabelWidth);
+
+    menu.TypedLetters.Clear();
+    DrawFrame(screen, 1, 1, 80, view.ScreenRows, colours.foreground, colours.background, 1);
+    for (std::size_t k = 1; k <= HeadingCount(reader.image); ++k)
+        CentreColours(screen, 1, 80, static_cast<int>(k), 14, colours.background,
+                      MenuHeading(reader.image, k));
+    for (int e = 1; e <= count; ++e)
+        DrawEntry(reader, layout, e, normal);
+    CursorOn(screen);
+    DrawEntry(reader, layout, menu.MenuSelection, colours.highlight);
+    screen.CurrentAttr = normal;
+    MoveCursor(screen, 18, view.ScreenRows - 1);
+    WriteHere(screen, MenuPrompt);
+
+    std::uint8_t key = 0;
+    bool extended = false;
+    do {
+        key = GetKey(screen, reader.keyboard);
+        extended = reader.keyboard.KeyExtended;
+        DrawEntry(reader, layout, menu.MenuSelection, normal);
+        if (extended)
+            menu.MenuSelection =
+                static_cast<std::uint8_t>(MoveByScanCode(layout, count, menu.MenuSelection, key));
+        else if (PicksByLetter(key))
+            TypeLetter(reader, count, key);
+        else if (key == KeyBackspace)
+            RubOutLetter(reader);
+        DrawEntry(reader, layout, menu.MenuSelection, colours.highlight);
+    } while (extended || (key != KeyEnter && key != KeyEsc));
+
+    reader.dialogs.Cancelled = key == KeyEsc ? KeyEsc : 0;
+    CursorOff(screen);
+    if (key == KeyEnter) {
+        view.FirstShownLine = SectionStart(reader.image, menu.MenuSelection);
+        view.LinesAbove = static_cast<std::uint16_t>(view.FirstShownLine - 1);
+    }
     DrawTopBar(reader);
     RedrawText(reader);
 }

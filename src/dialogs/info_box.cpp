@@ -1,8 +1,28 @@
-// Placeholder until the info box is built.
+// The info box: the document's info lines in a framed box that leaves no trace.
 #include "dialogs/info_box.h"
+
+#include "screen/boxes.h"
+#include "screen/keyboard.h"
+#include "viewer/startup.h"
 
 namespace tome {
 
-void InfoBox(Reader&) {}
+void InfoBox(Reader& reader) {
+    ScreenState& screen = reader.screen;
+    bool colour = ColourScreen(screen);
+    std::uint8_t foreground = colour ? 15 : 7;
+    std::uint8_t background = colour ? 1 : 0;
+
+    OpenBox(screen, reader.boxes, 8, 6, 72, 20, foreground, background, 1);
+    screen.CurrentAttr = MakeAttr(foreground, background);
+    std::uint8_t count = InfoCount(reader.image);
+    for (std::size_t i = 1; i <= count; ++i)
+        CentreColours(screen, 10, 70, static_cast<int>(7 + i), foreground, background,
+                      InfoLine(reader.image, i));
+    // Any key closes the box, an extended one too (GetKey reads its scan code as well).
+    GetKey(screen, reader.keyboard);
+    CloseBox(screen, reader.boxes);
+    ResetCurrentAttr(reader);
+}
 
 } // namespace tome

@@ -1,26 +1,92 @@
-// Placeholder dialogs until the bottom-row dialogs are built.
+// Questions, typed answers and messages on the bottom row; each puts both bars back.
 #include "dialogs/prompt_dialogs.h"
 
+#include "screen/line_editor.h"
 #include "viewer/page_drawing.h"
+#include "viewer/startup.h"
+
+#include <algorithm>
 
 namespace tome {
 
-std::uint8_t AskChoice(Reader& reader, std::string_view, std::string_view, bool, std::uint8_t) {
-    DrawTopBar(reader);
-    return KeyEsc;
+namespace {
+
+constexpr std::string_view YesNoEnding = " ? (Y/N) Y ";
+constexpr std::string_view MessageEnding = ".  Press Esc.  ";
+constexpr int PromptFieldWidth = 37;
+
+// Column (from 1) of the last character of question that is not a blank: the default letter.
+int DefaultLetterColumn(std::string_view question) {
+    std::size_t last = question.find_last_not_of(' ');
+    return last == std::string_view::npos ? 1 : static_cast<int>(last) + 1;
 }
 
-bool AskYesNo(Reader& reader, std::string_view) {
+} // namespace
+
+std::uint8_t AskChoice(Reader& reader, std::string_view question, std::string_view letters,
+                       bool escAccepted, std::uint8_t attr) {
+    ScreenState& screen = reader.screen;
+    int row = reader.view.ScreenRows;
+    MoveCursor(screen, 1, row);
+    screen.CurrentAttr = attr;
+    WriteHere(screen, question);
+    int defaultColumn = DefaultLetterColumn(question);
+    MoveCursor(screen, defaultColumn, row);
+    CursorOn(screen);
+
+    std::uint8_t code = 0;
+    for (;;) {
+        code = UpperCaseChar(GetKey(screen, reader.keyboard));
+        if (reader.keyboard.KeyExtended)
+            continue; // an extended key never answers, whatever its code
+        if (code == KeyEnter || (code == KeyEsc && escAccepted) ||
+            letters.find(static_cast<char>(code)) != std::string_view::npos)
+            break;
+    }
+
+    CursorOff(screen);
+    ResetCurrentAttr(reader);
     DrawTopBar(reader);
-    return false;
+    if (code == KeyEnter)
+        return static_cast<std::uint8_t>(question[static_cast<std::size_t>(defaultColumn - 1)]);
+    return code;
 }
 
-std::string PromptText(Reader& reader, std::string_view, std::string_view defaultText) {
-    reader.dialogs.Cancelled = KeyEsc;
-    DrawTopBar(reader);
-    return std::string(defaultText);
+bool AskYesNo(Reader& reader, std::string_view question) {
+    std::string text = " ";
+    text.append(question);
+    text.append(YesNoEnding);
+    return AskChoice(reader, text, "YN", false, reader.view.PromptColour) == 'Y';
 }
 
-void ShowMessage(Reader& reader, std::string_view) { DrawTopBar(reader); }
+std::string PromptText(Reader& reader, std::string_view prompt, std::string_view defaultText) {
+    ScreenState& screen = reader.screen;
+    screen.CurrentAttr = reader.view.PromptColour;
+    std::string shownPrompt = " ";
+    shownPrompt.append(prompt);
+    std::string text(defaultText.substr(0, PromptFieldWidth));
+    EditLine(screen, reader.keyboard, 1, reader.view.ScreenRows, PromptFieldWidth, shownPrompt,
+             text, reader.dialogs.Cancelled);
+    CursorOff(screen);
+    ResetCurrentAttr(reader);
+    DrawTopBar(reader);
+    return text;
+}
+
+void ShowMessage(Reader& reader, std::string_view message) {
+    ScreenState& screen = reader.screen;
+    std::string line = "  ";
+    line.append(message.substr(0, 80));
+    line.append(MessageEnding);
+    // A long message would run past column 80; the bottom row ends there.
+    line.resize(std::min<std::size_t>(line.size(), ScreenColumns));
+    WriteAt(screen, 1, reader.view.ScreenRows, reader.view.PromptColour, line);
+    for (;;) {
+        std::uint8_t code = GetKey(screen, reader.keyboard);
+        if (code == KeyEsc && !reader.keyboard.KeyExtended)
+            break;
+    }
+    DrawTopBar(reader);
+}
 
 } // namespace tome

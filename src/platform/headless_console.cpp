@@ -36,6 +36,10 @@ Key HeadlessConsole::ReadKey() {
             std::fputs("headless console: key script ran out\n", stderr);
             std::abort();
         }
+        if (windDownWhenOut) {
+            static constexpr std::uint8_t WindDown[] = {27, 'N', 'q'};
+            return Key{false, WindDown[readsPastEnd % 3]};
+        }
         return Key{false, 27};
     }
     Key key = keys.front();

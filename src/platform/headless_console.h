@@ -37,6 +37,9 @@ class HeadlessConsole : public Console {
     unsigned presents = 0;
     unsigned scrolls = 0;
     unsigned readsPastEnd = 0; // ReadKey calls with no key queued (each answered with Esc)
+    // When the script has run out, answer Esc, N and q in turn instead of Esc alone: that
+    // ends any dialog and then the key loop, for runs driven by arbitrary keys.
+    bool windDownWhenOut = false;
     std::vector<Cell> lastFrame;
     Frame lastFrameInfo;
     // The clock time at which each key was read, for checking waits.

@@ -1,2 +1,157 @@
-// Placeholder until boxes are built.
+// Boxes save the cells they cover and the cursor, and give both back when they close.
 #include "screen/boxes.h"
+
+#include <algorithm>
+
+namespace tome {
+
+namespace {
+
+constexpr FrameChars FrameStyles[] = {
+    {0x20, 0x20, 0x20, 0x20, 0x20, 0x20}, {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3},
+    {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA}, {0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xBA},
+    {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3},
+};
+
+// The buffer index of (column, row): the screen is one run of cells, so a column past 80
+// is the next row's start, as with WriteAt. -1 when the cell is not on the screen.
+int CellOffset(const ScreenState& screen, int column, int row) {
+    int index = (row - 1) * ScreenColumns + (column - 1);
+    if (index < 0 || index >= static_cast<int>(screen.cells.size()))
+        return -1;
+    return index;
+}
+
+std::string_view OneChar(const std::uint8_t& c) {
+    return {reinterpret_cast<const char*>(&c), 1};
+}
+
+// right - left + 1 cells, none for an empty rectangle.
+std::size_t Width(int left, int right) {
+    return static_cast<std::size_t>(std::max(0, right - left + 1));
+}
+std::size_t Height(int top, int bottom) {
+    return static_cast<std::size_t>(std::max(0, bottom - top + 1));
+}
+
+} // namespace
+
+FrameChars FrameCharsOf(std::uint16_t frameStyle) {
+    if (frameStyle < std::size(FrameStyles))
+        return FrameStyles[frameStyle];
+    auto n = static_cast<std::uint8_t>(frameStyle & 0xFF);
+    return {n, n, n, n, n, n};
+}
+
+void SaveArea(const ScreenState& screen, int left, int top, int right, int bottom,
+              std::vector<Cell>& buffer) {
+    std::size_t width = Width(left, right);
+    buffer.assign(width * Height(top, bottom), Cell{});
+    std::size_t i = 0;
+    for (int row = top; row <= bottom; ++row) {
+        for (std::size_t k = 0; k < width; ++k, ++i) {
+            int index = CellOffset(screen, left + static_cast<int>(k), row);
+            if (index >= 0)
+                buffer[i] = screen.cells[static_cast<std::size_t>(index)];
+        }
+    }
+}
+
+void RestoreArea(ScreenState& screen, int left, int top, int right, int bottom,
+                 const std::vector<Cell>& buffer) {
+    std::size_t width = Width(left, right);
+    std::size_t i = 0;
+    for (int row = top; row <= bottom; ++row) {
+        for (std::size_t k = 0; k < width; ++k, ++i) {
+            if (i >= buffer.size())
+                return;
+            int index = CellOffset(screen, left + static_cast<int>(k), row);
+            if (index >= 0)
+                screen.cells[static_cast<std::size_t>(index)] = buffer[i];
+        }
+    }
+}
+
+CursorRecord ReadCursor(const ScreenState& screen) {
+    return {screen.cursorColumn, screen.cursorRow, screen.cursorStart, screen.cursorEnd};
+}
+
+void PlaceCursor(ScreenState& screen, int column, int row) {
+    if (column < 1 || column > ScreenColumns || row < 1 || row > screen.rows)
+        return;
+    screen.cursorColumn = static_cast<std::uint8_t>(column);
+    screen.cursorRow = static_cast<std::uint8_t>(row);
+}
+
+void ClearArea(ScreenState& screen, int left, int top, int right, int bottom,
+               std::uint8_t foreground, std::uint8_t background) {
+    right = std::min(right, ScreenColumns);
+    std::string blanks = CharRow(Width(left, right), ' ');
+    for (int row = top; row <= bottom; ++row)
+        WriteAt(screen, left, row, MakeAttr(foreground, background), blanks);
+}
+
+void DrawFrame(ScreenState& screen, int left, int top, int right, int bottom,
+               std::uint8_t foreground, std::uint8_t background, std::uint16_t frameStyle) {
+    FrameChars f = FrameCharsOf(frameStyle);
+    std::uint8_t a = MakeAttr(foreground, background);
+    std::string line =
+        CharRow(static_cast<std::size_t>(std::max(0, right - left - 1)), f.horizontal);
+    WriteAt(screen, left, top, a, OneChar(f.topLeft));
+    WriteAt(screen, left + 1, top, a, line);
+    WriteAt(screen, right, top, a, OneChar(f.topRight));
+    for (int row = top + 1; row <= bottom - 1; ++row) {
+        WriteAt(screen, left, row, a, OneChar(f.vertical));
+        WriteAt(screen, right, row, a, OneChar(f.vertical));
+    }
+    WriteAt(screen, left, bottom, a, OneChar(f.bottomLeft));
+    WriteAt(screen, left + 1, bottom, a, line);
+    WriteAt(screen, right, bottom, a, OneChar(f.bottomRight));
+}
+
+void DrawBox(ScreenState& screen, int left, int top, int right, int bottom, std::uint8_t foreground,
+             std::uint8_t background, std::uint16_t frameStyle) {
+    ClearArea(screen, left, top, right, bottom, foreground, background);
+    int inset = screen.BoxInset ? 1 : 0;
+    DrawFrame(screen, left + inset, top, right - inset, bottom, foreground, background, frameStyle);
+}
+
+void OpenBox(ScreenState& screen, BoxStack& boxes, int left, int top, int right, int bottom,
+             std::uint8_t foreground, std::uint8_t background, std::uint16_t frameStyle) {
+    if (boxes.depth >= BoxStackCapacity) {
+        ++boxes.refused;
+        return;
+    }
+    auto box = std::make_unique<SavedBox>();
+    auto byte = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
+    box->left = byte(left);
+    box->top = byte(top);
+    box->right = byte(right);
+    box->bottom = byte(bottom);
+    SaveArea(screen, box->left, box->top, box->right, box->bottom, box->buffer);
+    CursorRecord cursor = ReadCursor(screen);
+    box->cursorColumn = cursor.column;
+    box->cursorRow = cursor.row;
+    box->cursorStart = cursor.startLine;
+    box->cursorEnd = cursor.endLine;
+    boxes.entries[boxes.depth++] = std::move(box);
+    // Drawn on the same byte coordinates that were saved, so closing covers every cell.
+    const SavedBox& saved = *boxes.entries[boxes.depth - 1];
+    DrawBox(screen, saved.left, saved.top, saved.right, saved.bottom, foreground, background,
+            frameStyle);
+}
+
+void CloseBox(ScreenState& screen, BoxStack& boxes) {
+    if (boxes.refused > 0) {
+        --boxes.refused;
+        return;
+    }
+    if (boxes.depth == 0)
+        return;
+    std::unique_ptr<SavedBox> box = std::move(boxes.entries[--boxes.depth]);
+    RestoreArea(screen, box->left, box->top, box->right, box->bottom, box->buffer);
+    PlaceCursor(screen, box->cursorColumn, box->cursorRow);
+    SetCursorShape(screen, box->cursorStart, box->cursorEnd);
+}
+
+} // namespace tome

@@ -22,25 +22,52 @@ constexpr std::size_t BoxStackCapacity = 10;
 struct BoxStack {
     std::unique_ptr<SavedBox> entries[BoxStackCapacity];
     std::uint8_t depth = 0;
+    // Boxes asked for while the stack was full: neither drawn nor saved, and their
+    // CloseBox calls are used up here so that the boxes below still close in order.
+    unsigned refused = 0;
 };
 
+// The six frame characters of a style, in the order top left, top right, bottom left,
+// bottom right, horizontal, vertical. Styles 0 to 4 are blank, single, double, single across
+// with double down, double across with single down; any other style uses its low byte.
+struct FrameChars {
+    std::uint8_t topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
+};
+FrameChars FrameCharsOf(std::uint16_t frameStyle);
+
+// Copies the cells of the rectangle, row after row, into buffer (resized to fit). Cells that
+// lie outside the screen are kept as blanks and never read from the screen.
 void SaveArea(const ScreenState& screen, int left, int top, int right, int bottom,
               std::vector<Cell>& buffer);
+// Copies a buffer made by SaveArea for the same rectangle back; cells outside the screen
+// are skipped.
 void RestoreArea(ScreenState& screen, int left, int top, int right, int bottom,
                  const std::vector<Cell>& buffer);
+
+// The whole cursor state in screen coordinates: position and shape (start > end: hidden).
 struct CursorRecord {
     std::uint8_t column, row, startLine, endLine;
 };
 CursorRecord ReadCursor(const ScreenState& screen);
+// Puts the cursor at (column, row) of the screen, whatever the console's window; a place off
+// the screen is ignored.
 void PlaceCursor(ScreenState& screen, int column, int row);
+
+// Blanks the rectangle (right limited to 80) in the colours.
 void ClearArea(ScreenState& screen, int left, int top, int right, int bottom,
                std::uint8_t foreground, std::uint8_t background);
+// Draws the frame on the rectangle's outer cells; the inside is not touched.
 void DrawFrame(ScreenState& screen, int left, int top, int right, int bottom,
                std::uint8_t foreground, std::uint8_t background, std::uint16_t frameStyle);
-void DrawBox(ScreenState& screen, int left, int top, int right, int bottom,
-             std::uint8_t foreground, std::uint8_t background, std::uint16_t frameStyle);
+// Clears the rectangle, then frames it, one column in from each side while BoxInset is on.
+void DrawBox(ScreenState& screen, int left, int top, int right, int bottom, std::uint8_t foreground,
+             std::uint8_t background, std::uint16_t frameStyle);
+// Saves the rectangle and the cursor on the stack, then draws the box; the cursor stays as
+// it is. With ten boxes open it does nothing (and the matching CloseBox does nothing).
 void OpenBox(ScreenState& screen, BoxStack& boxes, int left, int top, int right, int bottom,
              std::uint8_t foreground, std::uint8_t background, std::uint16_t frameStyle);
+// Puts back the cells and the whole cursor state saved by the latest OpenBox and drops it;
+// does nothing when no box is open.
 void CloseBox(ScreenState& screen, BoxStack& boxes);
 
 } // namespace tome

@@ -1,15 +1,276 @@
-// Placeholder until search is built.
+// Case-blind search over the expanded lines of a range, one match per line.
 #include "search/search.h"
+
+#include "dialogs/prompt_dialogs.h"
+#include "viewer/page_drawing.h"
+
+#include <algorithm>
+#include <array>
 
 namespace tome {
 
-void SearchDocument(Reader&) {}
+namespace {
+
+constexpr std::string_view TextPrompt = "Text to find: ";
+constexpr std::string_view ScopeQuestion = " <G>lobal or <L>ocal search? ";
+constexpr std::string_view SearchingNotice = " Searching (    ) ";
+constexpr int ProgressColumn = 13; // the four columns between the notice's parentheses
+constexpr int ProgressEvery = 80;  // lines between two keyboard polls and progress figures
+constexpr int MatchRow = 12;
+constexpr unsigned FailureMessageMs = 1500;
+
+constexpr std::string_view GlobalFailure = "- Global search unsuccessful -";
+constexpr std::string_view LocalFailure = "- Local search unsuccessful -";
+constexpr std::string_view RepeatGlobalFailure = "- Repeat (global) search unsuccessful -";
+constexpr std::string_view RepeatLocalFailure = "- Repeat (local) search unsuccessful -";
+
+// The Horspool shift of every byte value for one key of two or more bytes.
+struct ShiftTable {
+    std::array<std::uint8_t, 256> shift;
+};
+
+ShiftTable MakeShiftTable(std::string_view key) {
+    ShiftTable table;
+    std::size_t m = key.size();
+    table.shift.fill(static_cast<std::uint8_t>(m));
+    for (std::size_t j = 1; j <= m - 1; ++j)
+        table.shift[static_cast<std::uint8_t>(key[j - 1])] = static_cast<std::uint8_t>(m - j);
+    table.shift[static_cast<std::uint8_t>(key[m - 1])] = 0;
+    return table;
+}
+
+// The search proper; `table` belongs to key (used only when key has two or more bytes).
+int FindWithTable(std::string_view key, const ShiftTable& table, std::string_view text) {
+    std::size_t m = key.size();
+    std::size_t n = text.size();
+    if (m == 0 || n == 0)
+        return 0;
+    if (m == 1) {
+        std::size_t p = text.find(key[0]);
+        return p == std::string_view::npos ? 0 : static_cast<int>(p + 1);
+    }
+    if (n < m)
+        return 0;
+    // e is the 0-based index of the window's last byte.
+    for (std::size_t e = m - 1; e < n;) {
+        std::uint8_t s = table.shift[static_cast<std::uint8_t>(text[e])];
+        if (s != 0) {
+            e += s;
+            continue;
+        }
+        std::size_t k = m;
+        while (k > 0 && key[k - 1] == text[e - (m - k)])
+            --k;
+        if (k == 0)
+            return static_cast<int>(e - m + 2);
+        ++e;
+    }
+    return 0;
+}
+
+// The a-to-z rule of UpperCase, applied to the line buffer without a copy.
+void UpperCaseInPlace(LineBuffer& text) {
+    for (std::size_t i = 0; i < text.Size(); ++i)
+        text[i] = UpperCaseChar(text[i]);
+}
+
+void SetFirstShownLine(ViewState& view, int line) {
+    view.FirstShownLine = static_cast<std::uint16_t>(line);
+    view.LinesAbove = static_cast<std::uint16_t>(line - 1);
+}
+
+// Asks for the text and the scope and sets the range. False when the reader pressed Esc.
+bool AskSearch(Reader& reader) {
+    SearchState& search = reader.search;
+    reader.dialogs.Cancelled = 0;
+    search.SearchText.Assign(PromptText(reader, TextPrompt, search.SearchText.View()));
+    if (reader.dialogs.Cancelled == KeyEsc)
+        return false;
+    search.SearchKey.Assign(UpperCase(search.SearchText.View()).View());
+
+    std::string question(ScopeQuestion);
+    question.append(search.GlobalSearch ? "G " : "L ");
+    std::uint8_t answer = AskChoice(reader, question, "GL", true, reader.view.PromptColour);
+    if (answer == KeyEsc)
+        reader.dialogs.Cancelled = KeyEsc;
+    else
+        search.GlobalSearch = answer == 'G';
+
+    // The range follows the scope in force, also after Esc, so a repeat can use it.
+    if (search.GlobalSearch) {
+        reader.lineRange.first = 1;
+        reader.lineRange.last = reader.view.LineCount;
+    } else {
+        reader.lineRange.first = SectionFirstLine(reader.image, reader.view.FirstShownLine);
+        reader.lineRange.last = SectionLastLine(reader.image, reader.view.FirstShownLine);
+    }
+    return reader.dialogs.Cancelled != KeyEsc;
+}
+
+// The share of the range before `line`, in whole percent rounded half up; 0 above the range.
+unsigned ProgressFigure(int line, const LineRange& range) {
+    int done = line - range.first;
+    int count = range.last - range.first + 1;
+    if (done <= 0 || count <= 0)
+        return 0;
+    return static_cast<unsigned>((200 * done + count) / (2 * count));
+}
+
+// Element widths of a stored line, as the page drawing walks it.
+struct LineWalk {
+    const DocumentImage& image;
+    bool packing;
+    bool literalLine = false;
+
+    bool IsPhrase(std::uint8_t c) const {
+        return packing && !literalLine && InCodeSet(image.phraseCodes, c);
+    }
+    bool IsStyle(std::uint8_t c) const { return InCodeSet(image.styleCodes, c); }
+    // Characters the element adds to the expanded text (a tilde is kept there).
+    int TextWidth(std::uint8_t c) const {
+        if (c == TabByte)
+            return 8;
+        if (IsPhrase(c))
+            return static_cast<int>(Phrase(image, c).size());
+        return IsStyle(c) ? 0 : 1;
+    }
+    // Display columns the element takes (a tilde takes none).
+    int DisplayWidth(std::uint8_t c) const { return c == Tilde ? 0 : TextWidth(c); }
+};
+
+// Gives MatchColour to the cells on which the page drawing shows characters `position` to
+// `position + length - 1` (from 1) of line n's expanded text, drawn on `row`. Characters that
+// are hidden, scrolled off or left out at the right edge get no mark.
+void MarkMatch(Reader& reader, std::uint16_t n, int row, int position, int length) {
+    const DocumentImage& image = reader.image;
+    const ViewState& view = reader.view;
+    if (n == 0 || n > view.LineCount || length <= 0)
+        return;
+    const std::uint8_t* body = image.body;
+    std::size_t p = LineStart(image, n);
+    LineWalk walk{image, PackingOn(image)};
+    walk.literalLine = walk.packing && body[p] == LiteralMark;
+    if (walk.literalLine)
+        ++p;
+    const int first = position - 1; // 0-based span [first, end) of the expanded text
+    const int end = first + length;
+    int index = 0; // expanded-text index of the element in hand
+
+    int col = LeftMargin(image) + 1;
+    if (view.ColumnOffset != 0) {
+        int w = LeftMargin(image);
+        while (body[p] != CarriageReturn && w <= view.ColumnOffset) {
+            index += walk.TextWidth(body[p]);
+            w += walk.DisplayWidth(body[p]);
+            ++p;
+        }
+        if (body[p] == CarriageReturn)
+            return;
+        col = w - view.ColumnOffset + 1;
+    }
+
+    for (; body[p] != CarriageReturn && index < end; ++p) {
+        std::uint8_t c = body[p];
+        int shown = 0; // cells the element is drawn on, from col
+        if (walk.IsStyle(c) || c == Tilde)
+            shown = 0;
+        else if (c == TabByte)
+            shown = col <= 72 ? 8 : 0;
+        else if (walk.IsPhrase(c))
+            shown = col + walk.TextWidth(c) - 1 <= 80 ? walk.TextWidth(c) : 0;
+        else
+            shown = col <= 80 ? 1 : 0;
+        for (int k = 0; k < shown; ++k) {
+            int i = index + k;
+            if (i >= first && i < end) {
+                std::uint8_t ch = ScreenCharAt(reader.screen, col + k, row);
+                WriteAt(reader.screen, col + k, row, view.MatchColour,
+                        std::string_view(reinterpret_cast<const char*>(&ch), 1));
+            }
+        }
+        col += shown;
+        index += walk.TextWidth(c);
+    }
+}
+
+void ShowMatch(Reader& reader, std::uint16_t line, int position) {
+    ViewState& view = reader.view;
+    reader.search.FoundLine = line;
+    int row = MatchRow;
+    if (line <= MatchRow - 2) {
+        SetFirstShownLine(view, 1);
+        row = line + 1;
+    } else {
+        SetFirstShownLine(view, line - (MatchRow - 2));
+    }
+    RedrawText(reader);
+    if (row <= view.ScreenRows - 1)
+        MarkMatch(reader, line, row, position, static_cast<int>(reader.search.SearchText.Size()));
+    DrawTopBar(reader);
+}
+
+void ReportFailure(Reader& reader) {
+    const SearchState& search = reader.search;
+    std::string_view message;
+    if (search.RepeatSearch)
+        message = search.GlobalSearch ? RepeatGlobalFailure : RepeatLocalFailure;
+    else
+        message = search.GlobalSearch ? GlobalFailure : LocalFailure;
+    ClearBottomBar(reader.screen, reader.view.TextColour);
+    CentreColours(reader.screen, 1, 80, reader.view.ScreenRows, 14, 0, message);
+    // Keys pressed meanwhile stay queued for the key loop.
+    WaitMilliseconds(reader.screen, FailureMessageMs);
+    DrawTopBar(reader);
+}
+
+} // namespace
 
 int FindText(std::string_view key, std::string_view text) {
-    if (key.empty())
-        return 0;
-    std::size_t p = text.find(key);
-    return p == std::string_view::npos ? 0 : static_cast<int>(p + 1);
+    if (key.size() < 2)
+        return FindWithTable(key, ShiftTable{}, text);
+    return FindWithTable(key, MakeShiftTable(key), text);
+}
+
+void SearchDocument(Reader& reader) {
+    SearchState& search = reader.search;
+    ScreenState& screen = reader.screen;
+    const ViewState& view = reader.view;
+    if (!search.RepeatSearch && !AskSearch(reader))
+        return;
+
+    // The notice and each figure are presented at once; left to the next key poll, a figure
+    // would show 80 lines late and the last one never.
+    WriteAt(screen, 1, view.ScreenRows, view.PromptColour, SearchingNotice);
+    PresentScreen(screen);
+    const LineRange range = reader.lineRange;
+    // A repeat goes on after the last match; before any match it starts the range afresh.
+    int line = search.RepeatSearch && search.FoundLine != 0 ? search.FoundLine + 1 : range.first;
+    std::string_view key = search.SearchKey.View();
+    ShiftTable table = key.size() >= 2 ? MakeShiftTable(key) : ShiftTable{};
+
+    for (; line <= range.last; ++line) {
+        if (line % ProgressEvery == 0) {
+            if (KeyWaiting(screen)) {
+                std::uint8_t code = GetKey(screen, reader.keyboard);
+                if (code == KeyEsc && !reader.keyboard.KeyExtended) {
+                    DrawTopBar(reader);
+                    RedrawText(reader);
+                    return;
+                }
+            }
+            WriteAt(screen, ProgressColumn, view.ScreenRows, view.PromptColour,
+                    NumberText(ProgressFigure(line, range), 3) + "%");
+            PresentScreen(screen);
+        }
+        ExpandLine(reader.image, static_cast<std::uint16_t>(line), reader.LineBuf, false);
+        UpperCaseInPlace(reader.LineBuf);
+        int position = FindWithTable(key, table, reader.LineBuf.View());
+        if (position != 0) {
+            ShowMatch(reader, static_cast<std::uint16_t>(line), position);
+            return;
+        }
+    }
+    ReportFailure(reader);
 }
 
 } // namespace tome

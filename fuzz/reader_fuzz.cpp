@@ -1,0 +1,46 @@
+// The whole reader on the headless console: a fuzzed image driven by fuzzed keys.
+#include "fuzz_support.h"
+
+#include "platform/headless_console.h"
+#include "viewer/key_loop.h"
+#include "viewer/startup.h"
+
+#include <cstdlib>
+#include <string>
+
+using namespace tome;
+
+// Input: two bytes giving the length of the image part, the image part, then keys as pairs
+// of bytes (bit 0 of the first: extended; the second: the code).
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2)
+        return 0;
+    std::size_t imageBytes = std::min<std::size_t>(size - 2, data[0] | (data[1] << 8));
+    fuzz::FuzzImage fuzzed = fuzz::ImageFromBytes(data + 2, imageBytes);
+    std::string fault;
+    if (!ValidateImage(fuzzed.image, fault))
+        return 0;
+
+    const std::uint8_t* keys = data + 2 + imageBytes;
+    std::size_t keyBytes = size - 2 - imageBytes;
+    std::uint8_t rows = static_cast<std::uint8_t>(25 + (keyBytes % 3) * 12);
+    HeadlessConsole console(rows, (imageBytes & 1) == 0);
+    console.windDownWhenOut = true;
+    for (std::size_t i = 0; i + 1 < keyBytes && console.keys.size() < 400; i += 2) {
+        Key key{(keys[i] & 1) != 0, keys[i + 1]};
+        if (!key.extended && key.code == 3)
+            continue; // Ctrl-Break ends the process
+        console.Push(key);
+    }
+    Reader reader;
+    reader.image = fuzzed.image;
+    if (keyBytes % 5 == 1)
+        reader.arguments = {std::to_string(keyBytes % 20)};
+    StartScreenLayers(reader, console);
+    const std::size_t cells = reader.screen.cells.size();
+    bool badColour = false;
+    RunViewer(reader, badColour);
+    if (reader.screen.cells.size() != cells)
+        std::abort();
+    return 0;
+}

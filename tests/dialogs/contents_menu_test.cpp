@@ -1,0 +1,288 @@
+// The contents menu: layouts, colours, keys, typed letters, and what it leaves behind.
+#include "dialogs/contents_menu.h"
+#include "support/test_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tome::test {
+namespace {
+
+constexpr std::string_view Prompt = "Use arrow keys or type letters: ";
+
+// count sections, section k starting at line 3k - 2; labels from makeLabel(k).
+template <typename MakeLabel> ImageSpec MenuDocument(int count, MakeLabel makeLabel) {
+    ImageSpec spec;
+    spec.title = "Menu test";
+    for (int k = 1; k <= count; ++k) {
+        spec.labels.push_back(makeLabel(k));
+        spec.sections.push_back(static_cast<std::uint16_t>(3 * k - 2));
+    }
+    for (int n = 1; n <= 3 * count + 30; ++n)
+        spec.lines.push_back("Text line " + std::to_string(n));
+    return spec;
+}
+
+// "L07" followed by dashes up to the given width, so every label is told apart by its start.
+ImageSpec NumberedMenu(int count, int width) {
+    return MenuDocument(count, [width](int k) {
+        std::string label = (k < 10 ? "L0" : "L") + std::to_string(k);
+        label.resize(static_cast<std::size_t>(width), '-');
+        return label;
+    });
+}
+
+ImageSpec FruitMenu(std::vector<std::string> labels) {
+    return MenuDocument(static_cast<int>(labels.size()),
+                        [&](int k) { return labels[static_cast<std::size_t>(k - 1)]; });
+}
+
+// The console's last frame: the menu as it stood when it read its last key.
+Cell Shown(const TestReader& t, int column, int row) {
+    return t.console.lastFrame[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
+}
+
+std::string ShownText(const TestReader& t, int column, int row, std::size_t length) {
+    std::string text;
+    for (std::size_t k = 0; k < length; ++k)
+        text += static_cast<char>(Shown(t, column + static_cast<int>(k), row).ch);
+    return text;
+}
+
+// Opens the menu on a started reader with the given keys and Esc after them.
+void OpenMenu(TestReader& t, const std::vector<Key>& keys) {
+    for (Key key : keys)
+        t.console.Push(key);
+    t.Char(27);
+    ContentsMenu(t.reader);
+}
+
+Key Scan(std::uint8_t code) {
+    return Key{true, code};
+}
+Key Char(std::uint8_t code) {
+    return Key{false, code};
+}
+
+TEST(ContentsMenu, Layouts) {
+    struct Case {
+        int count, width;
+        std::vector<int> starts;
+        int top, first, secondLast, shownWidth;
+    };
+    const Case cases[] = {
+        {2, 10, {36}, 11, 2, 2, 10},          {15, 10, {36}, 6, 15, 15, 10},
+        {16, 40, {1, 41}, 9, 8, 16, 40},      {17, 12, {15, 55}, 9, 9, 17, 12},
+        {30, 20, {11, 51}, 6, 15, 30, 20},    {31, 10, {12, 36, 60}, 8, 11, 21, 10},
+        {31, 30, {6, 30, 54}, 8, 11, 21, 22}, {56, 40, {6, 30, 54}, 4, 19, 38, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " entries of width " << c.width);
+        TestReader t(NumberedMenu(c.count, c.width));
+        t.Char(27);
+        ASSERT_TRUE(t.Start()); // two entries or more: the menu comes first
+
+        for (int e = 1; e <= c.count; ++e) {
+            int column = e <= c.first ? 0 : (e <= c.secondLast ? 1 : 2);
+            int place = e - (column == 0 ? 0 : (column == 1 ? c.first : c.secondLast));
+            int x = c.starts[static_cast<std::size_t>(column)];
+            std::string label(MenuLabel(t.reader.image, static_cast<std::size_t>(e)));
+            ASSERT_EQ(label.size(), static_cast<std::size_t>(c.shownWidth));
+            EXPECT_EQ(ShownText(t, x, c.top + place, label.size()), label) << "entry " << e;
+            EXPECT_EQ(Shown(t, x, c.top + place).attr, e == 1 ? 0x30 : 0x1F) << "entry " << e;
+        }
+        EXPECT_EQ(t.reader.view.LabelWidth, c.shownWidth);
+        // Back on the page the top bar shows entry 1's label, cut where the menu cut it.
+        std::string label(MenuLabel(t.reader.image, 1));
+        int start = 23 + (42 - static_cast<int>(label.size()) - 2) / 2;
+        EXPECT_EQ(t.RowText(1).substr(static_cast<std::size_t>(start - 1), label.size() + 2),
+                  "\x15-" + label);
+    }
+}
+
+TEST(ContentsMenu, ColoursFrameHeadingsAndPrompt) {
+    struct Case {
+        bool colour;
+        std::uint8_t style, rows, foreground, background, highlight, styleAfter;
+    };
+    const Case cases[] = {
+        {true, 1, 25, 15, 1, 0x30, 1},  {true, 2, 25, 7, 0, 0x30, 2},
+        {true, 3, 25, 15, 4, 0x70, 3},  {true, 0, 25, 15, 1, 0x30, 0},
+        {true, 7, 50, 15, 1, 0x30, 1},  {false, 2, 25, 15, 0, 0x70, 2},
+        {false, 9, 43, 15, 0, 0x70, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.colour ? "colour" : "monochrome") << ", style "
+                                        << int(c.style) << ", " << int(c.rows) << " rows");
+        ImageSpec spec = FruitMenu({"Apple", "Banana", "Berry"});
+        spec.menuStyle = c.style;
+        spec.headings = {"Contents", "", "Pick one"};
+        TestReader t(spec, c.rows, c.colour);
+        t.Char(27);
+        ASSERT_TRUE(t.Start());
+        const std::uint8_t normal = MakeAttr(c.foreground, c.background);
+        const int rows = c.rows;
+
+        EXPECT_EQ(Shown(t, 1, 1), (Cell{0xDA, normal}));
+        EXPECT_EQ(Shown(t, 80, 1), (Cell{0xBF, normal}));
+        EXPECT_EQ(Shown(t, 1, rows), (Cell{0xC0, normal}));
+        EXPECT_EQ(Shown(t, 80, rows), (Cell{0xD9, normal}));
+        EXPECT_EQ(Shown(t, 80, rows / 2), (Cell{0xB3, normal}));
+        EXPECT_EQ(Shown(t, 40, rows - 2), (Cell{' ', normal}));
+        // Headings centred on rows 1 to 3 in yellow; an empty one leaves the frame line.
+        EXPECT_EQ(ShownText(t, 37, 1, 8), "Contents");
+        EXPECT_EQ(Shown(t, 37, 1).attr, MakeAttr(14, c.background));
+        EXPECT_EQ(Shown(t, 36, 1).ch, 0xC4);
+        EXPECT_EQ(Shown(t, 2, 2).ch, ' ');
+        EXPECT_EQ(ShownText(t, 37, 3, 8), "Pick one");
+        // Three entries about row 13 whatever the screen's height, entry 1 highlighted.
+        EXPECT_EQ(ShownText(t, 38, 12, 6), "Apple ");
+        EXPECT_EQ(Shown(t, 38, 12).attr, c.highlight);
+        EXPECT_EQ(ShownText(t, 38, 14, 6), "Berry ");
+        EXPECT_EQ(Shown(t, 38, 14).attr, normal);
+        EXPECT_EQ(ShownText(t, 18, rows - 1, Prompt.size()), Prompt);
+        EXPECT_EQ(Shown(t, 18, rows - 1).attr, normal);
+        EXPECT_EQ(t.console.lastFrameInfo.cursorColumn, 50);
+        EXPECT_EQ(t.console.lastFrameInfo.cursorRow, rows - 1);
+        EXPECT_LE(t.console.lastFrameInfo.cursorStart, t.console.lastFrameInfo.cursorEnd);
+        EXPECT_TRUE(t.console.lastFrameInfo.blinkOff || !c.colour);
+        EXPECT_EQ(HeaderByte(t.reader.image, MenuStyleOffset), c.styleAfter);
+        // Esc: the page as it was, the cursor hidden again.
+        EXPECT_EQ(t.reader.dialogs.Cancelled, 27);
+        EXPECT_EQ(t.reader.view.FirstShownLine, 1);
+        EXPECT_EQ(t.RowText(2).substr(0, 11), "Text line 1");
+        EXPECT_GT(t.reader.screen.cursorStart, t.reader.screen.cursorEnd);
+    }
+}
+
+TEST(ContentsMenu, ArrowKeys) {
+    struct Case {
+        int count, from;
+        Key key;
+        int to;
+    };
+    const Key home = Scan(71), end = Scan(79), up = Scan(72), down = Scan(80), left = Scan(75),
+              right = Scan(77);
+    const Case cases[] = {
+        {17, 7, home, 1},   {17, 7, end, 17},    {17, 1, up, 17},      {17, 17, down, 1},
+        {17, 5, up, 4},     {17, 5, down, 6},    {17, 5, Scan(66), 5}, // an extended code, not B
+        {15, 5, left, 5},   {15, 5, right, 5},   {17, 9, right, 17},   {17, 17, left, 8},
+        {17, 1, right, 10}, {17, 10, left, 1},   {17, 12, right, 3},   {31, 1, left, 22},
+        {31, 11, left, 31}, {31, 11, right, 22}, {31, 21, right, 31},  {31, 31, left, 21},
+        {31, 12, left, 1},  {31, 12, right, 22}, {31, 25, right, 4},   {31, 1, right, 12},
+        {31, 21, left, 10}, {56, 19, right, 38}, {56, 38, right, 56},  {56, 39, left, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.count << " entries, from " << c.from << ", key " << int(c.key.code));
+        TestReader t(NumberedMenu(c.count, 8));
+        t.Char(27);
+        ASSERT_TRUE(t.Start());
+        t.reader.menu.MenuSelection = static_cast<std::uint8_t>(c.from);
+        OpenMenu(t, {c.key});
+        EXPECT_EQ(t.reader.menu.MenuSelection, c.to);
+        EXPECT_TRUE(t.reader.menu.TypedLetters.Empty());
+    }
+}
+
+TEST(ContentsMenu, TypedLetters) {
+    struct Case {
+        std::vector<std::string> labels;
+        std::string typed;
+        int selected;
+    };
+    const Case cases[] = {
+        {{"Apple", "Banana", "Berry"}, "b", 2},
+        {{"Apple", "Banana", "Berry"}, "be", 3},
+        {{"Apple", "Banana", "Berry"}, "BEx", 3}, // two letters still agree
+        {{"Apple", "Banana", "Berry"}, "bz", 2},  // a tie: the lower number wins
+        {{"Apple", "Banana", "Berry"}, "qb", 1},  // a first letter that begins no label
+        {{"Ab", "A"}, "a ", 2},                   // the padding blank agrees
+        {{"Part 1", "Part 2", "Part 3"}, "part 3", 3},
+        {{"Apple", "Banana", "Berry"}, "be\ba", 2}, // Backspace, then a new second letter
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("typed \"" + c.typed + "\"");
+        TestReader t(FruitMenu(c.labels));
+        t.Type(c.typed);
+        t.Char(27);
+        ASSERT_TRUE(t.Start());
+        EXPECT_EQ(t.reader.menu.MenuSelection, c.selected);
+    }
+}
+
+TEST(ContentsMenu, TypedLettersAreEchoedAndRubbedOut) {
+    TestReader t(FruitMenu({"Apple", "Banana", "Berry"}));
+    t.Char(27);
+    ASSERT_TRUE(t.Start());
+
+    OpenMenu(t, {Char('b'), Char('e'), Char(8)});
+    EXPECT_EQ(t.reader.menu.MenuSelection, 3); // Backspace does not move the selection back
+    EXPECT_EQ(t.reader.menu.TypedLetters, "b");
+    EXPECT_EQ(ShownText(t, 50, 24, 3), "b  ");
+    EXPECT_EQ(t.console.lastFrameInfo.cursorColumn, 51);
+
+    // Twenty letters are kept and echoed; the 21st is neither.
+    std::vector<Key> keys(21, Char('x'));
+    OpenMenu(t, keys);
+    EXPECT_EQ(t.reader.menu.TypedLetters, std::string(20, 'x'));
+    EXPECT_EQ(ShownText(t, 50, 24, 21), std::string(20, 'x') + " ");
+    EXPECT_EQ(t.console.lastFrameInfo.cursorColumn, 70);
+    // Backspace with nothing typed changes nothing.
+    OpenMenu(t, {Char(8)});
+    EXPECT_EQ(ShownText(t, 18, 24, Prompt.size() + 1), std::string(Prompt) + " ");
+    EXPECT_EQ(t.console.lastFrameInfo.cursorColumn, 50);
+}
+
+TEST(ContentsMenu, EnterShowsTheSectionFromItsFirstLine) {
+    TestReader t(FruitMenu({"Apple", "Banana", "Berry"}));
+    t.Scan(80);
+    t.Scan(80);
+    t.Char(13);
+    ASSERT_TRUE(t.Start());
+    EXPECT_EQ(t.reader.dialogs.Cancelled, 0);
+    EXPECT_EQ(t.reader.view.FirstShownLine, 7);
+    EXPECT_EQ(t.reader.view.LinesAbove, 6);
+    EXPECT_EQ(t.RowText(2).substr(0, 12), "Text line 7 ");
+    EXPECT_NE(t.RowText(1).find("\x15-Berry "), std::string::npos);
+    EXPECT_GT(t.reader.screen.cursorStart, t.reader.screen.cursorEnd);
+}
+
+// M reopens the menu on the entry last highlighted; Esc keeps the page that was shown.
+TEST(ContentsMenu, EscKeepsThePageAndReopensOnTheSameEntry) {
+    TestReader t(FruitMenu({"Apple", "Banana", "Berry"}));
+    t.Scan(80);
+    t.Char(13); // Banana: line 4
+    ASSERT_TRUE(t.Start());
+    t.Type("m");
+    t.Scan(80);
+    t.Char(27);
+    t.RunKeys();
+    EXPECT_EQ(t.reader.dialogs.Cancelled, 27);
+    EXPECT_EQ(t.reader.view.FirstShownLine, 4);
+    EXPECT_EQ(t.reader.menu.MenuSelection, 3);
+    EXPECT_EQ(t.RowText(2).substr(0, 12), "Text line 4 ");
+    EXPECT_EQ(t.console.readsPastEnd, 0u);
+
+    OpenMenu(t, {});
+    EXPECT_EQ(Shown(t, 38, 14).attr, 0x30);
+    EXPECT_EQ(Shown(t, 38, 12).attr, 0x1F);
+    EXPECT_EQ(t.reader.view.FirstShownLine, 4);
+}
+
+TEST(ContentsMenu, OneEntryOffersMenuButMDoesNothing) {
+    TestReader t(FruitMenu({"Only section"}));
+    ASSERT_TRUE(t.Start()); // no menu first: the page at once
+    EXPECT_EQ(t.RowText(1).substr(64), " <I>nfo, <M>enu ");
+    EXPECT_EQ(t.RowText(2).substr(0, 12), "Text line 1 ");
+    const std::vector<Cell> before = t.reader.screen.cells;
+    t.Type("m");
+    t.RunKeys();
+    EXPECT_EQ(t.reader.screen.cells, before);
+    EXPECT_EQ(t.console.readsPastEnd, 0u);
+}
+
+} // namespace
+} // namespace tome::test

@@ -1,0 +1,150 @@
+#include "screen/line_editor.h"
+#include "support/key_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tome::test {
+namespace {
+
+constexpr std::string_view FindPrompt = " Text to find: "; // 15 columns: the field is 16 to 52
+constexpr int Row = 25;
+constexpr int FieldStart = 16;
+constexpr int FieldEnd = 52;
+constexpr std::uint8_t CallerAttr = 0x4E; // yellow on red, to tell it from the field
+const std::string Letters38 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl";
+
+// A screen and keyboard on the headless console, with the bottom row filled with '#'.
+struct Editor {
+    explicit Editor(bool colour = true) : console(25, colour) {
+        DetectVideo(screen, console);
+        StartKeyboard(keyboard, screen);
+        WriteAt(screen, 1, Row, 0x70, std::string(80, '#'));
+        CursorOff(screen);
+    }
+
+    std::string Edit(std::string initial, std::string_view script) {
+        PushKeys(console, script);
+        screen.CurrentAttr = CallerAttr;
+        EditLine(screen, keyboard, 1, Row, 37, FindPrompt, initial, lastKey);
+        return initial;
+    }
+    // A cell of the frame shown while the last key was awaited.
+    const Cell& Shown(int column) const { return console.lastFrame[(Row - 1) * 80 + column - 1]; }
+    const Cell& Now(int column) const { return screen.cells[(Row - 1) * 80 + column - 1]; }
+
+    HeadlessConsole console;
+    ScreenState screen;
+    KeyboardState keyboard;
+    std::uint8_t lastKey = 0;
+};
+
+struct EditCase {
+    const char* name;
+    std::string initial;
+    std::string script;
+    std::string result;
+    std::uint8_t lastKey;
+    int cursorCell; // field cell (from 1) of the cursor while the ending key was awaited
+};
+
+TEST(EditLine, Keys) {
+    const std::string full37 = Letters38.substr(0, 37);
+    const EditCase cases[] = {
+        {"typing first replaces", "abc", "x<Enter>", "x", KeyEnter, 2},
+        {"Home first keeps, inserts", "abc", "<Home>x<Enter>", "xabc", KeyEnter, 2},
+        {"Left first keeps", "abc", "<Left>x<Enter>", "abxc", KeyEnter, 4},
+        {"unlisted first key keeps", "abc", "<Tab>x<Enter>", "abcx", KeyEnter, 5},
+        {"tilde is no typing key", "abc", "~x<Enter>", "abcx", KeyEnter, 5},
+        {"code 130 is no typing key", "abc", "<c130>x<Enter>", "abcx", KeyEnter, 5},
+        {"extended ';' is not typed", "abc", "<s59><Enter>", "abc", KeyEnter, 4},
+        {"closing brace is typed", "", "a}b<Enter>", "a}b", KeyEnter, 4},
+        {"Del behind the text", "abc", "<Del><Enter>", "abc", KeyEnter, 4},
+        {"Del at the start", "abc", "<Home><Del><Enter>", "bc", KeyEnter, 1},
+        {"Backspace", "abc", "<BS><Enter>", "ab", KeyEnter, 3},
+        {"Backspace at the start", "abc", "<Home><BS><Enter>", "abc", KeyEnter, 1},
+        {"Right stops behind the text", "abc", "<Home><Right><Right><Right><Right>x<Enter>", "abcx",
+         KeyEnter, 5},
+        {"End", "abc", "<Home><End>x<Enter>", "abcx", KeyEnter, 5},
+        {"overwrite", "abc", "<Home><Ins>xy<Enter>", "xyc", KeyEnter, 3},
+        {"Esc gives back the initial text", "abc", "de<BS><Esc>", "abc", KeyEsc, 2},
+        {"Up ends like Enter", "abc", "d<Up>", "d", scan::Up, 2},
+        {"Down ends like Enter", "abc", "d<Down>", "d", scan::Down, 2},
+        {"full field ignores the 38th", "", Letters38 + "<Enter>", full37, KeyEnter, 37},
+        {"Backspace in a full field", "", Letters38 + "<BS><Enter>",
+         full37.substr(0, 35) + full37[36], KeyEnter, 36},
+        {"inserting into a full field", full37, "<Home>x<Enter>", full37, KeyEnter, 1},
+        {"overwriting the last cell", full37, "<Ins><End>XY<Enter>", full37.substr(0, 36) + "Y",
+         KeyEnter, 37},
+        {"End in a full field", full37, "<End><Enter>", full37, KeyEnter, 37},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor editor;
+        EXPECT_EQ(editor.Edit(c.initial, c.script), c.result);
+        EXPECT_EQ(editor.lastKey, c.lastKey);
+        EXPECT_EQ(editor.keyboard.KeyExtended, c.lastKey == scan::Up || c.lastKey == scan::Down);
+        EXPECT_TRUE(editor.console.keys.empty());
+        EXPECT_EQ(editor.console.readsPastEnd, 0u);
+        EXPECT_EQ(editor.console.lastFrameInfo.cursorColumn, FieldStart + c.cursorCell - 1);
+        EXPECT_EQ(editor.console.lastFrameInfo.cursorRow, Row);
+    }
+}
+
+TEST(EditLine, FieldWhileEditingAndAfterwards) {
+    for (bool colour : {true, false}) {
+        SCOPED_TRACE(colour ? "colour" : "monochrome");
+        Editor editor(colour);
+        std::uint8_t field = colour ? 0x1F : 0x70;
+        std::string result = editor.Edit("abc", "<Enter>");
+
+        // While editing: the prompt in white on the caller's background, then the field.
+        for (int column = 1; column < FieldStart; ++column) {
+            EXPECT_EQ(editor.Shown(column).ch, FindPrompt[column - 1]);
+            EXPECT_EQ(editor.Shown(column).attr, 0x4F) << column;
+        }
+        for (int column = FieldStart; column <= FieldEnd; ++column) {
+            EXPECT_EQ(editor.Shown(column).ch,
+                      column < FieldStart + 3 ? "abc"[column - FieldStart] : ' ');
+            EXPECT_EQ(editor.Shown(column).attr, field) << column;
+        }
+        EXPECT_EQ(editor.Shown(FieldEnd + 1), (Cell{'#', 0x70}));
+        EXPECT_EQ(editor.console.lastFrameInfo.cursorColumn, FieldStart + 3);
+        EXPECT_EQ(editor.console.lastFrameInfo.cursorStart, colour ? 6 : 12);
+        EXPECT_EQ(editor.console.lastFrameInfo.cursorEnd, colour ? 7 : 13);
+
+        // Afterwards: prompt, text and blanks to the field's end in the caller's attribute.
+        EXPECT_EQ(result, "abc");
+        std::string expected = std::string(FindPrompt) + "abc" + std::string(34, ' ');
+        for (int column = 1; column <= FieldEnd; ++column)
+            EXPECT_EQ(editor.Now(column),
+                      (Cell{static_cast<std::uint8_t>(expected[column - 1]), CallerAttr}))
+                << column;
+        EXPECT_EQ(editor.Now(FieldEnd + 1), (Cell{'#', 0x70}));
+        EXPECT_EQ(editor.screen.CurrentAttr, CallerAttr);
+        EXPECT_LE(editor.screen.cursorStart, editor.screen.cursorEnd); // still visible
+        EXPECT_EQ(editor.screen.cursorColumn, FieldEnd + 1);
+    }
+}
+
+TEST(EditLine, EscShowsTheInitialTextAgain) {
+    Editor editor;
+    editor.Edit("abcdef", "<Home><Del><Del>x<Esc>");
+    std::string expected = std::string(FindPrompt) + "abcdef" + std::string(31, ' ');
+    for (int column = 1; column <= FieldEnd; ++column)
+        EXPECT_EQ(editor.Now(column).ch, static_cast<std::uint8_t>(expected[column - 1])) << column;
+}
+
+TEST(EditLine, InsertModeCarriesOverToTheNextField) {
+    Editor editor;
+    EXPECT_TRUE(editor.keyboard.InsertMode);
+    editor.Edit("", "<Ins><Enter>");
+    EXPECT_FALSE(editor.keyboard.InsertMode);
+    EXPECT_EQ(editor.Edit("abc", "<Home>x<Enter>"), "xbc");
+    EXPECT_EQ(editor.Edit("abc", "<Ins><Home>x<Enter>"), "xabc");
+    EXPECT_TRUE(editor.keyboard.InsertMode);
+}
+
+} // namespace
+} // namespace tome::test

@@ -160,6 +160,7 @@ TEST(PrintRange, NoToThePauseQuestionStopsAfterThePageBreak) {
     PrintFixture f(ManyLines(60), true);
     f.t.reader.output.PauseEachPage = true;
     f.t.console.PushChar('n');
+    f.t.console.keyDelayPolls = 55; // the key tests before lines 1 to 55 find nothing
     std::string expected = "\x1b&l66P" + Header(1);
     for (int i = 1; i <= 54; ++i)
         expected += "L" + std::to_string(i) + "\r\n";

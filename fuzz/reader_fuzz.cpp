@@ -28,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console.windDownWhenOut = true;
     for (std::size_t i = 0; i + 1 < keyBytes && console.keys.size() < 400; i += 2) {
         Key key{(keys[i] & 1) != 0, keys[i + 1]};
-        if (!key.extended && key.code == 3)
-            continue; // Ctrl-Break ends the process
+        // Ctrl-Break ends the process, and a console never hands over an ordinary 0 (that
+        // marks an extended key).
+        if (!key.extended && (key.code == 3 || key.code == 0))
+            continue;
         console.Push(key);
     }
     Reader reader;

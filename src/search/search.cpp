@@ -116,28 +116,6 @@ unsigned ProgressFigure(int line, const LineRange& range) {
     return static_cast<unsigned>((200 * done + count) / (2 * count));
 }
 
-// Element widths of a stored line, as the page drawing walks it.
-struct LineWalk {
-    const DocumentImage& image;
-    bool packing;
-    bool literalLine = false;
-
-    bool IsPhrase(std::uint8_t c) const {
-        return packing && !literalLine && InCodeSet(image.phraseCodes, c);
-    }
-    bool IsStyle(std::uint8_t c) const { return InCodeSet(image.styleCodes, c); }
-    // Characters the element adds to the expanded text (a tilde is kept there).
-    int TextWidth(std::uint8_t c) const {
-        if (c == TabByte)
-            return 8;
-        if (IsPhrase(c))
-            return static_cast<int>(Phrase(image, c).size());
-        return IsStyle(c) ? 0 : 1;
-    }
-    // Display columns the element takes (a tilde takes none).
-    int DisplayWidth(std::uint8_t c) const { return c == Tilde ? 0 : TextWidth(c); }
-};
-
 // Gives MatchColour to the cells on which the page drawing shows characters `position` to
 // `position + length - 1` (from 1) of line n's expanded text, drawn on `row`. Characters that
 // are hidden, scrolled off or left out at the right edge get no mark.
@@ -146,50 +124,23 @@ void MarkMatch(Reader& reader, std::uint16_t n, int row, int position, int lengt
     const ViewState& view = reader.view;
     if (n == 0 || n > view.LineCount || length <= 0)
         return;
-    const std::uint8_t* body = image.body;
-    std::size_t p = LineStart(image, n);
-    LineWalk walk{image, PackingOn(image)};
-    walk.literalLine = walk.packing && body[p] == LiteralMark;
-    if (walk.literalLine)
-        ++p;
+    LineWalker walk = StartLineWalk(image, n);
+    int col = SkipHiddenColumns(walk, LeftMargin(image), view.ColumnOffset);
+    if (col == 0)
+        return;
     const int first = position - 1; // 0-based span [first, end) of the expanded text
     const int end = first + length;
-    int index = 0; // expanded-text index of the element in hand
-
-    int col = LeftMargin(image) + 1;
-    if (view.ColumnOffset != 0) {
-        int w = LeftMargin(image);
-        while (body[p] != CarriageReturn && w <= view.ColumnOffset) {
-            index += walk.TextWidth(body[p]);
-            w += walk.DisplayWidth(body[p]);
-            ++p;
-        }
-        if (body[p] == CarriageReturn)
-            return;
-        col = w - view.ColumnOffset + 1;
-    }
-
-    for (; body[p] != CarriageReturn && index < end; ++p) {
-        std::uint8_t c = body[p];
-        int shown = 0; // cells the element is drawn on, from col
-        if (walk.IsStyle(c) || c == Tilde)
-            shown = 0;
-        else if (c == TabByte)
-            shown = col <= 72 ? 8 : 0;
-        else if (walk.IsPhrase(c))
-            shown = col + walk.TextWidth(c) - 1 <= 80 ? walk.TextWidth(c) : 0;
-        else
-            shown = col <= 80 ? 1 : 0;
-        for (int k = 0; k < shown; ++k) {
-            int i = index + k;
+    for (; !walk.AtEnd() && walk.textIndex < end; walk.Next()) {
+        int cells = DrawnCells(walk, col);
+        for (int k = 0; k < cells; ++k) {
+            int i = walk.textIndex + k;
             if (i >= first && i < end) {
                 std::uint8_t ch = ScreenCharAt(reader.screen, col + k, row);
                 WriteAt(reader.screen, col + k, row, view.MatchColour,
                         std::string_view(reinterpret_cast<const char*>(&ch), 1));
             }
         }
-        col += shown;
-        index += walk.TextWidth(c);
+        col += cells;
     }
 }
 

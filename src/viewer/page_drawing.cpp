@@ -33,74 +33,85 @@ std::string_view CharText(const std::uint8_t& c) {
 
 } // namespace
 
+int LineWalker::TextWidth() const {
+    std::uint8_t c = Byte();
+    if (c == TabByte)
+        return 8;
+    if (IsPhrase())
+        return static_cast<int>(Phrase(*image, c).size());
+    return IsStyle() ? 0 : 1;
+}
+
+LineWalker StartLineWalk(const DocumentImage& image, std::uint16_t n) {
+    LineWalker walk;
+    walk.image = &image;
+    walk.p = LineStart(image, n);
+    walk.packing = PackingOn(image);
+    walk.literalLine = walk.packing && image.body[walk.p] == LiteralMark;
+    if (walk.literalLine)
+        ++walk.p;
+    return walk;
+}
+
+int SkipHiddenColumns(LineWalker& walk, int leftMargin, int columnOffset) {
+    if (columnOffset == 0)
+        return leftMargin + 1;
+    // Elements are taken while the width so far is at most the offset, so an element that
+    // starts right at the first visible column is hidden too and shows as blanks.
+    int w = leftMargin;
+    while (!walk.AtEnd() && w <= columnOffset) {
+        w += walk.DisplayWidth();
+        walk.Next();
+    }
+    return walk.AtEnd() ? 0 : w - columnOffset + 1;
+}
+
+int DrawnCells(const LineWalker& walk, int col) {
+    std::uint8_t c = walk.Byte();
+    if (walk.IsStyle() || c == Tilde)
+        return 0;
+    if (c == TabByte)
+        return col <= 72 ? 8 : 0;
+    int width = walk.TextWidth();
+    return col + width - 1 <= 80 ? width : 0;
+}
+
 void DrawLine(Reader& reader, std::uint16_t n, int row) {
     const DocumentImage& image = reader.image;
     ScreenState& screen = reader.screen;
     const ViewState& view = reader.view;
-    std::uint8_t drawAttr = view.TextColour;
     if (n == 0 || n > view.LineCount) {
         WriteAt(screen, 1, row, view.TextColour, Replicate(' ', 80));
         return;
     }
-    const std::uint8_t* body = image.body;
-    std::size_t p = LineStart(image, n);
-    bool packing = PackingOn(image);
-    bool literalLine = packing && body[p] == LiteralMark;
-    if (literalLine)
-        ++p;
-    auto isPhrase = [&](std::uint8_t c) {
-        return packing && !literalLine && InCodeSet(image.phraseCodes, c);
-    };
-
-    int col = LeftMargin(image) + 1;
-    if (view.ColumnOffset != 0) {
-        int w = LeftMargin(image);
-        while (body[p] != CarriageReturn && w <= view.ColumnOffset) {
-            std::uint8_t c = body[p++];
-            if (InCodeSet(image.styleCodes, c) || c == Tilde)
-                continue;
-            if (c == TabByte)
-                w += 8;
-            else if (isPhrase(c))
-                w += static_cast<int>(Phrase(image, c).size());
-            else
-                w += 1;
-        }
-        if (body[p] == CarriageReturn) {
-            WriteAt(screen, 1, row, view.TextColour, Replicate(' ', 80));
-            return;
-        }
-        col = w - view.ColumnOffset + 1;
-        WriteAt(screen, 1, row, view.TextColour,
-                Replicate(' ', static_cast<std::size_t>(w - view.ColumnOffset)));
+    LineWalker walk = StartLineWalk(image, n);
+    int col = SkipHiddenColumns(walk, LeftMargin(image), view.ColumnOffset);
+    if (col == 0) {
+        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', 80));
+        return;
     }
+    if (view.ColumnOffset != 0)
+        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', static_cast<std::size_t>(col - 1)));
     WriteAt(screen, 1, row, view.TextColour, view.MarginText.View());
 
-    for (; body[p] != CarriageReturn; ++p) {
-        std::uint8_t c = body[p];
-        if (InCodeSet(image.styleCodes, c)) {
-            if (c == ItalicOn || c == BoldOn || c == UnderlineOn)
-                drawAttr = view.StyleColour;
-            else
-                drawAttr = view.TextColour;
-        } else if (c == TabByte) {
-            if (col <= 72) {
-                WriteAt(screen, col, row, drawAttr, "        ");
-                col += 8;
-            }
-        } else if (isPhrase(c)) {
-            std::string_view phrase = Phrase(image, c);
-            int length = static_cast<int>(phrase.size());
-            if (col + length - 1 <= 80) {
-                WriteAt(screen, col, row, drawAttr, phrase);
-                col += length;
-            }
-        } else if (c == Tilde) {
-            // hidden mark: no column
-        } else if (col <= 80) {
-            WriteAt(screen, col, row, drawAttr, CharText(c));
-            col += 1;
+    std::uint8_t drawAttr = view.TextColour;
+    for (; !walk.AtEnd(); walk.Next()) {
+        std::uint8_t c = walk.Byte();
+        if (walk.IsStyle()) {
+            bool on = c == ItalicOn || c == BoldOn || c == UnderlineOn;
+            drawAttr = on ? view.StyleColour : view.TextColour;
+            continue;
         }
+        int cells = DrawnCells(walk, col);
+        if (cells == 0)
+            continue;
+        if (c == TabByte)
+            WriteAt(screen, col, row, drawAttr, "        ");
+        else if (walk.IsPhrase())
+            WriteAt(screen, col, row, drawAttr, Phrase(image, c));
+        else
+            WriteAt(screen, col, row, drawAttr, CharText(c));
+        col += cells;
     }
     if (col <= 80)
         WriteAt(screen, col, row, drawAttr, Replicate(' ', static_cast<std::size_t>(81 - col)));

@@ -1,0 +1,541 @@
+// The source format: one document line per source line, directives on lines that begin with
+// "@", inline style marks in braces, characters converted to code page 437.
+#include "source_reader.h"
+
+#include "document/document_image.h"
+#include "support/cp437.h"
+
+#include <array>
+#include <charconv>
+
+namespace tome {
+
+namespace {
+
+// One character of a source line, with its column (from 1) for messages. A code page 437
+// source gives its byte as it stands; a UTF-8 source gives only the code point.
+struct SourceChar {
+    char32_t code = 0;
+    int byte = -1;
+    std::size_t column = 0;
+};
+
+using SourceText = std::vector<SourceChar>;
+
+std::string Utf8(char32_t code) {
+    std::string out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+std::string Hex(std::uint32_t value, int digits) {
+    constexpr char Digits[] = "0123456789ABCDEF";
+    std::string out(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        out[static_cast<std::size_t>(i)] = Digits[value & 15];
+    return out;
+}
+
+// How a message names a character: 'é' (U+00E9), or U+0003 for an invisible one, or the
+// byte value for a code page 437 source.
+std::string Describe(const SourceChar& c) {
+    if (c.byte >= 0)
+        return "byte " + std::to_string(c.byte);
+    std::string code = "U+" + Hex(c.code, c.code > 0xFFFF ? 6 : 4);
+    bool visible = c.code >= 0x20 && c.code != 0x7F && !(c.code >= 0x80 && c.code < 0xA0);
+    return visible ? "'" + Utf8(c.code) + "' (" + code + ")" : code;
+}
+
+Diagnostic At(std::size_t line, const SourceChar& c, const std::string& message) {
+    return {line, "column " + std::to_string(c.column) + ": " + message};
+}
+
+// Decodes one UTF-8 sequence at text[i]; gives its length, or 0 when it is not valid UTF-8
+// (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& code) {
+    auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+    std::uint8_t lead = byte(i);
+    std::size_t length;
+    char32_t min;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, min = 0x80, code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, min = 0x800, code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, min = 0x10000, code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+std::optional<Diagnostic> DecodeLine(std::string_view line, std::size_t lineNumber,
+                                     const SourceOptions& options, SourceText& out) {
+    out.clear();
+    if (options.encoding == SourceEncoding::Cp437) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            auto b = static_cast<std::uint8_t>(line[i]);
+            out.push_back({b < 0x80 ? char32_t{b} : Cp437ToUnicode(b), b, i + 1});
+        }
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < line.size();) {
+        char32_t code = 0;
+        std::size_t length = DecodeUtf8(line, i, code);
+        SourceChar c{code, -1, out.size() + 1};
+        if (length == 0) {
+            if (!options.lossy)
+                return At(lineNumber, c,
+                          "byte " + std::to_string(static_cast<std::uint8_t>(line[i])) +
+                              " is not UTF-8 (a code page 437 file needs --encoding cp437)");
+            c.code = '?';
+            length = 1;
+        }
+        out.push_back(c);
+        i += length;
+    }
+    return std::nullopt;
+}
+
+// The code page 437 byte of c, or "?" under --lossy when it has none.
+std::optional<Diagnostic> CodeOf(const SourceChar& c, std::size_t line,
+                                 const SourceOptions& options, std::uint8_t& code) {
+    if (c.byte >= 0) {
+        code = static_cast<std::uint8_t>(c.byte);
+        return std::nullopt;
+    }
+    if (std::optional<std::uint8_t> mapped = UnicodeToCp437(c.code)) {
+        code = *mapped;
+        return std::nullopt;
+    }
+    if (options.lossy) {
+        code = '?';
+        return std::nullopt;
+    }
+    return At(line, c, Describe(c) + " is not in code page 437 (--lossy writes ? for it)");
+}
+
+// What a byte means inside a stored line, for the characters that cannot be stored there.
+std::string_view LineByteMeaning(std::uint8_t code) {
+    switch (code) {
+    case CarriageReturn:
+        return "the end of a line";
+    case TabByte:
+        return "a tab";
+    case UnderlineOn:
+    case UnderlineOff:
+    case BoldOff:
+    case BoldOn:
+    case ItalicOn:
+    case ItalicOff:
+        return "a style code";
+    default:
+        return {};
+    }
+}
+
+// Text of a directive (title, heading, label, info line): characters only, no style marks.
+std::optional<Diagnostic> ConvertPlain(const SourceText& text, std::size_t from, std::size_t line,
+                                       const SourceOptions& options, std::string& out) {
+    out.clear();
+    for (std::size_t k = from; k < text.size(); ++k) {
+        std::uint8_t code = 0;
+        if (auto error = CodeOf(text[k], line, options, code))
+            return error;
+        out += static_cast<char>(code);
+    }
+    return std::nullopt;
+}
+
+struct StyleMark {
+    std::string_view text; // after the opening brace
+    std::uint8_t code;
+};
+
+constexpr std::array<StyleMark, 6> StyleMarks = {{
+    {"b}", BoldOn},
+    {"/b}", BoldOff},
+    {"i}", ItalicOn},
+    {"/i}", ItalicOff},
+    {"u}", UnderlineOn},
+    {"/u}", UnderlineOff},
+}};
+
+bool MarkAt(const SourceText& text, std::size_t k, std::string_view mark) {
+    if (k + mark.size() > text.size())
+        return false;
+    for (std::size_t j = 0; j < mark.size(); ++j)
+        if (text[k + j].code != static_cast<char32_t>(mark[j]))
+            return false;
+    return true;
+}
+
+// A document text line: style marks become style codes, "{{" a brace, tabs stay tabs.
+std::optional<Diagnostic> ConvertText(const SourceText& text, std::size_t from, std::size_t line,
+                                      const SourceOptions& options, std::string& out,
+                                      bool& hasTilde) {
+    out.clear();
+    hasTilde = false;
+    for (std::size_t k = from; k < text.size(); ++k) {
+        const SourceChar& c = text[k];
+        if (c.code == '{') {
+            if (MarkAt(text, k + 1, "{")) {
+                out += '{';
+                ++k;
+                continue;
+            }
+            const StyleMark* found = nullptr;
+            for (const StyleMark& mark : StyleMarks)
+                if (MarkAt(text, k + 1, mark.text))
+                    found = &mark;
+            if (found) {
+                out += static_cast<char>(found->code);
+                k += found->text.size();
+                continue;
+            }
+        }
+        if (c.code == '\t') {
+            out += static_cast<char>(TabByte);
+            continue;
+        }
+        std::uint8_t code = 0;
+        if (auto error = CodeOf(c, line, options, code))
+            return error;
+        if (code == Tilde)
+            hasTilde = true;
+        std::string_view meaning = LineByteMeaning(code);
+        if (!meaning.empty()) {
+            if (!options.lossy)
+                return At(line, c,
+                          Describe(c) + " is code " + std::to_string(code) +
+                              " of code page 437, which means " + std::string(meaning) +
+                              " inside a line and cannot be stored as a character (--lossy "
+                              "writes ? for it)");
+            code = '?';
+        }
+        out += static_cast<char>(code);
+    }
+    return std::nullopt;
+}
+
+std::optional<unsigned> SmallNumber(std::string_view text) {
+    unsigned value = 0;
+    if (text.empty() || text.size() > 3)
+        return std::nullopt;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string TooLong(std::string_view what, std::size_t length, std::size_t limit) {
+    return std::string(what) + " is " + std::to_string(length) + " characters long; the limit is " +
+           std::to_string(limit);
+}
+
+std::string Ordinal(std::size_t n) {
+    std::string_view suffix = "th";
+    if (n % 100 < 11 || n % 100 > 13) {
+        if (n % 10 == 1)
+            suffix = "st";
+        else if (n % 10 == 2)
+            suffix = "nd";
+        else if (n % 10 == 3)
+            suffix = "rd";
+    }
+    return std::to_string(n) + std::string(suffix);
+}
+
+// The directives given at most once, and where each was given.
+struct Given {
+    std::size_t title = 0, scheme = 0, margin = 0, output = 0, menuStyle = 0;
+};
+
+class SourceReader {
+  public:
+    SourceReader(std::string_view fileName, const SourceOptions& options, SourceDocument& document,
+                 std::vector<Diagnostic>& warnings)
+        : options_(options), document_(document), warnings_(warnings) {
+        document_ = SourceDocument{};
+        document_.title = TitleFromFileName(fileName);
+    }
+
+    std::optional<Diagnostic> Line(std::string_view bytes, std::size_t line) {
+        if (auto error = DecodeLine(bytes, line, options_, text_))
+            return error;
+        lastLine_ = line;
+        if (!text_.empty() && text_[0].code == '@') {
+            if (text_.size() >= 2 && text_[1].code == '@')
+                return TextLine(line, 1);
+            return Directive(line);
+        }
+        return TextLine(line, 0);
+    }
+
+    std::optional<Diagnostic> Finish() {
+        if (pendingSection_)
+            return Diagnostic{pendingSectionLine_, "@section has no text line after it"};
+        if (document_.lines.empty())
+            return Diagnostic{std::max<std::size_t>(lastLine_, 1),
+                              "the document has no text lines; it needs at least one"};
+        if (document_.lines.size() > MaxLines)
+            return Diagnostic{document_.lines[MaxLines].sourceLine,
+                              "the document has " + GroupedNumber(document_.lines.size()) +
+                                  " lines; the limit is " + GroupedNumber(MaxLines)};
+        return std::nullopt;
+    }
+
+  private:
+    std::optional<Diagnostic> TextLine(std::size_t line, std::size_t from) {
+        std::string bytes;
+        bool hasTilde = false;
+        if (auto error = ConvertText(text_, from, line, options_, bytes, hasTilde))
+            return error;
+        std::size_t width = ExpandedWidth(bytes);
+        if (width > LineCapacity)
+            return Diagnostic{line, "the line is " + std::to_string(width) +
+                                        " characters wide once tabs are eight blanks; the "
+                                        "limit is " +
+                                        std::to_string(LineCapacity)};
+        if (hasTilde)
+            warnings_.push_back({line, "~ is the hidden mark: it takes no column and will not "
+                                       "show, in files or on paper"});
+        if (pendingSection_) {
+            document_.sections.push_back({document_.lines.size() + 1, pendingLabel_});
+            pendingSection_ = false;
+        }
+        document_.lines.push_back({std::move(bytes), line});
+        return std::nullopt;
+    }
+
+    std::optional<Diagnostic> Directive(std::size_t line) {
+        std::size_t k = 1;
+        std::string word;
+        for (; k < text_.size() && text_[k].code != ' ' && text_[k].code != '\t'; ++k)
+            word += text_[k].code < 0x80 ? static_cast<char>(text_[k].code) : '?';
+        while (k < text_.size() && (text_[k].code == ' ' || text_[k].code == '\t'))
+            ++k;
+        std::size_t end = text_.size();
+        while (end > k && (text_[end - 1].code == ' ' || text_[end - 1].code == '\t'))
+            --end;
+        text_.resize(end);
+        std::string argument;
+        if (auto error = ConvertPlain(text_, k, line, options_, argument))
+            return error;
+
+        if (word == "title")
+            return Title(line, argument);
+        if (word == "scheme")
+            return Number(line, "@scheme", given_.scheme, argument, 0, 18, document_.scheme);
+        if (word == "margin")
+            return Number(line, "@margin", given_.margin, argument, 0,
+                          static_cast<unsigned>(MaxLeftMargin), document_.margin);
+        if (word == "menu-style")
+            return Number(line, "@menu-style", given_.menuStyle, argument, 1, 3,
+                          document_.menuStyle);
+        if (word == "output")
+            return Output(line, argument);
+        if (word == "heading")
+            return Listed(line, "@heading", "heading line", argument, MaxHeadings, HeadingCapacity,
+                          document_.headings);
+        if (word == "info")
+            return Listed(line, "@info", "info line", argument, MaxInfoLines, InfoCapacity,
+                          document_.info);
+        if (word == "section")
+            return Section(line, argument);
+        return Diagnostic{line, "unknown directive @" + word +
+                                    " (write @@ for a text line that begins with @)"};
+    }
+
+    std::optional<Diagnostic> Once(std::size_t line, std::string_view name, std::size_t& given) {
+        if (given != 0)
+            return Diagnostic{line, std::string(name) + " is given twice (first on line " +
+                                        std::to_string(given) + ")"};
+        given = line;
+        return std::nullopt;
+    }
+
+    std::optional<Diagnostic> Title(std::size_t line, const std::string& argument) {
+        if (auto error = Once(line, "@title", given_.title))
+            return error;
+        if (argument.size() > TitleCapacity)
+            return Diagnostic{line, TooLong("the title", argument.size(), TitleCapacity)};
+        document_.title = argument;
+        return std::nullopt;
+    }
+
+    std::optional<Diagnostic> Number(std::size_t line, std::string_view name, std::size_t& given,
+                                     const std::string& argument, unsigned low, unsigned high,
+                                     std::uint8_t& field) {
+        if (auto error = Once(line, name, given))
+            return error;
+        std::optional<unsigned> value = SmallNumber(argument);
+        if (!value || *value < low || *value > high)
+            return Diagnostic{line, std::string(name) + " takes a number from " +
+                                        std::to_string(low) + " to " + std::to_string(high) +
+                                        ", not '" + argument + "'"};
+        field = static_cast<std::uint8_t>(*value);
+        return std::nullopt;
+    }
+
+    std::optional<Diagnostic> Output(std::size_t line, const std::string& argument) {
+        if (auto error = Once(line, "@output", given_.output))
+            return error;
+        constexpr std::array<std::pair<std::string_view, std::uint8_t>, 4> Rights = {{
+            {"none", 0},
+            {"print", 1},
+            {"file", 2},
+            {"both", 3},
+        }};
+        for (auto [name, rights] : Rights) {
+            if (argument == name) {
+                document_.outputRights = rights;
+                return std::nullopt;
+            }
+        }
+        return Diagnostic{line, "@output takes print, file, both or none, not '" + argument + "'"};
+    }
+
+    std::optional<Diagnostic> Listed(std::size_t line, std::string_view name, std::string_view what,
+                                     const std::string& argument, std::size_t maxCount,
+                                     std::size_t capacity, std::vector<std::string>& list) {
+        if (list.size() == maxCount)
+            return Diagnostic{line, "a " + Ordinal(maxCount + 1) + " " + std::string(name) +
+                                        " line; the limit is " + std::to_string(maxCount)};
+        if (argument.size() > capacity)
+            return Diagnostic{line, TooLong("the " + std::string(what), argument.size(), capacity)};
+        list.push_back(argument);
+        return std::nullopt;
+    }
+
+    std::optional<Diagnostic> Section(std::size_t line, const std::string& label) {
+        if (pendingSection_)
+            return Diagnostic{line, "two @section lines with no text line between them (the "
+                                    "first is on line " +
+                                        std::to_string(pendingSectionLine_) + ")"};
+        std::size_t count = document_.sections.size() + 1;
+        if (count > MaxSections)
+            return Diagnostic{line, "a " + Ordinal(count) + " section; the limit is " +
+                                        std::to_string(MaxSections)};
+        if (!label.empty()) {
+            if (firstUnlabelled_ != 0)
+                return Diagnostic{line, "a labelled @section after the unlabelled one on line " +
+                                            std::to_string(firstUnlabelled_) +
+                                            "; labelled sections come first"};
+            if (count > MaxMenuEntries)
+                return Diagnostic{line, "a " + Ordinal(count) + " labelled section; the limit is " +
+                                            std::to_string(MaxMenuEntries)};
+            if (label.size() > LabelCapacity)
+                return Diagnostic{line, TooLong("the label", label.size(), LabelCapacity)};
+        } else if (firstUnlabelled_ == 0) {
+            firstUnlabelled_ = line;
+        }
+        pendingSection_ = true;
+        pendingSectionLine_ = line;
+        pendingLabel_ = label;
+        return std::nullopt;
+    }
+
+    const SourceOptions& options_;
+    SourceDocument& document_;
+    std::vector<Diagnostic>& warnings_;
+    SourceText text_;
+    Given given_;
+    bool pendingSection_ = false;
+    std::size_t pendingSectionLine_ = 0;
+    std::string pendingLabel_;
+    std::size_t firstUnlabelled_ = 0;
+    std::size_t lastLine_ = 0;
+};
+
+} // namespace
+
+std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic) {
+    std::string out(fileName);
+    if (diagnostic.line != 0)
+        out += ":" + std::to_string(diagnostic.line);
+    return out + ": " + diagnostic.message;
+}
+
+std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view source,
+                                     const SourceOptions& options, SourceDocument& document,
+                                     std::vector<Diagnostic>& warnings) {
+    if (options.encoding == SourceEncoding::Utf8 && source.starts_with("\xEF\xBB\xBF"))
+        source.remove_prefix(3);
+    SourceReader reader(fileName, options, document, warnings);
+    std::size_t line = 0;
+    while (!source.empty()) {
+        std::size_t end = source.find('\n');
+        std::string_view text = source.substr(0, end);
+        source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
+        if (text.ends_with('\r'))
+            text.remove_suffix(1);
+        if (auto error = reader.Line(text, ++line))
+            return error;
+    }
+    return reader.Finish();
+}
+
+std::string TitleFromFileName(std::string_view fileName) {
+    std::size_t slash = fileName.find_last_of('/');
+    if (slash != std::string_view::npos)
+        fileName.remove_prefix(slash + 1);
+    std::size_t dot = fileName.find_last_of('.');
+    if (dot != std::string_view::npos && dot > 0)
+        fileName = fileName.substr(0, dot);
+    std::string title;
+    for (std::size_t i = 0; i < fileName.size() && title.size() < TitleCapacity;) {
+        char32_t code = 0;
+        std::size_t length = DecodeUtf8(fileName, i, code);
+        std::optional<std::uint8_t> mapped = length ? UnicodeToCp437(code) : std::nullopt;
+        title += mapped && *mapped >= 32 ? static_cast<char>(*mapped) : '?';
+        i += length ? length : 1;
+    }
+    return title;
+}
+
+std::size_t ExpandedWidth(std::string_view bytes) {
+    std::size_t width = 0;
+    for (char c : bytes)
+        width += c == static_cast<char>(TabByte) ? 8 : 1;
+    return width;
+}
+
+std::string GroupedNumber(std::size_t value) {
+    std::string digits = std::to_string(value);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+} // namespace tome

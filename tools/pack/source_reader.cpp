@@ -259,19 +259,6 @@ std::string TooLong(std::string_view what, std::size_t length, std::size_t limit
            std::to_string(limit);
 }
 
-std::string Ordinal(std::size_t n) {
-    std::string_view suffix = "th";
-    if (n % 100 < 11 || n % 100 > 13) {
-        if (n % 10 == 1)
-            suffix = "st";
-        else if (n % 10 == 2)
-            suffix = "nd";
-        else if (n % 10 == 3)
-            suffix = "rd";
-    }
-    return std::to_string(n) + std::string(suffix);
-}
-
 // The directives given at most once, and where each was given.
 struct Given {
     std::size_t title = 0, scheme = 0, margin = 0, output = 0, menuStyle = 0;
@@ -426,8 +413,9 @@ class SourceReader {
                                      const std::string& argument, std::size_t maxCount,
                                      std::size_t capacity, std::vector<std::string>& list) {
         if (list.size() == maxCount)
-            return Diagnostic{line, "a " + Ordinal(maxCount + 1) + " " + std::string(name) +
-                                        " line; the limit is " + std::to_string(maxCount)};
+            return Diagnostic{line, "this is " + std::string(name) + " line " +
+                                        std::to_string(maxCount + 1) + ", and the limit is " +
+                                        std::to_string(maxCount)};
         if (argument.size() > capacity)
             return Diagnostic{line, TooLong("the " + std::string(what), argument.size(), capacity)};
         list.push_back(argument);
@@ -441,16 +429,16 @@ class SourceReader {
                                         std::to_string(pendingSectionLine_) + ")"};
         std::size_t count = document_.sections.size() + 1;
         if (count > MaxSections)
-            return Diagnostic{line, "a " + Ordinal(count) + " section; the limit is " +
-                                        std::to_string(MaxSections)};
+            return Diagnostic{line, "this is section " + std::to_string(count) +
+                                        ", and the limit is " + std::to_string(MaxSections)};
         if (!label.empty()) {
             if (firstUnlabelled_ != 0)
                 return Diagnostic{line, "a labelled @section after the unlabelled one on line " +
                                             std::to_string(firstUnlabelled_) +
                                             "; labelled sections come first"};
             if (count > MaxMenuEntries)
-                return Diagnostic{line, "a " + Ordinal(count) + " labelled section; the limit is " +
-                                            std::to_string(MaxMenuEntries)};
+                return Diagnostic{line, "this is labelled section " + std::to_string(count) +
+                                            ", and the limit is " + std::to_string(MaxMenuEntries)};
             if (label.size() > LabelCapacity)
                 return Diagnostic{line, TooLong("the label", label.size(), LabelCapacity)};
         } else if (firstUnlabelled_ == 0) {

@@ -52,12 +52,25 @@ std::string Hex(std::uint32_t value, int digits) {
 
 // How a message names a character: 'é' (U+00E9), or U+0003 for an invisible one, or the
 // byte value for a code page 437 source.
+// (Built by appending: GCC 12 warns falsely on a literal + a temporary string at -O3.)
 std::string Describe(const SourceChar& c) {
-    if (c.byte >= 0)
-        return "byte " + std::to_string(c.byte);
-    std::string code = "U+" + Hex(c.code, c.code > 0xFFFF ? 6 : 4);
+    std::string out;
+    if (c.byte >= 0) {
+        out = "byte ";
+        out += std::to_string(c.byte);
+        return out;
+    }
+    std::string code = "U+";
+    code += Hex(c.code, c.code > 0xFFFF ? 6 : 4);
     bool visible = c.code >= 0x20 && c.code != 0x7F && !(c.code >= 0x80 && c.code < 0xA0);
-    return visible ? "'" + Utf8(c.code) + "' (" + code + ")" : code;
+    if (!visible)
+        return code;
+    out.push_back('\'');
+    out.append(Utf8(c.code));
+    out.append("' (");
+    out.append(code);
+    out.push_back(')');
+    return out;
 }
 
 Diagnostic At(std::size_t line, const SourceChar& c, const std::string& message) {
@@ -466,9 +479,13 @@ class SourceReader {
 
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic) {
     std::string out(fileName);
-    if (diagnostic.line != 0)
-        out += ":" + std::to_string(diagnostic.line);
-    return out + ": " + diagnostic.message;
+    if (diagnostic.line != 0) {
+        out += ':';
+        out += std::to_string(diagnostic.line);
+    }
+    out += ": ";
+    out += diagnostic.message;
+    return out;
 }
 
 std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view source,

@@ -174,7 +174,8 @@ TEST_F(TomePack, TheReaderMustHoldExactlyOneMarker) {
     };
     const std::vector<Case> cases = {
         {"no marker here", "it holds no document image marker"},
-        {Marker() + placeholderImage_ + Marker() + placeholderImage_, "more than once"},
+        {Marker() + placeholderImage_ + Marker() + placeholderImage_,
+         "it holds the document image marker 2 times"},
         {"x" + Marker() + "cut", "cut short: 3 bytes of 102418"},
     };
     for (const Case& c : cases) {
@@ -187,6 +188,44 @@ TEST_F(TomePack, TheReaderMustHoldExactlyOneMarker) {
         EXPECT_NE(err_.str().find(c.fault), std::string::npos) << err_.str();
         EXPECT_FALSE(fs::exists(Path("out")));
     }
+}
+
+// A little-endian ELF64 file with one loaded, writable segment from byte 256 on.
+std::string ElfWithWritableSegment(const std::string& segment, const std::string& after) {
+    std::string file(256, '\0');
+    file.replace(0, 6,
+                 "\x7F"
+                 "ELF\x02\x01");
+    auto put = [&](std::size_t at, std::uint64_t value, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            file[at + static_cast<std::size_t>(k)] = static_cast<char>(value >> (8 * k));
+    };
+    put(0x20, 64, 8); // program headers at 64
+    put(0x36, 56, 2); // of 56 bytes
+    put(0x38, 1, 2);  // one of them
+    put(64, 1, 4);    // PT_LOAD
+    put(68, 6, 4);    // readable and writable
+    put(72, 256, 8);  // file offset
+    put(96, segment.size(), 8);
+    return file + segment + after;
+}
+
+TEST_F(TomePack, InAnElfProgramOnlyWritableDataHoldsTheImage) {
+    // Debug information after the data holds another copy of the marker's value.
+    WriteFile(Path("reader"), ElfWithWritableSegment("data" + Marker() + placeholderImage_,
+                                                     "debug info " + Marker() + "more"));
+    WriteFile(Path("doc.tome"), "text\n");
+    ASSERT_EQ(Run({Path("doc.tome"), "-o", Path("out"), "--reader", Path("reader")}), 0)
+        << err_.str();
+    ASSERT_EQ(Run({"--dump-image", Path("out")}), 0);
+    EXPECT_NE(out_.str(), placeholderImage_);
+    EXPECT_EQ(out_.str().size(), RawImageSize);
+
+    // An image that runs past the end of its segment is refused.
+    WriteFile(Path("reader"),
+              ElfWithWritableSegment("data" + Marker() + "short", placeholderImage_));
+    EXPECT_EQ(Run({Path("doc.tome"), "-o", Path("out2"), "--reader", Path("reader")}), 1);
+    EXPECT_NE(err_.str().find("cut short: 5 bytes of 102418"), std::string::npos) << err_.str();
 }
 
 TEST_F(TomePack, CommandLineMistakes) {

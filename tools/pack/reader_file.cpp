@@ -3,6 +3,7 @@
 
 #include "document/document_image.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -14,8 +15,81 @@ namespace tome {
 
 namespace {
 
-std::string_view Marker() {
-    return {ImageMarker, ImageMarkerSize};
+// tome-pack keeps the marker scrambled, so that its own file does not hold it and cannot be
+// taken for a reader; the volatile key keeps the compiler from storing the plain marker.
+constexpr std::uint8_t MarkerKey = 0x5A;
+
+struct ScrambledMarker {
+    std::uint8_t bytes[ImageMarkerSize];
+};
+
+constexpr ScrambledMarker ScrambleMarker() {
+    ScrambledMarker scrambled{};
+    for (std::size_t i = 0; i < ImageMarkerSize; ++i)
+        scrambled.bytes[i] = static_cast<std::uint8_t>(ImageMarker[i] ^ MarkerKey);
+    return scrambled;
+}
+
+constexpr ScrambledMarker Scrambled = ScrambleMarker();
+
+std::string Marker() {
+    volatile std::uint8_t key = MarkerKey;
+    std::string marker(ImageMarkerSize, '\0');
+    for (std::size_t i = 0; i < ImageMarkerSize; ++i)
+        marker[i] = static_cast<char>(Scrambled.bytes[i] ^ key);
+    return marker;
+}
+
+struct FileRange {
+    std::size_t offset;
+    std::size_t size;
+};
+
+template <typename T> T ReadLittle(std::string_view file, std::size_t at) {
+    T value = 0;
+    for (std::size_t k = sizeof(T); k-- > 0;)
+        value = static_cast<T>((value << 8) | static_cast<std::uint8_t>(file[at + k]));
+    return value;
+}
+
+// Where the marker is looked for. In an ELF program the image lives in initialised, writable
+// data, so only the loaded, writable segments count: the compiler's debug information holds
+// copies of the marker's value that must not be taken for the image. Any other file is
+// searched whole.
+std::vector<FileRange> SearchRanges(std::string_view file) {
+    std::vector<FileRange> whole = {{0, file.size()}};
+    if (file.size() < 52 ||
+        !file.starts_with("\x7F"
+                          "ELF") ||
+        file[5] != 1) // little-endian
+        return whole;
+    bool wide = file[4] == 2;
+    std::uint64_t tableAt =
+        wide ? ReadLittle<std::uint64_t>(file, 0x20) : ReadLittle<std::uint32_t>(file, 0x1C);
+    std::uint16_t entrySize = ReadLittle<std::uint16_t>(file, wide ? 0x36 : 0x2A);
+    std::uint16_t entries = ReadLittle<std::uint16_t>(file, wide ? 0x38 : 0x2C);
+    std::size_t needed = wide ? 56 : 32;
+    if (entries == 0 || entrySize < needed || tableAt > file.size() ||
+        (file.size() - tableAt) / entrySize < entries)
+        return whole;
+    constexpr std::uint32_t Loaded = 1;   // PT_LOAD
+    constexpr std::uint32_t Writable = 2; // PF_W
+    std::vector<FileRange> ranges;
+    for (std::size_t k = 0; k < entries; ++k) {
+        std::size_t entry = static_cast<std::size_t>(tableAt) + k * entrySize;
+        std::uint32_t type = ReadLittle<std::uint32_t>(file, entry);
+        std::uint32_t flags = ReadLittle<std::uint32_t>(file, entry + (wide ? 4 : 24));
+        std::uint64_t at = wide ? ReadLittle<std::uint64_t>(file, entry + 8)
+                                : ReadLittle<std::uint32_t>(file, entry + 4);
+        std::uint64_t size = wide ? ReadLittle<std::uint64_t>(file, entry + 32)
+                                  : ReadLittle<std::uint32_t>(file, entry + 16);
+        if (type != Loaded || !(flags & Writable) || at > file.size())
+            continue;
+        ranges.push_back(
+            {static_cast<std::size_t>(at),
+             static_cast<std::size_t>(std::min<std::uint64_t>(size, file.size() - at))});
+    }
+    return ranges;
 }
 
 std::string SystemFault(const std::string& what, const std::string& path) {
@@ -32,15 +106,28 @@ std::string FolderOf(const std::string& path) {
 } // namespace
 
 std::optional<std::string> FindImage(std::string_view reader, std::size_t& offset) {
-    std::size_t first = reader.find(Marker());
-    if (first == std::string_view::npos)
+    std::string marker = Marker();
+    std::size_t found = 0;
+    FileRange where{};
+    for (FileRange range : SearchRanges(reader)) {
+        std::string_view part = reader.substr(range.offset, range.size);
+        for (std::size_t at = part.find(marker); at != std::string_view::npos;
+             at = part.find(marker, at + 1)) {
+            if (++found == 1) {
+                offset = range.offset + at + ImageMarkerSize;
+                where = range;
+            }
+        }
+    }
+    if (found == 0)
         return std::string("it holds no document image marker; is it a tome reader?");
-    if (reader.find(Marker(), first + 1) != std::string_view::npos)
-        return std::string("it holds the document image marker more than once");
-    offset = first + ImageMarkerSize;
-    if (reader.size() - offset < RawImageSize)
-        return "the document image after the marker is cut short: " +
-               std::to_string(reader.size() - offset) + " bytes of " + std::to_string(RawImageSize);
+    if (found > 1)
+        return "it holds the document image marker " + std::to_string(found) +
+               " times, so the place of the image is not clear";
+    std::size_t room = where.offset + where.size - offset;
+    if (room < RawImageSize)
+        return "the document image after the marker is cut short: " + std::to_string(room) +
+               " bytes of " + std::to_string(RawImageSize);
     return std::nullopt;
 }
 

@@ -210,5 +210,20 @@ TEST(ChoosePhrases, PacksRepeatedProseWell) {
     EXPECT_TRUE(ChoosePhrases(lines, 0).empty());
 }
 
+TEST(ChoosePhrases, TextWithHardlyARepeat) {
+    // Almost every substring is new: about five candidates for each of the 16,000 bytes.
+    std::mt19937 random(3);
+    std::vector<std::string> text(64);
+    for (std::string& line : text)
+        for (int k = 0; k < 250; ++k)
+            line += static_cast<char>(33 + random() % 93);
+    std::vector<std::string_view> lines(text.begin(), text.end());
+    std::vector<std::string> phrases = ChoosePhrases(lines);
+    EXPECT_EQ(phrases.size(), MaxPhraseCount);
+    PhraseIndex index = BuildPhraseIndex(phrases);
+    for (std::string_view line : lines)
+        EXPECT_LE(PackLine(line, index).size(), line.size());
+}
+
 } // namespace
 } // namespace tome

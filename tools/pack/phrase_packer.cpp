@@ -93,7 +93,7 @@ std::uint64_t CandidateKey(const std::uint8_t* s, std::size_t length) {
     return key;
 }
 
-// Open-addressing map from candidate key to a dense id.
+// Open-addressing map from candidate key to a dense id, never more than half full.
 class CandidateMap {
   public:
     explicit CandidateMap(std::size_t expected) {
@@ -148,7 +148,7 @@ Corpus BuildCorpus(const std::vector<std::string_view>& lines) {
     const std::uint8_t* s = Bytes(corpus.bytes);
     std::size_t total = corpus.bytes.size();
     corpus.candidate.assign(total * LengthKinds, -1);
-    CandidateMap map(total * 2 + 16);
+    CandidateMap map(total * LengthKinds); // at most one new candidate per position and length
     std::uint32_t nextId = 0;
     std::vector<std::uint32_t> lineCount;
     std::vector<std::uint32_t> lastLine;

@@ -77,6 +77,9 @@ std::string ShownText(std::string_view bytes) {
 std::optional<Diagnostic> PackDocument(const SourceDocument& document, const PackOptions& options,
                                        PackedDocument& packed) {
     packed = PackedDocument{};
+    if (document.lines.empty() || document.lines.size() > MaxLines)
+        return Diagnostic{0, "the document has " + GroupedNumber(document.lines.size()) +
+                                 " lines; it needs 1 to " + GroupedNumber(MaxLines)};
     std::vector<bool> literal(document.lines.size(), false);
     std::vector<std::string_view> packable;
     for (std::size_t n = 0; n < document.lines.size(); ++n) {

@@ -185,7 +185,7 @@ std::optional<std::string> FileMode(const std::string& path, mode_t& mode) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
         return SystemFault("cannot read", path);
-    mode = info.st_mode & 07777;
+    mode = info.st_mode & 0777;
     return std::nullopt;
 }
 
@@ -201,7 +201,7 @@ std::optional<std::string> ReplaceFile(const std::string& path, std::string_view
     mode_t mask = umask(0);
     umask(mask);
     std::optional<std::string> fault;
-    if (fchmod(fd, mode & ~mask & 07777) != 0)
+    if (fchmod(fd, mode & ~mask & 0777) != 0)
         fault = SystemFault("cannot set the permissions of", temporary);
     for (std::size_t done = 0; !fault && done < bytes.size();) {
         ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);

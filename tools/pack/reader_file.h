@@ -24,7 +24,7 @@ std::optional<std::string> ExtractImage(std::string_view reader, std::vector<std
 // Reads the whole file at path; the fault names the path and the system's reason.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string& bytes);
 
-// The permission bits of the file at path.
+// The read, write and execute bits of the file at path.
 std::optional<std::string> FileMode(const std::string& path, mode_t& mode);
 
 // Writes bytes to path through a temporary file in the same folder, renamed over path once it

@@ -91,6 +91,20 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
         else
             packable.push_back(bytes);
     }
+    // No line packs below one code for each six characters and its line end; a document
+    // that cannot fit even so is refused before any phrase is chosen.
+    std::size_t leastBytes = 0;
+    for (std::size_t n = 0; n < document.lines.size(); ++n) {
+        std::size_t length = document.lines[n].bytes.size();
+        leastBytes += literal[n] || !options.packing
+                          ? length + (literal[n] ? 2 : 1)
+                          : (length + LongestPhrase - 1) / LongestPhrase + 1;
+        if (leastBytes > BodySize)
+            return Diagnostic{document.lines[n].sourceLine,
+                              "the text needs more than " + GroupedNumber(BodySize) +
+                                  " body bytes however it is packed, and this line is the "
+                                  "first that cannot fit"};
+    }
     std::vector<std::string> phrases;
     if (options.packing)
         phrases = ChoosePhrases(packable);
@@ -113,7 +127,7 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
         return Diagnostic{firstOver, "the text needs " + GroupedNumber(packed.bodyBytes) +
                                          " body bytes" + (options.packing ? " packed" : "") +
                                          "; the body holds " + GroupedNumber(BodySize) +
-                                         " and this is the first line past that"};
+                                         ", and this line is the first that does not fit"};
 
     packed.raw.assign(RawImageSize, 0);
     DocumentImage image = BindRawImage(packed.raw.data());

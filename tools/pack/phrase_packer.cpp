@@ -93,33 +93,54 @@ std::uint64_t CandidateKey(const std::uint8_t* s, std::size_t length) {
     return key;
 }
 
-// Open-addressing map from candidate key to a dense id, never more than half full.
+// Open-addressing map from candidate key to a dense id; it doubles before it is half full.
 class CandidateMap {
   public:
-    explicit CandidateMap(std::size_t expected) {
-        std::size_t capacity = 1024;
-        while (capacity < expected * 2)
-            capacity <<= 1;
-        keys_.assign(capacity, 0);
-        ids_.assign(capacity, 0);
-        mask_ = capacity - 1;
-    }
+    CandidateMap() : keys_(1024, 0), ids_(1024, 0), mask_(1023) {}
+
     // The id of key, given the next free id when key is new.
     std::uint32_t Find(std::uint64_t key, std::uint32_t& nextId) {
-        std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
-        while (keys_[h] != 0 && keys_[h] != key)
-            h = (h + 1) & mask_;
-        if (keys_[h] == 0) {
-            keys_[h] = key;
-            ids_[h] = nextId++;
+        std::size_t h = Slot(key);
+        if (keys_[h] == key)
+            return ids_[h];
+        if ((used_ + 1) * 2 > keys_.size()) {
+            Grow();
+            h = Slot(key);
         }
+        keys_[h] = key;
+        ids_[h] = nextId++;
+        ++used_;
         return ids_[h];
     }
 
   private:
+    // The slot that holds key, or the empty one where it would go.
+    std::size_t Slot(std::uint64_t key) const {
+        std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+        while (keys_[h] != 0 && keys_[h] != key)
+            h = (h + 1) & mask_;
+        return h;
+    }
+
+    void Grow() {
+        std::vector<std::uint64_t> keys(keys_.size() * 2, 0);
+        std::vector<std::uint32_t> ids(keys.size(), 0);
+        keys.swap(keys_);
+        ids.swap(ids_);
+        mask_ = keys_.size() - 1;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (keys[k] != 0) {
+                std::size_t h = Slot(keys[k]);
+                keys_[h] = keys[k];
+                ids_[h] = ids[k];
+            }
+        }
+    }
+
     std::vector<std::uint64_t> keys_;
     std::vector<std::uint32_t> ids_;
-    std::size_t mask_ = 0;
+    std::size_t mask_;
+    std::size_t used_ = 0;
 };
 
 struct Corpus {
@@ -148,7 +169,7 @@ Corpus BuildCorpus(const std::vector<std::string_view>& lines) {
     const std::uint8_t* s = Bytes(corpus.bytes);
     std::size_t total = corpus.bytes.size();
     corpus.candidate.assign(total * LengthKinds, -1);
-    CandidateMap map(total * LengthKinds); // at most one new candidate per position and length
+    CandidateMap map;
     std::uint32_t nextId = 0;
     std::vector<std::uint32_t> lineCount;
     std::vector<std::uint32_t> lastLine;

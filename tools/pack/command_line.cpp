@@ -70,23 +70,18 @@ struct Options {
     bool version = false;
 };
 
-class Messages {
-  public:
-    explicit Messages(std::ostream& err) : err_(err) {}
-    int Fail(std::string_view message) {
-        err_ << Program << ": " << message << '\n';
-        return 1;
-    }
-    int Usage(std::string_view message) {
-        err_ << Program << ": " << message << '\n'
-             << "Try '" << Program << " --help' for more information.\n";
-        return 1;
-    }
-    std::ostream& Err() { return err_; }
+// Reports an error; gives the exit status for it.
+int Fail(std::ostream& err, std::string_view message) {
+    err << Program << ": " << message << '\n';
+    return 1;
+}
 
-  private:
-    std::ostream& err_;
-};
+// Reports a mistake in the command line, with the pointer to --help.
+int Usage(std::ostream& err, std::string_view message) {
+    err << Program << ": " << message << '\n'
+        << "Try '" << Program << " --help' for more information.\n";
+    return 1;
+}
 
 // Reads the options into options; gives the usage fault of the first bad one.
 std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Options& options) {
@@ -163,33 +158,32 @@ bool SameFile(const std::string& a, const std::string& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-int DumpImage(const Options& options, std::ostream& out, Messages& messages) {
+int DumpImage(const Options& options, std::ostream& out, std::ostream& err) {
     std::string reader;
     if (auto fault = ReadWholeFile(options.dumpImage, reader))
-        return messages.Fail(*fault);
+        return Fail(err, *fault);
     std::vector<std::uint8_t> raw;
     if (auto fault = ExtractImage(reader, raw))
-        return messages.Fail(options.dumpImage + ": " + *fault);
+        return Fail(err, options.dumpImage + ": " + *fault);
     out.write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
     out.flush();
     if (!out)
-        return messages.Fail("cannot write the image to standard output");
+        return Fail(err, "cannot write the image to standard output");
     return 0;
 }
 
 // The image of a raw image file, checked as the reader checks its own at start-up.
-int LoadRawImage(const Options& options, std::vector<std::uint8_t>& raw, Messages& messages) {
+int LoadRawImage(const Options& options, std::vector<std::uint8_t>& raw, std::ostream& err) {
     std::string bytes;
     if (auto fault = ReadWholeFile(options.fromImage, bytes))
-        return messages.Fail(*fault);
+        return Fail(err, *fault);
     if (bytes.size() != RawImageSize)
-        return messages.Fail(options.fromImage + ": a raw image has " +
-                             GroupedNumber(RawImageSize) + " bytes; this file has " +
-                             GroupedNumber(bytes.size()));
+        return Fail(err, options.fromImage + ": a raw image has " + GroupedNumber(RawImageSize) +
+                             " bytes; this file has " + GroupedNumber(bytes.size()));
     raw.assign(bytes.begin(), bytes.end());
     std::string fault;
     if (!ValidateImage(BindRawImage(raw.data()), fault))
-        return messages.Fail(options.fromImage + ": the document image is damaged: " + fault);
+        return Fail(err, options.fromImage + ": the document image is damaged: " + fault);
     return 0;
 }
 
@@ -226,10 +220,9 @@ std::string Summary(const std::string& output, const DocumentImage& image,
 } // namespace
 
 int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Messages messages(err);
     Options options;
     if (auto fault = ParseOptions(args, options))
-        return messages.Usage(*fault);
+        return Usage(err, *fault);
     if (options.help) {
         out << HelpText;
         return 0;
@@ -240,45 +233,45 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     if (!options.dumpImage.empty()) {
         if (!options.source.empty() || !options.output.empty() || !options.fromImage.empty())
-            return messages.Usage("--dump-image takes no SOURCE, OUTPUT or --from-image");
-        return DumpImage(options, out, messages);
+            return Usage(err, "--dump-image takes no SOURCE, OUTPUT or --from-image");
+        return DumpImage(options, out, err);
     }
     if (options.source.empty() && options.fromImage.empty())
-        return messages.Usage("no SOURCE given");
+        return Usage(err, "no SOURCE given");
     if (!options.source.empty() && !options.fromImage.empty())
-        return messages.Usage("give either SOURCE or --from-image, not both");
+        return Usage(err, "give either SOURCE or --from-image, not both");
     if (options.output.empty())
-        return messages.Usage("no OUTPUT given (-o OUTPUT)");
+        return Usage(err, "no OUTPUT given (-o OUTPUT)");
     const std::string& input = options.source.empty() ? options.fromImage : options.source;
     if (SameFile(input, options.output))
-        return messages.Fail("OUTPUT " + options.output + " is the input file itself");
+        return Fail(err, "OUTPUT " + options.output + " is the input file itself");
 
     if (options.reader.empty()) {
         std::string folder = ProgramFolder();
         if (folder.empty())
-            return messages.Fail("cannot find the folder of tome-pack; name the reader with "
-                                 "--reader");
+            return Fail(err, "cannot find the folder of tome-pack; name the reader with "
+                             "--reader");
         options.reader = folder + "/tome";
     }
     std::string reader;
     if (auto fault = ReadWholeFile(options.reader, reader))
-        return messages.Fail(*fault + " (the reader to copy; name another with --reader)");
+        return Fail(err, *fault + " (the reader to copy; name another with --reader)");
     std::size_t offset = 0;
     if (auto fault = FindImage(reader, offset))
-        return messages.Fail(options.reader + ": " + *fault);
+        return Fail(err, options.reader + ": " + *fault);
     mode_t mode = 0755;
     if (auto fault = FileMode(options.reader, mode))
-        return messages.Fail(*fault);
+        return Fail(err, *fault);
 
     std::vector<std::uint8_t> raw;
     PackedDocument packed;
     if (!options.fromImage.empty()) {
-        if (int status = LoadRawImage(options, raw, messages))
+        if (int status = LoadRawImage(options, raw, err))
             return status;
     } else {
         std::string source;
         if (auto fault = ReadWholeFile(options.source, source))
-            return messages.Fail(*fault);
+            return Fail(err, *fault);
         SourceDocument document;
         std::vector<Diagnostic> warnings;
         std::optional<Diagnostic> error =
@@ -294,15 +287,15 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         raw = std::move(packed.raw);
         if (auto fault = VerifyPackedImage(raw, document))
-            return messages.Fail("the packed document fails its check (" + *fault +
+            return Fail(err, "the packed document fails its check (" + *fault +
                                  "); nothing was written");
     }
 
     std::string executable;
     if (auto fault = WriteReader(reader, raw, executable))
-        return messages.Fail(options.reader + ": " + *fault);
+        return Fail(err, options.reader + ": " + *fault);
     if (auto fault = ReplaceFile(options.output, executable, mode))
-        return messages.Fail(*fault);
+        return Fail(err, *fault);
     out << Summary(options.output, BindRawImage(raw.data()),
                    options.fromImage.empty() ? &packed : nullptr)
         << '\n';

@@ -94,54 +94,50 @@ std::uint64_t CandidateKey(const std::uint8_t* s, std::size_t length) {
 }
 
 // Open-addressing map from candidate key to a dense id; it doubles before it is half full.
-class CandidateMap {
-  public:
-    CandidateMap() : keys_(1024, 0), ids_(1024, 0), mask_(1023) {}
-
-    // The id of key, given the next free id when key is new.
-    std::uint32_t Find(std::uint64_t key, std::uint32_t& nextId) {
-        std::size_t h = Slot(key);
-        if (keys_[h] == key)
-            return ids_[h];
-        if ((used_ + 1) * 2 > keys_.size()) {
-            Grow();
-            h = Slot(key);
-        }
-        keys_[h] = key;
-        ids_[h] = nextId++;
-        ++used_;
-        return ids_[h];
-    }
-
-  private:
-    // The slot that holds key, or the empty one where it would go.
-    std::size_t Slot(std::uint64_t key) const {
-        std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
-        while (keys_[h] != 0 && keys_[h] != key)
-            h = (h + 1) & mask_;
-        return h;
-    }
-
-    void Grow() {
-        std::vector<std::uint64_t> keys(keys_.size() * 2, 0);
-        std::vector<std::uint32_t> ids(keys.size(), 0);
-        keys.swap(keys_);
-        ids.swap(ids_);
-        mask_ = keys_.size() - 1;
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            if (keys[k] != 0) {
-                std::size_t h = Slot(keys[k]);
-                keys_[h] = keys[k];
-                ids_[h] = ids[k];
-            }
-        }
-    }
-
-    std::vector<std::uint64_t> keys_;
-    std::vector<std::uint32_t> ids_;
-    std::size_t mask_;
-    std::size_t used_ = 0;
+struct CandidateMap {
+    std::vector<std::uint64_t> keys = std::vector<std::uint64_t>(1024, 0); // 0: empty
+    std::vector<std::uint32_t> ids = std::vector<std::uint32_t>(1024, 0);
+    std::size_t used = 0;
 };
+
+// The slot that holds key, or the empty one where it would go.
+std::size_t MapSlot(const CandidateMap& map, std::uint64_t key) {
+    std::size_t mask = map.keys.size() - 1;
+    std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (map.keys[h] != 0 && map.keys[h] != key)
+        h = (h + 1) & mask;
+    return h;
+}
+
+void GrowMap(CandidateMap& map) {
+    CandidateMap grown;
+    grown.keys.assign(map.keys.size() * 2, 0);
+    grown.ids.assign(grown.keys.size(), 0);
+    grown.used = map.used;
+    for (std::size_t k = 0; k < map.keys.size(); ++k) {
+        if (map.keys[k] != 0) {
+            std::size_t h = MapSlot(grown, map.keys[k]);
+            grown.keys[h] = map.keys[k];
+            grown.ids[h] = map.ids[k];
+        }
+    }
+    map = std::move(grown);
+}
+
+// The id of key, given the next free id when key is new.
+std::uint32_t FindCandidate(CandidateMap& map, std::uint64_t key, std::uint32_t& nextId) {
+    std::size_t h = MapSlot(map, key);
+    if (map.keys[h] == key)
+        return map.ids[h];
+    if ((map.used + 1) * 2 > map.keys.size()) {
+        GrowMap(map);
+        h = MapSlot(map, key);
+    }
+    map.keys[h] = key;
+    map.ids[h] = nextId++;
+    ++map.used;
+    return map.ids[h];
+}
 
 struct Corpus {
     std::string bytes;                            // the lines back to back
@@ -181,7 +177,7 @@ Corpus BuildCorpus(const std::vector<std::string_view>& lines) {
             for (std::size_t length = ShortestPhrase; length <= LongestPhrase; ++length) {
                 if (i + length > end || !IsPhraseCharacter(s[i + length - 1]))
                     break;
-                std::uint32_t id = map.Find(CandidateKey(s + i, length), nextId);
+                std::uint32_t id = FindCandidate(map, CandidateKey(s + i, length), nextId);
                 if (id == corpus.candidateLength.size()) {
                     corpus.candidatePosition.push_back(static_cast<std::uint32_t>(i));
                     corpus.candidateLength.push_back(static_cast<std::uint8_t>(length));
@@ -220,103 +216,103 @@ Corpus BuildCorpus(const std::vector<std::string_view>& lines) {
 
 // The selection in progress: the phrases chosen so far and, for every candidate, the bytes it
 // would save if it were added.
-class Selector {
-  public:
-    Selector(const Corpus& corpus, std::size_t slots)
-        : corpus_(corpus), index_(EmptyIndex(slots)), gain_(corpus.CandidateCount(), 0),
-          chosen_(corpus.CandidateCount(), 0), stamp_(corpus.CandidateCount(), 0),
-          lastEnd_(corpus.CandidateCount(), 0), prefix_(corpus.longestLine + 1),
-          suffix_(corpus.longestLine + 1) {
-        for (std::size_t k = 0; k < corpus_.LineCount(); ++k)
-            Account(k, +1);
-    }
-
-    std::size_t FreeSlots() const { return index_.phrases.size() - used_; }
-
-    // The candidate not chosen yet that would save most, or -1 when none saves anything.
-    std::int32_t BestCandidate() const {
-        std::int32_t best = -1;
-        std::int64_t bestGain = 0;
-        for (std::size_t c = 0; c < gain_.size(); ++c) {
-            if (!chosen_[c] && gain_[c] > bestGain) {
-                bestGain = gain_[c];
-                best = static_cast<std::int32_t>(c);
-            }
-        }
-        return best;
-    }
-
-    // Takes candidate c into the next free slot. Only the lines holding c can pack
-    // differently, so only their shares of the gains are taken back and counted again.
-    void Add(std::size_t c) {
-        std::size_t from = corpus_.linesFrom[c], to = corpus_.linesFrom[c + 1];
-        for (std::size_t j = from; j < to; ++j)
-            Account(corpus_.lines[j], -1);
-        std::size_t slot = used_++;
-        index_.phrases[slot] =
-            corpus_.bytes.substr(corpus_.candidatePosition[c], corpus_.candidateLength[c]);
-        LinkPhrase(index_, slot);
-        chosen_[c] = 1;
-        for (std::size_t j = from; j < to; ++j)
-            Account(corpus_.lines[j], +1);
-    }
-
-    std::vector<std::string> Phrases() const {
-        return {index_.phrases.begin(),
-                index_.phrases.begin() + static_cast<std::ptrdiff_t>(used_)};
-    }
-
-  private:
-    // Adds (sign +1) or takes back (sign -1) line k's share of every candidate's gain: for an
-    // occurrence, the bytes the line's best parse would lose if it used the candidate there.
-    // Occurrences of one candidate count only where they do not overlap one counted before,
-    // since a parse can use only one of two that overlap.
-    void Account(std::size_t k, int sign) {
-        std::size_t start = corpus_.lineStart[k], n = corpus_.lineStart[k + 1] - start;
-        const std::uint8_t* s = Bytes(corpus_.bytes) + start;
-        PrefixCosts(s, n, index_, prefix_.data());
-        SuffixCosts(s, n, index_, suffix_.data());
-        std::uint32_t cost = suffix_[0];
-        ++clock_;
-        const std::int32_t* ids = corpus_.candidate.data() + start * LengthKinds;
-        for (std::size_t i = 0; i < n; ++i) {
-            for (std::size_t kind = 0; kind < LengthKinds; ++kind) {
-                std::int32_t id = ids[i * LengthKinds + kind];
-                if (id < 0)
-                    break;
-                std::size_t length = kind + ShortestPhrase;
-                std::uint32_t with = prefix_[i] + 1 + suffix_[i + length];
-                if (with >= cost)
-                    continue;
-                std::size_t c = static_cast<std::size_t>(id);
-                if (stamp_[c] == clock_ && i < lastEnd_[c])
-                    continue;
-                stamp_[c] = clock_;
-                lastEnd_[c] = static_cast<std::uint32_t>(i + length);
-                gain_[c] += sign * static_cast<std::int64_t>(cost - with);
-            }
-        }
-    }
-
-    const Corpus& corpus_;
-    PhraseIndex index_;
-    std::size_t used_ = 0;
-    std::vector<std::int64_t> gain_;
-    std::vector<std::uint8_t> chosen_;
-    std::vector<std::uint32_t> stamp_;   // the Account call that counted the candidate last
-    std::vector<std::uint32_t> lastEnd_; // where its last counted occurrence ended
-    std::vector<std::uint32_t> prefix_;
-    std::vector<std::uint32_t> suffix_;
-    std::uint32_t clock_ = 0;
+struct Selection {
+    const Corpus& corpus;
+    PhraseIndex index;
+    std::size_t used = 0; // phrase slots filled
+    std::vector<std::int64_t> gain;
+    std::vector<std::uint8_t> chosen;
+    std::vector<std::uint32_t> stamp;   // the Account call that counted the candidate last
+    std::vector<std::uint32_t> lastEnd; // where its last counted occurrence ended
+    std::vector<std::uint32_t> prefix;  // scratch for one line's parse
+    std::vector<std::uint32_t> suffix;
+    std::uint32_t clock = 0;
 };
 
+// Adds (sign +1) or takes back (sign -1) line k's share of every candidate's gain: for an
+// occurrence, the bytes the line's best parse would lose if it used the candidate there.
+// Occurrences of one candidate count only where they do not overlap one counted before,
+// since a parse can use only one of two that overlap.
+void Account(Selection& selection, std::size_t k, int sign) {
+    const Corpus& corpus = selection.corpus;
+    std::size_t start = corpus.lineStart[k], n = corpus.lineStart[k + 1] - start;
+    const std::uint8_t* s = Bytes(corpus.bytes) + start;
+    PrefixCosts(s, n, selection.index, selection.prefix.data());
+    SuffixCosts(s, n, selection.index, selection.suffix.data());
+    std::uint32_t cost = selection.suffix[0];
+    std::uint32_t clock = ++selection.clock;
+    const std::int32_t* ids = corpus.candidate.data() + start * LengthKinds;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t kind = 0; kind < LengthKinds; ++kind) {
+            std::int32_t id = ids[i * LengthKinds + kind];
+            if (id < 0)
+                break;
+            std::size_t length = kind + ShortestPhrase;
+            std::uint32_t with = selection.prefix[i] + 1 + selection.suffix[i + length];
+            if (with >= cost)
+                continue;
+            std::size_t c = static_cast<std::size_t>(id);
+            if (selection.stamp[c] == clock && i < selection.lastEnd[c])
+                continue;
+            selection.stamp[c] = clock;
+            selection.lastEnd[c] = static_cast<std::uint32_t>(i + length);
+            selection.gain[c] += sign * static_cast<std::int64_t>(cost - with);
+        }
+    }
+}
+
+Selection StartSelection(const Corpus& corpus, std::size_t slots) {
+    std::size_t count = corpus.CandidateCount();
+    Selection selection{corpus,
+                        EmptyIndex(slots),
+                        0,
+                        std::vector<std::int64_t>(count, 0),
+                        std::vector<std::uint8_t>(count, 0),
+                        std::vector<std::uint32_t>(count, 0),
+                        std::vector<std::uint32_t>(count, 0),
+                        std::vector<std::uint32_t>(corpus.longestLine + 1),
+                        std::vector<std::uint32_t>(corpus.longestLine + 1)};
+    for (std::size_t k = 0; k < corpus.LineCount(); ++k)
+        Account(selection, k, +1);
+    return selection;
+}
+
+// The candidate not chosen yet that would save most, or -1 when none saves anything.
+std::int32_t BestCandidate(const Selection& selection) {
+    std::int32_t best = -1;
+    std::int64_t bestGain = 0;
+    for (std::size_t c = 0; c < selection.gain.size(); ++c) {
+        if (!selection.chosen[c] && selection.gain[c] > bestGain) {
+            bestGain = selection.gain[c];
+            best = static_cast<std::int32_t>(c);
+        }
+    }
+    return best;
+}
+
+// Takes candidate c into the next free slot. Only the lines holding c can pack differently,
+// so only their shares of the gains are taken back and counted again.
+void AddCandidate(Selection& selection, std::size_t c) {
+    const Corpus& corpus = selection.corpus;
+    std::size_t from = corpus.linesFrom[c], to = corpus.linesFrom[c + 1];
+    for (std::size_t j = from; j < to; ++j)
+        Account(selection, corpus.lines[j], -1);
+    std::size_t slot = selection.used++;
+    selection.index.phrases[slot] =
+        corpus.bytes.substr(corpus.candidatePosition[c], corpus.candidateLength[c]);
+    LinkPhrase(selection.index, slot);
+    selection.chosen[c] = 1;
+    for (std::size_t j = from; j < to; ++j)
+        Account(selection, corpus.lines[j], +1);
+}
+
 // Fills the free slots one by one with the candidate that saves most.
-void FillGreedily(Selector& selector) {
-    while (selector.FreeSlots() > 0) {
-        std::int32_t best = selector.BestCandidate();
+void FillGreedily(Selection& selection) {
+    while (selection.used < selection.index.phrases.size()) {
+        std::int32_t best = BestCandidate(selection);
         if (best < 0)
             break;
-        selector.Add(static_cast<std::size_t>(best));
+        AddCandidate(selection, static_cast<std::size_t>(best));
     }
 }
 
@@ -367,9 +363,10 @@ std::vector<std::string> ChoosePhrases(const std::vector<std::string_view>& line
     if (maxPhrases == 0)
         return {};
     Corpus corpus = BuildCorpus(lines);
-    Selector selector(corpus, maxPhrases);
-    FillGreedily(selector);
-    return selector.Phrases();
+    Selection selection = StartSelection(corpus, maxPhrases);
+    FillGreedily(selection);
+    selection.index.phrases.resize(selection.used);
+    return selection.index.phrases;
 }
 
 } // namespace tome

@@ -277,203 +277,204 @@ struct Given {
     std::size_t title = 0, scheme = 0, margin = 0, output = 0, menuStyle = 0;
 };
 
-class SourceReader {
-  public:
-    SourceReader(std::string_view fileName, const SourceOptions& options, SourceDocument& document,
-                 std::vector<Diagnostic>& warnings)
-        : options_(options), document_(document), warnings_(warnings) {
-        document_ = SourceDocument{};
-        document_.title = TitleFromFileName(fileName);
-    }
-
-    std::optional<Diagnostic> Line(std::string_view bytes, std::size_t line) {
-        if (auto error = DecodeLine(bytes, line, options_, text_))
-            return error;
-        lastLine_ = line;
-        if (!text_.empty() && text_[0].code == '@') {
-            if (text_.size() >= 2 && text_[1].code == '@')
-                return TextLine(line, 1);
-            return Directive(line);
-        }
-        return TextLine(line, 0);
-    }
-
-    std::optional<Diagnostic> Finish() {
-        if (pendingSection_)
-            return Diagnostic{pendingSectionLine_, "@section has no text line after it"};
-        if (document_.lines.empty())
-            return Diagnostic{std::max<std::size_t>(lastLine_, 1),
-                              "the document has no text lines; it needs at least one"};
-        if (document_.lines.size() > MaxLines)
-            return Diagnostic{document_.lines[MaxLines].sourceLine,
-                              "the document has " + GroupedNumber(document_.lines.size()) +
-                                  " lines; the limit is " + GroupedNumber(MaxLines)};
-        return std::nullopt;
-    }
-
-  private:
-    std::optional<Diagnostic> TextLine(std::size_t line, std::size_t from) {
-        std::string bytes;
-        bool hasTilde = false;
-        if (auto error = ConvertText(text_, from, line, options_, bytes, hasTilde))
-            return error;
-        std::size_t width = ExpandedWidth(bytes);
-        if (width > LineCapacity)
-            return Diagnostic{line, "the line is " + std::to_string(width) +
-                                        " characters wide once tabs are eight blanks; the "
-                                        "limit is " +
-                                        std::to_string(LineCapacity)};
-        if (hasTilde)
-            warnings_.push_back({line, "~ is the hidden mark: it takes no column and will not "
-                                       "show, in files or on paper"});
-        if (pendingSection_) {
-            document_.sections.push_back({document_.lines.size() + 1, pendingLabel_});
-            pendingSection_ = false;
-        }
-        document_.lines.push_back({std::move(bytes), line});
-        return std::nullopt;
-    }
-
-    std::optional<Diagnostic> Directive(std::size_t line) {
-        std::size_t k = 1;
-        std::string word;
-        for (; k < text_.size() && text_[k].code != ' ' && text_[k].code != '\t'; ++k)
-            word += text_[k].code < 0x80 ? static_cast<char>(text_[k].code) : '?';
-        while (k < text_.size() && (text_[k].code == ' ' || text_[k].code == '\t'))
-            ++k;
-        std::size_t end = text_.size();
-        while (end > k && (text_[end - 1].code == ' ' || text_[end - 1].code == '\t'))
-            --end;
-        text_.resize(end);
-        std::string argument;
-        if (auto error = ConvertPlain(text_, k, line, options_, argument))
-            return error;
-
-        if (word == "title")
-            return Title(line, argument);
-        if (word == "scheme")
-            return Number(line, "@scheme", given_.scheme, argument, 0, 18, document_.scheme);
-        if (word == "margin")
-            return Number(line, "@margin", given_.margin, argument, 0,
-                          static_cast<unsigned>(MaxLeftMargin), document_.margin);
-        if (word == "menu-style")
-            return Number(line, "@menu-style", given_.menuStyle, argument, 1, 3,
-                          document_.menuStyle);
-        if (word == "output")
-            return Output(line, argument);
-        if (word == "heading")
-            return Listed(line, "@heading", "heading line", argument, MaxHeadings, HeadingCapacity,
-                          document_.headings);
-        if (word == "info")
-            return Listed(line, "@info", "info line", argument, MaxInfoLines, InfoCapacity,
-                          document_.info);
-        if (word == "section")
-            return Section(line, argument);
-        return Diagnostic{line, "unknown directive @" + word +
-                                    " (write @@ for a text line that begins with @)"};
-    }
-
-    std::optional<Diagnostic> Once(std::size_t line, std::string_view name, std::size_t& given) {
-        if (given != 0)
-            return Diagnostic{line, std::string(name) + " is given twice (first on line " +
-                                        std::to_string(given) + ")"};
-        given = line;
-        return std::nullopt;
-    }
-
-    std::optional<Diagnostic> Title(std::size_t line, const std::string& argument) {
-        if (auto error = Once(line, "@title", given_.title))
-            return error;
-        if (argument.size() > TitleCapacity)
-            return Diagnostic{line, TooLong("the title", argument.size(), TitleCapacity)};
-        document_.title = argument;
-        return std::nullopt;
-    }
-
-    std::optional<Diagnostic> Number(std::size_t line, std::string_view name, std::size_t& given,
-                                     const std::string& argument, unsigned low, unsigned high,
-                                     std::uint8_t& field) {
-        if (auto error = Once(line, name, given))
-            return error;
-        std::optional<unsigned> value = SmallNumber(argument);
-        if (!value || *value < low || *value > high)
-            return Diagnostic{line, std::string(name) + " takes a number from " +
-                                        std::to_string(low) + " to " + std::to_string(high) +
-                                        ", not '" + argument + "'"};
-        field = static_cast<std::uint8_t>(*value);
-        return std::nullopt;
-    }
-
-    std::optional<Diagnostic> Output(std::size_t line, const std::string& argument) {
-        if (auto error = Once(line, "@output", given_.output))
-            return error;
-        constexpr std::array<std::pair<std::string_view, std::uint8_t>, 4> Rights = {{
-            {"none", 0},
-            {"print", 1},
-            {"file", 2},
-            {"both", 3},
-        }};
-        for (auto [name, rights] : Rights) {
-            if (argument == name) {
-                document_.outputRights = rights;
-                return std::nullopt;
-            }
-        }
-        return Diagnostic{line, "@output takes print, file, both or none, not '" + argument + "'"};
-    }
-
-    std::optional<Diagnostic> Listed(std::size_t line, std::string_view name, std::string_view what,
-                                     const std::string& argument, std::size_t maxCount,
-                                     std::size_t capacity, std::vector<std::string>& list) {
-        if (list.size() == maxCount)
-            return Diagnostic{line, "this is " + std::string(name) + " line " +
-                                        std::to_string(maxCount + 1) + ", and the limit is " +
-                                        std::to_string(maxCount)};
-        if (argument.size() > capacity)
-            return Diagnostic{line, TooLong("the " + std::string(what), argument.size(), capacity)};
-        list.push_back(argument);
-        return std::nullopt;
-    }
-
-    std::optional<Diagnostic> Section(std::size_t line, const std::string& label) {
-        if (pendingSection_)
-            return Diagnostic{line, "two @section lines with no text line between them (the "
-                                    "first is on line " +
-                                        std::to_string(pendingSectionLine_) + ")"};
-        std::size_t count = document_.sections.size() + 1;
-        if (count > MaxSections)
-            return Diagnostic{line, "this is section " + std::to_string(count) +
-                                        ", and the limit is " + std::to_string(MaxSections)};
-        if (!label.empty()) {
-            if (firstUnlabelled_ != 0)
-                return Diagnostic{line, "a labelled @section after the unlabelled one on line " +
-                                            std::to_string(firstUnlabelled_) +
-                                            "; labelled sections come first"};
-            if (count > MaxMenuEntries)
-                return Diagnostic{line, "this is labelled section " + std::to_string(count) +
-                                            ", and the limit is " + std::to_string(MaxMenuEntries)};
-            if (label.size() > LabelCapacity)
-                return Diagnostic{line, TooLong("the label", label.size(), LabelCapacity)};
-        } else if (firstUnlabelled_ == 0) {
-            firstUnlabelled_ = line;
-        }
-        pendingSection_ = true;
-        pendingSectionLine_ = line;
-        pendingLabel_ = label;
-        return std::nullopt;
-    }
-
-    const SourceOptions& options_;
-    SourceDocument& document_;
-    std::vector<Diagnostic>& warnings_;
-    SourceText text_;
-    Given given_;
-    bool pendingSection_ = false;
-    std::size_t pendingSectionLine_ = 0;
-    std::string pendingLabel_;
-    std::size_t firstUnlabelled_ = 0;
-    std::size_t lastLine_ = 0;
+// What reading has gathered so far beside the document itself.
+struct ReadState {
+    const SourceOptions& options;
+    SourceDocument& document;
+    std::vector<Diagnostic>& warnings;
+    SourceText text; // the line in hand
+    Given given;
+    bool pendingSection = false; // a @section waits for its first line
+    std::size_t pendingSectionLine = 0;
+    std::string pendingLabel;
+    std::size_t firstUnlabelled = 0; // the source line of the first unlabelled @section
+    std::size_t lastLine = 0;
 };
+
+std::optional<Diagnostic> TextLine(ReadState& state, std::size_t line, std::size_t from) {
+    std::string bytes;
+    bool hasTilde = false;
+    if (auto error = ConvertText(state.text, from, line, state.options, bytes, hasTilde))
+        return error;
+    std::size_t width = ExpandedWidth(bytes);
+    if (width > LineCapacity)
+        return Diagnostic{line, "the line is " + std::to_string(width) +
+                                    " characters wide once tabs are eight blanks; the limit is " +
+                                    std::to_string(LineCapacity)};
+    if (hasTilde)
+        state.warnings.push_back({line, "~ is the hidden mark: it takes no column and will not "
+                                        "show, in files or on paper"});
+    if (state.pendingSection) {
+        state.document.sections.push_back({state.document.lines.size() + 1, state.pendingLabel});
+        state.pendingSection = false;
+    }
+    state.document.lines.push_back({std::move(bytes), line});
+    return std::nullopt;
+}
+
+// A directive that may stand only once; given holds the line where it stood first.
+std::optional<Diagnostic> Once(std::size_t line, std::string_view name, std::size_t& given) {
+    if (given != 0)
+        return Diagnostic{line, std::string(name) + " is given twice (first on line " +
+                                    std::to_string(given) + ")"};
+    given = line;
+    return std::nullopt;
+}
+
+std::optional<Diagnostic> TitleDirective(ReadState& state, std::size_t line,
+                                         const std::string& argument) {
+    if (auto error = Once(line, "@title", state.given.title))
+        return error;
+    if (argument.size() > TitleCapacity)
+        return Diagnostic{line, TooLong("the title", argument.size(), TitleCapacity)};
+    state.document.title = argument;
+    return std::nullopt;
+}
+
+std::optional<Diagnostic> NumberDirective(std::size_t line, std::string_view name,
+                                          std::size_t& given, const std::string& argument,
+                                          unsigned low, unsigned high, std::uint8_t& field) {
+    if (auto error = Once(line, name, given))
+        return error;
+    std::optional<unsigned> value = SmallNumber(argument);
+    if (!value || *value < low || *value > high)
+        return Diagnostic{line, std::string(name) + " takes a number from " + std::to_string(low) +
+                                    " to " + std::to_string(high) + ", not '" + argument + "'"};
+    field = static_cast<std::uint8_t>(*value);
+    return std::nullopt;
+}
+
+std::optional<Diagnostic> OutputDirective(ReadState& state, std::size_t line,
+                                          const std::string& argument) {
+    if (auto error = Once(line, "@output", state.given.output))
+        return error;
+    constexpr std::array<std::pair<std::string_view, std::uint8_t>, 4> Rights = {{
+        {"none", 0},
+        {"print", 1},
+        {"file", 2},
+        {"both", 3},
+    }};
+    for (auto [name, rights] : Rights) {
+        if (argument == name) {
+            state.document.outputRights = rights;
+            return std::nullopt;
+        }
+    }
+    return Diagnostic{line, "@output takes print, file, both or none, not '" + argument + "'"};
+}
+
+// A directive that adds a line to a list of at most maxCount, each of at most capacity.
+std::optional<Diagnostic> ListDirective(std::size_t line, std::string_view name,
+                                        std::string_view what, const std::string& argument,
+                                        std::size_t maxCount, std::size_t capacity,
+                                        std::vector<std::string>& list) {
+    if (list.size() == maxCount)
+        return Diagnostic{line, "this is " + std::string(name) + " line " +
+                                    std::to_string(maxCount + 1) + ", and the limit is " +
+                                    std::to_string(maxCount)};
+    if (argument.size() > capacity)
+        return Diagnostic{line, TooLong("the " + std::string(what), argument.size(), capacity)};
+    list.push_back(argument);
+    return std::nullopt;
+}
+
+std::optional<Diagnostic> SectionDirective(ReadState& state, std::size_t line,
+                                           const std::string& label) {
+    if (state.pendingSection)
+        return Diagnostic{line, "two @section lines with no text line between them (the first "
+                                "is on line " +
+                                    std::to_string(state.pendingSectionLine) + ")"};
+    std::size_t count = state.document.sections.size() + 1;
+    if (count > MaxSections)
+        return Diagnostic{line, "this is section " + std::to_string(count) + ", and the limit is " +
+                                    std::to_string(MaxSections)};
+    if (!label.empty()) {
+        if (state.firstUnlabelled != 0)
+            return Diagnostic{line, "a labelled @section after the unlabelled one on line " +
+                                        std::to_string(state.firstUnlabelled) +
+                                        "; labelled sections come first"};
+        if (count > MaxMenuEntries)
+            return Diagnostic{line, "this is labelled section " + std::to_string(count) +
+                                        ", and the limit is " + std::to_string(MaxMenuEntries)};
+        if (label.size() > LabelCapacity)
+            return Diagnostic{line, TooLong("the label", label.size(), LabelCapacity)};
+    } else if (state.firstUnlabelled == 0) {
+        state.firstUnlabelled = line;
+    }
+    state.pendingSection = true;
+    state.pendingSectionLine = line;
+    state.pendingLabel = label;
+    return std::nullopt;
+}
+
+std::optional<Diagnostic> Directive(ReadState& state, std::size_t line) {
+    SourceText& text = state.text;
+    std::size_t k = 1;
+    std::string word;
+    for (; k < text.size() && text[k].code != ' ' && text[k].code != '\t'; ++k)
+        word += text[k].code < 0x80 ? static_cast<char>(text[k].code) : '?';
+    while (k < text.size() && (text[k].code == ' ' || text[k].code == '\t'))
+        ++k;
+    std::size_t end = text.size();
+    while (end > k && (text[end - 1].code == ' ' || text[end - 1].code == '\t'))
+        --end;
+    text.resize(end);
+    std::string argument;
+    if (auto error = ConvertPlain(text, k, line, state.options, argument))
+        return error;
+
+    SourceDocument& document = state.document;
+    if (word == "title")
+        return TitleDirective(state, line, argument);
+    if (word == "scheme")
+        return NumberDirective(line, "@scheme", state.given.scheme, argument, 0, 18,
+                               document.scheme);
+    if (word == "margin")
+        return NumberDirective(line, "@margin", state.given.margin, argument, 0,
+                               static_cast<unsigned>(MaxLeftMargin), document.margin);
+    if (word == "menu-style")
+        return NumberDirective(line, "@menu-style", state.given.menuStyle, argument, 1, 3,
+                               document.menuStyle);
+    if (word == "output")
+        return OutputDirective(state, line, argument);
+    if (word == "heading")
+        return ListDirective(line, "@heading", "heading line", argument, MaxHeadings,
+                             HeadingCapacity, document.headings);
+    if (word == "info")
+        return ListDirective(line, "@info", "info line", argument, MaxInfoLines, InfoCapacity,
+                             document.info);
+    if (word == "section")
+        return SectionDirective(state, line, argument);
+    return Diagnostic{line, "unknown directive @" + word +
+                                " (write @@ for a text line that begins with @)"};
+}
+
+std::optional<Diagnostic> SourceLine(ReadState& state, std::string_view bytes, std::size_t line) {
+    if (auto error = DecodeLine(bytes, line, state.options, state.text))
+        return error;
+    state.lastLine = line;
+    const SourceText& text = state.text;
+    if (!text.empty() && text[0].code == '@') {
+        if (text.size() >= 2 && text[1].code == '@')
+            return TextLine(state, line, 1);
+        return Directive(state, line);
+    }
+    return TextLine(state, line, 0);
+}
+
+std::optional<Diagnostic> FinishSource(ReadState& state) {
+    const SourceDocument& document = state.document;
+    if (state.pendingSection)
+        return Diagnostic{state.pendingSectionLine, "@section has no text line after it"};
+    if (document.lines.empty())
+        return Diagnostic{std::max<std::size_t>(state.lastLine, 1),
+                          "the document has no text lines; it needs at least one"};
+    if (document.lines.size() > MaxLines)
+        return Diagnostic{document.lines[MaxLines].sourceLine,
+                          "the document has " + GroupedNumber(document.lines.size()) +
+                              " lines; the limit is " + GroupedNumber(MaxLines)};
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -493,7 +494,9 @@ std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view
                                      std::vector<Diagnostic>& warnings) {
     if (options.encoding == SourceEncoding::Utf8 && source.starts_with("\xEF\xBB\xBF"))
         source.remove_prefix(3);
-    SourceReader reader(fileName, options, document, warnings);
+    document = SourceDocument{};
+    document.title = TitleFromFileName(fileName);
+    ReadState state{options, document, warnings, {}, {}, false, 0, {}, 0, 0};
     std::size_t line = 0;
     while (!source.empty()) {
         std::size_t end = source.find('\n');
@@ -501,10 +504,10 @@ std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view
         source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
         if (text.ends_with('\r'))
             text.remove_suffix(1);
-        if (auto error = reader.Line(text, ++line))
+        if (auto error = SourceLine(state, text, ++line))
             return error;
     }
-    return reader.Finish();
+    return FinishSource(state);
 }
 
 std::string TitleFromFileName(std::string_view fileName) {

@@ -199,10 +199,20 @@ std::size_t BodyBytesUsed(const DocumentImage& image) {
     return used;
 }
 
+// "1 line", "2 lines", "16,800 lines".
+std::string Counted(std::size_t count, std::string_view thing) {
+    std::string text = GroupedNumber(count);
+    text += ' ';
+    text += thing;
+    if (count != 1)
+        text += 's';
+    return text;
+}
+
 std::string Summary(const std::string& output, const DocumentImage& image,
                     const PackedDocument* packed) {
-    std::string summary = output + ": " + GroupedNumber(LineCount(image)) + " lines, " +
-                          std::to_string(SectionCount(image)) + " sections, " +
+    std::string summary = output + ": " + Counted(LineCount(image), "line") + ", " +
+                          Counted(SectionCount(image), "section") + ", " +
                           GroupedNumber(BodyBytesUsed(image)) + " of " + GroupedNumber(BodySize) +
                           " body bytes used";
     if (!packed)
@@ -213,8 +223,8 @@ std::string Summary(const std::string& output, const DocumentImage& image,
         packed->textBytes > packed->bodyBytes ? packed->textBytes - packed->bodyBytes : 0;
     std::size_t percent =
         packed->textBytes ? (saved * 100 + packed->textBytes / 2) / packed->textBytes : 0;
-    return summary + ", packing saved " + GroupedNumber(saved) + " bytes (" +
-           std::to_string(percent) + "%)";
+    return summary + ", packing saved " + Counted(saved, "byte") + " (" + std::to_string(percent) +
+           "%)";
 }
 
 } // namespace

@@ -28,7 +28,8 @@ if(TARGET tome-pack AND EXISTS ${CMAKE_SOURCE_DIR}/docs/guide.tome)
             -o ${CMAKE_BINARY_DIR}/tome
     DEPENDS tome-pack tome-bare ${CMAKE_SOURCE_DIR}/docs/guide.tome
     COMMENT "Packing the built-in guide into tome")
-  add_custom_target(tome ALL DEPENDS ${CMAKE_BINARY_DIR}/tome)
+  # The target has its own name: a phony target named like its output file confuses Ninja.
+  add_custom_target(tome-reader ALL DEPENDS ${CMAKE_BINARY_DIR}/tome)
   install(PROGRAMS ${CMAKE_BINARY_DIR}/tome DESTINATION bin)
   install(TARGETS tome-pack DESTINATION bin)
 endif()

@@ -1,5 +1,6 @@
 #include "platform/posix_file_system.h"
 
+#include "platform/exit_cleanup.h"
 #include "platform/posix_io.h"
 
 #include <cerrno>
@@ -70,10 +71,17 @@ FileHandle PosixFileSystem::CreateFile(std::string_view name) {
     std::optional<std::string> path = PathFromName(name);
     if (!path)
         return NoFile;
-    int fd = OpenForWriting(*path, O_CREAT | O_TRUNC);
+    // A file made here is half written until it is closed, so a signal removes it; a file
+    // that was there before is only emptied and written in place.
+    int fd = OpenForWriting(*path, O_CREAT | O_EXCL);
+    int slot = -1;
+    if (fd >= 0)
+        slot = RemoveOnSignal(*path);
+    else if (errno == EEXIST)
+        fd = OpenForWriting(*path, O_TRUNC);
     if (fd < 0)
         return NoFile;
-    return Keep({fd, {}, {}, false});
+    return Keep({fd, {}, {}, false, slot});
 }
 
 FileHandle PosixFileSystem::CreateReplacement(std::string_view name) {
@@ -105,7 +113,7 @@ FileHandle PosixFileSystem::CreateReplacement(std::string_view name) {
         unlink(standIn.c_str());
         return NoFile;
     }
-    return Keep({fd, standIn, target, false});
+    return Keep({fd, standIn, target, false, RemoveOnSignal(standIn)});
 }
 
 bool PosixFileSystem::WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) {
@@ -125,6 +133,7 @@ bool PosixFileSystem::CloseFile(FileHandle file) {
         return false;
     OpenFile closing = std::move(*f);
     f->fd = -1;
+    ForgetOnSignal(closing.signalSlot);
     if (closing.standIn.empty())
         return close(closing.fd) == 0;
     // The stand-in reaches the disk before it takes the old file's name.
@@ -142,6 +151,7 @@ void PosixFileSystem::DiscardFile(FileHandle file) {
         return;
     close(f->fd);
     f->fd = -1;
+    ForgetOnSignal(f->signalSlot);
     if (!f->standIn.empty())
         unlink(f->standIn.c_str());
 }

@@ -33,6 +33,7 @@ class PosixFileSystem : public FileSystem {
         std::string standIn; // a stand-in's own path, empty for any other file
         std::string target;  // the path the stand-in is renamed to
         bool failed = false; // a write failed
+        int signalSlot = -1; // the path a signal must remove: a stand-in or a new file
     };
     std::vector<OpenFile> open_;
     FileHandle Keep(OpenFile file);

@@ -12,7 +12,8 @@ constexpr std::size_t ControlBytes = 16;
 void FillString(DocumentImage& image, std::size_t offset, std::size_t capacity,
                 const std::uint8_t* from, std::size_t available, std::uint8_t lengthByte) {
     image.header[offset] = lengthByte; // may exceed the capacity on purpose
-    std::memcpy(image.header + offset + 1, from, std::min(available, capacity));
+    if (available > 0)
+        std::memcpy(image.header + offset + 1, from, std::min(available, capacity));
 }
 
 } // namespace
@@ -26,12 +27,14 @@ FuzzImage ImageFromBytes(const std::uint8_t* data, std::size_t size) {
     WriteStandardCodeSets(image.phraseCodes, image.styleCodes);
 
     std::uint8_t control[ControlBytes] = {};
-    std::memcpy(control, data, std::min(size, ControlBytes));
+    if (size > 0)
+        std::memcpy(control, data, std::min(size, ControlBytes));
     const std::uint8_t* body = size > ControlBytes ? data + ControlBytes : data;
     std::size_t bodySize = size > ControlBytes ? size - ControlBytes : 0;
     bodySize = std::min(bodySize, BodySize);
     std::memset(image.body, ' ', BodySize);
-    std::memcpy(image.body, body, bodySize);
+    if (bodySize > 0)
+        std::memcpy(image.body, body, bodySize);
 
     image.header[LeftMarginOffset] = control[0];
     image.header[SchemeNumberOffset] = control[1];
@@ -58,7 +61,8 @@ FuzzImage ImageFromBytes(const std::uint8_t* data, std::size_t size) {
     for (std::size_t c = 0; c < 128; ++c) {
         std::uint8_t* slot = image.phraseTable + PhraseSlotSize * c;
         slot[0] = static_cast<std::uint8_t>(1 + (c + control[10]) % 8); // 7 and 8 overlong
-        std::memcpy(slot + 1, slice(c * 7), std::min<std::size_t>(left(c * 7), 6));
+        if (bodySize > 0)
+            std::memcpy(slot + 1, slice(c * 7), std::min<std::size_t>(left(c * 7), 6));
     }
 
     // Lines: split at carriage returns, or starts read straight from the body.

@@ -2,6 +2,8 @@
 #include "fuzz_support.h"
 
 #include "platform/headless_console.h"
+#include "platform/memory_file_system.h"
+#include "platform/memory_printer.h"
 #include "viewer/key_loop.h"
 #include "viewer/startup.h"
 
@@ -34,8 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         console.Push(key);
     }
+    MemoryPrinter printer;
+    MemoryFileSystem files;
+    if (keyBytes % 7 == 3)
+        files.spaceLeft = keyBytes * 13;
+    if (keyBytes % 11 == 5)
+        printer.failAfter = keyBytes;
     Reader reader;
     reader.image = fuzzed.image;
+    reader.printer = &printer;
+    reader.files = &files;
     if (keyBytes % 5 == 1)
         reader.arguments = {std::to_string(keyBytes % 20)};
     StartScreenLayers(reader, console);

@@ -1,10 +1,76 @@
 // The P command: the chosen range on an HP PCL or Epson ESC/P printer.
 #pragma once
 
+#include "support/fixed_string.h"
 #include "viewer/reader.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
 
 namespace tome {
 
+constexpr std::string_view PrinterKindQuestion =
+    " <H>ewlett Packard laser compatible or <E>pson dot matrix compatible ? E ";
+constexpr std::string_view PageLengthPrompt = "Printing page length: ";
+constexpr std::string_view PauseQuestion = "Pause after each page";
+constexpr std::string_view ContinueQuestion = "Continue with next page";
+constexpr std::string_view PrintingBar = "  PRINTING (press Esc to cancel)  ";
+constexpr std::string_view PrinterNotReadyMessage = "Printer not ready";
+constexpr std::string_view PrinterWriteErrorMessage = "Printer write error";
+
+constexpr std::int16_t DefaultPageLength = 66;
+constexpr std::int16_t ShortestPage = 13;
+constexpr std::int16_t LongestPage = 199;
+
+// The slots of PrinterCodes.
+enum PrinterCodeSlot : std::uint8_t {
+    BoldOnCode,
+    BoldOffCode,
+    ItalicOnCode,
+    ItalicOffCode,
+    UnderlineOnCode,
+    UnderlineOffCode,
+    PageLengthCode,
+};
+using PrinterCode = FixedString<7>;
+
+// One print command's stream state: the control strings for the chosen kind, the error of
+// the last write (until CheckWrite collects it) and whether any write failed in the job.
+struct PrintJob {
+    std::array<PrinterCode, 7> PrinterCodes;
+    bool pendingError = false;
+    bool anyWriteFailed = false;
+};
+
+// Asks the questions and prints LineRange.
 void PrintDocument(Reader& reader);
+
+// True when the printer reports not busy, selected, paper present and no error.
+bool PrinterReady(Reader& reader);
+// Fills PrinterCodes for LaserPrinter and sets PageLength to 66.
+void SetPrinterCodes(Reader& reader, PrintJob& job);
+// Writes a control string to the printer, then CheckWrite.
+void SendPrinterCode(Reader& reader, PrintJob& job, std::string_view code);
+// Sends one character of an output line, translated for the printer.
+void PrintChar(Reader& reader, PrintJob& job, std::uint8_t c);
+// The page-number line and five empty lines.
+void PrintPageHeader(Reader& reader, PrintJob& job);
+// "  PRINTING (press Esc to cancel)  " at the start of the bottom row, yellow on blue.
+void ShowPrintingBar(Reader& reader);
+
+// Sends the page-length command, the pages of LineRange and the fill of the last page;
+// stops at a line boundary on Esc or on No to the pause question.
+void PrintRange(Reader& reader, PrintJob& job);
+
+// What a reply to the page-length question holds.
+struct PageLengthReply {
+    enum Kind : std::uint8_t { NotANumber, TooLarge, Number } kind = NotANumber;
+    std::int16_t value = 0; // for Number: the page length, as a 16-bit number
+};
+// Reads the reply: leading spaces, an optional sign, decimal digits or "$" and hexadecimal
+// digits. Values from -32768 to 65535 are numbers (those above 32767 wrap, as 16 bits do);
+// any other value is TooLarge.
+PageLengthReply ReadPageLength(std::string_view reply);
 
 } // namespace tome

@@ -1,8 +1,210 @@
-// Placeholder until sending to a file is built.
+// Sending text to a file: two empty lines, then each line with the margin, styles as < and >.
 #include "output/send_to_file.h"
+
+#include "dialogs/prompt_dialogs.h"
+#include "output/output_range.h"
+#include "output/ports.h"
+#include "viewer/page_drawing.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
 
 namespace tome {
 
-void SendToFile(Reader&) {}
+namespace {
+
+// The output stream of one T command: bytes collect in FileBuffer and reach the file system
+// a full buffer at a time and at close. An error waits in pendingError for CheckWrite.
+struct FileOutput {
+    FileSystem* files = nullptr;
+    FileHandle file = NoFile;
+    std::array<std::uint8_t, FileBufferSize> FileBuffer{};
+    std::size_t buffered = 0;
+    bool pendingError = false;
+};
+
+bool FlushBuffer(FileOutput& out) {
+    bool ok =
+        out.buffered == 0 || out.files->WriteFile(out.file, out.FileBuffer.data(), out.buffered);
+    out.buffered = 0;
+    if (!ok)
+        out.pendingError = true;
+    return ok;
+}
+
+void PutByte(FileOutput& out, std::uint8_t c) {
+    out.FileBuffer[out.buffered++] = c;
+    if (out.buffered == FileBufferSize)
+        FlushBuffer(out);
+}
+
+void PutLineEnd(FileOutput& out) {
+    PutByte(out, 13);
+    PutByte(out, 10);
+}
+
+// How the command's file was made, which decides what giving up leaves behind.
+enum class Target {
+    NewFile,     // did not exist: Esc deletes it, a write error keeps what was written
+    Replacement, // a stand-in for the old file: giving up removes it, the old file stays
+    InPlace,     // the old file emptied and rewritten, where no stand-in could be made
+};
+
+// Hands over what is left in the buffer and closes; a stand-in file then takes the old
+// file's place, unless a write failed. False when any of it failed.
+bool CloseOutput(FileOutput& out, Target target) {
+    bool flushed = FlushBuffer(out);
+    bool closed = false;
+    if (flushed || target != Target::Replacement)
+        closed = out.files->CloseFile(out.file);
+    else
+        out.files->DiscardFile(out.file);
+    out.file = NoFile;
+    return flushed && closed;
+}
+
+// Giving up after Esc: a new file goes, an old one is never deleted.
+void GiveUpOnEsc(FileOutput& out, Target target, std::string_view name) {
+    if (target == Target::Replacement) {
+        out.files->DiscardFile(out.file);
+        out.file = NoFile;
+        return;
+    }
+    CloseOutput(out, target);
+    if (target == Target::NewFile)
+        out.files->DeleteFile(name);
+}
+
+// Giving up after a write error: a stand-in goes, any other file keeps what it was sent.
+void GiveUpOnError(FileOutput& out, Target target) {
+    if (target == Target::Replacement) {
+        out.files->DiscardFile(out.file);
+        out.file = NoFile;
+        return;
+    }
+    CloseOutput(out, target);
+}
+
+std::uint8_t FileByte(std::uint8_t c) {
+    switch (c) {
+    case UnderlineOn:
+    case BoldOn:
+    case ItalicOn:
+        return '<';
+    case UnderlineOff:
+    case BoldOff:
+    case ItalicOff:
+        return '>';
+    default:
+        return c;
+    }
+}
+
+} // namespace
+
+void CheckWrite(OutputState& output, bool& pendingError) {
+    output.WriteFailed = pendingError;
+    pendingError = false;
+}
+
+void SendToFile(Reader& reader) {
+    ChooseRange(reader);
+    if (reader.dialogs.Cancelled == KeyEsc)
+        return;
+    std::string reply = PromptText(reader, FileNamePrompt, reader.output.LastFileName.View());
+    reader.output.LastFileName.Assign(reply);
+    if (reader.dialogs.Cancelled == KeyEsc) {
+        DrawTopBar(reader);
+        return;
+    }
+    std::string_view name = reader.output.LastFileName.View();
+    bool exists = reader.files != nullptr && reader.files->OpenForReading(name);
+    if (exists) {
+        std::uint8_t answer =
+            AskChoice(reader, OverwriteQuestion, "YN", true, reader.view.PromptColour);
+        if (answer != 'Y')
+            return;
+    }
+    WriteRangeToFile(reader, exists);
+}
+
+void WriteRangeToFile(Reader& reader, bool replaceExisting) {
+    OutputState& output = reader.output;
+    std::string_view name = output.LastFileName.View();
+    FileOutput out;
+    out.files = reader.files;
+    Target target = Target::NewFile;
+    if (out.files != nullptr && replaceExisting) {
+        out.file = out.files->CreateReplacement(name);
+        target = Target::Replacement;
+        if (out.file == NoFile) {
+            out.file = out.files->CreateFile(name);
+            target = Target::InPlace;
+        }
+    } else if (out.files != nullptr) {
+        out.file = out.files->CreateFile(name);
+    }
+    if (out.file == NoFile) {
+        ShowMessage(reader, std::string(CannotCreateMessage) + std::string(name));
+        DrawTopBar(reader);
+        return;
+    }
+
+    std::string notice(SendingNotice);
+    notice += UpperCase(name).View();
+    notice += ' ';
+    WriteAt(reader.screen, 1, reader.view.ScreenRows, reader.view.PromptColour, notice);
+
+    auto failWrite = [&] {
+        ShowMessage(reader, FileWriteErrorMessage);
+        GiveUpOnError(out, target);
+        DrawTopBar(reader);
+    };
+    for (int i = 0; i < 2; ++i) {
+        PutLineEnd(out);
+        CheckWrite(output, out.pendingError);
+        if (output.WriteFailed) {
+            failWrite();
+            return;
+        }
+    }
+
+    const LineRange range = reader.lineRange;
+    for (unsigned n = range.first; n <= range.last; ++n) {
+        ExpandOutputLine(reader, static_cast<std::uint16_t>(n));
+        output.WriteFailed = false;
+        for (std::size_t i = 0; i < reader.LineBuf.Size() && !output.WriteFailed; ++i) {
+            std::uint8_t c = reader.LineBuf[i];
+            if (c != Tilde)
+                PutByte(out, FileByte(c));
+            CheckWrite(output, out.pendingError);
+        }
+        if (!output.WriteFailed) {
+            PutLineEnd(out);
+            CheckWrite(output, out.pendingError);
+        }
+        if (KeyWaiting(reader.screen)) {
+            std::uint8_t key = GetKey(reader.screen, reader.keyboard);
+            if (key == KeyEsc && !reader.keyboard.KeyExtended) {
+                GiveUpOnEsc(out, target, name);
+                DrawTopBar(reader);
+                RedrawText(reader);
+                return;
+            }
+        }
+        if (output.WriteFailed) {
+            failWrite();
+            return;
+        }
+    }
+
+    // The last bytes reach the file only at close, so a failure there is a write error too.
+    if (!CloseOutput(out, target)) {
+        ShowMessage(reader, FileWriteErrorMessage);
+        return;
+    }
+    DrawTopBar(reader);
+}
 
 } // namespace tome

@@ -11,6 +11,8 @@ TestReader::TestReader(const ImageSpec& spec, std::uint8_t rows, bool colour)
 TestReader::TestReader(TestImage testImage, std::uint8_t rows, bool colour)
     : image(std::move(testImage)), console(rows, colour) {
     reader.image = image.image;
+    reader.printer = &printer;
+    reader.files = &files;
     StartScreenLayers(reader, console);
 }
 

@@ -3,6 +3,8 @@
 
 #include "image_builder.h"
 #include "platform/headless_console.h"
+#include "platform/memory_file_system.h"
+#include "platform/memory_printer.h"
 #include "viewer/reader.h"
 
 #include <initializer_list>
@@ -31,6 +33,8 @@ struct TestReader {
 
     TestImage image;
     HeadlessConsole console;
+    MemoryPrinter printer;
+    MemoryFileSystem files;
     Reader reader;
 };
 

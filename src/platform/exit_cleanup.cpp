@@ -1,0 +1,53 @@
+// A fixed table of paths that signal handlers can reach without allocating or locking.
+#include "platform/exit_cleanup.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace tome {
+
+namespace {
+
+constexpr int Slots = 4;
+constexpr std::size_t PathCapacity = 4096;
+
+struct CleanupSlot {
+    volatile std::sig_atomic_t inUse = 0;
+    char path[PathCapacity] = {};
+};
+
+// Reached from signal handlers, so it cannot live in the reader's state.
+CleanupSlot cleanupSlots[Slots];
+
+} // namespace
+
+int RemoveOnSignal(std::string_view path) {
+    if (path.empty() || path.size() >= PathCapacity)
+        return -1;
+    for (int i = 0; i < Slots; ++i) {
+        if (!cleanupSlots[i].inUse) {
+            std::memcpy(cleanupSlots[i].path, path.data(), path.size());
+            cleanupSlots[i].path[path.size()] = '\0';
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            cleanupSlots[i].inUse = 1;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ForgetOnSignal(int slot) {
+    if (slot >= 0 && slot < Slots)
+        cleanupSlots[slot].inUse = 0;
+}
+
+void RunSignalCleanup() {
+    for (CleanupSlot& slot : cleanupSlots) {
+        if (slot.inUse)
+            unlink(slot.path);
+    }
+}
+
+} // namespace tome

@@ -1,0 +1,54 @@
+// A file system in memory for tests: named files, write counts and failures on request.
+#pragma once
+
+#include "output/ports.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tome {
+
+class MemoryFileSystem : public FileSystem {
+  public:
+    bool OpenForReading(std::string_view name) override;
+    FileHandle CreateFile(std::string_view name) override;
+    FileHandle CreateReplacement(std::string_view name) override;
+    bool WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) override;
+    bool CloseFile(FileHandle file) override;
+    void DiscardFile(FileHandle file) override;
+    bool DeleteFile(std::string_view name) override;
+
+    // The files by name, and a name's bytes as a string ("" when there is none).
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    std::string Text(const std::string& name) const;
+    bool Exists(const std::string& name) const { return files.count(name) != 0; }
+
+    // Names that cannot be created or written (an unwritable file).
+    std::set<std::string> readOnly;
+    // The folder takes no new file: neither a new name nor a stand-in can be created.
+    bool folderFull = false;
+    // Bytes the disk still takes; a write that would pass it fails, writing nothing.
+    std::size_t spaceLeft = SIZE_MAX;
+    // Closing fails (after the bytes were handed over).
+    bool closeFails = false;
+
+    // Each WriteFile call's size, and how many files are open now.
+    std::vector<std::size_t> writeSizes;
+    int openFiles = 0;
+
+  private:
+    struct OpenFile {
+        std::string name;
+        bool replacement = false;
+        bool open = false;
+        bool failed = false;               // a write to it failed
+        std::vector<std::uint8_t> pending; // a stand-in's bytes until it takes the old place
+    };
+    std::vector<OpenFile> open_;
+    OpenFile* Find(FileHandle file);
+};
+
+} // namespace tome

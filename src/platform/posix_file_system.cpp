@@ -1,0 +1,164 @@
+#include "platform/posix_file_system.h"
+
+#include "platform/exit_cleanup.h"
+#include "platform/posix_io.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tome {
+
+namespace {
+
+// Opening without blocking keeps a named pipe without a reader from hanging the reader;
+// the descriptor is switched back to blocking writes afterwards.
+int OpenForWriting(const std::string& path, int flags) {
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666);
+    if (fd >= 0) {
+        int current = fcntl(fd, F_GETFL);
+        if (current >= 0)
+            fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+// Name lengths are bounded by the folder's file system; keep the stand-in's within it.
+constexpr std::size_t StandInBaseLimit = 200;
+
+} // namespace
+
+PosixFileSystem::~PosixFileSystem() {
+    for (std::size_t i = 0; i < open_.size(); ++i)
+        DiscardFile(static_cast<FileHandle>(i));
+}
+
+FileHandle PosixFileSystem::Keep(OpenFile file) {
+    for (std::size_t i = 0; i < open_.size(); ++i) {
+        if (open_[i].fd < 0) {
+            open_[i] = std::move(file);
+            return static_cast<FileHandle>(i);
+        }
+    }
+    open_.push_back(std::move(file));
+    return static_cast<FileHandle>(open_.size() - 1);
+}
+
+PosixFileSystem::OpenFile* PosixFileSystem::Find(FileHandle file) {
+    if (file < 0 || static_cast<std::size_t>(file) >= open_.size() || open_[file].fd < 0)
+        return nullptr;
+    return &open_[file];
+}
+
+bool PosixFileSystem::OpenForReading(std::string_view name) {
+    std::optional<std::string> path = PathFromName(name);
+    if (!path)
+        return false;
+    int fd = open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A folder opens for reading here, but it is no file to write to.
+    struct stat st;
+    bool isFile = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    close(fd);
+    return isFile;
+}
+
+FileHandle PosixFileSystem::CreateFile(std::string_view name) {
+    std::optional<std::string> path = PathFromName(name);
+    if (!path)
+        return NoFile;
+    // A file made here is half written until it is closed, so a signal removes it; a file
+    // that was there before is only emptied and written in place.
+    int fd = OpenForWriting(*path, O_CREAT | O_EXCL);
+    int slot = -1;
+    if (fd >= 0)
+        slot = RemoveOnSignal(*path);
+    else if (errno == EEXIST)
+        fd = OpenForWriting(*path, O_TRUNC);
+    if (fd < 0)
+        return NoFile;
+    return Keep({fd, {}, {}, false, slot});
+}
+
+FileHandle PosixFileSystem::CreateReplacement(std::string_view name) {
+    std::optional<std::string> path = PathFromName(name);
+    if (!path)
+        return NoFile;
+    char* real = realpath(path->c_str(), nullptr);
+    if (real == nullptr)
+        return NoFile;
+    std::string target(real);
+    std::free(real);
+    // Devices and pipes are written in place; only an ordinary file can be replaced.
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return NoFile;
+    std::size_t slash = target.rfind('/');
+    std::string folder = target.substr(0, slash + 1);
+    std::string base = target.substr(slash + 1, StandInBaseLimit);
+    std::string standIn = folder + "." + base + ".tome-XXXXXX";
+    int fd = mkostemp(standIn.data(), O_CLOEXEC);
+    if (fd < 0)
+        return NoFile;
+    // The new file must belong to whoever owned the old one; where that cannot be, the old
+    // file is written in place instead.
+    bool sameOwner = st.st_uid == geteuid() && st.st_gid == getegid();
+    if ((!sameOwner && fchown(fd, st.st_uid, st.st_gid) != 0) ||
+        fchmod(fd, st.st_mode & 07777) != 0) {
+        close(fd);
+        unlink(standIn.c_str());
+        return NoFile;
+    }
+    return Keep({fd, standIn, target, false, RemoveOnSignal(standIn)});
+}
+
+bool PosixFileSystem::WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) {
+    OpenFile* f = Find(file);
+    if (f == nullptr)
+        return false;
+    if (!WriteAll(f->fd, data, size)) {
+        f->failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool PosixFileSystem::CloseFile(FileHandle file) {
+    OpenFile* f = Find(file);
+    if (f == nullptr)
+        return false;
+    OpenFile closing = std::move(*f);
+    f->fd = -1;
+    ForgetOnSignal(closing.signalSlot);
+    if (closing.standIn.empty())
+        return close(closing.fd) == 0;
+    // The stand-in reaches the disk before it takes the old file's name.
+    bool ok = !closing.failed && fsync(closing.fd) == 0;
+    ok = close(closing.fd) == 0 && ok;
+    ok = ok && rename(closing.standIn.c_str(), closing.target.c_str()) == 0;
+    if (!ok)
+        unlink(closing.standIn.c_str());
+    return ok;
+}
+
+void PosixFileSystem::DiscardFile(FileHandle file) {
+    OpenFile* f = Find(file);
+    if (f == nullptr)
+        return;
+    close(f->fd);
+    f->fd = -1;
+    ForgetOnSignal(f->signalSlot);
+    if (!f->standIn.empty())
+        unlink(f->standIn.c_str());
+}
+
+bool PosixFileSystem::DeleteFile(std::string_view name) {
+    std::optional<std::string> path = PathFromName(name);
+    return path && unlink(path->c_str()) == 0;
+}
+
+} // namespace tome

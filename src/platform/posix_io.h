@@ -1,0 +1,38 @@
+// Small POSIX helpers the file system and the printer stream share.
+#pragma once
+
+#include <signal.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tome {
+
+// Holds SIGPIPE back while it lives and takes away one that arose meanwhile, so a write to
+// a pipe or socket whose reader went away fails with EPIPE instead of ending the program.
+class SigpipeHold {
+  public:
+    SigpipeHold();
+    ~SigpipeHold();
+    SigpipeHold(const SigpipeHold&) = delete;
+    SigpipeHold& operator=(const SigpipeHold&) = delete;
+
+  private:
+    sigset_t saved_;
+    bool pendingBefore_ = false;
+};
+
+// Writes all bytes to fd, going on after interrupts and short writes; false on an error.
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
+
+// A typed name (code page 437 bytes) as a Linux path: bytes above 127 become the UTF-8 of
+// their glyphs. None for a name holding a zero byte.
+std::optional<std::string> PathFromName(std::string_view name);
+
+// Code page 437 text as UTF-8, for names handed to other programs.
+std::string Utf8FromCp437(std::string_view text);
+
+} // namespace tome

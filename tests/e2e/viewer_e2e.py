@@ -1,0 +1,138 @@
+"""The reader in a real terminal: first screen, glyphs, colours, keys, exit codes."""
+
+import subprocess
+
+from fixtures import numbered_lines, pack
+from tmux_harness import BEFORE_MARK, Pane, Suite, colours_of, reader_path
+
+READER = reader_path()
+
+
+def first_page(pane):
+    """From the guide's contents menu to its first page."""
+    pane.wait_text("Use arrow keys or type letters:")
+    pane.keys("Enter")
+    pane.wait_for(lambda s: s[24].startswith(" L:"), what="the bottom bar")
+
+
+def test_guide_opens_on_its_menu_with_box_drawing():
+    with Pane(READER) as pane:
+        screen = pane.wait_text("Use arrow keys or type letters:")
+        assert screen[0][0] == "\u250c" and screen[0][79] == "\u2510", screen[0]
+        assert screen[24][0] == "\u2514" and screen[24][79] == "\u2518", screen[24]
+        assert screen[12][0] == "\u2502", screen[12]
+        assert "The reader's guide" in screen[1]
+
+
+def test_first_page_bars_and_glyphs():
+    with Pane(READER) as pane:
+        first_page(pane)
+        screen = pane.text()
+        assert screen[0].startswith("tome: the reader's guide"), screen[0]
+        assert "\u00a7-Welcome to tome" in screen[0], screen[0]
+        assert screen[0].rstrip().endswith("<I>nfo, <M>enu"), screen[0]
+        assert "\u2191/\u2193, PgUp/Dn,Hm,End, <F>ind, <R>epeat," in screen[24], screen[24]
+        assert screen[24].startswith(" L:   23"), screen[24]
+        assert "\u2554" in screen[1] and "\u2550" in screen[1], screen[1]  # the drawn title
+
+
+def test_colours_of_two_schemes():
+    for argument, text, bar in (("", 0x07, 0x70), ("12", 0x1F, 0x30)):
+        command = READER + (" " + argument if argument else "")
+        with Pane(command) as pane:
+            first_page(pane)
+            cells = pane.cells()
+            _, fg, bg, _ = cells[0][0]
+            assert (fg, bg) == colours_of(bar), (argument, fg, bg)
+            _, fg, bg, _ = cells[24][40]
+            assert (fg, bg) == colours_of(bar), (argument, fg, bg)
+            _, fg, bg, _ = cells[8][30]  # a plain text cell
+            assert (fg, bg) == colours_of(text), (argument, fg, bg)
+
+
+def test_scrolling_keys():
+    # Unpacked, so that every character is one element at the left edge.
+    doc = pack(READER, numbered_lines(100, {1: "0123456789abcdefghij"}), packing=False)
+    with Pane(doc) as pane:
+        pane.wait_text("Line 23")
+        pane.keys("Down")
+        pane.wait_for(lambda s: s[1].rstrip() == "Line 2" and s[24].startswith(" L:   24"))
+        pane.keys("PgDn")
+        pane.wait_for(lambda s: s[1].rstrip() == "Line 24")
+        pane.keys("End")
+        pane.wait_for(lambda s: s[23].startswith("Line 100") and "100%" in s[24])
+        pane.keys("Home")
+        pane.wait_for(lambda s: s[1].startswith("0123456789"))
+        # The column at the left edge of a scrolled line shows as a blank.
+        pane.keys("Right")
+        pane.wait_for(lambda s: s[1].startswith(" 23456789a"))
+        pane.keys("Tab")
+        pane.wait_for(lambda s: s[1].rstrip() == " abcdefghij")
+        pane.keys("BTab")
+        pane.wait_for(lambda s: s[1].startswith(" 23456789a"))
+        pane.keys("q")
+        assert pane.exit_status() == 0
+
+
+def test_alt_c_cycles_the_scheme():
+    with Pane(READER) as pane:
+        first_page(pane)
+        pane.keys("M-c")
+        # scheme 1: bars black on dark grey
+        pane.wait_for(lambda s: True)
+        for _ in range(50):
+            _, fg, bg, _ = pane.cells()[0][0]
+            if (fg, bg) == colours_of(0x80):
+                break
+        assert (fg, bg) == colours_of(0x80), (fg, bg)
+
+
+def test_q_ends_with_status_0_and_the_screen_back():
+    with Pane(READER) as pane:
+        first_page(pane)
+        pane.keys("q")
+        assert pane.exit_status() == 0
+        assert any(BEFORE_MARK in line for line in pane.text())
+
+
+def test_ctrl_c_ends_with_status_255_and_the_screen_back():
+    with Pane(READER) as pane:
+        first_page(pane)
+        pane.keys("C-c")
+        assert pane.exit_status() == 255
+        screen = pane.text()
+        assert any(BEFORE_MARK in line for line in screen)
+        assert not any("<Q>uit" in line for line in screen)
+
+
+def test_bad_colour_argument():
+    with Pane(READER + " 19") as pane:
+        assert pane.exit_status() == 0
+        pane.wait_text("Valid colours 0..18")
+
+
+def test_terminal_too_small():
+    with Pane(READER, width=79, height=25) as pane:
+        assert pane.exit_status() == 1
+        pane.wait_text("tome: this document needs a terminal of at least 80 columns")
+
+
+def test_not_a_terminal():
+    run = subprocess.run([READER], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    assert run.returncode == 1
+    assert "tome: standard input and output must be a terminal" in run.stderr
+
+
+if __name__ == "__main__":
+    Suite("viewer_e2e").run([
+        test_guide_opens_on_its_menu_with_box_drawing,
+        test_first_page_bars_and_glyphs,
+        test_colours_of_two_schemes,
+        test_scrolling_keys,
+        test_alt_c_cycles_the_scheme,
+        test_q_ends_with_status_0_and_the_screen_back,
+        test_ctrl_c_ends_with_status_255_and_the_screen_back,
+        test_bad_colour_argument,
+        test_terminal_too_small,
+        test_not_a_terminal,
+    ])

@@ -1,0 +1,63 @@
+#include "output/output_range.h"
+#include "support/test_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace tome::test {
+namespace {
+
+struct RangeCase {
+    const char* what;
+    int lines;
+    std::vector<std::uint16_t> sections;
+    int firstShown;
+    std::uint8_t choice;
+    int first, last;
+    int rows = 25;
+};
+
+TEST(SetOutputRange, Choices) {
+    const RangeCase cases[] = {
+        {"whole", 100, {}, 40, 'W', 1, 100},
+        {"section in the middle", 100, {1, 30, 60}, 40, 'S', 30, 59},
+        {"last section runs to the end", 100, {1, 30, 60}, 70, 'S', 60, 100},
+        {"lines before the first section count with section 1", 100, {10, 30}, 3, 'S', 10, 29},
+        {"section without sections is the whole document", 100, {}, 40, 'S', 1, 100},
+        {"screen", 100, {}, 40, 'C', 40, 62},
+        {"screen of 50 rows", 100, {}, 40, 'C', 40, 87, 50},
+        {"screen capped at the last line", 30, {}, 20, 'C', 20, 30},
+        {"no lines: whole is empty", 0, {}, 1, 'W', 1, 0},
+        {"no lines: screen is empty", 0, {}, 1, 'C', 1, 0},
+    };
+    for (const RangeCase& c : cases) {
+        ImageSpec spec;
+        for (int i = 1; i <= c.lines; ++i)
+            spec.lines.push_back("Line " + std::to_string(i));
+        spec.sections = c.sections;
+        TestReader t(spec, static_cast<std::uint8_t>(c.rows));
+        ASSERT_TRUE(t.Start());
+        t.reader.view.FirstShownLine = static_cast<std::uint16_t>(c.firstShown);
+        t.reader.view.LinesAbove = static_cast<std::uint16_t>(c.firstShown - 1);
+        SetOutputRange(t.reader, c.choice);
+        EXPECT_EQ(t.reader.lineRange.first, c.first) << c.what;
+        EXPECT_EQ(t.reader.lineRange.last, c.last) << c.what;
+    }
+}
+
+TEST(ExpandOutputLine, MarginInFrontStylesKeptCutAt255) {
+    ImageSpec spec;
+    spec.margin = 3;
+    spec.lines = {"a\x06"
+                  "b~\tc",
+                  std::string(254, 'x')};
+    TestReader t(spec);
+    ASSERT_TRUE(t.Start());
+    ExpandOutputLine(t.reader, 1);
+    EXPECT_EQ(t.reader.LineBuf.Str(), "   a\x06"
+                                      "b~        c");
+    ExpandOutputLine(t.reader, 2);
+    EXPECT_EQ(t.reader.LineBuf.Str(), "   " + std::string(252, 'x'));
+}
+
+} // namespace
+} // namespace tome::test

@@ -1,0 +1,265 @@
+#include "output/ports.h"
+#include "output/printing.h"
+#include "support/test_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace tome::test {
+namespace {
+
+std::string Crlf(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "\r\n";
+    return text;
+}
+
+// The six header lines of page n (n below 10).
+std::string Header(int n) {
+    return std::string(72, ' ') + std::to_string(n) + "." + Crlf(6);
+}
+
+ImageSpec Lines(std::vector<std::string> lines, std::uint8_t margin = 0) {
+    ImageSpec spec;
+    spec.lines = std::move(lines);
+    spec.margin = margin;
+    spec.packing = 0; // bytes above 127 stand for themselves
+    return spec;
+}
+
+ImageSpec ManyLines(int count) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i)
+        lines.push_back("L" + std::to_string(i));
+    return Lines(lines);
+}
+
+// A started reader set up for one job of the given kind and page length, over its
+// whole document.
+struct PrintFixture {
+    PrintFixture(const ImageSpec& spec, bool laser, int pageLength = 66) : t(spec) {
+        EXPECT_TRUE(t.Start());
+        t.reader.output.LaserPrinter = laser;
+        SetPrinterCodes(t.reader, job);
+        t.reader.output.PageLength = static_cast<std::int16_t>(pageLength);
+        t.reader.lineRange = {1, t.reader.view.LineCount};
+    }
+    std::string Print() {
+        PrintRange(t.reader, job);
+        return t.printer.bytes;
+    }
+    TestReader t;
+    PrintJob job;
+};
+
+TEST(PrintRange, ShortJobOnTheDotMatrixKind) {
+    PrintFixture f(Lines({"A",
+                          "\x06"
+                          "B\x05",
+                          ""}),
+                   false);
+    std::string expected = "\x1b"
+                           "C\x42" +
+                           Header(1) +
+                           "A\r\n"
+                           "\x1b"
+                           "EB\x1b"
+                           "F\r\n"
+                           "\r\n" +
+                           Crlf(66 - 6 - 3);
+    EXPECT_EQ(f.Print(), expected);
+    EXPECT_EQ(f.t.printer.bytes.size(), 3u + 66 * 2 + 72 + 2 + 2 + 2 + 2);
+}
+
+TEST(PrintRange, ShortJobOnTheLaserKind) {
+    PrintFixture f(Lines({"\x03u\x04 \x10i\x11 \x06"
+                          "b\x05"},
+                         2),
+                   true);
+    std::string expected = "\x1b&l66P" + Header(1) +
+                           "  \x1b&dDu\x1b&d@ \x1b(s1Si\x1b(s0S \x1b(s5Bb\x1b(s0B\r\n" +
+                           Crlf(66 - 6 - 1);
+    EXPECT_EQ(f.Print(), expected);
+}
+
+TEST(PrintRange, EmptyRangePrintsOnePage) {
+    for (bool laser : {false, true}) {
+        PrintFixture f(ManyLines(3), laser);
+        f.t.reader.lineRange = {3, 2};
+        std::string code = laser ? std::string("\x1b&l66P")
+                                 : std::string("\x1b"
+                                               "C\x42");
+        EXPECT_EQ(f.Print(), code + Header(1) + Crlf(60)) << laser;
+    }
+}
+
+TEST(PrintRange, FiftyFifthLineStartsPageTwo) {
+    for (bool laser : {false, true}) {
+        PrintFixture f(ManyLines(55), laser);
+        std::string expected = laser ? "\x1b&l66P"
+                                     : "\x1b"
+                                       "C\x42";
+        expected += Header(1);
+        for (int i = 1; i <= 54; ++i)
+            expected += "L" + std::to_string(i) + "\r\n";
+        expected += laser ? Crlf(6) : std::string("\f");
+        expected += Header(2) + "L55\r\n" + Crlf(59);
+        EXPECT_EQ(f.Print(), expected) << laser;
+        EXPECT_EQ(f.t.reader.output.PageNumber, 2);
+    }
+}
+
+TEST(PrintRange, ExactlyFullLastPageGetsOnlyTheFill) {
+    PrintFixture f(ManyLines(54), true);
+    std::string expected = "\x1b&l66P" + Header(1);
+    for (int i = 1; i <= 54; ++i)
+        expected += "L" + std::to_string(i) + "\r\n";
+    expected += Crlf(6);
+    EXPECT_EQ(f.Print(), expected);
+}
+
+TEST(PrintRange, PageLengthThirteenHoldsOneLinePerPage) {
+    PrintFixture f(ManyLines(2), false, 13);
+    std::string expected = "\x1b"
+                           "C\x0d" +
+                           Header(1) + "L1\r\n" + "\f" + Header(2) + "L2\r\n" + Crlf(6);
+    EXPECT_EQ(f.Print(), expected);
+}
+
+TEST(PrintRange, PageLengthCommandOfBothKinds) {
+    PrintFixture laser(Lines({}), true, 199);
+    EXPECT_EQ(laser.Print().substr(0, 7), "\x1b&l199P");
+    PrintFixture dot(Lines({}), false, 199);
+    EXPECT_EQ(dot.Print().substr(0, 3), "\x1b"
+                                        "C\xc7");
+}
+
+TEST(PrintChar, Translation) {
+    std::string stored = "a\tb~c\xb3\xba\xc4\xcd\xbf\xbb\xda\xc9\xc0\xc8\xd9\xbc\xc5\xce";
+    stored += std::string("\x00\x1a", 2);
+    PrintFixture f(Lines({stored}), false);
+    std::string printed = f.Print();
+    std::string line = "a        bc||--        \xc5\xce" + std::string("\x00\x1a", 2) + "\r\n";
+    EXPECT_EQ(printed.substr(3 + Header(1).size(), line.size()), line);
+}
+
+TEST(PrintRange, EscStopsAtALineBoundaryWithoutFill) {
+    PrintFixture f(ManyLines(10), false);
+    f.t.console.PushChar('x');    // dropped
+    f.t.console.PushScan(KeyEsc); // an extended key never stops the job
+    f.t.console.PushChar(KeyEsc);
+    f.t.console.keyDelayPolls = 2;
+    // Polls before lines 1 and 2 find nothing; x, the scan code and Esc come before 3, 4, 5.
+    EXPECT_EQ(f.Print(), "\x1b"
+                         "C\x42" +
+                             Header(1) + "L1\r\nL2\r\nL3\r\nL4\r\n");
+    EXPECT_TRUE(f.t.console.keys.empty());
+}
+
+TEST(PrintRange, NoToThePauseQuestionStopsAfterThePageBreak) {
+    PrintFixture f(ManyLines(60), true);
+    f.t.reader.output.PauseEachPage = true;
+    f.t.console.PushChar('n');
+    f.t.console.keyDelayPolls = 55; // the key tests before lines 1 to 55 find nothing
+    std::string expected = "\x1b&l66P" + Header(1);
+    for (int i = 1; i <= 54; ++i)
+        expected += "L" + std::to_string(i) + "\r\n";
+    expected += Crlf(6);
+    EXPECT_EQ(f.Print(), expected);
+}
+
+TEST(PrintRange, FailedWritesAreCountedAndTheJobGoesOn) {
+    PrintFixture f(ManyLines(5), false);
+    f.t.printer.failAfter = 10;
+    f.Print();
+    PrintFixture whole(ManyLines(5), false);
+    whole.Print();
+    EXPECT_TRUE(f.job.anyWriteFailed);
+    EXPECT_FALSE(whole.job.anyWriteFailed);
+    EXPECT_EQ(f.t.printer.writes, whole.t.printer.writes);
+}
+
+TEST(PrinterReady, StatusBits) {
+    struct Case {
+        std::uint8_t status;
+        bool ready;
+    };
+    const Case cases[] = {
+        {0x90, true},  {0xD7, true},  {0x10, false}, {0x80, false},
+        {0xB0, false}, {0x98, false}, {0x00, false}, {0xFF, false},
+    };
+    for (const Case& c : cases) {
+        TestReader t(NumberedLines(1));
+        t.printer.status = c.status;
+        EXPECT_EQ(PrinterReady(t.reader), c.ready) << int{c.status};
+    }
+}
+
+TEST(SetPrinterCodes, SevenSlotsAndTheDefaultLength) {
+    TestReader t(NumberedLines(1));
+    PrintJob job;
+    t.reader.output.PageLength = 20;
+    t.reader.output.LaserPrinter = false;
+    SetPrinterCodes(t.reader, job);
+    EXPECT_EQ(t.reader.output.PageLength, 66);
+    const char* dot[] = {"\x1b"
+                         "E",
+                         "\x1b"
+                         "F",
+                         "\x1b"
+                         "4",
+                         "\x1b"
+                         "5"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(job.PrinterCodes[i].Str(), dot[i]);
+    EXPECT_EQ(job.PrinterCodes[UnderlineOnCode].Str(), std::string("\x1b-\x01", 3));
+    EXPECT_EQ(job.PrinterCodes[UnderlineOffCode].Str(), std::string("\x1b-\x00", 3));
+    EXPECT_EQ(job.PrinterCodes[PageLengthCode].Str(), "\x1b"
+                                                      "C");
+    t.reader.output.LaserPrinter = true;
+    SetPrinterCodes(t.reader, job);
+    const char* laser[] = {"\x1b(s5B", "\x1b(s0B", "\x1b(s1S", "\x1b(s0S",
+                           "\x1b&dD",  "\x1b&d@",  "\x1b&lP"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(job.PrinterCodes[i].Str(), laser[i]);
+}
+
+TEST(ShowPrintingBar, CoversOnlyItsColumns) {
+    TestReader t(NumberedLines(3));
+    ASSERT_TRUE(t.Start());
+    std::string bar = t.RowText(25);
+    ShowPrintingBar(t.reader);
+    EXPECT_EQ(t.RowText(25), "  PRINTING (press Esc to cancel)  " + bar.substr(34));
+    EXPECT_EQ(t.AttrAt(1, 25), 0x1E);
+    EXPECT_EQ(t.AttrAt(34, 25), 0x1E);
+    EXPECT_NE(t.AttrAt(35, 25), 0x1E);
+}
+
+TEST(ReadPageLength, Replies) {
+    using K = PageLengthReply;
+    struct Case {
+        const char* reply;
+        K::Kind kind;
+        int value;
+    };
+    const Case cases[] = {
+        {"66", K::Number, 66},        {"   13", K::Number, 13},      {"+199", K::Number, 199},
+        {"-5", K::Number, -5},        {"$42", K::Number, 66},        {"$c7", K::Number, 199},
+        {"0", K::Number, 0},          {"65531", K::Number, -5},      {"65535", K::Number, -1},
+        {"32768", K::Number, -32768}, {"-32768", K::Number, -32768}, {"65536", K::TooLarge, 0},
+        {"-32769", K::TooLarge, 0},   {"99999999", K::TooLarge, 0},  {"$FFFFFFF", K::TooLarge, 0},
+        {"", K::NotANumber, 0},       {"   ", K::NotANumber, 0},     {"abc", K::NotANumber, 0},
+        {"6 6", K::NotANumber, 0},    {"66 ", K::NotANumber, 0},     {"$", K::NotANumber, 0},
+        {"-", K::NotANumber, 0},      {"$g", K::NotANumber, 0},      {"12.5", K::NotANumber, 0},
+    };
+    for (const Case& c : cases) {
+        PageLengthReply r = ReadPageLength(c.reply);
+        EXPECT_EQ(r.kind, c.kind) << '"' << c.reply << '"';
+        if (c.kind == K::Number) {
+            EXPECT_EQ(r.value, c.value) << '"' << c.reply << '"';
+        }
+    }
+}
+
+} // namespace
+} // namespace tome::test

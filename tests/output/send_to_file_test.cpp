@@ -1,0 +1,183 @@
+#include "output/send_to_file.h"
+#include "support/test_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace tome::test {
+namespace {
+
+constexpr char Name[] = "out.txt";
+
+// A started reader whose range is the whole document and whose file name is Name.
+struct SendFixture {
+    explicit SendFixture(const ImageSpec& spec) : t(spec) {
+        EXPECT_TRUE(t.Start());
+        t.reader.lineRange = {1, t.reader.view.LineCount};
+        t.reader.output.LastFileName.Assign(Name);
+    }
+    TestReader t;
+};
+
+ImageSpec Lines(std::vector<std::string> lines, std::uint8_t margin = 0) {
+    ImageSpec spec;
+    spec.lines = std::move(lines);
+    spec.margin = margin;
+    spec.packing = 0; // bytes above 127 stand for themselves
+    return spec;
+}
+
+ImageSpec ManyLines(int count) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i)
+        lines.push_back("Line " + std::to_string(i));
+    return Lines(lines);
+}
+
+std::string ExpectedMany(int count) {
+    std::string text = "\r\n\r\n";
+    for (int i = 1; i <= count; ++i)
+        text += "Line " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+TEST(WriteRangeToFile, FileFormat) {
+    SendFixture f(Lines({"A\x06"
+                         "B\x05",
+                         "", "x~y", "\x03u\x04\x10i\x11", "\xc9\xcd\xbb\xb3\x80\tz"},
+                        2));
+    WriteRangeToFile(f.t.reader, false);
+    EXPECT_EQ(f.t.files.Text(Name), "\r\n\r\n"
+                                    "  A<B>\r\n"
+                                    "  \r\n"
+                                    "  xy\r\n"
+                                    "  <u><i>\r\n"
+                                    "  \xc9\xcd\xbb\xb3\x80        z\r\n");
+    EXPECT_EQ(f.t.files.openFiles, 0);
+}
+
+TEST(WriteRangeToFile, EmptyRangeGivesTwoLineEnds) {
+    SendFixture f(Lines({"a", "b"}));
+    f.t.reader.lineRange = {2, 1};
+    WriteRangeToFile(f.t.reader, false);
+    EXPECT_EQ(f.t.files.Text(Name), "\r\n\r\n");
+}
+
+TEST(WriteRangeToFile, LongLineWrittenOnceWhole) {
+    SendFixture f(Lines({std::string(250, 'q')}, 5));
+    WriteRangeToFile(f.t.reader, false);
+    EXPECT_EQ(f.t.files.Text(Name), "\r\n\r\n     " + std::string(250, 'q') + "\r\n");
+}
+
+TEST(WriteRangeToFile, FileSystemSeesFullBuffersOnly) {
+    SendFixture f(ManyLines(400));
+    WriteRangeToFile(f.t.reader, false);
+    std::string expected = ExpectedMany(400);
+    ASSERT_EQ(f.t.files.Text(Name), expected);
+    const std::vector<std::size_t>& sizes = f.t.files.writeSizes;
+    ASSERT_EQ(sizes.size(), expected.size() / FileBufferSize + 1);
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i)
+        EXPECT_EQ(sizes[i], FileBufferSize);
+    EXPECT_EQ(sizes.back(), expected.size() % FileBufferSize);
+}
+
+TEST(WriteRangeToFile, NoticeShowsTheNameInCapitalsWhileLinesAreWritten) {
+    SendFixture f(ManyLines(3));
+    f.t.reader.output.LastFileName.Assign("notes.txt");
+    std::string barBefore = f.t.RowText(25);
+    WriteRangeToFile(f.t.reader, false);
+    // The key test after each line brings the screen to the console: the last frame it got
+    // is the one the reader saw while the text was written.
+    const std::vector<Cell>& frame = f.t.console.lastFrame;
+    std::string bottom;
+    for (int column = 0; column < 80; ++column)
+        bottom += static_cast<char>(frame[24 * 80 + column].ch);
+    std::string notice = " . . . sending text to NOTES.TXT ";
+    EXPECT_EQ(bottom, notice + barBefore.substr(notice.size()));
+    EXPECT_EQ(frame[24 * 80].attr, f.t.reader.view.PromptColour);
+    EXPECT_EQ(f.t.RowText(25), barBefore) << "the bars come back at the end";
+}
+
+TEST(WriteRangeToFile, EscDeletesANewFileAndKeepsAReplacedOne) {
+    for (bool existed : {false, true}) {
+        SendFixture f(ManyLines(2000));
+        if (existed)
+            f.t.files.files[Name] = {'o', 'l', 'd'};
+        f.t.console.keyDelayPolls = 500;
+        f.t.console.PushChar('x'); // read and dropped
+        f.t.console.PushChar(KeyEsc);
+        WriteRangeToFile(f.t.reader, existed);
+        EXPECT_TRUE(f.t.console.keys.empty());
+        EXPECT_EQ(f.t.files.openFiles, 0);
+        if (existed) {
+            EXPECT_EQ(f.t.files.Text(Name), "old");
+        } else {
+            EXPECT_FALSE(f.t.files.Exists(Name));
+        }
+    }
+}
+
+TEST(WriteRangeToFile, ExtendedEscScanCodeDoesNotStop) {
+    SendFixture f(ManyLines(50));
+    f.t.console.PushScan(KeyEsc);
+    WriteRangeToFile(f.t.reader, false);
+    EXPECT_EQ(f.t.files.Text(Name), ExpectedMany(50));
+}
+
+TEST(WriteRangeToFile, WriteErrorKeepsWhatWasWrittenOrTheOldFile) {
+    for (bool existed : {false, true}) {
+        SendFixture f(ManyLines(400));
+        if (existed)
+            f.t.files.files[Name] = {'o', 'l', 'd'};
+        f.t.files.spaceLeft = 2 * FileBufferSize;
+        WriteRangeToFile(f.t.reader, existed);
+        EXPECT_EQ(f.t.files.openFiles, 0);
+        if (existed) {
+            EXPECT_EQ(f.t.files.Text(Name), "old");
+        } else {
+            EXPECT_EQ(f.t.files.Text(Name), ExpectedMany(400).substr(0, 2 * FileBufferSize));
+        }
+    }
+}
+
+TEST(WriteRangeToFile, ErrorOnTheLastBufferIsCaughtAtClose) {
+    SendFixture f(ManyLines(3));
+    f.t.files.files[Name] = {'o', 'l', 'd'};
+    f.t.files.spaceLeft = 10;
+    WriteRangeToFile(f.t.reader, true);
+    EXPECT_EQ(f.t.files.Text(Name), "old");
+}
+
+TEST(WriteRangeToFile, ReplacesTheOldFileOnlyWhenDone) {
+    SendFixture f(ManyLines(3));
+    f.t.files.files[Name] = std::vector<std::uint8_t>(5000, 'o');
+    WriteRangeToFile(f.t.reader, true);
+    EXPECT_EQ(f.t.files.Text(Name), ExpectedMany(3));
+}
+
+TEST(WriteRangeToFile, WritesInPlaceWhereNoStandInFitsAndNeverDeletesTheOldFile) {
+    SendFixture f(ManyLines(2000));
+    f.t.files.files[Name] = {'o', 'l', 'd'};
+    f.t.files.folderFull = true;
+    f.t.console.keyDelayPolls = 500;
+    f.t.console.PushChar(KeyEsc);
+    WriteRangeToFile(f.t.reader, true);
+    ASSERT_TRUE(f.t.files.Exists(Name));
+    EXPECT_EQ(f.t.files.Text(Name).substr(0, 12), "\r\n\r\nLine 1\r\n");
+
+    SendFixture g(ManyLines(3));
+    g.t.files.files[Name] = {'o', 'l', 'd'};
+    g.t.files.folderFull = true;
+    WriteRangeToFile(g.t.reader, true);
+    EXPECT_EQ(g.t.files.Text(Name), ExpectedMany(3));
+}
+
+TEST(WriteRangeToFile, CannotCreateWritesNothing) {
+    SendFixture f(ManyLines(3));
+    f.t.files.readOnly.insert(Name);
+    WriteRangeToFile(f.t.reader, false);
+    EXPECT_FALSE(f.t.files.Exists(Name));
+    EXPECT_TRUE(f.t.files.writeSizes.empty());
+}
+
+} // namespace
+} // namespace tome::test

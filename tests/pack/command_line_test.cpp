@@ -1,0 +1,273 @@
+#include "command_line.h"
+#include "document/document_image.h"
+#include "support/image_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tome {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Marker() {
+    return {ImageMarker, ImageMarkerSize};
+}
+
+// A folder of its own for each test, with a fake reader: some program bytes, the marker with
+// a placeholder image behind it, and more program bytes.
+class TomePack : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("tome-pack-test-" + std::to_string(getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        umask(022);
+        test::ImageSpec placeholder;
+        placeholder.lines = {"placeholder"};
+        test::TestImage image = test::BuildImage(placeholder);
+        placeholderImage_.assign(reinterpret_cast<const char*>(image.raw.get()), RawImageSize);
+        readerBytes_ = "\x7F"
+                       "ELF program start" +
+                       Marker() + placeholderImage_ + "program end";
+        WriteFile(Path("tome"), readerBytes_);
+        fs::permissions(Path("tome"), fs::perms(0755));
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+    int Run(std::vector<std::string> args) {
+        out_.str("");
+        err_.str("");
+        return RunTomePack(args, out_, err_);
+    }
+    int Pack(const std::string& source, std::vector<std::string> more = {}) {
+        WriteFile(Path("doc.tome"), source);
+        std::vector<std::string> args = {Path("doc.tome"), "-o", Path("out"), "--reader",
+                                         Path("tome")};
+        args.insert(args.end(), more.begin(), more.end());
+        return Run(args);
+    }
+    std::vector<std::string> FolderNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path folder_;
+    std::string placeholderImage_;
+    std::string readerBytes_;
+    std::ostringstream out_, err_;
+};
+
+TEST_F(TomePack, WritesTheReaderWithTheNewImageInPlace) {
+    ASSERT_EQ(Pack("@title Hello\n@section A\nfirst line\n@section B\nsecond line\n"), 0)
+        << err_.str();
+    std::string output = ReadFile(Path("out"));
+    ASSERT_EQ(output.size(), readerBytes_.size());
+    std::size_t at = readerBytes_.find(Marker()) + ImageMarkerSize;
+    EXPECT_EQ(output.substr(0, at), readerBytes_.substr(0, at));
+    EXPECT_EQ(output.substr(at + RawImageSize), "program end");
+    std::vector<std::uint8_t> raw(output.begin() + static_cast<std::ptrdiff_t>(at),
+                                  output.begin() + static_cast<std::ptrdiff_t>(at + RawImageSize));
+    DocumentImage image = BindRawImage(raw.data());
+    EXPECT_EQ(Title(image), "Hello");
+    EXPECT_EQ(LineCount(image), 2);
+    EXPECT_EQ(fs::status(Path("out")).permissions(), fs::perms(0755));
+    std::size_t used = 0;
+    while (image.body[used] != ' ' || image.body[used + 1] != ' ')
+        ++used;
+    EXPECT_EQ(out_.str(), Path("out") + ": 2 lines, 2 sections, " + std::to_string(used) +
+                              " of 64,512 body bytes used, packing saved " +
+                              std::to_string(23 - used) + " bytes (" +
+                              std::to_string(((23 - used) * 100 + 11) / 23) + "%)\n");
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"doc.tome", "out", "tome"}));
+
+    // The dumped image is the one written, and it packs again as a raw image.
+    ASSERT_EQ(Run({"--dump-image", Path("out")}), 0);
+    EXPECT_EQ(out_.str(), std::string(raw.begin(), raw.end()));
+    WriteFile(Path("image.raw"), out_.str());
+    ASSERT_EQ(
+        Run({"--from-image", Path("image.raw"), "-o", Path("again"), "--reader", Path("tome")}), 0)
+        << err_.str();
+    EXPECT_EQ(ReadFile(Path("again")), output);
+}
+
+TEST_F(TomePack, AnErrorLeavesNoOutput) {
+    EXPECT_EQ(Pack("fine\n@nonsense\n"), 1);
+    EXPECT_EQ(err_.str(), Path("doc.tome") + ":2: unknown directive @nonsense (write @@ for a "
+                                             "text line that begins with @)\n");
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"doc.tome", "tome"}));
+
+    // An OUTPUT that exists already stays as it was.
+    WriteFile(Path("out"), "old contents");
+    EXPECT_EQ(Pack(std::string(300, 'x') + "\n"), 1);
+    EXPECT_NE(err_.str().find("doc.tome:1: the line is 300 characters wide"), std::string::npos);
+    EXPECT_EQ(ReadFile(Path("out")), "old contents");
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"doc.tome", "out", "tome"}));
+}
+
+TEST_F(TomePack, ReplacesAnExistingOutputWhole) {
+    WriteFile(Path("out"), "old contents");
+    fs::permissions(Path("out"), fs::perms(0600));
+    ASSERT_EQ(Pack("text\n"), 0) << err_.str();
+    EXPECT_EQ(ReadFile(Path("out")).size(), readerBytes_.size());
+    EXPECT_EQ(fs::status(Path("out")).permissions(), fs::perms(0755));
+}
+
+TEST_F(TomePack, WarningsAndSourceOptions) {
+    ASSERT_EQ(Pack("a~b\n中\n", {"--lossy", "--no-pack"}), 0);
+    EXPECT_EQ(err_.str(), Path("doc.tome") + ":1: warning: ~ is the hidden mark: it takes no "
+                                             "column and will not show, in files or on paper\n");
+    EXPECT_NE(out_.str().find(", not packed\n"), std::string::npos) << out_.str();
+    ASSERT_EQ(Pack("\x82t\x82\n", {"--encoding=cp437"}), 0) << err_.str();
+    EXPECT_EQ(Pack("\x82t\x82\n"), 1);
+}
+
+TEST_F(TomePack, RawImagesAreCheckedAsTheReaderChecksItsOwn) {
+    WriteFile(Path("short.raw"), "too short");
+    EXPECT_EQ(Run({"--from-image", Path("short.raw"), "-o", Path("out"), "--reader", Path("tome")}),
+              1);
+    EXPECT_EQ(err_.str(), "tome-pack: " + Path("short.raw") +
+                              ": a raw image has 102,418 bytes; this file has 9\n");
+
+    test::ImageSpec spec;
+    spec.lines = {"one", "two"};
+    test::TestImage damaged = test::BuildImage(spec);
+    SetHeaderWord(damaged.image, LineStartOffset(2), 64600);
+    WriteFile(Path("damaged.raw"),
+              std::string_view(reinterpret_cast<const char*>(damaged.raw.get()), RawImageSize));
+    EXPECT_EQ(
+        Run({"--from-image", Path("damaged.raw"), "-o", Path("out"), "--reader", Path("tome")}), 1);
+    EXPECT_EQ(err_.str(), "tome-pack: " + Path("damaged.raw") +
+                              ": the document image is damaged: line 2 starts outside the text\n");
+    EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+TEST_F(TomePack, TheReaderMustHoldExactlyOneMarker) {
+    struct Case {
+        std::string reader;
+        std::string fault;
+    };
+    const std::vector<Case> cases = {
+        {"no marker here", "it holds no document image marker"},
+        {Marker() + placeholderImage_ + Marker() + placeholderImage_,
+         "it holds the document image marker 2 times"},
+        {"x" + Marker() + "cut", "cut short: 3 bytes of 102418"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Path("reader"), c.reader);
+        WriteFile(Path("doc.tome"), "text\n");
+        EXPECT_EQ(Run({Path("doc.tome"), "-o", Path("out"), "--reader", Path("reader")}), 1);
+        EXPECT_EQ(err_.str().rfind("tome-pack: " + Path("reader") + ": ", 0), 0u) << err_.str();
+        EXPECT_NE(err_.str().find(c.fault), std::string::npos) << err_.str();
+        EXPECT_EQ(Run({"--dump-image", Path("reader")}), 1);
+        EXPECT_NE(err_.str().find(c.fault), std::string::npos) << err_.str();
+        EXPECT_FALSE(fs::exists(Path("out")));
+    }
+}
+
+// A little-endian ELF64 file with one loaded, writable segment from byte 256 on.
+std::string ElfWithWritableSegment(const std::string& segment, const std::string& after) {
+    std::string file(256, '\0');
+    file.replace(0, 6,
+                 "\x7F"
+                 "ELF\x02\x01");
+    auto put = [&](std::size_t at, std::uint64_t value, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            file[at + static_cast<std::size_t>(k)] = static_cast<char>(value >> (8 * k));
+    };
+    put(0x20, 64, 8); // program headers at 64
+    put(0x36, 56, 2); // of 56 bytes
+    put(0x38, 1, 2);  // one of them
+    put(64, 1, 4);    // PT_LOAD
+    put(68, 6, 4);    // readable and writable
+    put(72, 256, 8);  // file offset
+    put(96, segment.size(), 8);
+    return file + segment + after;
+}
+
+TEST_F(TomePack, InAnElfProgramOnlyWritableDataHoldsTheImage) {
+    // Debug information after the data holds another copy of the marker's value.
+    WriteFile(Path("reader"), ElfWithWritableSegment("data" + Marker() + placeholderImage_,
+                                                     "debug info " + Marker() + "more"));
+    WriteFile(Path("doc.tome"), "text\n");
+    ASSERT_EQ(Run({Path("doc.tome"), "-o", Path("out"), "--reader", Path("reader")}), 0)
+        << err_.str();
+    ASSERT_EQ(Run({"--dump-image", Path("out")}), 0);
+    EXPECT_NE(out_.str(), placeholderImage_);
+    EXPECT_EQ(out_.str().size(), RawImageSize);
+
+    // An image that runs past the end of its segment is refused.
+    WriteFile(Path("reader"),
+              ElfWithWritableSegment("data" + Marker() + "short", placeholderImage_));
+    EXPECT_EQ(Run({Path("doc.tome"), "-o", Path("out2"), "--reader", Path("reader")}), 1);
+    EXPECT_NE(err_.str().find("cut short: 5 bytes of 102418"), std::string::npos) << err_.str();
+}
+
+TEST_F(TomePack, CommandLineMistakes) {
+    WriteFile(Path("doc.tome"), "text\n");
+    std::string doc = Path("doc.tome");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{}, "tome-pack: no SOURCE given\nTry 'tome-pack --help' for more information.\n"},
+        {{doc}, "tome-pack: no OUTPUT given (-o OUTPUT)\n"},
+        {{doc, "other", "-o", "x"}, "more than one SOURCE"},
+        {{doc, "-o"}, "option '-o' needs a value"},
+        {{doc, "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{doc, "--lossy=yes"}, "option '--lossy' takes no value"},
+        {{doc, "--encoding", "latin1", "-o", "x"}, "unknown encoding 'latin1'"},
+        {{doc, "--from-image", doc, "-o", "x"}, "either SOURCE or --from-image"},
+        {{"--dump-image", doc, "-o", "x"}, "--dump-image takes no SOURCE"},
+        {{doc, "-o", doc}, "is the input file itself"},
+        {{doc, "-o", Path("x"), "--reader", Path("missing")}, "cannot open " + Path("missing")},
+        {{doc, "-o", Path("no/such/folder/x"), "--reader", Path("tome")},
+         "cannot create a temporary file in " + Path("no/such/folder")},
+        {{Path("nothing.tome"), "-o", Path("x"), "--reader", Path("tome")},
+         "cannot open " + Path("nothing.tome") + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.args), 1) << c.message;
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+    }
+    EXPECT_EQ(ReadFile(doc), "text\n");
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"doc.tome", "tome"}));
+}
+
+TEST_F(TomePack, HelpAndVersion) {
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_EQ(out_.str().rfind("Usage: tome-pack [OPTION]... SOURCE -o OUTPUT\n", 0), 0u);
+    EXPECT_EQ(Run({"x", "-h"}), 0);
+    EXPECT_EQ(Run({"--version"}), 0);
+    EXPECT_EQ(out_.str().rfind("tome-pack (tome) ", 0), 0u);
+    EXPECT_EQ(err_.str(), "");
+}
+
+} // namespace
+} // namespace tome

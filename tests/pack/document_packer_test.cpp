@@ -1,0 +1,229 @@
+#include "document/document_image.h"
+#include "document/line_access.h"
+#include "document_packer.h"
+#include "phrase_packer.h"
+#include "source_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace tome {
+namespace {
+
+SourceDocument MustRead(std::string_view source) {
+    SourceDocument document;
+    std::vector<Diagnostic> warnings;
+    auto error = ReadSource("doc.tome", source, {}, document, warnings);
+    EXPECT_FALSE(error) << (error ? error->message : "");
+    return document;
+}
+
+// A document with prose that packs, and every kind of element a line can hold.
+constexpr std::string_view MixedSource =
+    "@title Round trip\n"
+    "@margin 3\n"
+    "@heading Contents\n"
+    "@info An info line\n"
+    "@section First part\n"
+    "╔══════════╗\n"
+    "║ {b}Boxed{/b}  ║\n"
+    "╚══════════╝\n"
+    "☺ begins with byte one, so it must stay literal\n"
+    "The reader shows the lines of the document, and the lines of the document\n"
+    "are packed with phrases: the phrases of the document are chosen for it.\n"
+    "\tA tab, a {i}style{/i}, a hidden~mark and a brace {{ in one line.\n"
+    "@section Second part\n"
+    "\n"
+    "Byte 255 stays a character:\u00A0and so does a later ☺ byte one.\n"
+    "{u}Underlined{/u} text and {b}bold{/b} text, and text that is neither.\n";
+
+std::string Expand(const DocumentImage& image, std::size_t n, bool keepStyles) {
+    LineBuffer line;
+    ExpandLine(image, static_cast<std::uint16_t>(n), line, keepStyles);
+    return line.Str();
+}
+
+std::string WithoutStyles(std::string text) {
+    std::erase_if(
+        text, [](char c) { return c == 3 || c == 4 || c == 5 || c == 6 || c == 16 || c == 17; });
+    return text;
+}
+
+TEST(PackDocument, EveryLineExpandsBackToItsText) {
+    std::string source(MixedSource);
+    for (int i = 0; i < 30; ++i)
+        source += "Line " + std::to_string(i) +
+                  " of the filler text repeats the words of the document.\n";
+    SourceDocument document = MustRead(source);
+    PackedDocument packed;
+    ASSERT_FALSE(PackDocument(document, {}, packed));
+    DocumentImage image = BindRawImage(packed.raw.data());
+    std::string fault;
+    ASSERT_TRUE(ValidateImage(image, fault)) << fault;
+    ASSERT_EQ(LineCount(image), document.lines.size());
+    for (std::size_t n = 1; n <= document.lines.size(); ++n) {
+        std::string text = document.lines[n - 1].bytes;
+        std::string shown;
+        for (char c : text)
+            shown += c == '\t' ? std::string(8, ' ') : std::string(1, c);
+        EXPECT_EQ(Expand(image, n, true), shown) << "line " << n;
+        EXPECT_EQ(Expand(image, n, false), WithoutStyles(shown)) << "line " << n;
+    }
+    EXPECT_LT(packed.bodyBytes, packed.textBytes * 8 / 10);
+    EXPECT_EQ(packed.literalLines, 4u);
+    EXPECT_FALSE(VerifyPackedImage(packed.raw, document));
+
+    // Literal lines carry the mark, every other line starts with a character or a phrase.
+    for (std::size_t n = 1; n <= document.lines.size(); ++n) {
+        std::uint8_t first = image.body[LineStart(image, n)];
+        bool literal = NeedsLiteralLine(document.lines[n - 1].bytes);
+        EXPECT_EQ(first == LiteralMark, literal) << "line " << n;
+    }
+    EXPECT_EQ(Expand(image, 1, true), "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
+}
+
+TEST(PackDocument, PhrasesHoldTwoToSixPlainCharacters) {
+    std::string source;
+    for (int i = 0; i < 400; ++i)
+        source += "{b}~\tabcdefghij{/b} abcdefghij " + std::to_string(i % 7) + "\n";
+    SourceDocument document = MustRead(source);
+    PackedDocument packed;
+    ASSERT_FALSE(PackDocument(document, {}, packed));
+    DocumentImage image = BindRawImage(packed.raw.data());
+    ASSERT_GT(packed.phraseCount, 0u);
+    EXPECT_LE(packed.phraseCount, MaxPhraseCount);
+    for (std::size_t c = 0; c < packed.phraseCount; ++c) {
+        std::string_view phrase = Phrase(image, static_cast<std::uint8_t>(FirstPhraseCode + c));
+        EXPECT_GE(phrase.size(), ShortestPhrase);
+        EXPECT_LE(phrase.size(), LongestPhrase);
+        for (char ch : phrase)
+            EXPECT_TRUE(IsPhraseCharacter(static_cast<std::uint8_t>(ch))) << phrase;
+    }
+    EXPECT_FALSE(VerifyPackedImage(packed.raw, document));
+}
+
+TEST(PackDocument, HeaderFields) {
+    SourceDocument document = MustRead("@title T\n@scheme 7\n@output print\n@menu-style 2\n"
+                                       "@heading H1\n@heading H2\n@info I1\n"
+                                       "@section One\na\n@section Two\nb\n@section\nc\n");
+    PackedDocument packed;
+    ASSERT_FALSE(PackDocument(document, {}, packed));
+    DocumentImage image = BindRawImage(packed.raw.data());
+    EXPECT_EQ(Title(image), "T");
+    EXPECT_EQ(image.header[TitleOffset + 2], 0x49); // the filler past the length
+    EXPECT_EQ(SchemeNumber(image), 7);
+    EXPECT_EQ(OutputRights(image), 1);
+    EXPECT_EQ(MenuStyle(image), 2);
+    EXPECT_EQ(HeadingCount(image), 2);
+    EXPECT_EQ(MenuHeading(image, 2), "H2");
+    EXPECT_EQ(InfoCount(image), 1);
+    EXPECT_EQ(InfoLine(image, 1), "I1");
+    EXPECT_EQ(SectionCount(image), 3);
+    EXPECT_EQ(MenuCount(image), 2);
+    EXPECT_EQ(MenuLabel(image, 2), "Two");
+    EXPECT_EQ(SectionStart(image, 3), 3);
+    EXPECT_TRUE(PackingOn(image));
+    EXPECT_EQ(LineStart(image, 1), 0);
+    EXPECT_EQ(image.body[packed.bodyBytes], ' ');
+}
+
+TEST(PackDocument, NoPackStoresLinesAsTheyStand) {
+    SourceDocument document = MustRead("☺ and ⌂\nthe the the the\n");
+    PackedDocument packed;
+    ASSERT_FALSE(PackDocument(document, {false}, packed));
+    DocumentImage image = BindRawImage(packed.raw.data());
+    EXPECT_FALSE(PackingOn(image));
+    EXPECT_EQ(packed.bodyBytes, packed.textBytes);
+    EXPECT_EQ(std::string_view(reinterpret_cast<char*>(image.body), packed.bodyBytes),
+              "\x01 and \x7F\rthe the the the\r");
+    EXPECT_FALSE(VerifyPackedImage(packed.raw, document));
+}
+
+TEST(PackDocument, BodyOverflowNamesTheFirstLineThatDoesNotFit) {
+    std::mt19937 random(7);
+    std::string source = "@title Noise\n";
+    for (int i = 0; i < 300; ++i) {
+        std::string line;
+        for (int k = 0; k < 250; ++k)
+            line += static_cast<char>(' ' + 1 + random() % 93);
+        if (line[0] == '@')
+            line[0] = 'x';
+        source += line + "\n";
+    }
+    SourceDocument document = MustRead(source);
+    PackedDocument packed;
+    auto error = PackDocument(document, {}, packed);
+    ASSERT_TRUE(error);
+    EXPECT_GT(error->line, 200u);
+    EXPECT_LT(error->line, 300u);
+    EXPECT_NE(error->message.find("; the body holds 64,512"), std::string::npos) << error->message;
+}
+
+// The fewest bytes by trying every way of cutting the line.
+std::size_t FewestBytes(std::string_view line, const std::vector<std::string>& phrases) {
+    if (line.empty())
+        return 0;
+    std::size_t best = 1 + FewestBytes(line.substr(1), phrases);
+    for (const std::string& phrase : phrases)
+        if (line.starts_with(phrase))
+            best = std::min(best, 1 + FewestBytes(line.substr(phrase.size()), phrases));
+    return best;
+}
+
+TEST(PackLine, OptimalAndExpandsBack) {
+    std::vector<std::string> phrases = {"ab", "ba", "aba", "b a", "  ", "abab", "a a a"};
+    PhraseIndex index = BuildPhraseIndex(phrases);
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::string line;
+        for (std::size_t k = random() % 14; k > 0; --k)
+            line += "ab "[random() % 3];
+        std::string packed = PackLine(line, index);
+        EXPECT_EQ(packed.size(), FewestBytes(line, phrases)) << "'" << line << "'";
+        EXPECT_EQ(PackedSize(line, index), packed.size());
+        std::string expanded;
+        for (char c : packed) {
+            auto b = static_cast<std::uint8_t>(c);
+            expanded += b >= FirstPhraseCode ? phrases[b - FirstPhraseCode] : std::string(1, c);
+        }
+        EXPECT_EQ(expanded, line);
+    }
+}
+
+TEST(ChoosePhrases, PacksRepeatedProseWell) {
+    std::vector<std::string> text;
+    for (int i = 0; i < 200; ++i)
+        text.push_back("the license covers the software and the program " + std::to_string(i));
+    std::vector<std::string_view> lines(text.begin(), text.end());
+    std::vector<std::string> phrases = ChoosePhrases(lines);
+    EXPECT_LE(phrases.size(), MaxPhraseCount);
+    PhraseIndex index = BuildPhraseIndex(phrases);
+    std::size_t before = 0, after = 0;
+    for (std::string_view line : lines) {
+        before += line.size();
+        after += PackLine(line, index).size();
+    }
+    EXPECT_LT(after * 4, before); // six-character phrases can take this to about a fifth
+    EXPECT_TRUE(ChoosePhrases({}).empty());
+    EXPECT_TRUE(ChoosePhrases(lines, 0).empty());
+}
+
+TEST(ChoosePhrases, TextWithHardlyARepeat) {
+    // Almost every substring is new: about five candidates for each of the 16,000 bytes.
+    std::mt19937 random(3);
+    std::vector<std::string> text(64);
+    for (std::string& line : text)
+        for (int k = 0; k < 250; ++k)
+            line += static_cast<char>(33 + random() % 93);
+    std::vector<std::string_view> lines(text.begin(), text.end());
+    std::vector<std::string> phrases = ChoosePhrases(lines);
+    EXPECT_EQ(phrases.size(), MaxPhraseCount);
+    PhraseIndex index = BuildPhraseIndex(phrases);
+    for (std::string_view line : lines)
+        EXPECT_LE(PackLine(line, index).size(), line.size());
+}
+
+} // namespace
+} // namespace tome

@@ -1,0 +1,222 @@
+#include "document/document_image.h"
+#include "source_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace tome {
+namespace {
+
+struct Read {
+    std::optional<Diagnostic> error;
+    SourceDocument document;
+    std::vector<Diagnostic> warnings;
+};
+
+Read ReadText(std::string_view source, SourceOptions options = {}) {
+    Read read;
+    read.error = ReadSource("doc.tome", source, options, read.document, read.warnings);
+    return read;
+}
+
+std::vector<std::string> LineBytes(const SourceDocument& document) {
+    std::vector<std::string> lines;
+    for (const DocumentLine& line : document.lines)
+        lines.push_back(line.bytes);
+    return lines;
+}
+
+TEST(ReadSource, DirectivesStylesAndText) {
+    Read read = ReadText("@title The Guide\n"
+                         "@scheme 4\n"
+                         "@margin 2\n"
+                         "@output file\n"
+                         "@menu-style 3\n"
+                         "@heading   Heading one  \n"
+                         "@info First info\n"
+                         "@info\n"
+                         "Before any section\n"
+                         "@section Keys\n"
+                         "{b}bold{/b} {i}it{/i} {u}un{/u} {{b} {x} {\n"
+                         "@@at sign {b}\n"
+                         "\tTabbed\n"
+                         "@section   Search  \n"
+                         "x\n"
+                         "@section\n"
+                         "y\n");
+    ASSERT_FALSE(read.error) << read.error->message;
+    const SourceDocument& d = read.document;
+    EXPECT_EQ(d.title, "The Guide");
+    EXPECT_EQ(d.scheme, 4);
+    EXPECT_EQ(d.margin, 2);
+    EXPECT_EQ(d.outputRights, 2);
+    EXPECT_EQ(d.menuStyle, 3);
+    EXPECT_EQ(d.headings, std::vector<std::string>{"Heading one"});
+    EXPECT_EQ(d.info, (std::vector<std::string>{"First info", ""}));
+    EXPECT_EQ(LineBytes(d), (std::vector<std::string>{
+                                "Before any section",
+                                "\x06"
+                                "bold\x05 \x10it\x11 \x03un\x04 {b} {x} {",
+                                "@at sign \x06",
+                                "\tTabbed",
+                                "x",
+                                "y",
+                            }));
+    ASSERT_EQ(d.sections.size(), 3u);
+    EXPECT_EQ(d.sections[0].firstLine, 2u);
+    EXPECT_EQ(d.sections[0].label, "Keys");
+    EXPECT_EQ(d.sections[1].firstLine, 5u);
+    EXPECT_EQ(d.sections[1].label, "Search");
+    EXPECT_EQ(d.sections[2].firstLine, 6u);
+    EXPECT_EQ(d.sections[2].label, "");
+    EXPECT_EQ(d.lines[4].sourceLine, 15u);
+    EXPECT_TRUE(read.warnings.empty());
+}
+
+TEST(ReadSource, DefaultsLineEndsAndTitleFromFileName) {
+    SourceDocument document;
+    std::vector<Diagnostic> warnings;
+    auto error = ReadSource("some/folder/user-guide.v2.tome", "\xEF\xBB\xBFone\r\ntwo\r\n\nlast",
+                            {}, document, warnings);
+    ASSERT_FALSE(error);
+    EXPECT_EQ(document.title, "user-guide.v2");
+    EXPECT_EQ(document.scheme, 0);
+    EXPECT_EQ(document.margin, 0);
+    EXPECT_EQ(document.outputRights, 3);
+    EXPECT_EQ(document.menuStyle, 1);
+    EXPECT_EQ(LineBytes(document), (std::vector<std::string>{"one", "two", "", "last"}));
+    EXPECT_EQ(TitleFromFileName(std::string(40, 'n')), std::string(30, 'n'));
+}
+
+TEST(ReadSource, TildeWarnsOncePerLine) {
+    Read read = ReadText("a~b~\nplain\n~\n");
+    ASSERT_FALSE(read.error);
+    EXPECT_EQ(read.document.lines[0].bytes, "a~b~");
+    ASSERT_EQ(read.warnings.size(), 2u);
+    EXPECT_EQ(read.warnings[0].line, 1u);
+    EXPECT_EQ(read.warnings[1].line, 3u);
+    EXPECT_NE(read.warnings[0].message.find("will not show"), std::string::npos);
+}
+
+TEST(ReadSource, ConvertsUtf8ToCodePage437) {
+    Read read = ReadText("é─┼╔ ☺ ⌂ ß\u00A0\n"
+                         "@title Café ♥\n");
+    ASSERT_FALSE(read.error) << read.error->message;
+    EXPECT_EQ(read.document.lines[0].bytes, "\x82\xC4\xC5\xC9 \x01 \x7F \xE1\xFF");
+    // Directive texts are strings, where even a style code's glyph may stand.
+    EXPECT_EQ(read.document.title, "Caf\x82 \x03");
+}
+
+TEST(ReadSource, LossyWritesQuestionMarks) {
+    SourceOptions lossy;
+    lossy.lossy = true;
+    Read read = ReadText("中x ♥ ♪ \xFF\n@info 中\n", lossy);
+    ASSERT_FALSE(read.error);
+    EXPECT_EQ(read.document.lines[0].bytes, "?x ? ? ?");
+    EXPECT_EQ(read.document.info[0], "?");
+}
+
+TEST(ReadSource, Cp437EncodingTakesBytesAsTheyStand) {
+    SourceOptions cp437;
+    cp437.encoding = SourceEncoding::Cp437;
+    Read read = ReadText("\x82\xC4\xC5{b}\xFF\t\r\n", cp437);
+    ASSERT_FALSE(read.error);
+    EXPECT_EQ(read.document.lines[0].bytes, "\x82\xC4\xC5\x06\xFF\t");
+    Read bad = ReadText("ab\x03", cp437);
+    ASSERT_TRUE(bad.error);
+    EXPECT_EQ(bad.error->message.substr(0, 25), "column 3: byte 3 is code ");
+}
+
+struct ErrorCase {
+    std::string source;
+    std::size_t line;
+    std::string message; // a part of the message
+};
+
+std::string Repeat(const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+std::string Sections(int count, bool labelled) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += (labelled ? "@section L" + std::to_string(i) : std::string("@section")) + "\nx\n";
+    return out;
+}
+
+TEST(ReadSource, ErrorsNameTheLineTheFigureAndTheLimit) {
+    const std::vector<ErrorCase> cases = {
+        {"x\n@bogus\n", 2, "unknown directive @bogus (write @@"},
+        {"@ x\n", 1, "unknown directive @ "},
+        {"@titles x\nx\n", 1, "unknown directive @titles"},
+        {"@title " + std::string(31, 't') + "\n", 1,
+         "the title is 31 characters long; the limit is 30"},
+        {"@title a\n@title b\n", 2, "@title is given twice (first on line 1)"},
+        {"@scheme 19\n", 1, "@scheme takes a number from 0 to 18, not '19'"},
+        {"@scheme -1\n", 1, "@scheme takes a number from 0 to 18"},
+        {"@margin 81\n", 1, "@margin takes a number from 0 to 80"},
+        {"@menu-style 0\n", 1, "@menu-style takes a number from 1 to 3"},
+        {"@output paper\n", 1, "@output takes print, file, both or none, not 'paper'"},
+        {Repeat("@heading h\n", 4), 4, "this is @heading line 4, and the limit is 3"},
+        {"@heading " + std::string(41, 'h') + "\n", 1, "heading line is 41 characters long"},
+        {Repeat("@info i\n", 11), 11, "this is @info line 11, and the limit is 10"},
+        {"@info " + std::string(59, 'i') + "\n", 1,
+         "the info line is 59 characters long; the limit is 58"},
+        {"@section " + std::string(41, 'l') + "\nx\n", 1,
+         "the label is 41 characters long; the limit is 40"},
+        {"@section\nx\n@section Late\ny\n", 3,
+         "a labelled @section after the unlabelled one on line 1"},
+        {Sections(57, true), 113, "this is labelled section 57, and the limit is 56"},
+        {Sections(56, true) + Sections(85, false), 281,
+         "this is section 141, and the limit is 140"},
+        {"@section A\n@section B\nx\n", 2, "two @section lines with no text line between them"},
+        {"x\n@section A\n", 2, "@section has no text line after it"},
+        {"@title Only directives\n", 1, "the document has no text lines"},
+        {"", 1, "the document has no text lines"},
+        {"ok\n" + std::string(256, 'w') + "\n", 2,
+         "the line is 256 characters wide once tabs are eight blanks; the limit is 255"},
+        {std::string(31, '\t') + "12345678\n", 1, "is 256 characters wide"},
+        {Repeat("x\n", 16801), 16801, "the document has 16,801 lines; the limit is 16,800"},
+        {"ab\xFF\n", 1, "column 3: byte 255 is not UTF-8 (a code page 437 file needs --encoding"},
+        {"éé中\n", 1, "column 3: '中' (U+4E2D) is not in code page 437 (--lossy writes ?"},
+        {"@info x中\n", 1, "column 8: '中' (U+4E2D) is not in code page 437"},
+        {"a♥\n", 1, "column 2: '♥' (U+2665) is code 3 of code page 437, which means a style code"},
+        {"♪\n", 1, "which means the end of a line inside a line"},
+        {"a\rb\n", 1, "column 2: U+000D is code 13"},
+        {"○\n", 1, "which means a tab"},
+        {"\x10\n", 1, "U+0010 is code 16 of code page 437, which means a style code"},
+    };
+    for (const ErrorCase& c : cases) {
+        Read read = ReadText(c.source);
+        std::string shown = c.source.substr(0, 40);
+        ASSERT_TRUE(read.error) << shown;
+        EXPECT_EQ(read.error->line, c.line) << shown;
+        EXPECT_NE(read.error->message.find(c.message), std::string::npos)
+            << shown << "\n  gave: " << read.error->message;
+    }
+}
+
+TEST(ReadSource, LimitsThemselvesAreAccepted) {
+    std::string source = "@title " + std::string(30, 't') + "\n" + Repeat("@heading h\n", 3) +
+                         Repeat("@info " + std::string(58, 'i') + "\n", 10) + "@section " +
+                         std::string(40, 'l') + "\n" + std::string(255, 'w') + "\n" +
+                         std::string(31, '\t') + "1234567\n" + Sections(55, true) +
+                         Sections(84, false) + Repeat("x\n", 16800 - 2 - 139);
+    Read read = ReadText(source);
+    ASSERT_FALSE(read.error) << read.error->line << ": " << read.error->message;
+    EXPECT_EQ(read.document.lines.size(), 16800u);
+    EXPECT_EQ(read.document.sections.size(), 140u);
+}
+
+TEST(FormatDiagnostic, FileLineMessage) {
+    EXPECT_EQ(FormatDiagnostic("a.tome", {12, "bad"}), "a.tome:12: bad");
+    EXPECT_EQ(FormatDiagnostic("a.tome", {0, "bad"}), "a.tome: bad");
+    EXPECT_EQ(GroupedNumber(64512), "64,512");
+    EXPECT_EQ(GroupedNumber(1234567), "1,234,567");
+    EXPECT_EQ(GroupedNumber(999), "999");
+}
+
+} // namespace
+} // namespace tome

@@ -1,0 +1,192 @@
+// One raw job through a private CUPS scheduler to a socket queue on the loopback port.
+#include "platform/cups_printer.h"
+#include "scratch.h"
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+namespace tome::test {
+namespace {
+
+bool Send(PrinterPort& printer, const std::string& bytes) {
+    return printer.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+bool Run(const std::string& command) {
+    return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A loopback port standing in for a network printer: takes one connection and keeps what
+// arrives until it closes.
+struct LoopbackPrinter {
+    LoopbackPrinter() {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener, 1);
+        socklen_t size = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+    }
+    ~LoopbackPrinter() { close(listener); }
+
+    // The bytes of one connection, waiting at most the given time.
+    std::string Receive(std::chrono::seconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        auto left = [&] {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            return static_cast<int>(std::max<long long>(ms.count(), 0));
+        };
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, left()) <= 0)
+            return "(no connection)";
+        int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        std::string bytes;
+        char buffer[4096];
+        for (;;) {
+            pollfd q{connection, POLLIN, 0};
+            if (poll(&q, 1, left()) <= 0)
+                break;
+            ssize_t n = read(connection, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(connection);
+        return bytes;
+    }
+
+    int listener = -1;
+    int port = 0;
+};
+
+// A scheduler of the test's own, listening on a unix socket in a scratch folder.
+struct PrivateCups {
+    PrivateCups() {
+        socketPath = dir.Path("cups.sock");
+        for (const char* sub : {"spool", "cache", "state", "tmp", "log", "ppd"}) {
+            mkdir(dir.Path(sub).c_str(), 0755);
+        }
+        std::string user;
+        if (geteuid() == 0) {
+            // The scheduler refuses to run its jobs as root.
+            passwd* lp = getpwnam("lp");
+            if (lp != nullptr) {
+                Run("chown -R lp:lp '" + dir.path + "'");
+                user = "User lp\nGroup lp\n";
+            }
+        }
+        WriteWhole(dir.Path("cupsd.conf"), "Listen " + socketPath +
+                                               "\n"
+                                               "Browsing No\nWebInterface No\nLogLevel warn\n"
+                                               "DefaultPolicy open\n"
+                                               "<Location />\n  Order allow,deny\n  Allow all\n"
+                                               "</Location>\n"
+                                               "<Policy open>\n  <Limit All>\n"
+                                               "    Order deny,allow\n  </Limit>\n</Policy>\n");
+        WriteWhole(dir.Path("cups-files.conf"),
+                   "ServerRoot " + dir.path + "\nRequestRoot " + dir.Path("spool") + "\nCacheDir " +
+                       dir.Path("cache") + "\nStateDir " + dir.Path("state") + "\nTempDir " +
+                       dir.Path("tmp") + "\nAccessLog " + dir.Path("log/access") + "\nErrorLog " +
+                       dir.Path("log/error") + "\nPageLog " + dir.Path("log/page") + "\n" + user);
+        pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("cupsd", "cupsd", "-f", "-c", dir.Path("cupsd.conf").c_str(), "-s",
+                   dir.Path("cups-files.conf").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && !Started(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        setenv("CUPS_SERVER", socketPath.c_str(), 1);
+        unsetenv("LPDEST");
+        unsetenv("PRINTER");
+        unsetenv("TOME_PRINTER");
+        cupsSetServer(nullptr); // forget any server a earlier test used
+    }
+    ~PrivateCups() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        unsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+    }
+    bool Started() const {
+        struct stat st;
+        return stat(socketPath.c_str(), &st) == 0;
+    }
+    bool Admin(const std::string& command) {
+        return Run("CUPS_SERVER='" + socketPath + "' " + command);
+    }
+
+    ScratchFolder dir;
+    std::string socketPath;
+    pid_t pid = -1;
+};
+
+bool HaveCups() {
+    return Run("command -v cupsd && command -v lpadmin");
+}
+
+TEST(CupsPrinter, RawJobReachesTheQueueUnchanged) {
+    if (!HaveCups())
+        GTEST_SKIP() << "cupsd and lpadmin are not installed (packages cups-daemon, cups-client)";
+    PrivateCups cups;
+    ASSERT_TRUE(cups.Started());
+    LoopbackPrinter device;
+    ASSERT_TRUE(
+        cups.Admin("lpadmin -p tome-test -E -v socket://127.0.0.1:" + std::to_string(device.port)));
+    ASSERT_TRUE(cups.Admin("lpadmin -d tome-test"));
+
+    auto printer = OpenCupsPrinter();
+    EXPECT_EQ(printer->Status(), printer_status::Ready);
+    std::string job = std::string("\x1b&l66P\x1b(s5B\0\x1a\xc4\r\n\f", 18);
+    ASSERT_TRUE(printer->BeginJob("Caf\x82 guide"));
+    EXPECT_TRUE(Send(*printer, job.substr(0, 7)));
+    EXPECT_TRUE(Send(*printer, job.substr(7)));
+    EXPECT_TRUE(printer->EndJob());
+    EXPECT_EQ(device.Receive(std::chrono::seconds(30)), job);
+}
+
+TEST(CupsPrinter, ReadyOnlyWhileAcceptingAndNotStopped) {
+    if (!HaveCups())
+        GTEST_SKIP() << "cupsd and lpadmin are not installed (packages cups-daemon, cups-client)";
+    PrivateCups cups;
+    ASSERT_TRUE(cups.Started());
+    auto printer = OpenCupsPrinter();
+    EXPECT_EQ(printer->Status(), printer_status::Offline) << "no destination at all";
+    ASSERT_TRUE(cups.Admin("lpadmin -p tome-test -E -v socket://127.0.0.1:9"));
+    ASSERT_TRUE(cups.Admin("lpadmin -d tome-test"));
+    EXPECT_EQ(printer->Status(), printer_status::Ready);
+    ASSERT_TRUE(cups.Admin("cupsreject tome-test"));
+    EXPECT_EQ(printer->Status(), printer_status::Offline);
+    ASSERT_TRUE(cups.Admin("cupsaccept tome-test"));
+    ASSERT_TRUE(cups.Admin("cupsdisable tome-test"));
+    EXPECT_EQ(printer->Status(), printer_status::Offline);
+    ASSERT_TRUE(cups.Admin("cupsenable tome-test"));
+    EXPECT_EQ(printer->Status(), printer_status::Ready);
+    setenv("LPDEST", "no-such-queue", 1);
+    EXPECT_EQ(printer->Status(), printer_status::Offline) << "LPDEST comes first";
+    unsetenv("LPDEST");
+}
+
+} // namespace
+} // namespace tome::test

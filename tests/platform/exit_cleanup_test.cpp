@@ -1,0 +1,51 @@
+#include "platform/exit_cleanup.h"
+#include "platform/posix_file_system.h"
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+namespace tome::test {
+namespace {
+
+bool Exists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// What a signal in the middle of writing leaves behind: nothing half written, and an old
+// file either untouched (replaced through a stand-in) or as the writing in place left it.
+TEST(SignalCleanup, RemovesOnlyHalfWrittenFiles) {
+    ScratchFolder dir;
+    PosixFileSystem fs;
+    WriteWhole(dir.Path("old.txt"), "old text");
+    WriteWhole(dir.Path("inplace.txt"), "in place");
+
+    FileHandle fresh = fs.CreateFile(dir.Path("new.txt"));
+    FileHandle standIn = fs.CreateReplacement(dir.Path("old.txt"));
+    FileHandle inPlace = fs.CreateFile(dir.Path("inplace.txt"));
+    ASSERT_NE(fresh, NoFile);
+    ASSERT_NE(standIn, NoFile);
+    ASSERT_NE(inPlace, NoFile);
+    EXPECT_EQ(EntryCount(dir.path), 4u); // the stand-in stands beside the old file
+
+    RunSignalCleanup();
+    EXPECT_FALSE(Exists(dir.Path("new.txt")));
+    EXPECT_EQ(ReadWhole(dir.Path("old.txt")), "old text");
+    EXPECT_TRUE(Exists(dir.Path("inplace.txt")));
+    EXPECT_EQ(EntryCount(dir.path), 2u);
+    fs.DiscardFile(fresh);
+    fs.DiscardFile(standIn);
+    fs.CloseFile(inPlace);
+}
+
+TEST(SignalCleanup, ForgetsClosedFiles) {
+    ScratchFolder dir;
+    PosixFileSystem fs;
+    FileHandle file = fs.CreateFile(dir.Path("done.txt"));
+    ASSERT_NE(file, NoFile);
+    ASSERT_TRUE(fs.CloseFile(file));
+    RunSignalCleanup();
+    EXPECT_TRUE(Exists(dir.Path("done.txt")));
+}
+
+} // namespace
+} // namespace tome::test

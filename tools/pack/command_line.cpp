@@ -1,0 +1,315 @@
+// tome-pack's options and its three modes: pack a source, pack a raw image, dump an image.
+#include "command_line.h"
+
+#include "document/document_image.h"
+#include "document_packer.h"
+#include "reader_file.h"
+#include "source_reader.h"
+
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+
+#ifndef TOME_VERSION
+#define TOME_VERSION "unknown"
+#endif
+
+namespace tome {
+
+namespace {
+
+constexpr std::string_view Program = "tome-pack";
+
+constexpr std::string_view HelpText =
+    R"(Usage: tome-pack [OPTION]... SOURCE -o OUTPUT
+  or:  tome-pack [OPTION]... --from-image IMAGE -o OUTPUT
+  or:  tome-pack --dump-image EXECUTABLE > IMAGE
+Pack the text document SOURCE into OUTPUT, a copy of the tome reader that shows it.
+
+  -o, --output=OUTPUT      the reader to write; it is replaced only once complete
+      --reader=PATH        the reader to copy (default: the tome beside tome-pack)
+      --encoding=ENCODING  read SOURCE as utf-8 (the default) or cp437
+      --lossy              write ? for characters code page 437 cannot store
+      --no-pack            store the lines as they are, without phrase packing
+      --from-image=IMAGE   pack a raw document image of 102,418 bytes instead
+      --dump-image=EXECUTABLE
+                           write the raw document image of a reader to standard output
+  -h, --help               show this help and exit
+      --version            show the version and exit
+
+SOURCE holds one document line per line of text. Directives stand on lines of their own:
+  @title TEXT          the title on the top bar (default: the file name)
+  @scheme N            colour scheme 0 to 18 (default 0)
+  @margin N            blanks before every line, 0 to 80 (default 0)
+  @output KIND         print, file, both (the default) or none
+  @menu-style N        contents menu colours, 1 to 3 (default 1)
+  @heading TEXT        a contents menu heading line (up to 3)
+  @info [TEXT]         a line of the info box (up to 10)
+  @section [LABEL]     the next line starts a section, with a contents menu entry when
+                       it has a LABEL; labelled sections come first
+  @@TEXT               a text line that begins with @TEXT
+In text lines {b}...{/b} is bold, {i}...{/i} italic, {u}...{/u} underline and {{ a
+brace; a tab shows as eight blanks and ~ is a hidden mark.
+
+Limits: 16,800 lines, 64,512 body bytes once packed, 140 sections of which 56 labelled,
+255 characters a line (tabs as eight), a title of 30, headings and labels of 40, info
+lines of 58 characters.
+
+Exit status is 0 on success and 1 after an error; OUTPUT is then left as it was.
+)";
+
+struct Options {
+    std::string source;
+    std::string output;
+    std::string reader;
+    std::string fromImage;
+    std::string dumpImage;
+    SourceOptions sourceOptions;
+    PackOptions packOptions;
+    bool help = false;
+    bool version = false;
+};
+
+// Reports an error; gives the exit status for it.
+int Fail(std::ostream& err, std::string_view message) {
+    err << Program << ": " << message << '\n';
+    return 1;
+}
+
+// Reports a mistake in the command line, with the pointer to --help.
+int Usage(std::ostream& err, std::string_view message) {
+    err << Program << ": " << message << '\n'
+        << "Try '" << Program << " --help' for more information.\n";
+    return 1;
+}
+
+// Reads the options into options; gives the usage fault of the first bad one.
+std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Options& options) {
+    auto takesValue = [](std::string_view name) {
+        return name == "-o" || name == "--output" || name == "--reader" || name == "--encoding" ||
+               name == "--from-image" || name == "--dump-image";
+    };
+    bool onlyFiles = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (!options.source.empty())
+                return "more than one SOURCE: '" + options.source + "' and '" + arg + "'";
+            options.source = arg;
+            continue;
+        }
+        if (arg == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        std::string name = arg, value;
+        bool hasValue = false;
+        if (std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+            hasValue = true;
+        } else if (arg.starts_with("-o") && arg.size() > 2) {
+            name = "-o";
+            value = arg.substr(2);
+            hasValue = true;
+        }
+        if (takesValue(name)) {
+            if (!hasValue) {
+                if (i + 1 >= args.size())
+                    return "option '" + name + "' needs a value";
+                value = args[++i];
+            }
+            if (name == "-o" || name == "--output")
+                options.output = value;
+            else if (name == "--reader")
+                options.reader = value;
+            else if (name == "--from-image")
+                options.fromImage = value;
+            else if (name == "--dump-image")
+                options.dumpImage = value;
+            else if (value == "utf-8" || value == "utf8" || value == "UTF-8")
+                options.sourceOptions.encoding = SourceEncoding::Utf8;
+            else if (value == "cp437" || value == "CP437" || value == "437")
+                options.sourceOptions.encoding = SourceEncoding::Cp437;
+            else
+                return "unknown encoding '" + value + "' (use utf-8 or cp437)";
+            continue;
+        }
+        if (hasValue)
+            return "option '" + name + "' takes no value";
+        if (name == "-h" || name == "--help")
+            options.help = true;
+        else if (name == "--version")
+            options.version = true;
+        else if (name == "--lossy")
+            options.sourceOptions.lossy = true;
+        else if (name == "--no-pack")
+            options.packOptions.packing = false;
+        else
+            return "unknown option '" + arg + "'";
+    }
+    return std::nullopt;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+int DumpImage(const Options& options, std::ostream& out, std::ostream& err) {
+    std::string reader;
+    if (auto fault = ReadWholeFile(options.dumpImage, reader))
+        return Fail(err, *fault);
+    std::vector<std::uint8_t> raw;
+    if (auto fault = ExtractImage(reader, raw))
+        return Fail(err, options.dumpImage + ": " + *fault);
+    out.write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+    out.flush();
+    if (!out)
+        return Fail(err, "cannot write the image to standard output");
+    return 0;
+}
+
+// The image of a raw image file, checked as the reader checks its own at start-up.
+int LoadRawImage(const Options& options, std::vector<std::uint8_t>& raw, std::ostream& err) {
+    std::string bytes;
+    if (auto fault = ReadWholeFile(options.fromImage, bytes))
+        return Fail(err, *fault);
+    if (bytes.size() != RawImageSize)
+        return Fail(err, options.fromImage + ": a raw image has " + GroupedNumber(RawImageSize) +
+                             " bytes; this file has " + GroupedNumber(bytes.size()));
+    raw.assign(bytes.begin(), bytes.end());
+    std::string fault;
+    if (!ValidateImage(BindRawImage(raw.data()), fault))
+        return Fail(err, options.fromImage + ": the document image is damaged: " + fault);
+    return 0;
+}
+
+// Body bytes a raw image uses: up to the line end of the line that ends last.
+std::size_t BodyBytesUsed(const DocumentImage& image) {
+    std::size_t used = 0;
+    for (std::size_t n = 1; n <= LineCount(image); ++n) {
+        std::size_t p = LineStart(image, n);
+        while (p < BodySize && image.body[p] != CarriageReturn)
+            ++p;
+        used = std::max(used, p + 1);
+    }
+    return used;
+}
+
+// "1 line", "2 lines", "16,800 lines".
+std::string Counted(std::size_t count, std::string_view thing) {
+    std::string text = GroupedNumber(count);
+    text += ' ';
+    text += thing;
+    if (count != 1)
+        text += 's';
+    return text;
+}
+
+std::string Summary(const std::string& output, const DocumentImage& image,
+                    const PackedDocument* packed) {
+    std::string summary = output + ": " + Counted(LineCount(image), "line") + ", " +
+                          Counted(SectionCount(image), "section") + ", " +
+                          GroupedNumber(BodyBytesUsed(image)) + " of " + GroupedNumber(BodySize) +
+                          " body bytes used";
+    if (!packed)
+        return summary;
+    if (!PackingOn(image))
+        return summary + ", not packed";
+    std::size_t saved =
+        packed->textBytes > packed->bodyBytes ? packed->textBytes - packed->bodyBytes : 0;
+    std::size_t percent =
+        packed->textBytes ? (saved * 100 + packed->textBytes / 2) / packed->textBytes : 0;
+    return summary + ", packing saved " + Counted(saved, "byte") + " (" + std::to_string(percent) +
+           "%)";
+}
+
+} // namespace
+
+int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options options;
+    if (auto fault = ParseOptions(args, options))
+        return Usage(err, *fault);
+    if (options.help) {
+        out << HelpText;
+        return 0;
+    }
+    if (options.version) {
+        out << Program << " (tome) " << TOME_VERSION << '\n';
+        return 0;
+    }
+    if (!options.dumpImage.empty()) {
+        if (!options.source.empty() || !options.output.empty() || !options.fromImage.empty())
+            return Usage(err, "--dump-image takes no SOURCE, OUTPUT or --from-image");
+        return DumpImage(options, out, err);
+    }
+    if (options.source.empty() && options.fromImage.empty())
+        return Usage(err, "no SOURCE given");
+    if (!options.source.empty() && !options.fromImage.empty())
+        return Usage(err, "give either SOURCE or --from-image, not both");
+    if (options.output.empty())
+        return Usage(err, "no OUTPUT given (-o OUTPUT)");
+    const std::string& input = options.source.empty() ? options.fromImage : options.source;
+    if (SameFile(input, options.output))
+        return Fail(err, "OUTPUT " + options.output + " is the input file itself");
+
+    if (options.reader.empty()) {
+        std::string folder = ProgramFolder();
+        if (folder.empty())
+            return Fail(err, "cannot find the folder of tome-pack; name the reader with "
+                             "--reader");
+        options.reader = folder + "/tome";
+    }
+    std::string reader;
+    if (auto fault = ReadWholeFile(options.reader, reader))
+        return Fail(err, *fault + " (the reader to copy; name another with --reader)");
+    std::size_t offset = 0;
+    if (auto fault = FindImage(reader, offset))
+        return Fail(err, options.reader + ": " + *fault);
+    mode_t mode = 0755;
+    if (auto fault = FileMode(options.reader, mode))
+        return Fail(err, *fault);
+
+    std::vector<std::uint8_t> raw;
+    PackedDocument packed;
+    if (!options.fromImage.empty()) {
+        if (int status = LoadRawImage(options, raw, err))
+            return status;
+    } else {
+        std::string source;
+        if (auto fault = ReadWholeFile(options.source, source))
+            return Fail(err, *fault);
+        SourceDocument document;
+        std::vector<Diagnostic> warnings;
+        std::optional<Diagnostic> error =
+            ReadSource(options.source, source, options.sourceOptions, document, warnings);
+        for (const Diagnostic& warning : warnings)
+            err << FormatDiagnostic(options.source, {warning.line, "warning: " + warning.message})
+                << '\n';
+        if (!error)
+            error = PackDocument(document, options.packOptions, packed);
+        if (error) {
+            err << FormatDiagnostic(options.source, *error) << '\n';
+            return 1;
+        }
+        raw = std::move(packed.raw);
+        if (auto fault = VerifyPackedImage(raw, document))
+            return Fail(err, "the packed document fails its check (" + *fault +
+                                 "); nothing was written");
+    }
+
+    std::string executable;
+    if (auto fault = WriteReader(reader, raw, executable))
+        return Fail(err, options.reader + ": " + *fault);
+    if (auto fault = ReplaceFile(options.output, executable, mode))
+        return Fail(err, *fault);
+    out << Summary(options.output, BindRawImage(raw.data()),
+                   options.fromImage.empty() ? &packed : nullptr)
+        << '\n';
+    return 0;
+}
+
+} // namespace tome

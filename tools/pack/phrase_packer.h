@@ -1,0 +1,43 @@
+// Phrase selection and optimal packing of document lines against a phrase table.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tome {
+
+constexpr std::size_t MaxPhraseCount = 128;
+constexpr std::size_t ShortestPhrase = 2;
+constexpr std::size_t LongestPhrase = 6;
+
+// A byte that may stand in a phrase: printable, and neither tab, tilde nor a style code.
+inline bool IsPhraseCharacter(std::uint8_t c) {
+    return c >= 32 && c <= 125;
+}
+
+// The phrases of a table, indexed by their first two characters for matching.
+struct PhraseIndex {
+    std::vector<std::string> phrases;  // phrase i has code 127 + i
+    std::vector<std::int16_t> head;    // first phrase for each two-byte start, or -1
+    std::vector<std::int16_t> next;    // next phrase with the same start, or -1
+    std::vector<std::uint8_t> enabled; // a phrase switched off is skipped in matching
+};
+
+PhraseIndex BuildPhraseIndex(const std::vector<std::string>& phrases);
+
+// The fewest bytes line can be packed into with the enabled phrases.
+std::size_t PackedSize(std::string_view line, const PhraseIndex& index);
+
+// Packs line into the fewest bytes: each phrase occurrence may become its code (127 + i).
+std::string PackLine(std::string_view line, const PhraseIndex& index);
+
+// Chooses up to maxPhrases phrases of 2 to 6 phrase characters that make the lines, each
+// packed with PackLine, as small as it can.
+std::vector<std::string> ChoosePhrases(const std::vector<std::string_view>& lines,
+                                       std::size_t maxPhrases = MaxPhraseCount);
+
+} // namespace tome

@@ -1,0 +1,549 @@
+// The source format: one document line per source line, directives on lines that begin with
+// "@", inline style marks in braces, characters converted to code page 437.
+#include "source_reader.h"
+
+#include "document/document_image.h"
+#include "support/cp437.h"
+
+#include <array>
+#include <charconv>
+
+namespace tome {
+
+namespace {
+
+// One character of a source line, with its column (from 1) for messages. A code page 437
+// source gives its byte as it stands; a UTF-8 source gives only the code point.
+struct SourceChar {
+    char32_t code = 0;
+    int byte = -1;
+    std::size_t column = 0;
+};
+
+using SourceText = std::vector<SourceChar>;
+
+std::string Utf8(char32_t code) {
+    std::string out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+std::string Hex(std::uint32_t value, int digits) {
+    constexpr char Digits[] = "0123456789ABCDEF";
+    std::string out(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        out[static_cast<std::size_t>(i)] = Digits[value & 15];
+    return out;
+}
+
+// How a message names a character: 'é' (U+00E9), or U+0003 for an invisible one, or the
+// byte value for a code page 437 source.
+// (Built by appending: GCC 12 warns falsely on a literal + a temporary string at -O3.)
+std::string Describe(const SourceChar& c) {
+    std::string out;
+    if (c.byte >= 0) {
+        out = "byte ";
+        out += std::to_string(c.byte);
+        return out;
+    }
+    std::string code = "U+";
+    code += Hex(c.code, c.code > 0xFFFF ? 6 : 4);
+    bool visible = c.code >= 0x20 && c.code != 0x7F && !(c.code >= 0x80 && c.code < 0xA0);
+    if (!visible)
+        return code;
+    out.push_back('\'');
+    out.append(Utf8(c.code));
+    out.append("' (");
+    out.append(code);
+    out.push_back(')');
+    return out;
+}
+
+Diagnostic At(std::size_t line, const SourceChar& c, const std::string& message) {
+    return {line, "column " + std::to_string(c.column) + ": " + message};
+}
+
+// Decodes one UTF-8 sequence at text[i]; gives its length, or 0 when it is not valid UTF-8
+// (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& code) {
+    auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+    std::uint8_t lead = byte(i);
+    std::size_t length;
+    char32_t min;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, min = 0x80, code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, min = 0x800, code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, min = 0x10000, code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+std::optional<Diagnostic> DecodeLine(std::string_view line, std::size_t lineNumber,
+                                     const SourceOptions& options, SourceText& out) {
+    out.clear();
+    if (options.encoding == SourceEncoding::Cp437) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            auto b = static_cast<std::uint8_t>(line[i]);
+            out.push_back({b < 0x80 ? char32_t{b} : Cp437ToUnicode(b), b, i + 1});
+        }
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < line.size();) {
+        char32_t code = 0;
+        std::size_t length = DecodeUtf8(line, i, code);
+        SourceChar c{code, -1, out.size() + 1};
+        if (length == 0) {
+            if (!options.lossy)
+                return At(lineNumber, c,
+                          "byte " + std::to_string(static_cast<std::uint8_t>(line[i])) +
+                              " is not UTF-8 (a code page 437 file needs --encoding cp437)");
+            c.code = '?';
+            length = 1;
+        }
+        out.push_back(c);
+        i += length;
+    }
+    return std::nullopt;
+}
+
+// The code page 437 byte of c, or "?" under --lossy when it has none.
+std::optional<Diagnostic> CodeOf(const SourceChar& c, std::size_t line,
+                                 const SourceOptions& options, std::uint8_t& code) {
+    if (c.byte >= 0) {
+        code = static_cast<std::uint8_t>(c.byte);
+        return std::nullopt;
+    }
+    if (std::optional<std::uint8_t> mapped = UnicodeToCp437(c.code)) {
+        code = *mapped;
+        return std::nullopt;
+    }
+    if (options.lossy) {
+        code = '?';
+        return std::nullopt;
+    }
+    return At(line, c, Describe(c) + " is not in code page 437 (--lossy writes ? for it)");
+}
+
+// What a byte means inside a stored line, for the characters that cannot be stored there.
+std::string_view LineByteMeaning(std::uint8_t code) {
+    switch (code) {
+    case CarriageReturn:
+        return "the end of a line";
+    case TabByte:
+        return "a tab";
+    case UnderlineOn:
+    case UnderlineOff:
+    case BoldOff:
+    case BoldOn:
+    case ItalicOn:
+    case ItalicOff:
+        return "a style code";
+    default:
+        return {};
+    }
+}
+
+// Text of a directive (title, heading, label, info line): characters only, no style marks.
+std::optional<Diagnostic> ConvertPlain(const SourceText& text, std::size_t from, std::size_t line,
+                                       const SourceOptions& options, std::string& out) {
+    out.clear();
+    for (std::size_t k = from; k < text.size(); ++k) {
+        std::uint8_t code = 0;
+        if (auto error = CodeOf(text[k], line, options, code))
+            return error;
+        out += static_cast<char>(code);
+    }
+    return std::nullopt;
+}
+
+struct StyleMark {
+    std::string_view text; // after the opening brace
+    std::uint8_t code;
+};
+
+constexpr std::array<StyleMark, 6> StyleMarks = {{
+    {"b}", BoldOn},
+    {"/b}", BoldOff},
+    {"i}", ItalicOn},
+    {"/i}", ItalicOff},
+    {"u}", UnderlineOn},
+    {"/u}", UnderlineOff},
+}};
+
+bool MarkAt(const SourceText& text, std::size_t k, std::string_view mark) {
+    if (k + mark.size() > text.size())
+        return false;
+    for (std::size_t j = 0; j < mark.size(); ++j)
+        if (text[k + j].code != static_cast<char32_t>(mark[j]))
+            return false;
+    return true;
+}
+
+// A document text line: style marks become style codes, "{{" a brace, tabs stay tabs.
+std::optional<Diagnostic> ConvertText(const SourceText& text, std::size_t from, std::size_t line,
+                                      const SourceOptions& options, std::string& out,
+                                      bool& hasTilde) {
+    out.clear();
+    hasTilde = false;
+    for (std::size_t k = from; k < text.size(); ++k) {
+        const SourceChar& c = text[k];
+        if (c.code == '{') {
+            if (MarkAt(text, k + 1, "{")) {
+                out += '{';
+                ++k;
+                continue;
+            }
+            const StyleMark* found = nullptr;
+            for (const StyleMark& mark : StyleMarks)
+                if (MarkAt(text, k + 1, mark.text))
+                    found = &mark;
+            if (found) {
+                out += static_cast<char>(found->code);
+                k += found->text.size();
+                continue;
+            }
+        }
+        if (c.code == '\t') {
+            out += static_cast<char>(TabByte);
+            continue;
+        }
+        std::uint8_t code = 0;
+        if (auto error = CodeOf(c, line, options, code))
+            return error;
+        if (code == Tilde)
+            hasTilde = true;
+        std::string_view meaning = LineByteMeaning(code);
+        if (!meaning.empty()) {
+            if (!options.lossy)
+                return At(line, c,
+                          Describe(c) + " is code " + std::to_string(code) +
+                              " of code page 437, which means " + std::string(meaning) +
+                              " inside a line and cannot be stored as a character (--lossy "
+                              "writes ? for it)");
+            code = '?';
+        }
+        out += static_cast<char>(code);
+    }
+    return std::nullopt;
+}
+
+std::optional<unsigned> SmallNumber(std::string_view text) {
+    unsigned value = 0;
+    if (text.empty() || text.size() > 3)
+        return std::nullopt;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string TooLong(std::string_view what, std::size_t length, std::size_t limit) {
+    return std::string(what) + " is " + std::to_string(length) + " characters long; the limit is " +
+           std::to_string(limit);
+}
+
+// The directives given at most once, and where each was given.
+struct Given {
+    std::size_t title = 0, scheme = 0, margin = 0, output = 0, menuStyle = 0;
+};
+
+// What reading has gathered so far beside the document itself.
+struct ReadState {
+    const SourceOptions& options;
+    SourceDocument& document;
+    std::vector<Diagnostic>& warnings;
+    SourceText text; // the line in hand
+    Given given;
+    bool pendingSection = false; // a @section waits for its first line
+    std::size_t pendingSectionLine = 0;
+    std::string pendingLabel;
+    std::size_t firstUnlabelled = 0; // the source line of the first unlabelled @section
+    std::size_t lastLine = 0;
+};
+
+std::optional<Diagnostic> TextLine(ReadState& state, std::size_t line, std::size_t from) {
+    std::string bytes;
+    bool hasTilde = false;
+    if (auto error = ConvertText(state.text, from, line, state.options, bytes, hasTilde))
+        return error;
+    std::size_t width = ExpandedWidth(bytes);
+    if (width > LineCapacity)
+        return Diagnostic{line, "the line is " + std::to_string(width) +
+                                    " characters wide once tabs are eight blanks; the limit is " +
+                                    std::to_string(LineCapacity)};
+    if (hasTilde)
+        state.warnings.push_back({line, "~ is the hidden mark: it takes no column and will not "
+                                        "show, in files or on paper"});
+    if (state.pendingSection) {
+        state.document.sections.push_back({state.document.lines.size() + 1, state.pendingLabel});
+        state.pendingSection = false;
+    }
+    state.document.lines.push_back({std::move(bytes), line});
+    return std::nullopt;
+}
+
+// A directive that may stand only once; given holds the line where it stood first.
+std::optional<Diagnostic> Once(std::size_t line, std::string_view name, std::size_t& given) {
+    if (given != 0)
+        return Diagnostic{line, std::string(name) + " is given twice (first on line " +
+                                    std::to_string(given) + ")"};
+    given = line;
+    return std::nullopt;
+}
+
+std::optional<Diagnostic> TitleDirective(ReadState& state, std::size_t line,
+                                         const std::string& argument) {
+    if (auto error = Once(line, "@title", state.given.title))
+        return error;
+    if (argument.size() > TitleCapacity)
+        return Diagnostic{line, TooLong("the title", argument.size(), TitleCapacity)};
+    state.document.title = argument;
+    return std::nullopt;
+}
+
+std::optional<Diagnostic> NumberDirective(std::size_t line, std::string_view name,
+                                          std::size_t& given, const std::string& argument,
+                                          unsigned low, unsigned high, std::uint8_t& field) {
+    if (auto error = Once(line, name, given))
+        return error;
+    std::optional<unsigned> value = SmallNumber(argument);
+    if (!value || *value < low || *value > high)
+        return Diagnostic{line, std::string(name) + " takes a number from " + std::to_string(low) +
+                                    " to " + std::to_string(high) + ", not '" + argument + "'"};
+    field = static_cast<std::uint8_t>(*value);
+    return std::nullopt;
+}
+
+std::optional<Diagnostic> OutputDirective(ReadState& state, std::size_t line,
+                                          const std::string& argument) {
+    if (auto error = Once(line, "@output", state.given.output))
+        return error;
+    constexpr std::array<std::pair<std::string_view, std::uint8_t>, 4> Rights = {{
+        {"none", 0},
+        {"print", 1},
+        {"file", 2},
+        {"both", 3},
+    }};
+    for (auto [name, rights] : Rights) {
+        if (argument == name) {
+            state.document.outputRights = rights;
+            return std::nullopt;
+        }
+    }
+    return Diagnostic{line, "@output takes print, file, both or none, not '" + argument + "'"};
+}
+
+// A directive that adds a line to a list of at most maxCount, each of at most capacity.
+std::optional<Diagnostic> ListDirective(std::size_t line, std::string_view name,
+                                        std::string_view what, const std::string& argument,
+                                        std::size_t maxCount, std::size_t capacity,
+                                        std::vector<std::string>& list) {
+    if (list.size() == maxCount)
+        return Diagnostic{line, "this is " + std::string(name) + " line " +
+                                    std::to_string(maxCount + 1) + ", and the limit is " +
+                                    std::to_string(maxCount)};
+    if (argument.size() > capacity)
+        return Diagnostic{line, TooLong("the " + std::string(what), argument.size(), capacity)};
+    list.push_back(argument);
+    return std::nullopt;
+}
+
+std::optional<Diagnostic> SectionDirective(ReadState& state, std::size_t line,
+                                           const std::string& label) {
+    if (state.pendingSection)
+        return Diagnostic{line, "two @section lines with no text line between them (the first "
+                                "is on line " +
+                                    std::to_string(state.pendingSectionLine) + ")"};
+    std::size_t count = state.document.sections.size() + 1;
+    if (count > MaxSections)
+        return Diagnostic{line, "this is section " + std::to_string(count) + ", and the limit is " +
+                                    std::to_string(MaxSections)};
+    if (!label.empty()) {
+        if (state.firstUnlabelled != 0)
+            return Diagnostic{line, "a labelled @section after the unlabelled one on line " +
+                                        std::to_string(state.firstUnlabelled) +
+                                        "; labelled sections come first"};
+        if (count > MaxMenuEntries)
+            return Diagnostic{line, "this is labelled section " + std::to_string(count) +
+                                        ", and the limit is " + std::to_string(MaxMenuEntries)};
+        if (label.size() > LabelCapacity)
+            return Diagnostic{line, TooLong("the label", label.size(), LabelCapacity)};
+    } else if (state.firstUnlabelled == 0) {
+        state.firstUnlabelled = line;
+    }
+    state.pendingSection = true;
+    state.pendingSectionLine = line;
+    state.pendingLabel = label;
+    return std::nullopt;
+}
+
+std::optional<Diagnostic> Directive(ReadState& state, std::size_t line) {
+    SourceText& text = state.text;
+    std::size_t k = 1;
+    std::string word;
+    for (; k < text.size() && text[k].code != ' ' && text[k].code != '\t'; ++k)
+        word += text[k].code < 0x80 ? static_cast<char>(text[k].code) : '?';
+    while (k < text.size() && (text[k].code == ' ' || text[k].code == '\t'))
+        ++k;
+    std::size_t end = text.size();
+    while (end > k && (text[end - 1].code == ' ' || text[end - 1].code == '\t'))
+        --end;
+    text.resize(end);
+    std::string argument;
+    if (auto error = ConvertPlain(text, k, line, state.options, argument))
+        return error;
+
+    SourceDocument& document = state.document;
+    if (word == "title")
+        return TitleDirective(state, line, argument);
+    if (word == "scheme")
+        return NumberDirective(line, "@scheme", state.given.scheme, argument, 0, 18,
+                               document.scheme);
+    if (word == "margin")
+        return NumberDirective(line, "@margin", state.given.margin, argument, 0,
+                               static_cast<unsigned>(MaxLeftMargin), document.margin);
+    if (word == "menu-style")
+        return NumberDirective(line, "@menu-style", state.given.menuStyle, argument, 1, 3,
+                               document.menuStyle);
+    if (word == "output")
+        return OutputDirective(state, line, argument);
+    if (word == "heading")
+        return ListDirective(line, "@heading", "heading line", argument, MaxHeadings,
+                             HeadingCapacity, document.headings);
+    if (word == "info")
+        return ListDirective(line, "@info", "info line", argument, MaxInfoLines, InfoCapacity,
+                             document.info);
+    if (word == "section")
+        return SectionDirective(state, line, argument);
+    return Diagnostic{line, "unknown directive @" + word +
+                                " (write @@ for a text line that begins with @)"};
+}
+
+std::optional<Diagnostic> SourceLine(ReadState& state, std::string_view bytes, std::size_t line) {
+    if (auto error = DecodeLine(bytes, line, state.options, state.text))
+        return error;
+    state.lastLine = line;
+    const SourceText& text = state.text;
+    if (!text.empty() && text[0].code == '@') {
+        if (text.size() >= 2 && text[1].code == '@')
+            return TextLine(state, line, 1);
+        return Directive(state, line);
+    }
+    return TextLine(state, line, 0);
+}
+
+std::optional<Diagnostic> FinishSource(ReadState& state) {
+    const SourceDocument& document = state.document;
+    if (state.pendingSection)
+        return Diagnostic{state.pendingSectionLine, "@section has no text line after it"};
+    if (document.lines.empty())
+        return Diagnostic{std::max<std::size_t>(state.lastLine, 1),
+                          "the document has no text lines; it needs at least one"};
+    if (document.lines.size() > MaxLines)
+        return Diagnostic{document.lines[MaxLines].sourceLine,
+                          "the document has " + GroupedNumber(document.lines.size()) +
+                              " lines; the limit is " + GroupedNumber(MaxLines)};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic) {
+    std::string out(fileName);
+    if (diagnostic.line != 0) {
+        out += ':';
+        out += std::to_string(diagnostic.line);
+    }
+    out += ": ";
+    out += diagnostic.message;
+    return out;
+}
+
+std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view source,
+                                     const SourceOptions& options, SourceDocument& document,
+                                     std::vector<Diagnostic>& warnings) {
+    if (options.encoding == SourceEncoding::Utf8 && source.starts_with("\xEF\xBB\xBF"))
+        source.remove_prefix(3);
+    document = SourceDocument{};
+    document.title = TitleFromFileName(fileName);
+    ReadState state{options, document, warnings, {}, {}, false, 0, {}, 0, 0};
+    std::size_t line = 0;
+    while (!source.empty()) {
+        std::size_t end = source.find('\n');
+        std::string_view text = source.substr(0, end);
+        source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
+        if (text.ends_with('\r'))
+            text.remove_suffix(1);
+        if (auto error = SourceLine(state, text, ++line))
+            return error;
+    }
+    return FinishSource(state);
+}
+
+std::string TitleFromFileName(std::string_view fileName) {
+    std::size_t slash = fileName.find_last_of('/');
+    if (slash != std::string_view::npos)
+        fileName.remove_prefix(slash + 1);
+    std::size_t dot = fileName.find_last_of('.');
+    if (dot != std::string_view::npos && dot > 0)
+        fileName = fileName.substr(0, dot);
+    std::string title;
+    for (std::size_t i = 0; i < fileName.size() && title.size() < TitleCapacity;) {
+        char32_t code = 0;
+        std::size_t length = DecodeUtf8(fileName, i, code);
+        std::optional<std::uint8_t> mapped = length ? UnicodeToCp437(code) : std::nullopt;
+        title += mapped && *mapped >= 32 ? static_cast<char>(*mapped) : '?';
+        i += length ? length : 1;
+    }
+    return title;
+}
+
+std::size_t ExpandedWidth(std::string_view bytes) {
+    std::size_t width = 0;
+    for (char c : bytes)
+        width += c == static_cast<char>(TabByte) ? 8 : 1;
+    return width;
+}
+
+std::string GroupedNumber(std::size_t value) {
+    std::string digits = std::to_string(value);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+} // namespace tome

@@ -1,0 +1,69 @@
+// Reads a tome source document: directives, text lines with inline styles, UTF-8 or code
+// page 437, into the fields and stored line bytes of a document image.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tome {
+
+// A message about a source line; line 0 stands for the source as a whole.
+struct Diagnostic {
+    std::size_t line = 0;
+    std::string message;
+};
+
+// "FILE:LINE: message", or "FILE: message" for line 0.
+std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic);
+
+enum class SourceEncoding { Utf8, Cp437 };
+
+struct SourceOptions {
+    SourceEncoding encoding = SourceEncoding::Utf8;
+    bool lossy = false; // a character that cannot be stored becomes "?" instead of an error
+};
+
+struct DocumentLine {
+    std::string bytes;          // the stored characters, style codes and tabs, no line end
+    std::size_t sourceLine = 0; // where it stands in the source, for messages
+};
+
+struct DocumentSection {
+    std::size_t firstLine = 0; // document line number, from 1
+    std::string label;         // empty: a section with no menu entry
+};
+
+// A document as read from its source, in code page 437 bytes.
+struct SourceDocument {
+    std::string title;
+    std::uint8_t scheme = 0;
+    std::uint8_t margin = 0;
+    std::uint8_t outputRights = 3;
+    std::uint8_t menuStyle = 1;
+    std::vector<std::string> headings;
+    std::vector<std::string> info;
+    std::vector<DocumentSection> sections;
+    std::vector<DocumentLine> lines;
+};
+
+// Reads source (the bytes of file fileName) into document. Warnings (a tilde in a line) are
+// appended to warnings. Returns the first error, with every limit checked except the body
+// size, which depends on the packing.
+std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view source,
+                                     const SourceOptions& options, SourceDocument& document,
+                                     std::vector<Diagnostic>& warnings);
+
+// The default title: the file name without its folder and extension, at most 30 characters.
+std::string TitleFromFileName(std::string_view fileName);
+
+// The width of stored line bytes once each tab is eight blanks.
+std::size_t ExpandedWidth(std::string_view bytes);
+
+// A number with a comma between each group of three digits: 64,512.
+std::string GroupedNumber(std::size_t value);
+
+} // namespace tome

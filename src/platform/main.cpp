@@ -1,6 +1,8 @@
 // The reader's entry: check the document carried in this program, take over the terminal,
 // run the viewer, and put the terminal back.
 #include "document/embedded_image.h"
+#include "platform/posix_file_system.h"
+#include "platform/printer_stream.h"
 #include "platform/terminal_console.h"
 #include "viewer/startup.h"
 
@@ -45,8 +47,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The printer stream is opened at start-up and kept open (a device or pipe that
+    // TOME_PRINTER names), else CUPS is asked at each print command.
+    std::unique_ptr<PrinterPort> printer = OpenSystemPrinter();
+    PosixFileSystem files;
     auto reader = std::make_unique<Reader>();
     reader->image = image;
+    reader->printer = printer.get();
+    reader->files = &files;
     for (int i = 1; i < argc; ++i)
         reader->arguments.emplace_back(argv[i]);
     StartScreenLayers(*reader, terminal);

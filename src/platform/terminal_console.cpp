@@ -4,6 +4,7 @@
 // the terminal back.
 #include "platform/terminal_console.h"
 
+#include "platform/exit_cleanup.h"
 #include "platform/terminfo.h"
 
 #include <algorithm>
@@ -172,13 +173,16 @@ void LeaveTerminal() {
     errno = savedErrno;
 }
 
+// Each end also removes the files a command was writing when the signal came.
 void OnBreak(int) {
     LeaveTerminal();
+    RunSignalCleanup();
     _exit(255);
 }
 
 void OnEndSignal(int signal) {
     LeaveTerminal();
+    RunSignalCleanup();
     _exit(128 + signal);
 }
 
@@ -187,6 +191,7 @@ void OnEndSignal(int signal) {
 // signal that was sent is raised again, to arrive once this handler returns.
 void OnCrash(int signal, siginfo_t* info, void*) {
     LeaveTerminal();
+    RunSignalCleanup();
     sigaction(signal, &previousActions[signal], nullptr);
     if (info == nullptr || info->si_code <= 0)
         raise(signal);
@@ -640,13 +645,16 @@ void TerminalConsole::Bell() {
         WriteAll(bell_.data(), bell_.size());
 }
 
+// Both can come in the middle of a command that writes a file: a half-written one goes.
 void TerminalConsole::Break() {
     Close();
+    RunSignalCleanup();
     std::exit(255);
 }
 
 void TerminalConsole::EndOfInput() {
     Close();
+    RunSignalCleanup();
     std::exit(0);
 }
 

@@ -2,9 +2,10 @@
 # ncursesw package), the printer stream and the file system.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TINFO REQUIRED IMPORTED_TARGET tinfo)
-# libcups (Debian's libcups2-dev) ships no pkg-config file.
+# libcups (Debian's libcups2-dev) ships no pkg-config file. Only its header is used here:
+# the printer port loads the library at the first print command.
 find_path(CUPS_INCLUDE_DIR cups/cups.h REQUIRED)
-find_library(CUPS_LIBRARY cups REQUIRED)
+find_library(CUPS_LIBRARY cups REQUIRED) # for the tests that drive CUPS themselves
 
 # The reader takes libtinfo and the C++ run-time from their archives where it can: each
 # shared library costs start-up time to load and relocate (sanitizer builds stay dynamic).
@@ -15,7 +16,7 @@ if(TOME_TINFO_ARCHIVE AND NOT TOME_SANITIZE)
 endif()
 
 add_library(tome_platform STATIC ${TOME_PLATFORM_SOURCES})
-target_link_libraries(tome_platform PUBLIC tome_core ${TOME_TINFO} ${CUPS_LIBRARY})
+target_link_libraries(tome_platform PUBLIC tome_core ${TOME_TINFO} ${CMAKE_DL_LIBS})
 target_include_directories(tome_platform PRIVATE ${CUPS_INCLUDE_DIR})
 target_compile_definitions(tome_platform PRIVATE _XOPEN_SOURCE_EXTENDED=1)
 if(TOME_PLATFORM_EXTRA_LIBS)

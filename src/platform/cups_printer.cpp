@@ -3,6 +3,7 @@
 #include "platform/posix_io.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <string>
 #include <string_view>
@@ -10,6 +11,44 @@
 namespace tome {
 
 namespace {
+
+// libcups is loaded at the first print command, not linked: with the thirty libraries it
+// brings along, linking it would make start-up several times slower. Without it the printer
+// is not ready.
+struct CupsLibrary {
+    decltype(&::cupsGetNamedDest) cupsGetNamedDest = nullptr;
+    decltype(&::cupsGetOption) cupsGetOption = nullptr;
+    decltype(&::cupsFreeDests) cupsFreeDests = nullptr;
+    decltype(&::cupsCopyDestInfo) cupsCopyDestInfo = nullptr;
+    decltype(&::cupsFreeDestInfo) cupsFreeDestInfo = nullptr;
+    decltype(&::cupsCreateDestJob) cupsCreateDestJob = nullptr;
+    decltype(&::cupsStartDestDocument) cupsStartDestDocument = nullptr;
+    decltype(&::cupsCancelDestJob) cupsCancelDestJob = nullptr;
+    decltype(&::cupsWriteRequestData) cupsWriteRequestData = nullptr;
+    decltype(&::cupsFinishDestDocument) cupsFinishDestDocument = nullptr;
+};
+
+template <typename Function> bool Resolve(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Loads the library; false when it or one of its functions is missing.
+bool LoadCups(CupsLibrary& c) {
+    void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return false;
+    return Resolve(library, "cupsGetNamedDest", c.cupsGetNamedDest) &&
+           Resolve(library, "cupsGetOption", c.cupsGetOption) &&
+           Resolve(library, "cupsFreeDests", c.cupsFreeDests) &&
+           Resolve(library, "cupsCopyDestInfo", c.cupsCopyDestInfo) &&
+           Resolve(library, "cupsFreeDestInfo", c.cupsFreeDestInfo) &&
+           Resolve(library, "cupsCreateDestJob", c.cupsCreateDestJob) &&
+           Resolve(library, "cupsStartDestDocument", c.cupsStartDestDocument) &&
+           Resolve(library, "cupsCancelDestJob", c.cupsCancelDestJob) &&
+           Resolve(library, "cupsWriteRequestData", c.cupsWriteRequestData) &&
+           Resolve(library, "cupsFinishDestDocument", c.cupsFinishDestDocument);
+}
 
 class CupsPrinter : public PrinterPort {
   public:
@@ -25,6 +64,19 @@ class CupsPrinter : public PrinterPort {
 
   private:
     void Release();
+    // The library, loaded at the first call; null when it cannot be.
+    const CupsLibrary* Cups() {
+        if (!tried_)
+            loaded_ = LoadCups(cups_);
+        tried_ = true;
+        return loaded_ ? &cups_ : nullptr;
+    }
+    cups_dest_t* DefaultDestination();
+    bool DestinationReady(cups_dest_t* dest);
+
+    CupsLibrary cups_;
+    bool tried_ = false;
+    bool loaded_ = false;
 
     cups_dest_t* dest_ = nullptr;
     cups_dinfo_t* info_ = nullptr;
@@ -34,14 +86,16 @@ class CupsPrinter : public PrinterPort {
 
 // The destination lp would print to: LPDEST, PRINTER, the user's and then the server's
 // default.
-cups_dest_t* DefaultDestination() {
-    return cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+cups_dest_t* CupsPrinter::DefaultDestination() {
+    const CupsLibrary* cups = Cups();
+    return cups ? cups->cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr) : nullptr;
 }
 
-bool DestinationReady(cups_dest_t* dest) {
+bool CupsPrinter::DestinationReady(cups_dest_t* dest) {
+    const CupsLibrary& cups = *Cups();
     const char* accepting =
-        cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+        cups.cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const char* state = cups.cupsGetOption("printer-state", dest->num_options, dest->options);
     bool accepts = accepting != nullptr && std::string_view(accepting) == "true";
     bool stopped = state != nullptr && std::string_view(state) == "5";
     return accepts && !stopped;
@@ -53,7 +107,7 @@ std::uint8_t CupsPrinter::Status() {
     if (dest == nullptr)
         return printer_status::Offline;
     bool ready = DestinationReady(dest);
-    cupsFreeDests(1, dest);
+    Cups()->cupsFreeDests(1, dest);
     return ready ? printer_status::Ready : printer_status::Offline;
 }
 
@@ -63,19 +117,19 @@ bool CupsPrinter::BeginJob(std::string_view title) {
     dest_ = DefaultDestination();
     if (dest_ == nullptr)
         return false;
-    info_ = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest_);
+    info_ = Cups()->cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest_);
     std::string name = Utf8FromCp437(title);
     if (name.empty())
         name = "tome";
-    if (info_ == nullptr || cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest_, info_, &jobId_,
-                                              name.c_str(), 0, nullptr) != IPP_STATUS_OK) {
+    if (info_ == nullptr || Cups()->cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest_, info_, &jobId_,
+                                                      name.c_str(), 0, nullptr) != IPP_STATUS_OK) {
         Release();
         return false;
     }
     // The raw format hands the bytes to the printer untouched by any filter.
-    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_, info_, jobId_, name.c_str(),
-                              CUPS_FORMAT_RAW, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
-        cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_, jobId_);
+    if (Cups()->cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_, info_, jobId_, name.c_str(),
+                                      CUPS_FORMAT_RAW, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
+        Cups()->cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_, jobId_);
         Release();
         return false;
     }
@@ -87,8 +141,8 @@ bool CupsPrinter::Write(const std::uint8_t* data, std::size_t size) {
     if (!documentOpen_)
         return false;
     SigpipeHold hold;
-    return cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data), size) ==
-           HTTP_STATUS_CONTINUE;
+    return Cups()->cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data),
+                                        size) == HTTP_STATUS_CONTINUE;
 }
 
 bool CupsPrinter::EndJob() {
@@ -98,16 +152,16 @@ bool CupsPrinter::EndJob() {
     }
     SigpipeHold hold;
     documentOpen_ = false;
-    bool ok = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_, info_) == IPP_STATUS_OK;
+    bool ok = Cups()->cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_, info_) == IPP_STATUS_OK;
     Release();
     return ok;
 }
 
 void CupsPrinter::Release() {
     if (info_ != nullptr)
-        cupsFreeDestInfo(info_);
+        Cups()->cupsFreeDestInfo(info_);
     if (dest_ != nullptr)
-        cupsFreeDests(1, dest_);
+        Cups()->cupsFreeDests(1, dest_);
     info_ = nullptr;
     dest_ = nullptr;
     jobId_ = 0;

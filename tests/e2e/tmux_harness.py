@@ -83,9 +83,16 @@ class Pane:
         return self.text()[row - 1].ljust(self.width)
 
     def cells(self):
-        """Rows of (char, fg, bg, attrs) parsed from capture-pane -e."""
+        """Rows of (char, fg, bg, attrs) parsed from capture-pane -e.
+
+        tmux writes an attribute change only where it happens, so a row that goes on in the
+        colours of the row before starts without any: the state carries over the rows."""
         out = self.tmux("capture-pane", "-p", "-e", "-t", "e2e").stdout
-        return [parse_sgr_line(line) for line in out.split("\n")[: self.height]]
+        rows, state = [], (None, None, frozenset())
+        for line in out.split("\n")[: self.height]:
+            row, state = parse_sgr_line(line, state)
+            rows.append(row)
+        return rows
 
     def wait_for(self, predicate, timeout=10.0, what="the expected screen"):
         end = time.time() + timeout
@@ -114,11 +121,12 @@ class Pane:
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 
 
-def parse_sgr_line(line):
-    """Cells of one captured line: (char, fg, bg, attrs) with tmux colour numbers or None."""
+def parse_sgr_line(line, state=(None, None, frozenset())):
+    """Cells of one captured line, (char, fg, bg, attrs) with tmux colour numbers or None,
+    and the attribute state at its end; state is the one the line starts in."""
     cells = []
-    fg = bg = None
-    attrs = set()
+    fg, bg = state[0], state[1]
+    attrs = set(state[2])
     i = 0
     while i < len(line):
         m = SGR.match(line, i)
@@ -163,7 +171,7 @@ def parse_sgr_line(line):
             continue
         cells.append((line[i], fg, bg, frozenset(attrs)))
         i += 1
-    return cells
+    return cells, (fg, bg, frozenset(attrs))
 
 
 # PC colour number -> the terminal colour number tome uses for it (ANSI order).

@@ -1,0 +1,203 @@
+"""The terminal backend in a real terminal: sizes, monochrome, keys, typeahead, and every
+way out (signals, crashes, Ctrl-Z, a terminal that goes away) putting the screen back."""
+
+import os
+import signal
+import time
+
+from fixtures import numbered_lines, pack
+from tmux_harness import BEFORE_MARK, EXIT_MARK, Pane, Suite, colours_of, reader_path
+from tmux_harness import scratch_folder
+
+READER = reader_path()
+DOC = pack(READER, numbered_lines(300), packing=False)
+
+
+def page_at(first, rows=25):
+    """The screen's text rows when line `first` stands on row 2."""
+    return lambda s: all(s[r - 1].rstrip() == "Line %d" % (first + r - 2)
+                         for r in range(2, rows))
+
+
+def with_pid(command, folder):
+    """The command through a shell that leaves its process number in folder/pid first."""
+    pid_file = os.path.join(folder, "pid")
+    return "sh -c 'echo $$ > %s; exec %s'" % (pid_file, command), pid_file
+
+
+def wait_pid(pid_file):
+    end = time.time() + 10
+    while time.time() < end:
+        if os.path.exists(pid_file):
+            with open(pid_file) as f:
+                text = f.read().strip()
+            if text:
+                return int(text)
+        time.sleep(0.05)
+    raise AssertionError("the reader never started")
+
+
+def screen_back(pane):
+    """The shell's screen is back: its mark shows and nothing of the reader does."""
+    screen = pane.text()
+    assert any(BEFORE_MARK in line for line in screen), screen
+    assert not any("Line 2" in line or "<Q>uit" in line for line in screen), screen
+
+
+def test_tall_and_wide_terminals():
+    # 50 rows: 48 text rows, and a page is 47 lines. 100 columns: the screen stands at the
+    # left and nothing right of column 80 takes a colour.
+    with Pane(DOC, width=100, height=50) as pane:
+        pane.wait_for(page_at(1, 50), what="the first page of 48 rows")
+        assert pane.row(50).startswith(" L:   48"), pane.row(50)
+        pane.keys("PgDn")
+        pane.wait_for(page_at(48, 50), what="the page from line 48")
+        for row in pane.cells():
+            for ch, fg, bg, attrs in row[80:]:
+                assert (ch, bg) == (" ", None), row[80:]
+        pane.keys("q")
+        assert pane.exit_status() == 0
+
+
+def test_no_color_gives_the_monochrome_screen():
+    # Scheme 0 on a monochrome screen: plain text, the bars in reverse video, no colours.
+    with Pane(DOC, env={"NO_COLOR": "1"}) as pane:
+        pane.wait_for(page_at(1))
+        cells = pane.cells()
+        assert "reverse" in cells[0][0][3] and "reverse" in cells[24][40][3]
+        assert "reverse" not in cells[5][2][3]
+        assert all(fg is None and bg is None for row in cells for _, fg, bg, _ in row)
+        # Alt-C does nothing on a monochrome screen.
+        pane.keys("M-c")
+        time.sleep(0.3)
+        assert pane.cells() == cells
+        pane.keys("q")
+        assert pane.exit_status() == 0
+
+
+def test_eight_colour_terminal_folds_bright_colours():
+    # TERM=xterm has 8 colours: scheme 15's white on light blue shows as bold white on blue.
+    with Pane("env TERM=xterm " + DOC + " 15") as pane:
+        pane.wait_for(page_at(1))
+        _, fg, bg, attrs = pane.cells()[5][2]
+        assert (fg, bg) == (7, 4) and "bold" in attrs, (fg, bg, attrs)
+        pane.keys("q")
+        assert pane.exit_status() == 0
+
+
+def test_keys_with_modifiers_and_a_quick_esc():
+    with Pane(DOC) as pane:
+        pane.wait_for(page_at(1))
+        pane.keys("C-NPage")  # Ctrl-PgDn acts as End (upper-cased to Shift-F3)
+        pane.wait_for(page_at(300 - 22), what="the last page")
+        pane.keys("C-PPage")  # Ctrl-PgUp acts as Home
+        pane.wait_for(page_at(1))
+        pane.keys("Down", "Down", "M-F1")  # Alt-F1 upper-cases to Up
+        pane.wait_for(page_at(2))
+        # A lone Esc asks at once, without waiting for more of an escape sequence.
+        started = time.time()
+        pane.keys("Escape")
+        pane.wait_text("Quit? (Y/N)")
+        assert time.time() - started < 0.5, time.time() - started
+        pane.type("n")
+        pane.wait_for(lambda s: "<Q>uit" in s[24])
+        pane.keys("q")
+        assert pane.exit_status() == 0
+
+
+def test_typeahead_ends_on_the_right_page():
+    # Forty keys at once: frames are skipped while keys wait, but the last one shows.
+    with Pane(DOC) as pane:
+        pane.wait_for(page_at(1))
+        pane.tmux("send-keys", "-t", "e2e", *(["Down"] * 30 + ["NPage"] * 5 + ["Up"] * 5))
+        pane.wait_for(page_at(1 + 30 + 5 * 22 - 5), what="the page after the typed keys")
+        pane.keys("q")
+        assert pane.exit_status() == 0
+
+
+def test_a_resized_terminal_is_drawn_again():
+    with Pane(DOC) as pane:
+        pane.wait_for(page_at(1))
+        pane.tmux("resize-window", "-t", "e2e", "-x", "80", "-y", "20")
+        time.sleep(0.3)
+        pane.tmux("resize-window", "-t", "e2e", "-x", "80", "-y", "25")
+        pane.wait_for(lambda s: page_at(1)(s) and s[24].startswith(" L:   23"),
+                      what="the whole first page again")
+        pane.keys("q")
+        assert pane.exit_status() == 0
+
+
+def test_signals_end_with_their_status_and_the_screen_back():
+    for sig, status in ((signal.SIGTERM, 128 + 15), (signal.SIGHUP, 128 + 1),
+                        (signal.SIGINT, 255)):
+        folder = scratch_folder()
+        command, pid_file = with_pid(DOC, folder)
+        with Pane(command) as pane:
+            pane.wait_for(page_at(1))
+            os.kill(wait_pid(pid_file), sig)
+            assert pane.exit_status() == status, sig
+            screen_back(pane)
+
+
+def test_a_crash_puts_the_screen_back():
+    folder = scratch_folder()
+    command, pid_file = with_pid(DOC, folder)
+    with Pane("ulimit -c 0; " + command) as pane:
+        pane.wait_for(page_at(1))
+        os.kill(wait_pid(pid_file), signal.SIGSEGV)
+        assert pane.exit_status() == 128 + signal.SIGSEGV
+        screen_back(pane)
+
+
+def test_ctrl_z_and_fg_draw_the_screen_again():
+    with Pane("bash --norc --noprofile -i") as pane:
+        pane.wait_text(BEFORE_MARK)
+        pane.type(DOC + "\n")
+        pane.wait_for(page_at(1))
+        pane.keys("Down")
+        pane.wait_for(page_at(2))
+        pane.keys("C-z")
+        pane.wait_for(lambda s: any("Stopped" in line for line in s), what="the job stopped")
+        pane.type("fg\n")
+        pane.wait_for(lambda s: page_at(2)(s) and s[24].startswith(" L:   24"),
+                      what="the page drawn again")
+        pane.keys("Down")
+        pane.wait_for(page_at(3))
+        pane.type("q")
+        # Split so that the typed line itself does not carry the mark.
+        mark = EXIT_MARK[:4] + "\"\"" + EXIT_MARK[4:]
+        pane.type("echo %s$?\n" % mark)
+        assert pane.exit_status() == 0
+
+
+def test_a_terminal_that_goes_away_ends_the_reader():
+    # The pane is closed under the reader: it ends (it must not spin on a dead terminal).
+    folder = scratch_folder()
+    command, pid_file = with_pid(DOC, folder)
+    with Pane(command) as pane:
+        pane.wait_for(page_at(1))
+        pid = wait_pid(pid_file)
+        pane.tmux("kill-pane", "-t", "e2e")
+        end = time.time() + 5
+        while time.time() < end:
+            try:
+                os.kill(pid, 0)
+            except ProcessLookupError:
+                return
+            time.sleep(0.05)
+        raise AssertionError("the reader still runs after its terminal went away")
+
+
+if __name__ == "__main__":
+    Suite("terminal_e2e").run([
+        test_tall_and_wide_terminals,
+        test_no_color_gives_the_monochrome_screen,
+        test_eight_colour_terminal_folds_bright_colours,
+        test_keys_with_modifiers_and_a_quick_esc,
+        test_typeahead_ends_on_the_right_page,
+        test_a_resized_terminal_is_drawn_again,
+        test_signals_end_with_their_status_and_the_screen_back,
+        test_a_crash_puts_the_screen_back,
+        test_ctrl_z_and_fg_draw_the_screen_again,
+        test_a_terminal_that_goes_away_ends_the_reader,
+    ])

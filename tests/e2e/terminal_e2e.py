@@ -20,9 +20,12 @@ def page_at(first, rows=25):
 
 
 def with_pid(command, folder):
-    """The command through a shell that leaves its process number in folder/pid first."""
+    """The command through a shell that leaves its process number in folder/pid first; the
+    command may start with shell commands of its own (they run before the exec)."""
     pid_file = os.path.join(folder, "pid")
-    return "sh -c 'echo $$ > %s; exec %s'" % (pid_file, command), pid_file
+    *setup, program = command.rsplit("; ", 1) if "; " in command else ["", command]
+    return "sh -c '%secho $$ > %s; exec %s'" % (
+        "".join(part + "; " for part in setup if part), pid_file, program), pid_file
 
 
 def wait_pid(pid_file):
@@ -171,21 +174,23 @@ def test_ctrl_z_and_fg_draw_the_screen_again():
 
 
 def test_a_terminal_that_goes_away_ends_the_reader():
-    # The pane is closed under the reader: it ends (it must not spin on a dead terminal).
-    folder = scratch_folder()
-    command, pid_file = with_pid(DOC, folder)
-    with Pane(command) as pane:
-        pane.wait_for(page_at(1))
-        pid = wait_pid(pid_file)
-        pane.tmux("kill-pane", "-t", "e2e")
-        end = time.time() + 5
-        while time.time() < end:
-            try:
-                os.kill(pid, 0)
-            except ProcessLookupError:
-                return
-            time.sleep(0.05)
-        raise AssertionError("the reader still runs after its terminal went away")
+    # The pane is closed under the reader: SIGHUP ends it, and where SIGHUP is ignored (as
+    # under nohup) the end of its input does; it must not spin on a dead terminal.
+    for prefix in ("", 'trap \"\" HUP; '):
+        folder = scratch_folder()
+        command, pid_file = with_pid(prefix + DOC, folder)
+        with Pane(command) as pane:
+            pane.wait_for(page_at(1))
+            pid = wait_pid(pid_file)
+            pane.tmux("kill-pane", "-t", "e2e")
+            end = time.time() + 5
+            while True:
+                try:
+                    os.kill(pid, 0)
+                except ProcessLookupError:
+                    break
+                assert time.time() < end, "the reader still runs: " + (prefix or "SIGHUP")
+                time.sleep(0.05)
 
 
 if __name__ == "__main__":

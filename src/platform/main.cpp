@@ -14,8 +14,10 @@
 namespace {
 
 void PrintLine(std::FILE* stream, std::string_view first, std::string_view second = {}) {
-    std::fwrite(first.data(), 1, first.size(), stream);
-    std::fwrite(second.data(), 1, second.size(), stream);
+    for (std::string_view part : {first, second}) {
+        if (!part.empty())
+            std::fwrite(part.data(), 1, part.size(), stream);
+    }
     std::fputc('\n', stream);
     std::fflush(stream);
 }

@@ -75,9 +75,8 @@ bool LocaleShows(char32_t u) {
     return std::wcrtomb(bytes, w, &state) != static_cast<std::size_t>(-1);
 }
 
-// UTF-8 when the locale says so. Where the locale is not installed (setlocale fails, as for
-// a static program on a machine with other locale files), the environment's names still
-// tell what the terminal speaks.
+// UTF-8 when the locale says so. Where the locale is not installed (setlocale fails), the
+// environment's names still tell what the terminal speaks.
 bool SpeaksUtf8(bool localeSet) {
     if (localeSet) {
         const char* codeset = nl_langinfo(CODESET);
@@ -134,6 +133,7 @@ struct Rescue {
     volatile std::sig_atomic_t armed = 0;        // the terminal is in the program's modes
     volatile std::sig_atomic_t entered = 0;      // something was drawn (the screen switched)
     volatile std::sig_atomic_t shapeChanged = 0; // the cursor shape was set
+    bool atExitHooked = false;
 };
 Rescue rescue;
 
@@ -216,10 +216,9 @@ void Install(int signal, const struct sigaction& action) {
 }
 
 void InstallSignalHandlers() {
-    static bool atExitHooked = false;
-    if (!atExitHooked) {
+    if (!rescue.atExitHooked) {
         std::atexit(LeaveAtExit); // any exit() that misses Close still puts the terminal back
-        atExitHooked = true;
+        rescue.atExitHooked = true;
     }
     stack_t stack{};
     stack.ss_sp = signalStack;
@@ -344,8 +343,8 @@ void NoteShapeChanged() {
 // shell's (which may have changed meanwhile) and the caller draws the screen again.
 void SuspendProgram() {
     LeaveTerminal();
-    struct sigaction ours {
-    }, standard{};
+    struct sigaction ours {};
+    struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     sigaction(SIGTSTP, &standard, &ours);
@@ -367,7 +366,8 @@ void SuspendProgram() {
 // Continued after a stop from outside (SIGSTOP, then SIGCONT): the shell may have put its
 // own modes back meanwhile.
 void ResumeProgramModes() {
-    tcsetattr(STDIN_FILENO, TCSANOW, &rescue.programModes);
+    if (rescue.haveShellModes)
+        tcsetattr(STDIN_FILENO, TCSANOW, &rescue.programModes);
 }
 
 // ===========================================================================================

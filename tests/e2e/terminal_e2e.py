@@ -1,5 +1,6 @@
-"""The terminal backend in a real terminal: sizes, monochrome, keys, typeahead, and every
-way out (signals, crashes, Ctrl-Z, a terminal that goes away) putting the screen back."""
+"""The terminal backend in a real terminal: sizes, monochrome, 8 colours, keys, typeahead,
+resizing, and the ways out that faults_e2e.py leaves alone (a crash, Ctrl-Z and fg, the end
+of input) putting the screen back."""
 
 import os
 import signal
@@ -7,7 +8,7 @@ import subprocess
 import time
 
 from fixtures import numbered_lines, pack
-from tmux_harness import BEFORE_MARK, EXIT_MARK, Pane, Suite, colours_of, reader_path
+from tmux_harness import BEFORE_MARK, EXIT_MARK, Pane, Suite, reader_path
 from tmux_harness import scratch_folder
 
 READER = reader_path()
@@ -21,12 +22,9 @@ def page_at(first, rows=25):
 
 
 def with_pid(command, folder):
-    """The command through a shell that leaves its process number in folder/pid first; the
-    command may start with shell commands of its own (they run before the exec)."""
+    """The command through a shell that leaves its process number in folder/pid first."""
     pid_file = os.path.join(folder, "pid")
-    *setup, program = command.rsplit("; ", 1) if "; " in command else ["", command]
-    return "sh -c '%secho $$ > %s; exec %s'" % (
-        "".join(part + "; " for part in setup if part), pid_file, program), pid_file
+    return "sh -c 'echo $$ > %s; exec %s'" % (pid_file, command), pid_file
 
 
 def wait_pid(pid_file):
@@ -131,18 +129,6 @@ def test_a_resized_terminal_is_drawn_again():
         assert pane.exit_status() == 0
 
 
-def test_signals_end_with_their_status_and_the_screen_back():
-    for sig, status in ((signal.SIGTERM, 128 + 15), (signal.SIGHUP, 128 + 1),
-                        (signal.SIGINT, 255)):
-        folder = scratch_folder()
-        command, pid_file = with_pid(DOC, folder)
-        with Pane(command) as pane:
-            pane.wait_for(page_at(1))
-            os.kill(wait_pid(pid_file), sig)
-            assert pane.exit_status() == status, sig
-            screen_back(pane)
-
-
 def sanitized():
     """A reader built with AddressSanitizer, whose own fault report ends it with status 1."""
     run = subprocess.run(["ldd", READER], capture_output=True, text=True)
@@ -186,24 +172,19 @@ def test_ctrl_z_and_fg_draw_the_screen_again():
         assert pane.exit_status() == 0
 
 
-def test_a_terminal_that_goes_away_ends_the_reader():
-    # The pane is closed under the reader: SIGHUP ends it, and where SIGHUP is ignored (as
-    # under nohup) the end of its input does; it must not spin on a dead terminal.
-    for prefix in ("", 'trap \"\" HUP; '):
-        folder = scratch_folder()
-        command, pid_file = with_pid(prefix + DOC, folder)
-        with Pane(command) as pane:
-            pane.wait_for(page_at(1))
-            pid = wait_pid(pid_file)
-            pane.tmux("kill-pane", "-t", "e2e")
-            end = time.time() + 5
-            while True:
-                try:
-                    os.kill(pid, 0)
-                except ProcessLookupError:
-                    break
-                assert time.time() < end, "the reader still runs: " + (prefix or "SIGHUP")
-                time.sleep(0.05)
+def test_end_of_input_ends_a_reader_that_ignores_sighup():
+    # Under nohup a closed terminal sends no signal that counts: the reader meets the end of
+    # its input and ends as after q (status 0), instead of spinning on a dead terminal.
+    status_file = os.path.join(scratch_folder(), "status")
+    command = "sh -c 'trap \"\" HUP; %s; echo $? > %s'" % (DOC, status_file)
+    with Pane(command) as pane:
+        pane.wait_for(page_at(1))
+        pane.tmux("kill-pane", "-t", "e2e")
+        end = time.time() + 5
+        while not (os.path.exists(status_file) and open(status_file).read().strip()):
+            assert time.time() < end, "the reader still runs after its terminal went away"
+            time.sleep(0.05)
+        assert open(status_file).read().strip() == "0"
 
 
 if __name__ == "__main__":
@@ -214,8 +195,7 @@ if __name__ == "__main__":
         test_keys_with_modifiers_and_a_quick_esc,
         test_typeahead_ends_on_the_right_page,
         test_a_resized_terminal_is_drawn_again,
-        test_signals_end_with_their_status_and_the_screen_back,
         test_a_crash_puts_the_screen_back,
         test_ctrl_z_and_fg_draw_the_screen_again,
-        test_a_terminal_that_goes_away_ends_the_reader,
+        test_end_of_input_ends_a_reader_that_ignores_sighup,
     ])

@@ -42,9 +42,13 @@ bool Load(const char* name, int fd) {
 
 } // namespace
 
-bool LoadTerminfo(int fd) { return Load(nullptr, fd); }
+bool LoadTerminfo(int fd) {
+    return Load(nullptr, fd);
+}
 
-bool LoadTerminfoFor(const char* name) { return Load(name, -1); }
+bool LoadTerminfoFor(const char* name) {
+    return Load(name, -1);
+}
 
 std::string TerminfoString(const char* name) {
     const char* value = tigetstr(name);

@@ -36,8 +36,10 @@ class Pane:
         # The wrapper leaves a mark on the normal screen before the reader starts, so a
         # test can see that the screen came back, then prints the exit status and waits.
         # Like an interactive shell, the wrapper outlives the Ctrl-C that ends the reader.
-        script = "trap : INT; printf '%s\\n'; %s %s; echo %s$?; sleep 600" % (
-            BEFORE_MARK, envs, command, EXIT_MARK)
+        # TOME_E2E_WRAPPER runs the reader under a tool, e.g. "valgrind -q --error-exitcode=99".
+        wrapper = os.environ.get("TOME_E2E_WRAPPER", "")
+        script = "trap : INT; printf '%s\\n'; %s %s %s; echo %s$?; sleep 600" % (
+            BEFORE_MARK, envs, wrapper, command, EXIT_MARK)
         base_env = dict(os.environ)
         base_env.pop("TMUX", None)
         base_env.setdefault("TERM", "xterm-256color")

@@ -90,5 +90,8 @@ compare_stream() {
 prepare_reader() {
     local reader=$1
     [ -x "$reader" ] || fail "no reader at $reader"
-    python3 "$(dirname "${BASH_SOURCE[0]}")/print_fixture.py" "$reader" "$scratch/reader"
+    # Two lines, "Hello" and "A" BoldOn "B" BoldOff, unpacked, printing allowed.
+    printf '@title Print test\n@output both\nHello\nA{b}B{/b}\n' > "$scratch/doc.tome"
+    "$(dirname "$reader")/tome-pack" "$scratch/doc.tome" --reader "$reader" --no-pack \
+        -o "$scratch/reader" > /dev/null || fail "could not pack the test document"
 }

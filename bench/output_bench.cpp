@@ -8,6 +8,8 @@
 #include "viewer/reader.h"
 #include "viewer/startup.h"
 
+#include "large_document.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -17,41 +19,19 @@ namespace {
 
 using namespace tome;
 
-constexpr std::uint16_t Lines = MaxLines; // 16,800
+constexpr std::uint16_t Lines = bench::LargeLines;
 
-// 16,800 lines of a phrase and one more byte (three bytes stored, the body holds no more):
-// a letter, now and then a style code or a tab.
-struct LargeImage {
-    std::unique_ptr<std::uint8_t[]> raw;
-    DocumentImage image;
-};
-
-LargeImage BuildLargeImage() {
-    LargeImage large;
-    large.raw = std::make_unique<std::uint8_t[]>(RawImageSize);
-    std::memset(large.raw.get(), 0, RawImageSize);
-    DocumentImage image = BindRawImage(large.raw.get());
-    large.image = image;
-    WriteStandardCodeSets(image.phraseCodes, image.styleCodes);
-    SetHeaderString(image, TitleOffset, TitleCapacity, "Output benchmark");
-    image.header[PackingOnOffset] = 1;
-    image.header[LeftMarginOffset] = 4;
-    image.header[OutputRightsOffset] = 3;
-    for (std::size_t slot = 0; slot < 128; ++slot) {
-        std::uint8_t* phrase = image.phraseTable + PhraseSlotSize * slot;
-        phrase[0] = 6;
-        for (std::size_t k = 1; k <= 5; ++k)
-            phrase[k] = static_cast<std::uint8_t>('a' + (slot * 7 + k * 11) % 26);
-        phrase[6] = ' ';
-    }
-    SetHeaderWord(image, LineCountOffset, Lines);
-    std::size_t p = 0;
-    for (std::size_t n = 1; n <= Lines; ++n) {
-        SetHeaderWord(image, LineStartOffset(n), static_cast<std::uint16_t>(p));
-        image.body[p++] = static_cast<std::uint8_t>(FirstPhraseCode + (n * 7) % 128);
-        image.body[p++] = n % 7 == 0 ? BoldOn : n % 11 == 0 ? TabByte : 'x';
-        image.body[p++] = CarriageReturn;
-    }
+// A phrase and one more byte a line (three bytes stored, the body holds no more): a letter,
+// now and then a style code or a tab; a margin of 4.
+bench::LargeImage BuildLargeImage() {
+    bench::LargeImage large =
+        bench::BuildLargeImage("Output benchmark", 26, [](std::size_t n, std::uint8_t* out) {
+            out[0] = static_cast<std::uint8_t>(FirstPhraseCode + (n * 7) % 128);
+            out[1] = n % 7 == 0 ? BoldOn : n % 11 == 0 ? TabByte : 'x';
+            return std::size_t{2};
+        });
+    large.image.header[LeftMarginOffset] = 4;
+    large.image.header[OutputRightsOffset] = 3;
     return large;
 }
 
@@ -65,7 +45,7 @@ struct BenchReader {
         reader.lineRange = {1, Lines};
         reader.output.LastFileName.Assign("bench.txt");
     }
-    LargeImage large;
+    bench::LargeImage large;
     HeadlessConsole console;
     MemoryFileSystem files;
     MemoryPrinter printer;

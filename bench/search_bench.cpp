@@ -6,6 +6,8 @@
 #include "viewer/reader.h"
 #include "viewer/startup.h"
 
+#include "large_document.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,37 +17,12 @@ namespace {
 
 using namespace tome;
 
-constexpr std::uint16_t Lines = MaxLines; // 16,800
+constexpr std::uint16_t Lines = bench::LargeLines;
 
-// 16,800 lines packed as densely as the body allows: phrase codes, with now and then a tab,
-// a style code or a plain letter. No phrase and no line holds the letter z.
-struct LargeImage {
-    std::unique_ptr<std::uint8_t[]> raw;
-    DocumentImage image;
-};
-
-LargeImage BuildLargeImage() {
-    LargeImage large;
-    large.raw = std::make_unique<std::uint8_t[]>(RawImageSize);
-    std::memset(large.raw.get(), 0, RawImageSize);
-    DocumentImage image = BindRawImage(large.raw.get());
-    large.image = image;
-    WriteStandardCodeSets(image.phraseCodes, image.styleCodes);
-    SetHeaderString(image, TitleOffset, TitleCapacity, "Search benchmark");
-    image.header[PackingOnOffset] = 1;
-
-    for (std::size_t slot = 0; slot < 128; ++slot) {
-        std::uint8_t* phrase = image.phraseTable + PhraseSlotSize * slot;
-        phrase[0] = 6;
-        for (std::size_t k = 1; k <= 5; ++k)
-            phrase[k] = static_cast<std::uint8_t>('a' + (slot * 7 + k * 11) % 25);
-        phrase[6] = ' ';
-    }
-
-    SetHeaderWord(image, LineCountOffset, Lines);
-    std::size_t p = 0;
-    for (std::size_t n = 1; n <= Lines; ++n) {
-        SetHeaderWord(image, LineStartOffset(n), static_cast<std::uint16_t>(p));
+// Lines packed as densely as the body allows: phrase codes, with now and then a tab, a style
+// code or a plain letter. No phrase and no line holds the letter z.
+bench::LargeImage BuildLargeImage() {
+    return bench::BuildLargeImage("Search benchmark", 25, [](std::size_t n, std::uint8_t* out) {
         std::size_t bytes = n % 5 == 0 ? 2 : 3; // 2.8 bytes and a carriage return a line
         for (std::size_t k = 0; k < bytes; ++k) {
             std::size_t pick = (n * 13 + k * 29) % 97;
@@ -56,15 +33,14 @@ LargeImage BuildLargeImage() {
                 c = BoldOn;
             else if (pick == 2)
                 c = static_cast<std::uint8_t>('A' + n % 25);
-            image.body[p++] = c;
+            out[k] = c;
         }
-        image.body[p++] = CarriageReturn;
-    }
-    return large;
+        return bytes;
+    });
 }
 
 void GlobalSearchNotFound(benchmark::State& state) {
-    LargeImage large = BuildLargeImage();
+    bench::LargeImage large = BuildLargeImage();
     HeadlessConsole console;
     Reader reader;
     reader.image = large.image;

@@ -19,19 +19,11 @@ std::string Header(int n) {
     return std::string(72, ' ') + std::to_string(n) + "." + Crlf(6);
 }
 
-ImageSpec Lines(std::vector<std::string> lines, std::uint8_t margin = 0) {
-    ImageSpec spec;
-    spec.lines = std::move(lines);
-    spec.margin = margin;
-    spec.packing = 0; // bytes above 127 stand for themselves
-    return spec;
-}
-
 ImageSpec ManyLines(int count) {
     std::vector<std::string> lines;
     for (int i = 1; i <= count; ++i)
         lines.push_back("L" + std::to_string(i));
-    return Lines(lines);
+    return UnpackedLines(lines);
 }
 
 // A started reader set up for one job of the given kind and page length, over its
@@ -53,10 +45,10 @@ struct PrintFixture {
 };
 
 TEST(PrintRange, ShortJobOnTheDotMatrixKind) {
-    PrintFixture f(Lines({"A",
-                          "\x06"
-                          "B\x05",
-                          ""}),
+    PrintFixture f(UnpackedLines({"A",
+                                  "\x06"
+                                  "B\x05",
+                                  ""}),
                    false);
     std::string expected = "\x1b"
                            "C\x42" +
@@ -72,9 +64,9 @@ TEST(PrintRange, ShortJobOnTheDotMatrixKind) {
 }
 
 TEST(PrintRange, ShortJobOnTheLaserKind) {
-    PrintFixture f(Lines({"\x03u\x04 \x10i\x11 \x06"
-                          "b\x05"},
-                         2),
+    PrintFixture f(UnpackedLines({"\x03u\x04 \x10i\x11 \x06"
+                                  "b\x05"},
+                                 2),
                    true);
     std::string expected = "\x1b&l66P" + Header(1) +
                            "  \x1b&dDu\x1b&d@ \x1b(s1Si\x1b(s0S \x1b(s5Bb\x1b(s0B\r\n" +
@@ -127,9 +119,9 @@ TEST(PrintRange, PageLengthThirteenHoldsOneLinePerPage) {
 }
 
 TEST(PrintRange, PageLengthCommandOfBothKinds) {
-    PrintFixture laser(Lines({}), true, 199);
+    PrintFixture laser(UnpackedLines({}), true, 199);
     EXPECT_EQ(laser.Print().substr(0, 7), "\x1b&l199P");
-    PrintFixture dot(Lines({}), false, 199);
+    PrintFixture dot(UnpackedLines({}), false, 199);
     EXPECT_EQ(dot.Print().substr(0, 3), "\x1b"
                                         "C\xc7");
 }
@@ -137,7 +129,7 @@ TEST(PrintRange, PageLengthCommandOfBothKinds) {
 TEST(PrintChar, Translation) {
     std::string stored = "a\tb~c\xb3\xba\xc4\xcd\xbf\xbb\xda\xc9\xc0\xc8\xd9\xbc\xc5\xce";
     stored += std::string("\x00\x1a", 2);
-    PrintFixture f(Lines({stored}), false);
+    PrintFixture f(UnpackedLines({stored}), false);
     std::string printed = f.Print();
     std::string line = "a        bc||--        \xc5\xce" + std::string("\x00\x1a", 2) + "\r\n";
     EXPECT_EQ(printed.substr(3 + Header(1).size(), line.size()), line);

@@ -18,19 +18,11 @@ struct SendFixture {
     TestReader t;
 };
 
-ImageSpec Lines(std::vector<std::string> lines, std::uint8_t margin = 0) {
-    ImageSpec spec;
-    spec.lines = std::move(lines);
-    spec.margin = margin;
-    spec.packing = 0; // bytes above 127 stand for themselves
-    return spec;
-}
-
 ImageSpec ManyLines(int count) {
     std::vector<std::string> lines;
     for (int i = 1; i <= count; ++i)
         lines.push_back("Line " + std::to_string(i));
-    return Lines(lines);
+    return UnpackedLines(lines);
 }
 
 std::string ExpectedMany(int count) {
@@ -41,10 +33,10 @@ std::string ExpectedMany(int count) {
 }
 
 TEST(WriteRangeToFile, FileFormat) {
-    SendFixture f(Lines({"A\x06"
-                         "B\x05",
-                         "", "x~y", "\x03u\x04\x10i\x11", "\xc9\xcd\xbb\xb3\x80\tz"},
-                        2));
+    SendFixture f(UnpackedLines({"A\x06"
+                                 "B\x05",
+                                 "", "x~y", "\x03u\x04\x10i\x11", "\xc9\xcd\xbb\xb3\x80\tz"},
+                                2));
     WriteRangeToFile(f.t.reader, false);
     EXPECT_EQ(f.t.files.Text(Name), "\r\n\r\n"
                                     "  A<B>\r\n"
@@ -56,14 +48,14 @@ TEST(WriteRangeToFile, FileFormat) {
 }
 
 TEST(WriteRangeToFile, EmptyRangeGivesTwoLineEnds) {
-    SendFixture f(Lines({"a", "b"}));
+    SendFixture f(UnpackedLines({"a", "b"}));
     f.t.reader.lineRange = {2, 1};
     WriteRangeToFile(f.t.reader, false);
     EXPECT_EQ(f.t.files.Text(Name), "\r\n\r\n");
 }
 
 TEST(WriteRangeToFile, LongLineWrittenOnceWhole) {
-    SendFixture f(Lines({std::string(250, 'q')}, 5));
+    SendFixture f(UnpackedLines({std::string(250, 'q')}, 5));
     WriteRangeToFile(f.t.reader, false);
     EXPECT_EQ(f.t.files.Text(Name), "\r\n\r\n     " + std::string(250, 'q') + "\r\n");
 }

@@ -49,6 +49,14 @@ TestImage BuildImage(const ImageSpec& spec) {
     return result;
 }
 
+ImageSpec UnpackedLines(std::vector<std::string> lines, std::uint8_t margin) {
+    ImageSpec spec;
+    spec.lines = std::move(lines);
+    spec.margin = margin;
+    spec.packing = 0;
+    return spec;
+}
+
 TestImage NumberedLines(int count) {
     ImageSpec spec;
     for (int i = 1; i <= count; ++i)

@@ -33,6 +33,8 @@ struct TestImage {
 };
 
 TestImage BuildImage(const ImageSpec& spec);
+// A document of these lines without phrase packing, so bytes above 127 stand for themselves.
+ImageSpec UnpackedLines(std::vector<std::string> lines, std::uint8_t margin = 0);
 // An image whose lines are "Line 1" .. "Line n", no sections.
 TestImage NumberedLines(int count);
 

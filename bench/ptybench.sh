@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$bench" gendoc "$work/doc.txt" --lines 1500
 "$build/tome-pack" "$work/doc.txt" -o "$work/tome-doc" >/dev/null
-spec=$(cat <<JSON
+program=$(cat <<JSON
 {"cmd": ["$work/tome-doc"],
  "ready": "L:   23",
  "keys": {"pgdn": "<PgDn>", "down": "<Down>", "home": "<Home>", "quit": "q"},
@@ -20,5 +20,5 @@ JSON
 )
 for mode in pipelined lockstep; do
     echo "== $mode"
-    python3 "$bench" run --doc "$work/doc.txt" --mode "$mode" "$@" less "tome=$spec"
+    python3 "$bench" run --doc "$work/doc.txt" --mode "$mode" "$@" less "tome=$program"
 done

@@ -13,20 +13,20 @@ namespace {
 constexpr std::string_view Prompt = "Use arrow keys or type letters: ";
 
 // count sections, section k starting at line 3k - 2; labels from makeLabel(k).
-template <typename MakeLabel> ImageSpec MenuDocument(int count, MakeLabel makeLabel) {
-    ImageSpec spec;
-    spec.title = "Menu test";
+template <typename MakeLabel> DocumentPlan MenuDocument(int count, MakeLabel makeLabel) {
+    DocumentPlan plan;
+    plan.title = "Menu test";
     for (int k = 1; k <= count; ++k) {
-        spec.labels.push_back(makeLabel(k));
-        spec.sections.push_back(static_cast<std::uint16_t>(3 * k - 2));
+        plan.labels.push_back(makeLabel(k));
+        plan.sections.push_back(static_cast<std::uint16_t>(3 * k - 2));
     }
     for (int n = 1; n <= 3 * count + 30; ++n)
-        spec.lines.push_back("Text line " + std::to_string(n));
-    return spec;
+        plan.lines.push_back("Text line " + std::to_string(n));
+    return plan;
 }
 
 // "L07" followed by dashes up to the given width, so every label is told apart by its start.
-ImageSpec NumberedMenu(int count, int width) {
+DocumentPlan NumberedMenu(int count, int width) {
     return MenuDocument(count, [width](int k) {
         std::string label = (k < 10 ? "L0" : "L") + std::to_string(k);
         label.resize(static_cast<std::size_t>(width), '-');
@@ -34,7 +34,7 @@ ImageSpec NumberedMenu(int count, int width) {
     });
 }
 
-ImageSpec FruitMenu(std::vector<std::string> labels) {
+DocumentPlan FruitMenu(std::vector<std::string> labels) {
     return MenuDocument(static_cast<int>(labels.size()),
                         [&](int k) { return labels[static_cast<std::size_t>(k - 1)]; });
 }
@@ -116,10 +116,10 @@ TEST(ContentsMenu, ColoursFrameHeadingsAndPrompt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.colour ? "colour" : "monochrome") << ", style "
                                         << int(c.style) << ", " << int(c.rows) << " rows");
-        ImageSpec spec = FruitMenu({"Apple", "Banana", "Berry"});
-        spec.menuStyle = c.style;
-        spec.headings = {"Contents", "", "Pick one"};
-        TestReader t(spec, c.rows, c.colour);
+        DocumentPlan plan = FruitMenu({"Apple", "Banana", "Berry"});
+        plan.menuStyle = c.style;
+        plan.headings = {"Contents", "", "Pick one"};
+        TestReader t(plan, c.rows, c.colour);
         t.Char(27);
         ASSERT_TRUE(t.Start());
         const std::uint8_t normal = MakeAttr(c.foreground, c.background);

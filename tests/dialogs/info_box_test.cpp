@@ -12,13 +12,13 @@ namespace {
 
 const std::string Long58(58, 'x');
 
-ImageSpec InfoDocument(std::vector<std::string> info) {
-    ImageSpec spec;
-    spec.title = "Info test";
-    spec.info = std::move(info);
+DocumentPlan InfoDocument(std::vector<std::string> info) {
+    DocumentPlan plan;
+    plan.title = "Info test";
+    plan.info = std::move(info);
     for (int i = 1; i <= 40; ++i)
-        spec.lines.push_back("Line " + std::to_string(i) + " of the text");
-    return spec;
+        plan.lines.push_back("Line " + std::to_string(i) + " of the text");
+    return plan;
 }
 
 // The cell the console was last shown: while the box waits for its key, that is the box.

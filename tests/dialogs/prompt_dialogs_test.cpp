@@ -12,12 +12,12 @@ namespace {
 
 constexpr int Bottom = 25;
 
-ImageSpec SmallDocument() {
-    ImageSpec spec;
-    spec.title = "Dialogs";
+DocumentPlan SmallDocument() {
+    DocumentPlan plan;
+    plan.title = "Dialogs";
     for (int i = 1; i <= 40; ++i)
-        spec.lines.push_back("Text line " + std::to_string(i));
-    return spec;
+        plan.lines.push_back("Text line " + std::to_string(i));
+    return plan;
 }
 
 // A started reader and the screen it showed before the dialog.

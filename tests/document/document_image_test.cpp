@@ -7,16 +7,16 @@ namespace tome::test {
 namespace {
 
 TEST(DocumentImage, FieldsAtTheirOffsets) {
-    ImageSpec spec;
-    spec.title = "Title";
-    spec.margin = 3;
-    spec.scheme = 7;
-    spec.lines = {"a", "b"};
-    spec.sections = {1, 2};
-    spec.labels = {"First", "Second"};
-    spec.info = {"info one"};
-    spec.outputRights = 2;
-    TestImage t = BuildImage(spec);
+    DocumentPlan plan;
+    plan.title = "Title";
+    plan.margin = 3;
+    plan.scheme = 7;
+    plan.lines = {"a", "b"};
+    plan.sections = {1, 2};
+    plan.labels = {"First", "Second"};
+    plan.info = {"info one"};
+    plan.outputRights = 2;
+    TestImage t = BuildImage(plan);
     const std::uint8_t* h = t.image.header;
     EXPECT_EQ(h[1], 3);
     EXPECT_EQ(h[2], 7);
@@ -38,9 +38,9 @@ TEST(DocumentImage, FieldsAtTheirOffsets) {
 }
 
 TEST(DocumentImage, CodeSets) {
-    ImageSpec spec;
-    spec.lines = {"a"};
-    TestImage t = BuildImage(spec);
+    DocumentPlan plan;
+    plan.lines = {"a"};
+    TestImage t = BuildImage(plan);
     int phrases = 0, styles = 0;
     for (int v = 0; v < 256; ++v) {
         phrases += InCodeSet(t.image.phraseCodes, static_cast<std::uint8_t>(v));
@@ -53,12 +53,12 @@ TEST(DocumentImage, CodeSets) {
 }
 
 TEST(DocumentImage, HarmlessFaultsAreClamped) {
-    ImageSpec spec;
-    spec.lines = {"a", "b"};
-    spec.sections = {1, 2};
-    spec.labels = {"x", "y"};
-    spec.menuStyle = 0;
-    TestImage t = BuildImage(spec);
+    DocumentPlan plan;
+    plan.lines = {"a", "b"};
+    plan.sections = {1, 2};
+    plan.labels = {"x", "y"};
+    plan.menuStyle = 0;
+    TestImage t = BuildImage(plan);
     t.image.header[TitleOffset] = 200; // length above 30
     t.image.header[LeftMarginOffset] = 120;
     t.image.header[HeadingCountOffset] = 9;
@@ -105,10 +105,10 @@ TEST(DocumentImage, DamagedImagesAreRefused) {
          "section 2 does not start after section 1"},
     };
     for (const Case& c : cases) {
-        ImageSpec spec;
-        spec.lines = {"a", "b", "c"};
-        spec.sections = {1, 3};
-        TestImage t = BuildImage(spec);
+        DocumentPlan plan;
+        plan.lines = {"a", "b", "c"};
+        plan.sections = {1, 3};
+        TestImage t = BuildImage(plan);
         c.damage(t.image);
         std::string fault;
         EXPECT_FALSE(ValidateImage(t.image, fault)) << c.what;

@@ -13,9 +13,9 @@ std::string Expand(const TestImage& t, std::uint16_t n, bool keepStyles) {
 }
 
 TEST(ExpandLine, ElementsOfALine) {
-    ImageSpec spec;
-    spec.phrases = {"the ", "ing"};
-    spec.lines = {
+    DocumentPlan plan;
+    plan.phrases = {"the ", "ing"};
+    plan.lines = {
         "a\tb", // 1: tab is always eight blanks
         "\x7f"
         "cat s\x80\x10!\x11~", // 2: phrases, style codes, tilde
@@ -24,7 +24,7 @@ TEST(ExpandLine, ElementsOfALine) {
         "\x01",                // 5: only the literal mark
         "x\x01y\xff",          // 6: a later byte 1 and byte 255 are characters
     };
-    TestImage t = BuildImage(spec);
+    TestImage t = BuildImage(plan);
     EXPECT_EQ(Expand(t, 1, false), "a        b");
     EXPECT_EQ(Expand(t, 2, false), "the cat sing!~");
     EXPECT_EQ(Expand(t, 2, true), "the cat sing\x10!\x11~");
@@ -37,21 +37,21 @@ TEST(ExpandLine, ElementsOfALine) {
 }
 
 TEST(ExpandLine, WithoutPackingNothingExpands) {
-    ImageSpec spec;
-    spec.packing = 0;
-    spec.phrases = {"the "};
-    spec.lines = {"\x01\x7f"
+    DocumentPlan plan;
+    plan.packing = 0;
+    plan.phrases = {"the "};
+    plan.lines = {"\x01\x7f"
                   "a"};
-    TestImage t = BuildImage(spec);
+    TestImage t = BuildImage(plan);
     EXPECT_EQ(Expand(t, 1, false), "\x01\x7f"
                                    "a");
 }
 
 TEST(ExpandLine, StopsAt255Characters) {
-    ImageSpec spec;
-    spec.phrases = {"abcdef"};
-    spec.lines = {std::string(50, '\x7f'), std::string(40, '\t'), std::string(300, 'x')};
-    TestImage t = BuildImage(spec);
+    DocumentPlan plan;
+    plan.phrases = {"abcdef"};
+    plan.lines = {std::string(50, '\x7f'), std::string(40, '\t'), std::string(300, 'x')};
+    TestImage t = BuildImage(plan);
     for (std::uint16_t n = 1; n <= 3; ++n)
         EXPECT_EQ(Expand(t, n, true).size(), 255u) << "line " << n;
 }
@@ -72,22 +72,22 @@ TEST(SectionBounds, Table) {
         {{3, 8, 15}, 19, 15, 20}, // after the last start
     };
     for (const SectionCase& c : cases) {
-        ImageSpec spec;
+        DocumentPlan plan;
         for (int i = 1; i <= 20; ++i)
-            spec.lines.push_back("x");
-        spec.sections = c.starts;
-        TestImage t = BuildImage(spec);
+            plan.lines.push_back("x");
+        plan.sections = c.starts;
+        TestImage t = BuildImage(plan);
         EXPECT_EQ(SectionFirstLine(t.image, c.firstShown), c.first) << c.firstShown;
         EXPECT_EQ(SectionLastLine(t.image, c.firstShown), c.last) << c.firstShown;
     }
 }
 
 TEST(PadMenuLabels, TrimsAndPadsToTheWidest) {
-    ImageSpec spec;
-    spec.lines = {"a", "b", "c"};
-    spec.sections = {1, 2, 3};
-    spec.labels = {"One  ", "Three\t ", "   "};
-    TestImage t = BuildImage(spec);
+    DocumentPlan plan;
+    plan.lines = {"a", "b", "c"};
+    plan.sections = {1, 2, 3};
+    plan.labels = {"One  ", "Three\t ", "   "};
+    TestImage t = BuildImage(plan);
     EXPECT_EQ(PadMenuLabels(t.image), 6);
     EXPECT_EQ(MenuLabel(t.image, 1), "One   ");
     EXPECT_EQ(MenuLabel(t.image, 2), "Three\t");
@@ -95,16 +95,16 @@ TEST(PadMenuLabels, TrimsAndPadsToTheWidest) {
 }
 
 TEST(PadMenuLabels, AllBlankOrNoLabels) {
-    ImageSpec spec;
-    spec.lines = {"a", "b"};
-    spec.sections = {1, 2};
-    spec.labels = {"  ", " "};
-    TestImage blank = BuildImage(spec);
+    DocumentPlan plan;
+    plan.lines = {"a", "b"};
+    plan.sections = {1, 2};
+    plan.labels = {"  ", " "};
+    TestImage blank = BuildImage(plan);
     EXPECT_EQ(PadMenuLabels(blank.image), 0);
     EXPECT_EQ(MenuLabel(blank.image, 1), "");
 
-    spec.labels = {};
-    TestImage none = BuildImage(spec);
+    plan.labels = {};
+    TestImage none = BuildImage(plan);
     EXPECT_EQ(PadMenuLabels(none.image), 0);
 }
 

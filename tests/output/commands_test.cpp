@@ -24,12 +24,12 @@ std::string Padded(std::string text, const std::string& rest) {
     return text + rest.substr(text.size());
 }
 
-ImageSpec Lines(int count, std::vector<std::uint16_t> sections = {}) {
-    ImageSpec spec;
+DocumentPlan Lines(int count, std::vector<std::uint16_t> sections = {}) {
+    DocumentPlan plan;
     for (int i = 1; i <= count; ++i)
-        spec.lines.push_back("L" + std::to_string(i));
-    spec.sections = std::move(sections);
-    return spec;
+        plan.lines.push_back("L" + std::to_string(i));
+    plan.sections = std::move(sections);
+    return plan;
 }
 
 std::string FileOf(int first, int last) {
@@ -40,7 +40,7 @@ std::string FileOf(int first, int last) {
 }
 
 struct Command {
-    explicit Command(const ImageSpec& spec) : t(spec) {
+    explicit Command(const DocumentPlan& plan) : t(plan) {
         EXPECT_TRUE(t.Start());
         bar = t.RowText(Bottom);
     }

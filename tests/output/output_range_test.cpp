@@ -30,11 +30,11 @@ TEST(SetOutputRange, Choices) {
         {"no lines: screen is empty", 0, {}, 1, 'C', 1, 0},
     };
     for (const RangeCase& c : cases) {
-        ImageSpec spec;
+        DocumentPlan plan;
         for (int i = 1; i <= c.lines; ++i)
-            spec.lines.push_back("Line " + std::to_string(i));
-        spec.sections = c.sections;
-        TestReader t(spec, static_cast<std::uint8_t>(c.rows));
+            plan.lines.push_back("Line " + std::to_string(i));
+        plan.sections = c.sections;
+        TestReader t(plan, static_cast<std::uint8_t>(c.rows));
         ASSERT_TRUE(t.Start());
         t.reader.view.FirstShownLine = static_cast<std::uint16_t>(c.firstShown);
         t.reader.view.LinesAbove = static_cast<std::uint16_t>(c.firstShown - 1);
@@ -45,12 +45,12 @@ TEST(SetOutputRange, Choices) {
 }
 
 TEST(ExpandOutputLine, MarginInFrontStylesKeptCutAt255) {
-    ImageSpec spec;
-    spec.margin = 3;
-    spec.lines = {"a\x06"
+    DocumentPlan plan;
+    plan.margin = 3;
+    plan.lines = {"a\x06"
                   "b~\tc",
                   std::string(254, 'x')};
-    TestReader t(spec);
+    TestReader t(plan);
     ASSERT_TRUE(t.Start());
     ExpandOutputLine(t.reader, 1);
     EXPECT_EQ(t.reader.LineBuf.Str(), "   a\x06"

@@ -19,7 +19,7 @@ std::string Header(int n) {
     return std::string(72, ' ') + std::to_string(n) + "." + Crlf(6);
 }
 
-ImageSpec ManyLines(int count) {
+DocumentPlan ManyLines(int count) {
     std::vector<std::string> lines;
     for (int i = 1; i <= count; ++i)
         lines.push_back("L" + std::to_string(i));
@@ -29,7 +29,7 @@ ImageSpec ManyLines(int count) {
 // A started reader set up for one job of the given kind and page length, over its
 // whole document.
 struct PrintFixture {
-    PrintFixture(const ImageSpec& spec, bool laser, int pageLength = 66) : t(spec) {
+    PrintFixture(const DocumentPlan& plan, bool laser, int pageLength = 66) : t(plan) {
         EXPECT_TRUE(t.Start());
         t.reader.output.LaserPrinter = laser;
         SetPrinterCodes(t.reader, job);

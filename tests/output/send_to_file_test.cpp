@@ -10,7 +10,7 @@ constexpr char Name[] = "out.txt";
 
 // A started reader whose range is the whole document and whose file name is Name.
 struct SendFixture {
-    explicit SendFixture(const ImageSpec& spec) : t(spec) {
+    explicit SendFixture(const DocumentPlan& plan) : t(plan) {
         EXPECT_TRUE(t.Start());
         t.reader.lineRange = {1, t.reader.view.LineCount};
         t.reader.output.LastFileName.Assign(Name);
@@ -18,7 +18,7 @@ struct SendFixture {
     TestReader t;
 };
 
-ImageSpec ManyLines(int count) {
+DocumentPlan ManyLines(int count) {
     std::vector<std::string> lines;
     for (int i = 1; i <= count; ++i)
         lines.push_back("Line " + std::to_string(i));

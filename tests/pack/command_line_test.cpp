@@ -41,7 +41,7 @@ class TomePack : public ::testing::Test {
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         umask(022);
-        test::ImageSpec placeholder;
+        test::DocumentPlan placeholder;
         placeholder.lines = {"placeholder"};
         test::TestImage image = test::BuildImage(placeholder);
         placeholderImage_.assign(reinterpret_cast<const char*>(image.raw.get()), RawImageSize);
@@ -154,9 +154,9 @@ TEST_F(TomePack, RawImagesAreCheckedAsTheReaderChecksItsOwn) {
     EXPECT_EQ(err_.str(), "tome-pack: " + Path("short.raw") +
                               ": a raw image has 102,418 bytes; this file has 9\n");
 
-    test::ImageSpec spec;
-    spec.lines = {"one", "two"};
-    test::TestImage damaged = test::BuildImage(spec);
+    test::DocumentPlan plan;
+    plan.lines = {"one", "two"};
+    test::TestImage damaged = test::BuildImage(plan);
     SetHeaderWord(damaged.image, LineStartOffset(2), 64600);
     WriteFile(Path("damaged.raw"),
               std::string_view(reinterpret_cast<const char*>(damaged.raw.get()), RawImageSize));

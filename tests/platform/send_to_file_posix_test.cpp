@@ -22,11 +22,11 @@ std::string ShownBottom(const TestReader& t) {
     return text;
 }
 
-ImageSpec Lines(int count) {
-    ImageSpec spec;
+DocumentPlan Lines(int count) {
+    DocumentPlan plan;
     for (int i = 1; i <= count; ++i)
-        spec.lines.push_back("Line " + std::to_string(i));
-    return spec;
+        plan.lines.push_back("Line " + std::to_string(i));
+    return plan;
 }
 
 std::string FileOf(int count) {

@@ -55,13 +55,13 @@ void ExpectNoMarksBut(const TestReader& t, int row) {
     }
 }
 
-ImageSpec Lines(int count, std::vector<std::pair<int, std::string>> special = {},
-                std::string filler = "filler") {
-    ImageSpec spec;
-    spec.lines.assign(static_cast<std::size_t>(count), filler);
+DocumentPlan Lines(int count, std::vector<std::pair<int, std::string>> special = {},
+                   std::string filler = "filler") {
+    DocumentPlan plan;
+    plan.lines.assign(static_cast<std::size_t>(count), filler);
     for (auto& [n, text] : special)
-        spec.lines[static_cast<std::size_t>(n - 1)] = text;
-    return spec;
+        plan.lines[static_cast<std::size_t>(n - 1)] = text;
+    return plan;
 }
 
 TEST(FindText, Table) {
@@ -174,11 +174,11 @@ TEST(SearchDocument, MarksTheCellsThatShowTheMatch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ImageSpec spec;
-        spec.margin = c.margin;
-        spec.phrases = {"the ", "abcde"};
-        spec.lines = {c.line};
-        TestReader t(spec);
+        DocumentPlan plan;
+        plan.margin = c.margin;
+        plan.phrases = {"the ", "abcde"};
+        plan.lines = {c.line};
+        TestReader t(plan);
         t.Start();
         t.reader.view.ColumnOffset = c.columnOffset;
         Find(t, c.text + "<Enter><Enter>");
@@ -196,10 +196,10 @@ TEST(SearchDocument, MarksTheCellsThatShowTheMatch) {
 }
 
 TEST(SearchDocument, LocalAndGlobalRangesAndRepeats) {
-    ImageSpec spec =
+    DocumentPlan plan =
         Lines(60, {{5, "target"}, {21, "a target"}, {25, "an target target"}, {45, "target"}});
-    spec.sections = {1, 20, 40};
-    TestReader t(spec);
+    plan.sections = {1, 20, 40};
+    TestReader t(plan);
     t.Start();
     t.reader.view.FirstShownLine = 30;
     t.reader.view.LinesAbove = 29;
@@ -249,9 +249,9 @@ TEST(SearchDocument, StyleCodesAndTabsInTheLine) {
 }
 
 TEST(SearchDocument, RepeatBeforeAnyMatchStartsTheRange) {
-    ImageSpec spec = Lines(60, {{5, "target"}, {25, "target"}});
-    spec.sections = {1, 20, 40};
-    TestReader t(spec);
+    DocumentPlan plan = Lines(60, {{5, "target"}, {25, "target"}});
+    plan.sections = {1, 20, 40};
+    TestReader t(plan);
     t.Start();
     t.reader.view.FirstShownLine = 22;
     t.reader.view.LinesAbove = 21;
@@ -292,9 +292,9 @@ TEST(SearchDocument, FailureMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        ImageSpec spec = Lines(60); // no 80th line: a key pressed now is not polled
-        spec.sections = {1, 30};
-        TestReader t(spec);
+        DocumentPlan plan = Lines(60); // no 80th line: a key pressed now is not polled
+        plan.sections = {1, 30};
+        TestReader t(plan);
         t.Start();
         std::vector<std::string> before;
         for (int row = 1; row <= Bottom; ++row)

@@ -4,7 +4,7 @@
 
 namespace tome::test {
 
-TestImage BuildImage(const ImageSpec& spec) {
+TestImage BuildImage(const DocumentPlan& plan) {
     TestImage result;
     result.raw = std::make_unique<std::uint8_t[]>(RawImageSize);
     std::memset(result.raw.get(), 0, RawImageSize);
@@ -13,55 +13,55 @@ TestImage BuildImage(const ImageSpec& spec) {
     std::memset(image.body, ' ', BodySize);
     WriteStandardCodeSets(image.phraseCodes, image.styleCodes);
 
-    image.header[LeftMarginOffset] = spec.margin;
-    image.header[SchemeNumberOffset] = spec.scheme;
-    SetHeaderString(image, TitleOffset, TitleCapacity, spec.title);
-    image.header[HeadingCountOffset] = static_cast<std::uint8_t>(spec.headings.size());
-    for (std::size_t k = 0; k < spec.headings.size() && k < MaxHeadings; ++k)
-        SetHeaderString(image, HeadingOffset(k + 1), HeadingCapacity, spec.headings[k]);
-    image.header[MenuStyleOffset] = spec.menuStyle;
-    image.header[MenuCountOffset] = static_cast<std::uint8_t>(spec.labels.size());
-    for (std::size_t k = 0; k < spec.labels.size() && k < MaxMenuEntries; ++k)
-        SetHeaderString(image, MenuLabelOffset(k + 1), LabelCapacity, spec.labels[k]);
-    image.header[SectionCountOffset] = static_cast<std::uint8_t>(spec.sections.size());
-    for (std::size_t k = 0; k < spec.sections.size() && k < MaxSections; ++k)
-        SetHeaderWord(image, SectionStartOffset(k + 1), spec.sections[k]);
-    image.header[PackingOnOffset] = spec.packing;
-    image.header[InfoCountOffset] = static_cast<std::uint8_t>(spec.info.size());
-    for (std::size_t i = 0; i < spec.info.size() && i < MaxInfoLines; ++i)
-        SetHeaderString(image, InfoLineOffset(i + 1), InfoCapacity, spec.info[i]);
-    image.header[OutputRightsOffset] = spec.outputRights;
+    image.header[LeftMarginOffset] = plan.margin;
+    image.header[SchemeNumberOffset] = plan.scheme;
+    SetHeaderString(image, TitleOffset, TitleCapacity, plan.title);
+    image.header[HeadingCountOffset] = static_cast<std::uint8_t>(plan.headings.size());
+    for (std::size_t k = 0; k < plan.headings.size() && k < MaxHeadings; ++k)
+        SetHeaderString(image, HeadingOffset(k + 1), HeadingCapacity, plan.headings[k]);
+    image.header[MenuStyleOffset] = plan.menuStyle;
+    image.header[MenuCountOffset] = static_cast<std::uint8_t>(plan.labels.size());
+    for (std::size_t k = 0; k < plan.labels.size() && k < MaxMenuEntries; ++k)
+        SetHeaderString(image, MenuLabelOffset(k + 1), LabelCapacity, plan.labels[k]);
+    image.header[SectionCountOffset] = static_cast<std::uint8_t>(plan.sections.size());
+    for (std::size_t k = 0; k < plan.sections.size() && k < MaxSections; ++k)
+        SetHeaderWord(image, SectionStartOffset(k + 1), plan.sections[k]);
+    image.header[PackingOnOffset] = plan.packing;
+    image.header[InfoCountOffset] = static_cast<std::uint8_t>(plan.info.size());
+    for (std::size_t i = 0; i < plan.info.size() && i < MaxInfoLines; ++i)
+        SetHeaderString(image, InfoLineOffset(i + 1), InfoCapacity, plan.info[i]);
+    image.header[OutputRightsOffset] = plan.outputRights;
 
-    for (std::size_t i = 0; i < spec.phrases.size() && i < 128; ++i) {
+    for (std::size_t i = 0; i < plan.phrases.size() && i < 128; ++i) {
         std::uint8_t* slot = image.phraseTable + PhraseSlotSize * i;
-        slot[0] = static_cast<std::uint8_t>(spec.phrases[i].size());
-        std::memcpy(slot + 1, spec.phrases[i].data(), spec.phrases[i].size());
+        slot[0] = static_cast<std::uint8_t>(plan.phrases[i].size());
+        std::memcpy(slot + 1, plan.phrases[i].data(), plan.phrases[i].size());
     }
 
-    SetHeaderWord(image, LineCountOffset, static_cast<std::uint16_t>(spec.lines.size()));
+    SetHeaderWord(image, LineCountOffset, static_cast<std::uint16_t>(plan.lines.size()));
     std::size_t p = 0;
-    for (std::size_t n = 0; n < spec.lines.size(); ++n) {
+    for (std::size_t n = 0; n < plan.lines.size(); ++n) {
         SetHeaderWord(image, LineStartOffset(n + 1), static_cast<std::uint16_t>(p));
-        std::memcpy(image.body + p, spec.lines[n].data(), spec.lines[n].size());
-        p += spec.lines[n].size();
+        std::memcpy(image.body + p, plan.lines[n].data(), plan.lines[n].size());
+        p += plan.lines[n].size();
         image.body[p++] = CarriageReturn;
     }
     return result;
 }
 
-ImageSpec UnpackedLines(std::vector<std::string> lines, std::uint8_t margin) {
-    ImageSpec spec;
-    spec.lines = std::move(lines);
-    spec.margin = margin;
-    spec.packing = 0;
-    return spec;
+DocumentPlan UnpackedLines(std::vector<std::string> lines, std::uint8_t margin) {
+    DocumentPlan plan;
+    plan.lines = std::move(lines);
+    plan.margin = margin;
+    plan.packing = 0;
+    return plan;
 }
 
 TestImage NumberedLines(int count) {
-    ImageSpec spec;
+    DocumentPlan plan;
     for (int i = 1; i <= count; ++i)
-        spec.lines.push_back("Line " + std::to_string(i));
-    return BuildImage(spec);
+        plan.lines.push_back("Line " + std::to_string(i));
+    return BuildImage(plan);
 }
 
 } // namespace tome::test

@@ -11,7 +11,7 @@
 namespace tome::test {
 
 // A document described field by field; Build() lays it out in the stored byte format.
-struct ImageSpec {
+struct DocumentPlan {
     std::string title = "Test";
     std::uint8_t scheme = 0;
     std::uint8_t margin = 0;
@@ -32,9 +32,9 @@ struct TestImage {
     DocumentImage image;
 };
 
-TestImage BuildImage(const ImageSpec& spec);
+TestImage BuildImage(const DocumentPlan& plan);
 // A document of these lines without phrase packing, so bytes above 127 stand for themselves.
-ImageSpec UnpackedLines(std::vector<std::string> lines, std::uint8_t margin = 0);
+DocumentPlan UnpackedLines(std::vector<std::string> lines, std::uint8_t margin = 0);
 // An image whose lines are "Line 1" .. "Line n", no sections.
 TestImage NumberedLines(int count);
 

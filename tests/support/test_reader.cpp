@@ -5,8 +5,8 @@
 
 namespace tome::test {
 
-TestReader::TestReader(const ImageSpec& spec, std::uint8_t rows, bool colour)
-    : TestReader(BuildImage(spec), rows, colour) {}
+TestReader::TestReader(const DocumentPlan& plan, std::uint8_t rows, bool colour)
+    : TestReader(BuildImage(plan), rows, colour) {}
 
 TestReader::TestReader(TestImage testImage, std::uint8_t rows, bool colour)
     : image(std::move(testImage)), console(rows, colour) {

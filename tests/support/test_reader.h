@@ -14,7 +14,7 @@
 namespace tome::test {
 
 struct TestReader {
-    explicit TestReader(const ImageSpec& spec, std::uint8_t rows = 25, bool colour = true);
+    explicit TestReader(const DocumentPlan& plan, std::uint8_t rows = 25, bool colour = true);
     explicit TestReader(TestImage image, std::uint8_t rows = 25, bool colour = true);
 
     // Runs StartViewer; false on a bad colour argument.

@@ -112,10 +112,10 @@ TEST(KeyLoop, QuitKeysAndBottomBar) {
 }
 
 TEST(KeyLoop, AltCCyclesSchemes) {
-    ImageSpec spec;
-    spec.scheme = 18;
-    spec.lines = {"a"};
-    TestReader t(spec);
+    DocumentPlan plan;
+    plan.scheme = 18;
+    plan.lines = {"a"};
+    TestReader t(plan);
     ASSERT_TRUE(t.Start());
     EXPECT_EQ(t.AttrAt(1, 2), 0x6E);
     t.Scan(scan::AltC);
@@ -134,10 +134,10 @@ TEST(KeyLoop, AltCCyclesSchemes) {
 }
 
 TEST(KeyLoop, AltCDoesNothingOnMonochrome) {
-    ImageSpec spec;
-    spec.scheme = 5;
-    spec.lines = {"a"};
-    TestReader t(BuildImage(spec), 25, false);
+    DocumentPlan plan;
+    plan.scheme = 5;
+    plan.lines = {"a"};
+    TestReader t(BuildImage(plan), 25, false);
     ASSERT_TRUE(t.Start());
     t.Scan(scan::AltC);
     t.RunKeys();
@@ -146,12 +146,12 @@ TEST(KeyLoop, AltCDoesNothingOnMonochrome) {
 }
 
 TEST(KeyLoop, OutputAndMenuKeysNeedTheirRights) {
-    ImageSpec spec;
-    spec.outputRights = 0;
-    spec.lines = {"a", "b"};
-    spec.sections = {1};
-    spec.labels = {"Only"};
-    TestReader t(spec);
+    DocumentPlan plan;
+    plan.outputRights = 0;
+    plan.lines = {"a", "b"};
+    plan.sections = {1};
+    plan.labels = {"Only"};
+    TestReader t(plan);
     ASSERT_TRUE(t.Start());
     t.Type("TPM");
     t.RunKeys();

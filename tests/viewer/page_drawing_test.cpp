@@ -47,11 +47,11 @@ TEST(DrawLine, MarginOffsetTabsPhrasesAndTildes) {
         {"empty line scrolled", "", 0, 5, ""},
     };
     for (const LineCase& c : cases) {
-        ImageSpec spec;
-        spec.phrases = {"abcde"};
-        spec.margin = c.margin;
-        spec.lines = {c.line};
-        TestReader t(spec);
+        DocumentPlan plan;
+        plan.phrases = {"abcde"};
+        plan.margin = c.margin;
+        plan.lines = {c.line};
+        TestReader t(plan);
         ASSERT_TRUE(t.Start());
         t.reader.view.ColumnOffset = c.offset;
         DrawLine(t.reader, 1, 2);
@@ -61,12 +61,12 @@ TEST(DrawLine, MarginOffsetTabsPhrasesAndTildes) {
 }
 
 TEST(DrawLine, StyleColours) {
-    ImageSpec spec;
-    spec.lines = {"a\x06"
+    DocumentPlan plan;
+    plan.lines = {"a\x06"
                   "b\x05"
                   "c",
                   "\x10xyz", "p\x03q\x04r\x06"};
-    TestReader t(spec);
+    TestReader t(plan);
     ASSERT_TRUE(t.Start());
     const ViewState& v = t.reader.view;
     EXPECT_EQ(t.AttrAt(1, 2), v.TextColour);
@@ -87,10 +87,10 @@ TEST(DrawLine, StyleColours) {
 }
 
 TEST(DrawLine, LiteralLinesShowTheirBytes) {
-    ImageSpec spec;
-    spec.phrases = {"xyz"};
-    spec.lines = {"\x01\x7f\xc4", "\x7f"};
-    TestReader t(spec);
+    DocumentPlan plan;
+    plan.phrases = {"xyz"};
+    plan.lines = {"\x01\x7f\xc4", "\x7f"};
+    TestReader t(plan);
     ASSERT_TRUE(t.Start());
     EXPECT_EQ(t.RowText(2).substr(0, 3), "\x7f\xc4 ");
     EXPECT_EQ(t.RowText(3).substr(0, 4), "xyz ");
@@ -98,12 +98,12 @@ TEST(DrawLine, LiteralLinesShowTheirBytes) {
 }
 
 TEST(Bars, TopAndBottom) {
-    ImageSpec spec;
-    spec.title = "Guide";
-    spec.outputRights = 1;
+    DocumentPlan plan;
+    plan.title = "Guide";
+    plan.outputRights = 1;
     for (int i = 1; i <= 40; ++i)
-        spec.lines.push_back("line");
-    TestReader t(spec);
+        plan.lines.push_back("line");
+    TestReader t(plan);
     ASSERT_TRUE(t.Start());
     EXPECT_EQ(t.RowText(1), Padded("Guide").substr(0, 64) + "         <I>nfo ");
     std::string bottom = " L:   23  58% \x18/\x19, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint,"
@@ -120,10 +120,10 @@ TEST(Bars, OutputWordsAndPercentRounding) {
     } cases[] = {
         {0, "                   "}, {2, "<T>o file,         "}, {3, "<P>rint, <T>o file,"}};
     for (const Case& c : cases) {
-        ImageSpec spec;
-        spec.outputRights = c.rights;
-        spec.lines = {"a"};
-        TestReader t(spec);
+        DocumentPlan plan;
+        plan.outputRights = c.rights;
+        plan.lines = {"a"};
+        TestReader t(plan);
         ASSERT_TRUE(t.Start());
         EXPECT_EQ(t.RowText(25).substr(53, 19), c.words);
         EXPECT_EQ(t.RowText(25).substr(3, 10), "    1 100%");
@@ -138,13 +138,13 @@ TEST(Bars, OutputWordsAndPercentRounding) {
 }
 
 TEST(Bars, SectionLabelFollowsThePosition) {
-    ImageSpec spec;
-    spec.title = std::string(30, 'T');
+    DocumentPlan plan;
+    plan.title = std::string(30, 'T');
     for (int i = 1; i <= 60; ++i)
-        spec.lines.push_back("x");
-    spec.sections = {5, 30};
-    spec.labels = {"Intro", std::string(40, 'L')};
-    TestReader t(spec);
+        plan.lines.push_back("x");
+    plan.sections = {5, 30};
+    plan.labels = {"Intro", std::string(40, 'L')};
+    TestReader t(plan);
     ASSERT_TRUE(t.Start()); // two entries open the menu; the stub menu keeps the page
     DrawTopBar(t.reader);
     std::string top = t.RowText(1);

@@ -24,11 +24,11 @@ TEST(ColourArgument, Table) {
     }
 }
 
-ImageSpec Scheme(std::uint8_t n) {
-    ImageSpec spec;
-    spec.scheme = n;
-    spec.lines = {"a"};
-    return spec;
+DocumentPlan Scheme(std::uint8_t n) {
+    DocumentPlan plan;
+    plan.scheme = n;
+    plan.lines = {"a"};
+    return plan;
 }
 
 TEST(StartViewer, SchemeFromDocumentOrArgument) {
@@ -70,10 +70,10 @@ TEST(StartViewer, BadArgumentDrawsNothing) {
 }
 
 TEST(StartViewer, FirstScreenAndShutdown) {
-    ImageSpec spec;
-    spec.margin = 2;
-    spec.lines = {"hello"};
-    TestReader t(spec, 50);
+    DocumentPlan plan;
+    plan.margin = 2;
+    plan.lines = {"hello"};
+    TestReader t(plan, 50);
     t.reader.screen.CurrentAttr = 0x1E;
     ASSERT_TRUE(t.Start());
     EXPECT_EQ(t.reader.view.ScreenRows, 50);

@@ -12,14 +12,6 @@ namespace {
 
 constexpr int Bottom = 25;
 
-// The bottom row as the console last showed it: while the command's last key was read.
-std::string ShownBottom(const TestReader& t) {
-    std::string text;
-    for (int column = 1; column <= 80; ++column)
-        text += static_cast<char>(t.console.lastFrame[(Bottom - 1) * 80 + column - 1].ch);
-    return text;
-}
-
 std::string Padded(std::string text, const std::string& rest) {
     return text + rest.substr(text.size());
 }
@@ -150,14 +142,14 @@ TEST(SendToFileCommand, OverwriteQuestion) {
     c.t.files.files["old.txt"] = {'o', 'l', 'd'};
     PushKeys(c.t.console, "wold.txt<Enter><Esc>");
     SendToFile(c.t.reader);
-    EXPECT_EQ(ShownBottom(c.t), Padded(" File already exists, Overwrite? (Y/N) Y ", c.bar));
+    EXPECT_EQ(c.t.ShownRowText(Bottom), Padded(" File already exists, Overwrite? (Y/N) Y ", c.bar));
 }
 
 TEST(SendToFileCommand, CannotCreateShowsTheNameAsTyped) {
     Command c(Lines(3));
     c.t.files.readOnly.insert("Locked.Txt");
     c.Send("wLocked.Txt<Enter><Enter>x<Esc>");
-    EXPECT_EQ(ShownBottom(c.t), Padded("  Cannot create Locked.Txt.  Press Esc.  ", c.bar));
+    EXPECT_EQ(c.t.ShownRowText(Bottom), Padded("  Cannot create Locked.Txt.  Press Esc.  ", c.bar));
     EXPECT_FALSE(c.t.files.Exists("Locked.Txt"));
 }
 
@@ -167,7 +159,8 @@ TEST(SendToFileCommand, WriteErrorShowsTheMessage) {
         c.t.files.spaceLeft = space;
         c.KeysOnlyForQuestions();
         c.Send("wfull.txt<Enter><Esc>");
-        EXPECT_EQ(ShownBottom(c.t), Padded("  File write error.  Press Esc.  ", c.bar)) << space;
+        EXPECT_EQ(c.t.ShownRowText(Bottom), Padded("  File write error.  Press Esc.  ", c.bar))
+            << space;
         EXPECT_EQ(c.t.files.openFiles, 0);
     }
     // The last bytes reach the file system only when it is closed.
@@ -175,7 +168,7 @@ TEST(SendToFileCommand, WriteErrorShowsTheMessage) {
     c.t.files.spaceLeft = 5;
     c.KeysOnlyForQuestions();
     c.Send("wshort.txt<Enter><Esc>");
-    EXPECT_EQ(ShownBottom(c.t), Padded("  File write error.  Press Esc.  ", c.bar));
+    EXPECT_EQ(c.t.ShownRowText(Bottom), Padded("  File write error.  Press Esc.  ", c.bar));
 }
 
 TEST(SendToFileCommand, EscWhileWritingRedrawsTheText) {
@@ -226,7 +219,7 @@ TEST(PrintCommand, NotReady) {
     c.t.printer.status = printer_status::Offline;
     c.Print("x<Enter><Esc>");
     EXPECT_EQ(c.t.console.bells, 1u);
-    EXPECT_EQ(ShownBottom(c.t), Padded("  Printer not ready.  Press Esc.  ", c.bar));
+    EXPECT_EQ(c.t.ShownRowText(Bottom), Padded("  Printer not ready.  Press Esc.  ", c.bar));
     EXPECT_TRUE(c.t.printer.jobs.empty());
     EXPECT_EQ(c.t.printer.writes, 0u);
 }
@@ -285,7 +278,7 @@ TEST(PrintCommand, RefusedNumberComesBackAsTheDefault) {
         Command c(Lines(1));
         c.Print(k.keys);
         std::string prompt = std::string(" Printing page length: ") + k.shown;
-        EXPECT_EQ(ShownBottom(c.t).substr(0, prompt.size() + 1), prompt + " ") << k.keys;
+        EXPECT_EQ(c.t.ShownRowText(Bottom).substr(0, prompt.size() + 1), prompt + " ") << k.keys;
         EXPECT_TRUE(c.t.printer.jobs.empty());
     }
 }
@@ -327,7 +320,7 @@ TEST(PrintCommand, FailedWritesAreReportedWhenTheJobEnds) {
     c.KeysOnlyForQuestions();
     c.Print("ew<Enter>n<Esc>");
     EXPECT_EQ(c.t.console.bells, 1u);
-    EXPECT_EQ(ShownBottom(c.t), Padded("  Printer write error.  Press Esc.  ", c.bar));
+    EXPECT_EQ(c.t.ShownRowText(Bottom), Padded("  Printer write error.  Press Esc.  ", c.bar));
     Command whole(Lines(5));
     whole.Print("ew<Enter>n");
     EXPECT_EQ(c.t.printer.writes, whole.t.printer.writes) << "printing went on to the end";

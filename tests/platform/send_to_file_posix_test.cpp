@@ -15,13 +15,6 @@ namespace {
 
 constexpr int Bottom = 25;
 
-std::string ShownBottom(const TestReader& t) {
-    std::string text;
-    for (int column = 1; column <= 80; ++column)
-        text += static_cast<char>(t.console.lastFrame[(Bottom - 1) * 80 + column - 1].ch);
-    return text;
-}
-
 DocumentPlan Lines(int count) {
     DocumentPlan plan;
     for (int i = 1; i <= count; ++i)
@@ -62,7 +55,8 @@ struct RealFiles {
     }
     std::string Message(const std::string& text) const {
         std::string shown = "  " + text + ".  Press Esc.  ";
-        return ShownBottom(t).substr(0, shown.size()) == shown ? text : ShownBottom(t);
+        return t.ShownRowText(Bottom).substr(0, shown.size()) == shown ? text
+                                                                       : t.ShownRowText(Bottom);
     }
     ScratchFolder dir;
     PosixFileSystem fs;

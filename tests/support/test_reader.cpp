@@ -37,6 +37,13 @@ std::string TestReader::RowText(int row) const {
     return text;
 }
 
+std::string TestReader::ShownRowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= 80; ++column)
+        text += static_cast<char>(console.lastFrame[(row - 1) * 80 + column - 1].ch);
+    return text;
+}
+
 std::uint8_t TestReader::CharAt(int column, int row) const {
     return ScreenCharAt(reader.screen, column, row);
 }

@@ -28,6 +28,8 @@ struct TestReader {
 
     // The 80 characters of a row, and one cell's character and attribute.
     std::string RowText(int row) const;
+    // A row as the console last showed it (at the last key read or wait).
+    std::string ShownRowText(int row) const;
     std::uint8_t CharAt(int column, int row) const;
     std::uint8_t AttrAt(int column, int row) const;
 

@@ -4,29 +4,20 @@
 #include "document/document_image.h"
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <string_view>
 
 namespace tome::bench {
 
 constexpr std::uint16_t LargeLines = MaxLines; // 16,800
 
-struct LargeImage {
-    std::unique_ptr<std::uint8_t[]> raw;
-    DocumentImage image;
-};
+using LargeImage = OwnedImage;
 
 // Packing on, 128 phrases of five letters (from the first `letters` of the alphabet) and a
 // blank, and line n's stored bytes from lineBytes(n, body + p), which returns their count.
 template <typename LineBytes>
 LargeImage BuildLargeImage(std::string_view title, int letters, LineBytes lineBytes) {
-    LargeImage large;
-    large.raw = std::make_unique<std::uint8_t[]>(RawImageSize);
-    std::memset(large.raw.get(), 0, RawImageSize);
-    DocumentImage image = BindRawImage(large.raw.get());
-    large.image = image;
-    WriteStandardCodeSets(image.phraseCodes, image.styleCodes);
+    LargeImage large = NewBlankImage();
+    DocumentImage image = large.image;
     SetHeaderString(image, TitleOffset, TitleCapacity, title);
     image.header[PackingOnOffset] = 1;
     for (std::size_t slot = 0; slot < 128; ++slot) {

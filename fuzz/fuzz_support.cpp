@@ -19,12 +19,8 @@ void FillString(DocumentImage& image, std::size_t offset, std::size_t capacity,
 } // namespace
 
 FuzzImage ImageFromBytes(const std::uint8_t* data, std::size_t size) {
-    FuzzImage result;
-    result.raw = std::make_unique<std::uint8_t[]>(RawImageSize);
-    std::memset(result.raw.get(), 0, RawImageSize);
-    DocumentImage image = BindRawImage(result.raw.get());
-    result.image = image;
-    WriteStandardCodeSets(image.phraseCodes, image.styleCodes);
+    FuzzImage result = NewBlankImage();
+    DocumentImage image = result.image;
 
     std::uint8_t control[ControlBytes] = {};
     if (size > 0)

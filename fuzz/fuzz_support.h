@@ -9,10 +9,7 @@
 
 namespace tome::fuzz {
 
-struct FuzzImage {
-    std::unique_ptr<std::uint8_t[]> raw;
-    DocumentImage image;
-};
+using FuzzImage = OwnedImage;
 
 // Builds an image from a few control bytes followed by body bytes: header fields from the
 // control bytes, lines split at carriage returns (or, when asked, line starts read from the

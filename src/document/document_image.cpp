@@ -16,6 +16,14 @@ DocumentImage BindRawImage(std::uint8_t* raw) {
     return image;
 }
 
+OwnedImage NewBlankImage() {
+    OwnedImage owned;
+    owned.raw = std::make_unique<std::uint8_t[]>(RawImageSize); // value-initialised: zeroed
+    owned.image = BindRawImage(owned.raw.get());
+    WriteStandardCodeSets(owned.image.phraseCodes, owned.image.styleCodes);
+    return owned;
+}
+
 void WriteStandardCodeSets(std::uint8_t* phraseCodes, std::uint8_t* styleCodes) {
     std::memset(phraseCodes, 0, CodeSetSize);
     std::memset(styleCodes, 0, CodeSetSize);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -99,6 +100,14 @@ struct DocumentImage {
 
 // Binds an image to RawImageSize contiguous bytes laid out as the raw image file.
 DocumentImage BindRawImage(std::uint8_t* raw);
+
+// An image that owns its bytes, for documents built in memory.
+struct OwnedImage {
+    std::unique_ptr<std::uint8_t[]> raw;
+    DocumentImage image;
+};
+// A zeroed image with the standard code sets.
+OwnedImage NewBlankImage();
 
 // Writes the two standard code sets into 2 * CodeSetSize bytes.
 void WriteStandardCodeSets(std::uint8_t* phraseCodes, std::uint8_t* styleCodes);

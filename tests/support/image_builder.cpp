@@ -5,13 +5,9 @@
 namespace tome::test {
 
 TestImage BuildImage(const DocumentPlan& plan) {
-    TestImage result;
-    result.raw = std::make_unique<std::uint8_t[]>(RawImageSize);
-    std::memset(result.raw.get(), 0, RawImageSize);
-    DocumentImage image = BindRawImage(result.raw.get());
-    result.image = image;
+    TestImage result = NewBlankImage();
+    DocumentImage image = result.image;
     std::memset(image.body, ' ', BodySize);
-    WriteStandardCodeSets(image.phraseCodes, image.styleCodes);
 
     image.header[LeftMarginOffset] = plan.margin;
     image.header[SchemeNumberOffset] = plan.scheme;

@@ -26,11 +26,7 @@ struct DocumentPlan {
     std::vector<std::string> lines;   // each line's stored bytes, without the CR
 };
 
-// Owns the raw bytes and the image bound to them.
-struct TestImage {
-    std::unique_ptr<std::uint8_t[]> raw;
-    DocumentImage image;
-};
+using TestImage = OwnedImage;
 
 TestImage BuildImage(const DocumentPlan& plan);
 // A document of these lines without phrase packing, so bytes above 127 stand for themselves.

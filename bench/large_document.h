@@ -24,7 +24,8 @@ LargeImage BuildLargeImage(std::string_view title, int letters, LineBytes lineBy
         std::uint8_t* phrase = image.phraseTable + PhraseSlotSize * slot;
         phrase[0] = 6;
         for (std::size_t k = 1; k <= 5; ++k)
-            phrase[k] = static_cast<std::uint8_t>('a' + (slot * 7 + k * 11) % letters);
+            phrase[k] = static_cast<std::uint8_t>('a' + (slot * 7 + k * 11) %
+                                                            static_cast<std::size_t>(letters));
         phrase[6] = ' ';
     }
     SetHeaderWord(image, LineCountOffset, LargeLines);

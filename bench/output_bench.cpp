@@ -2,10 +2,10 @@
 #include "document/document_image.h"
 #include "output/printing.h"
 #include "output/send_to_file.h"
+#include "page/reader.h"
 #include "platform/headless_console.h"
 #include "platform/memory_file_system.h"
 #include "platform/memory_printer.h"
-#include "viewer/reader.h"
 #include "viewer/startup.h"
 
 #include "large_document.h"

@@ -2,8 +2,8 @@
 #include "fuzz_support.h"
 
 #include "document/line_access.h"
+#include "page/page_drawing.h"
 #include "platform/headless_console.h"
-#include "viewer/page_drawing.h"
 #include "viewer/startup.h"
 
 #include <cstdlib>
@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (buf.Size() > LineCapacity)
             std::abort();
     }
-    for (std::uint8_t offset : {0, 1, 7, 186, 193}) {
+    for (std::uint8_t offset : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{7},
+                                std::uint8_t{186}, std::uint8_t{193}}) {
         reader.view.ColumnOffset = offset;
         for (std::uint16_t n = 1; n <= lines; ++n)
             DrawLine(reader, n, 2 + n % 23);

@@ -1,9 +1,9 @@
 // The contents menu: the section labels in one to three columns, chosen by arrows or letters.
 #include "dialogs/contents_menu.h"
 
+#include "page/page_drawing.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
-#include "viewer/page_drawing.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The full-screen contents menu.
 #pragma once
 
-#include "viewer/reader.h"
+#include "page/reader.h"
 
 namespace tome {
 

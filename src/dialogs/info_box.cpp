@@ -1,9 +1,9 @@
 // The info box: the document's info lines in a framed box that leaves no trace.
 #include "dialogs/info_box.h"
 
+#include "page/schemes.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
-#include "viewer/startup.h"
 
 namespace tome {
 

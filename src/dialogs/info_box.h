@@ -1,7 +1,7 @@
 // The info box of the I key.
 #pragma once
 
-#include "viewer/reader.h"
+#include "page/reader.h"
 
 namespace tome {
 

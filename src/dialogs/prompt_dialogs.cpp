@@ -1,9 +1,9 @@
 // Questions, typed answers and messages on the bottom row; each puts both bars back.
 #include "dialogs/prompt_dialogs.h"
 
+#include "page/page_drawing.h"
+#include "page/schemes.h"
 #include "screen/line_editor.h"
-#include "viewer/page_drawing.h"
-#include "viewer/startup.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The bottom-row dialogs every command uses: choices, yes/no, typed text, messages.
 #pragma once
 
-#include "viewer/reader.h"
+#include "page/reader.h"
 
 #include <cstdint>
 #include <string>

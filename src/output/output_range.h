@@ -1,7 +1,7 @@
 // The range question both output commands ask: whole document, section or screen.
 #pragma once
 
-#include "viewer/reader.h"
+#include "page/reader.h"
 
 #include <cstdint>
 #include <string_view>

@@ -5,8 +5,8 @@
 #include "output/output_range.h"
 #include "output/ports.h"
 #include "output/send_to_file.h"
+#include "page/page_drawing.h"
 #include "support/whole_number.h"
-#include "viewer/page_drawing.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // The P command: the chosen range on an HP PCL or Epson ESC/P printer.
 #pragma once
 
+#include "page/reader.h"
 #include "support/fixed_string.h"
-#include "viewer/reader.h"
 
 #include <array>
 #include <cstdint>

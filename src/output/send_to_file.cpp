@@ -4,7 +4,7 @@
 #include "dialogs/prompt_dialogs.h"
 #include "output/output_range.h"
 #include "output/ports.h"
-#include "viewer/page_drawing.h"
+#include "page/page_drawing.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The T command: the chosen range as plain text into a file.
 #pragma once
 
-#include "viewer/reader.h"
+#include "page/reader.h"
 
 #include <cstddef>
 #include <string_view>

@@ -33,9 +33,10 @@ FileHandle MemoryFileSystem::CreateReplacement(std::string_view name) {
 }
 
 MemoryFileSystem::OpenFile* MemoryFileSystem::Find(FileHandle file) {
-    if (file < 0 || static_cast<std::size_t>(file) >= open_.size() || !open_[file].open)
+    if (file < 0 || static_cast<std::size_t>(file) >= open_.size() ||
+        !open_[static_cast<std::size_t>(file)].open)
         return nullptr;
-    return &open_[file];
+    return &open_[static_cast<std::size_t>(file)];
 }
 
 bool MemoryFileSystem::WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) {

@@ -48,9 +48,10 @@ FileHandle PosixFileSystem::Keep(OpenFile file) {
 }
 
 PosixFileSystem::OpenFile* PosixFileSystem::Find(FileHandle file) {
-    if (file < 0 || static_cast<std::size_t>(file) >= open_.size() || open_[file].fd < 0)
+    if (file < 0 || static_cast<std::size_t>(file) >= open_.size() ||
+        open_[static_cast<std::size_t>(file)].fd < 0)
         return nullptr;
-    return &open_[file];
+    return &open_[static_cast<std::size_t>(file)];
 }
 
 bool PosixFileSystem::OpenForReading(std::string_view name) {

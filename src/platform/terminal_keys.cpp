@@ -52,8 +52,9 @@ constexpr std::array<BaseCodes, BaseCount> Codes = [] {
     codes[BackTab] = {15, 15, 15, 15};
     for (int i = 0; i < 10; ++i) {
         auto n = static_cast<std::uint8_t>(i);
-        codes[F1 + i] = {static_cast<std::uint8_t>(59 + n), static_cast<std::uint8_t>(84 + n),
-                         static_cast<std::uint8_t>(94 + n), static_cast<std::uint8_t>(104 + n)};
+        codes[static_cast<std::size_t>(F1 + i)] = {
+            static_cast<std::uint8_t>(59 + n), static_cast<std::uint8_t>(84 + n),
+            static_cast<std::uint8_t>(94 + n), static_cast<std::uint8_t>(104 + n)};
     }
     codes[F1 + 10] = {133, 135, 137, 139};
     codes[F1 + 11] = {134, 136, 138, 140};

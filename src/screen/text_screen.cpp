@@ -229,7 +229,8 @@ void ConsoleDeleteLine(ScreenState& screen) {
 void ConsoleClear(ScreenState& screen) {
     const Window& w = screen.window;
     for (int row = w.top; row <= w.bottom; ++row)
-        WriteAt(screen, w.left, row, screen.CurrentAttr, std::string(w.right - w.left + 1, ' '));
+        WriteAt(screen, w.left, row, screen.CurrentAttr,
+                std::string(static_cast<std::size_t>(w.right - w.left + 1), ' '));
     screen.cursorColumn = w.left;
     screen.cursorRow = w.top;
 }

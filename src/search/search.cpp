@@ -2,7 +2,7 @@
 #include "search/search.h"
 
 #include "dialogs/prompt_dialogs.h"
-#include "viewer/page_drawing.h"
+#include "page/page_drawing.h"
 
 #include <algorithm>
 #include <array>

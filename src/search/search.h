@@ -1,7 +1,7 @@
 // Find and repeat find.
 #pragma once
 
-#include "viewer/reader.h"
+#include "page/reader.h"
 
 #include <cstdint>
 #include <string_view>

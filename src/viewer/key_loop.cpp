@@ -6,8 +6,8 @@
 #include "dialogs/prompt_dialogs.h"
 #include "output/printing.h"
 #include "output/send_to_file.h"
+#include "page/page_drawing.h"
 #include "search/search.h"
-#include "viewer/page_drawing.h"
 #include "viewer/startup.h"
 
 namespace tome {

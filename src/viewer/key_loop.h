@@ -1,7 +1,7 @@
 // The viewer's main loop: moves the view and starts the commands.
 #pragma once
 
-#include "viewer/reader.h"
+#include "page/reader.h"
 
 namespace tome {
 

@@ -1,7 +1,8 @@
-// Start-up, the colour schemes and shutdown of the viewer.
+// Start-up and shutdown of the viewer.
 #pragma once
 
-#include "viewer/reader.h"
+#include "page/reader.h"
+#include "page/schemes.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,20 +10,8 @@
 
 namespace tome {
 
-constexpr std::uint8_t LastScheme = 18;
 // Shown, between two line ends, when the colour argument is no scheme number.
 constexpr std::string_view ValidColoursMessage = "Valid colours 0..18";
-
-struct SchemeColours {
-    std::uint8_t text, style, bar;
-};
-// The colours of scheme n; any n above 18 gives scheme 18's.
-SchemeColours SchemeColoursOf(std::uint8_t n);
-
-void ApplyScheme(Reader& reader, std::uint8_t n);
-// PromptColour from the header's SchemeNumber (colour screens only).
-void SetPromptColour(Reader& reader);
-void ResetCurrentAttr(Reader& reader);
 
 // The scheme number a colour argument names, from its first 6 characters; none when the
 // argument is no number from 0 to 18.

@@ -30,7 +30,7 @@ struct DialogFixture {
     }
     void ExpectScreenAsBefore() const {
         for (int row = 1; row <= Bottom; ++row)
-            EXPECT_EQ(t.RowText(row), before[row - 1]) << "row " << row;
+            EXPECT_EQ(t.RowText(row), before[static_cast<std::size_t>(row - 1)]) << "row " << row;
         EXPECT_EQ(t.AttrAt(40, Bottom), barAttr);
         EXPECT_GT(t.reader.screen.cursorStart, t.reader.screen.cursorEnd) << "cursor shows";
         EXPECT_EQ(t.reader.screen.CurrentAttr, t.reader.view.TextColour);
@@ -40,11 +40,12 @@ struct DialogFixture {
     std::string ShownBottom() const {
         std::string text;
         for (int column = 1; column <= 80; ++column)
-            text += static_cast<char>(t.console.lastFrame[(Bottom - 1) * 80 + column - 1].ch);
+            text += static_cast<char>(
+                t.console.lastFrame[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)].ch);
         return text;
     }
     std::uint8_t ShownAttr(int column) const {
-        return t.console.lastFrame[(Bottom - 1) * 80 + column - 1].attr;
+        return t.console.lastFrame[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)].attr;
     }
 
     TestReader t;

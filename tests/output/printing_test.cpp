@@ -203,7 +203,7 @@ TEST(SetPrinterCodes, SevenSlotsAndTheDefaultLength) {
                          "\x1b"
                          "5"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(job.PrinterCodes[i].Str(), dot[i]);
+        EXPECT_EQ(job.PrinterCodes[static_cast<std::size_t>(i)].Str(), dot[i]);
     EXPECT_EQ(job.PrinterCodes[UnderlineOnCode].Str(), std::string("\x1b-\x01", 3));
     EXPECT_EQ(job.PrinterCodes[UnderlineOffCode].Str(), std::string("\x1b-\x00", 3));
     EXPECT_EQ(job.PrinterCodes[PageLengthCode].Str(), "\x1b"
@@ -213,7 +213,7 @@ TEST(SetPrinterCodes, SevenSlotsAndTheDefaultLength) {
     const char* laser[] = {"\x1b(s5B", "\x1b(s0B", "\x1b(s1S", "\x1b(s0S",
                            "\x1b&dD",  "\x1b&d@",  "\x1b&lP"};
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(job.PrinterCodes[i].Str(), laser[i]);
+        EXPECT_EQ(job.PrinterCodes[static_cast<std::size_t>(i)].Str(), laser[i]);
 }
 
 TEST(ShowPrintingBar, CoversOnlyItsColumns) {

@@ -82,7 +82,7 @@ TEST(WriteRangeToFile, NoticeShowsTheNameInCapitalsWhileLinesAreWritten) {
     const std::vector<Cell>& frame = f.t.console.lastFrame;
     std::string bottom;
     for (int column = 0; column < 80; ++column)
-        bottom += static_cast<char>(frame[24 * 80 + column].ch);
+        bottom += static_cast<char>(frame[static_cast<std::size_t>(24 * 80 + column)].ch);
     std::string notice = " . . . sending text to NOTES.TXT ";
     EXPECT_EQ(bottom, notice + barBefore.substr(notice.size()));
     EXPECT_EQ(frame[24 * 80].attr, f.t.reader.view.PromptColour);

@@ -151,18 +151,18 @@ void RandomWalk(const char* term, int rows, int columns, bool delayedWrap = true
             switch (random() % 9) {
             case 0: // a few cells, any code at all
                 for (int k = int(random() % 10); k >= 0; --k)
-                    w.At(1 + int(random() % rows), 1 + int(random() % 80)) =
+                    w.At(1 + int(random() % unsigned(rows)), 1 + int(random() % 80)) =
                         Cell{static_cast<std::uint8_t>(random() % 256), attr()};
                 break;
             case 1:
-                w.WriteRow(1 + int(random() % rows), text(), attr());
+                w.WriteRow(1 + int(random() % unsigned(rows)), text(), attr());
                 break;
             case 2: // Down, and the new bottom line
                 w.Scroll(2, rows - 1, false);
                 w.WriteRow(rows - 1, text(), 0x07);
                 if (random() % 4 == 0) { // some other window scrolls too, either way
-                    int top = 1 + int(random() % (rows - 1));
-                    int bottom = top + 1 + int(random() % (rows - top));
+                    int top = 1 + int(random() % unsigned(rows - 1));
+                    int bottom = top + 1 + int(random() % unsigned(rows - top));
                     w.Scroll(top, bottom, random() % 2 == 0);
                 }
                 break;
@@ -171,7 +171,7 @@ void RandomWalk(const char* term, int rows, int columns, bool delayedWrap = true
                 w.WriteRow(2, text(), 0x07);
                 break;
             case 4: { // a page move: the rows of the text area shift by k
-                int k = int(random() % (2 * (rows - 2))) - (rows - 2);
+                int k = int(random() % unsigned(2 * (rows - 2))) - (rows - 2);
                 std::vector<Cell> before = w.cells;
                 for (int r = 2; r <= rows - 1; ++r) {
                     int from = r + k;
@@ -192,7 +192,7 @@ void RandomWalk(const char* term, int rows, int columns, bool delayedWrap = true
             case 6:
                 w.frame.cursorStart = random() % 2 ? 6 : 14;
                 w.frame.cursorEnd = w.frame.cursorStart == 6 ? 7 : 0;
-                w.frame.cursorRow = static_cast<std::uint8_t>(1 + random() % rows);
+                w.frame.cursorRow = static_cast<std::uint8_t>(1 + random() % unsigned(rows));
                 w.frame.cursorColumn = static_cast<std::uint8_t>(1 + random() % 80);
                 break;
             case 7:
@@ -200,7 +200,7 @@ void RandomWalk(const char* term, int rows, int columns, bool delayedWrap = true
                     w.frame.blinkOff = !w.frame.blinkOff;
                 break;
             default: // a line of blanks in one attribute, as a short line ends
-                w.WriteRow(1 + int(random() % rows), "", attr());
+                w.WriteRow(1 + int(random() % unsigned(rows)), "", attr());
                 break;
             }
         }

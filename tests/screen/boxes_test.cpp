@@ -112,7 +112,8 @@ TEST_F(BoxesTest, NestedBoxesCloseInReverseOrder) {
 TEST_F(BoxesTest, EleventhBoxIsRefusedAndClosingStaysInStep) {
     std::vector<std::vector<Cell>> screens{screen.cells};
     for (int k = 0; k < 10; ++k) {
-        OpenBox(screen, boxes, 2 + 2 * k, 2 + k, 40 + 2 * k, 12 + k, 15, k % 8, 1);
+        OpenBox(screen, boxes, 2 + 2 * k, 2 + k, 40 + 2 * k, 12 + k, 15,
+                static_cast<std::uint8_t>(k % 8), 1);
         screens.push_back(screen.cells);
     }
     OpenBox(screen, boxes, 1, 1, 80, 25, 0, 7, 2);

@@ -31,8 +31,12 @@ struct Editor {
         return initial;
     }
     // A cell of the frame shown while the last key was awaited.
-    const Cell& Shown(int column) const { return console.lastFrame[(Row - 1) * 80 + column - 1]; }
-    const Cell& Now(int column) const { return screen.cells[(Row - 1) * 80 + column - 1]; }
+    const Cell& Shown(int column) const {
+        return console.lastFrame[static_cast<std::size_t>((Row - 1) * 80 + column - 1)];
+    }
+    const Cell& Now(int column) const {
+        return screen.cells[static_cast<std::size_t>((Row - 1) * 80 + column - 1)];
+    }
 
     HeadlessConsole console;
     ScreenState screen;
@@ -101,7 +105,7 @@ TEST(EditLine, FieldWhileEditingAndAfterwards) {
 
         // While editing: the prompt in white on the caller's background, then the field.
         for (int column = 1; column < FieldStart; ++column) {
-            EXPECT_EQ(editor.Shown(column).ch, FindPrompt[column - 1]);
+            EXPECT_EQ(editor.Shown(column).ch, FindPrompt[static_cast<std::size_t>(column - 1)]);
             EXPECT_EQ(editor.Shown(column).attr, 0x4F) << column;
         }
         for (int column = FieldStart; column <= FieldEnd; ++column) {
@@ -118,8 +122,10 @@ TEST(EditLine, FieldWhileEditingAndAfterwards) {
         EXPECT_EQ(result, "abc");
         std::string expected = std::string(FindPrompt) + "abc" + std::string(34, ' ');
         for (int column = 1; column <= FieldEnd; ++column)
-            EXPECT_EQ(editor.Now(column),
-                      (Cell{static_cast<std::uint8_t>(expected[column - 1]), CallerAttr}))
+            EXPECT_EQ(
+                editor.Now(column),
+                (Cell{static_cast<std::uint8_t>(expected[static_cast<std::size_t>(column - 1)]),
+                      CallerAttr}))
                 << column;
         EXPECT_EQ(editor.Now(FieldEnd + 1), (Cell{'#', 0x70}));
         EXPECT_EQ(editor.screen.CurrentAttr, CallerAttr);
@@ -133,7 +139,9 @@ TEST(EditLine, EscShowsTheInitialTextAgain) {
     editor.Edit("abcdef", "<Home><Del><Del>x<Esc>");
     std::string expected = std::string(FindPrompt) + "abcdef" + std::string(31, ' ');
     for (int column = 1; column <= FieldEnd; ++column)
-        EXPECT_EQ(editor.Now(column).ch, static_cast<std::uint8_t>(expected[column - 1])) << column;
+        EXPECT_EQ(editor.Now(column).ch,
+                  static_cast<std::uint8_t>(expected[static_cast<std::size_t>(column - 1)]))
+            << column;
 }
 
 TEST(EditLine, InsertModeCarriesOverToTheNextField) {

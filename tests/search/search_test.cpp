@@ -1,7 +1,7 @@
+#include "page/page_drawing.h"
 #include "search/search.h"
 #include "support/key_script.h"
 #include "support/test_reader.h"
-#include "viewer/page_drawing.h"
 #include "viewer/startup.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ void Repeat(TestReader& t) {
 std::string ShownBottom(const TestReader& t) {
     std::string text;
     for (int column = 1; column <= 80; ++column)
-        text += static_cast<char>(t.console.lastFrame[(Bottom - 1) * 80 + column - 1].ch);
+        text += static_cast<char>(
+            t.console.lastFrame[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)].ch);
     return text;
 }
 
@@ -227,7 +228,7 @@ TEST(SearchDocument, LocalAndGlobalRangesAndRepeats) {
     Find(t, "<Enter>g");
     EXPECT_EQ(t.reader.search.FoundLine, 5);
     EXPECT_EQ(t.reader.lineRange.last, 60);
-    for (std::uint16_t line : {21, 25, 45}) {
+    for (int line : {21, 25, 45}) {
         Repeat(t);
         EXPECT_EQ(t.reader.search.FoundLine, line);
     }
@@ -321,7 +322,7 @@ TEST(SearchDocument, FailureMessages) {
         EXPECT_EQ(t.console.clockMs, 1500u);
         EXPECT_EQ(t.console.keys.size(), 1u); // the key pressed meanwhile waits for the loop
         for (int r = 1; r <= Bottom; ++r)
-            EXPECT_EQ(t.RowText(r), before[r - 1]) << "row " << r;
+            EXPECT_EQ(t.RowText(r), before[static_cast<std::size_t>(r - 1)]) << "row " << r;
         EXPECT_EQ(search.FoundLine, 0);
     }
 }
@@ -333,7 +334,8 @@ class ProgressConsole : public HeadlessConsole {
         HeadlessConsole::Present(frame);
         std::string row;
         for (int column = 1; column <= 80; ++column)
-            row += static_cast<char>((*frame.cells)[(Bottom - 1) * 80 + column - 1].ch);
+            row += static_cast<char>(
+                (*frame.cells)[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)].ch);
         if (row.starts_with(" Searching (") &&
             (figures.empty() || figures.back() != row.substr(12, 4)))
             figures.push_back(row.substr(12, 4));
@@ -404,7 +406,7 @@ TEST(SearchDocument, EscDuringTheScan) {
             // Stopped at line 240, before its figure; the last one shown is line 160's.
             EXPECT_EQ(ShownBottom(t).substr(0, 18), " Searching ( 14%) ");
             for (int r = 1; r <= Bottom; ++r)
-                EXPECT_EQ(t.RowText(r), before[r - 1]) << "row " << r;
+                EXPECT_EQ(t.RowText(r), before[static_cast<std::size_t>(r - 1)]) << "row " << r;
         }
     }
 }

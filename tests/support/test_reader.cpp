@@ -40,7 +40,8 @@ std::string TestReader::RowText(int row) const {
 std::string TestReader::ShownRowText(int row) const {
     std::string text;
     for (int column = 1; column <= 80; ++column)
-        text += static_cast<char>(console.lastFrame[(row - 1) * 80 + column - 1].ch);
+        text += static_cast<char>(
+            console.lastFrame[static_cast<std::size_t>((row - 1) * 80 + column - 1)].ch);
     return text;
 }
 

@@ -1,7 +1,7 @@
+#include "page/page_drawing.h"
 #include "screen/keyboard.h"
 #include "support/test_reader.h"
 #include "viewer/key_loop.h"
-#include "viewer/page_drawing.h"
 #include "viewer/startup.h"
 
 #include <gtest/gtest.h>

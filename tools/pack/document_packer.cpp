@@ -32,7 +32,7 @@ void WriteHeader(DocumentImage& image, const SourceDocument& document, bool pack
     image.header[MenuStyleOffset] = document.menuStyle;
     std::size_t labels = 0;
     for (const DocumentSection& section : document.sections)
-        labels += section.label.empty() ? 0 : 1;
+        labels += section.label.empty() ? 0u : 1u;
     image.header[MenuCountOffset] = static_cast<std::uint8_t>(labels);
     for (std::size_t k = 1; k <= MaxMenuEntries; ++k)
         SetString(image, MenuLabelOffset(k), LabelCapacity,

@@ -1,7 +1,7 @@
 // Drawing document lines onto the text rows, one-line scrolling, and the two bars.
 #pragma once
 
-#include "viewer/reader.h"
+#include "page/reader.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // Page drawing walks the stored bytes of a line and writes straight into the cells.
-#include "viewer/page_drawing.h"
+#include "page/page_drawing.h"
 
 #include "document/document_image.h"
 

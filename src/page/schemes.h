@@ -1,0 +1,23 @@
+// The 19 colour schemes and the colours the page is drawn in.
+#pragma once
+
+#include "page/reader.h"
+
+#include <cstdint>
+
+namespace tome {
+
+constexpr std::uint8_t LastScheme = 18;
+
+struct SchemeColours {
+    std::uint8_t text, style, bar;
+};
+// The colours of scheme n; any n above 18 gives scheme 18's.
+SchemeColours SchemeColoursOf(std::uint8_t n);
+
+void ApplyScheme(Reader& reader, std::uint8_t n);
+// PromptColour from the header's SchemeNumber (colour screens only).
+void SetPromptColour(Reader& reader);
+void ResetCurrentAttr(Reader& reader);
+
+} // namespace tome

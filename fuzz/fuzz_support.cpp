@@ -64,7 +64,8 @@ FuzzImage ImageFromBytes(const std::uint8_t* data, std::size_t size) {
     // Lines: split at carriage returns, or starts read straight from the body.
     std::size_t lines = 0;
     if (control[11] & 1) {
-        lines = std::min<std::size_t>(control[12] | (control[13] << 8), MaxLines + 2);
+        lines = std::min<std::size_t>(static_cast<std::size_t>(control[12] | (control[13] << 8)),
+                                      MaxLines + 2);
         for (std::size_t n = 1; n <= lines && n <= MaxLines; ++n) {
             std::size_t at = (2 * n) % (bodySize ? bodySize : 1);
             std::uint16_t start =

@@ -17,7 +17,8 @@ using namespace tome;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2)
         return 0;
-    std::size_t imageBytes = std::min<std::size_t>(size - 2, data[0] | (data[1] << 8));
+    std::size_t imageBytes =
+        std::min<std::size_t>(size - 2, static_cast<std::size_t>(data[0] | (data[1] << 8)));
     fuzz::FuzzImage fuzzed = fuzz::ImageFromBytes(data + 2, imageBytes);
     std::string fault;
     if (!ValidateImage(fuzzed.image, fault))

@@ -188,16 +188,15 @@ void RubOutLetter(Reader& reader) {
 
 } // namespace
 
-void ContentsMenu(Reader& reader) {
+bool ContentsMenu(Reader& reader) {
     ScreenState& screen = reader.screen;
     ViewState& view = reader.view;
     MenuState& menu = reader.menu;
     const int count = MenuCount(reader.image);
     if (count == 0) {
-        reader.dialogs.Cancelled = KeyEsc;
         DrawTopBar(reader);
         RedrawText(reader);
-        return;
+        return false;
     }
     if (menu.MenuSelection < 1 || menu.MenuSelection > count)
         menu.MenuSelection = 1;
@@ -224,30 +223,27 @@ void ContentsMenu(Reader& reader) {
     MoveCursor(screen, 18, view.ScreenRows - 1);
     WriteHere(screen, MenuPrompt);
 
-    std::uint8_t key = 0;
-    bool extended = false;
+    Key key;
     do {
-        key = GetKey(screen, reader.keyboard);
-        extended = reader.keyboard.KeyExtended;
+        key = GetKey(screen);
         DrawEntry(reader, layout, menu.MenuSelection, normal);
-        if (extended)
-            menu.MenuSelection =
-                static_cast<std::uint8_t>(MoveByScanCode(layout, count, menu.MenuSelection, key));
-        else if (PicksByLetter(key))
-            TypeLetter(reader, count, key);
-        else if (key == KeyBackspace)
+        if (key.extended)
+            menu.MenuSelection = static_cast<std::uint8_t>(
+                MoveByScanCode(layout, count, menu.MenuSelection, key.code));
+        else if (PicksByLetter(key.code))
+            TypeLetter(reader, count, key.code);
+        else if (key.code == KeyBackspace)
             RubOutLetter(reader);
         DrawEntry(reader, layout, menu.MenuSelection, colours.highlight);
-    } while (extended || (key != KeyEnter && key != KeyEsc));
+    } while (!IsPlain(key, KeyEnter) && !IsPlain(key, KeyEsc));
 
-    reader.dialogs.Cancelled = key == KeyEsc ? KeyEsc : 0;
+    const bool chosen = IsPlain(key, KeyEnter);
     CursorOff(screen);
-    if (key == KeyEnter) {
+    if (chosen)
         view.FirstShownLine = SectionStart(reader.image, menu.MenuSelection);
-        view.LinesAbove = static_cast<std::uint16_t>(view.FirstShownLine - 1);
-    }
     DrawTopBar(reader);
     RedrawText(reader);
+    return chosen;
 }
 
 } // namespace tome

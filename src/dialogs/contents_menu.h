@@ -6,6 +6,7 @@
 namespace tome {
 
 // Lets the reader pick a section and shows it from its first line; Esc keeps the page.
-void ContentsMenu(Reader& reader);
+// True when a section was picked.
+bool ContentsMenu(Reader& reader);
 
 } // namespace tome

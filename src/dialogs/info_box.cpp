@@ -20,7 +20,7 @@ void InfoBox(Reader& reader) {
         CentreColours(screen, 10, 70, static_cast<int>(7 + i), foreground, background,
                       InfoLine(reader.image, i));
     // Any key closes the box, an extended one too (GetKey reads its scan code as well).
-    GetKey(screen, reader.keyboard);
+    GetKey(screen);
     CloseBox(screen, reader.boxes);
     ResetCurrentAttr(reader);
 }

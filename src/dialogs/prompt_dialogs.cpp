@@ -36,9 +36,10 @@ std::uint8_t AskChoice(Reader& reader, std::string_view question, std::string_vi
 
     std::uint8_t code = 0;
     for (;;) {
-        code = UpperCaseChar(GetKey(screen, reader.keyboard));
-        if (reader.keyboard.KeyExtended)
+        Key key = GetKey(screen);
+        if (key.extended)
             continue; // an extended key never answers, whatever its code
+        code = UpperCaseChar(key.code);
         if (code == KeyEnter || (code == KeyEsc && escAccepted) ||
             letters.find(static_cast<char>(code)) != std::string_view::npos)
             break;
@@ -59,17 +60,20 @@ bool AskYesNo(Reader& reader, std::string_view question) {
     return AskChoice(reader, text, "YN", false, reader.view.PromptColour) == 'Y';
 }
 
-std::string PromptText(Reader& reader, std::string_view prompt, std::string_view defaultText) {
+std::optional<std::string> PromptText(Reader& reader, std::string_view prompt,
+                                      std::string_view defaultText) {
     ScreenState& screen = reader.screen;
     screen.CurrentAttr = reader.view.PromptColour;
     std::string shownPrompt = " ";
     shownPrompt.append(prompt);
     std::string text(defaultText.substr(0, PromptFieldWidth));
-    EditLine(screen, reader.keyboard, 1, reader.view.ScreenRows, PromptFieldWidth, shownPrompt,
-             text, reader.dialogs.Cancelled);
+    Key last = EditLine(screen, reader.keyboard, 1, reader.view.ScreenRows, PromptFieldWidth,
+                        shownPrompt, text);
     CursorOff(screen);
     ResetCurrentAttr(reader);
     DrawTopBar(reader);
+    if (IsPlain(last, KeyEsc))
+        return std::nullopt;
     return text;
 }
 
@@ -81,10 +85,7 @@ void ShowMessage(Reader& reader, std::string_view message) {
     // A long message would run past column 80; the bottom row ends there.
     line.resize(std::min<std::size_t>(line.size(), ScreenColumns));
     WriteAt(screen, 1, reader.view.ScreenRows, reader.view.PromptColour, line);
-    for (;;) {
-        std::uint8_t code = GetKey(screen, reader.keyboard);
-        if (code == KeyEsc && !reader.keyboard.KeyExtended)
-            break;
+    while (!IsPlain(GetKey(screen), KeyEsc)) {
     }
     DrawTopBar(reader);
 }

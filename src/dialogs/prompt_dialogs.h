@@ -4,6 +4,7 @@
 #include "page/reader.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,10 @@ std::uint8_t AskChoice(Reader& reader, std::string_view question, std::string_vi
                        bool escAccepted, std::uint8_t attr);
 // " " + question + " ? (Y/N) Y "; true for Y or Enter, false for N; Esc is not accepted.
 bool AskYesNo(Reader& reader, std::string_view question);
-// Reads a text of at most 37 characters in the line editor; sets Cancelled to the key that
-// ended it (27 for Esc, when the default comes back unchanged).
-std::string PromptText(Reader& reader, std::string_view prompt, std::string_view defaultText);
+// Reads a text of at most 37 characters in the line editor, offering defaultText; none when
+// the reader pressed Esc.
+std::optional<std::string> PromptText(Reader& reader, std::string_view prompt,
+                                      std::string_view defaultText);
 // Shows "  " + message + ".  Press Esc.  " until Esc is pressed.
 void ShowMessage(Reader& reader, std::string_view message);
 

@@ -7,15 +7,13 @@
 
 namespace tome {
 
-void ChooseRange(Reader& reader) {
+bool ChooseRange(Reader& reader) {
     const ViewState& view = reader.view;
     std::uint8_t choice = AskChoice(reader, RangeQuestion, "WSC", true, view.PromptColour);
-    if (choice == KeyEsc) {
-        reader.dialogs.Cancelled = KeyEsc;
-        return;
-    }
-    reader.dialogs.Cancelled = 0;
+    if (choice == KeyEsc)
+        return false;
     SetOutputRange(reader, choice);
+    return true;
 }
 
 void SetOutputRange(Reader& reader, std::uint8_t choice) {
@@ -29,8 +27,8 @@ void SetOutputRange(Reader& reader, std::uint8_t choice) {
         range.last = SectionLastLine(reader.image, view.FirstShownLine);
         break;
     case 'C': {
-        int last = std::min(view.LinesAbove + view.ScreenRows - 2, int{view.LineCount});
-        range.first = static_cast<std::uint16_t>(view.LinesAbove + 1);
+        int last = std::min(LinesAbove(view) + view.ScreenRows - 2, int{view.LineCount});
+        range.first = static_cast<std::uint16_t>(LinesAbove(view) + 1);
         range.last = static_cast<std::uint16_t>(last);
         break;
     }

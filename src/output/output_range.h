@@ -11,9 +11,8 @@ namespace tome {
 constexpr std::string_view RangeQuestion =
     " <W>hole manuscript, <S>ection only, or s<C>reen only ? (or Esc) S ";
 
-// Asks which lines to output and sets LineRange; on Esc sets Cancelled to 27 and leaves
-// LineRange as it was, otherwise Cancelled is 0.
-void ChooseRange(Reader& reader);
+// Asks which lines to output and sets LineRange; false on Esc, LineRange then as it was.
+[[nodiscard]] bool ChooseRange(Reader& reader);
 
 // Sets LineRange for an accepted choice: W (whole), S (section; W without sections) or C
 // (screen).

@@ -193,12 +193,9 @@ void PrintRange(Reader& reader, PrintJob& job) {
     const LineRange range = reader.lineRange;
     const int linesPerPage = output.PageLength - 12;
     for (unsigned n = range.first; n <= range.last; ++n) {
-        if (KeyWaiting(reader.screen)) {
-            std::uint8_t key = GetKey(reader.screen, reader.keyboard);
-            if (key == KeyEsc && !reader.keyboard.KeyExtended) {
-                DrawTopBar(reader);
-                return;
-            }
+        if (EscPressed(reader.screen)) {
+            DrawTopBar(reader);
+            return;
         }
         if (output.LinesOnPage == linesPerPage) {
             EndPage(reader, job);
@@ -250,16 +247,15 @@ void PrintDocument(Reader& reader) {
     SetPrinterCodes(reader, job);
 
     for (;;) {
-        ChooseRange(reader);
-        if (reader.dialogs.Cancelled == KeyEsc)
+        if (!ChooseRange(reader))
             return;
-        std::string reply = PromptText(
+        std::optional<std::string> reply = PromptText(
             reader, PageLengthPrompt, NumberText(static_cast<std::uint16_t>(output.PageLength), 1));
-        if (reply.size() > ReplyLength)
-            reply.resize(ReplyLength);
-        if (reader.dialogs.Cancelled == KeyEsc)
+        if (!reply)
             return;
-        PageLengthReply length = ReadPageLength(reply);
+        if (reply->size() > ReplyLength)
+            reply->resize(ReplyLength);
+        PageLengthReply length = ReadPageLength(*reply);
         if (length.kind == PageLengthReply::NotANumber) {
             output.PageLength = DefaultPageLength;
             continue;

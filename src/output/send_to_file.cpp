@@ -109,15 +109,15 @@ void CheckWrite(OutputState& output, bool& pendingError) {
 }
 
 void SendToFile(Reader& reader) {
-    ChooseRange(reader);
-    if (reader.dialogs.Cancelled == KeyEsc)
+    if (!ChooseRange(reader))
         return;
-    std::string reply = PromptText(reader, FileNamePrompt, reader.output.LastFileName.View());
-    reader.output.LastFileName.Assign(reply);
-    if (reader.dialogs.Cancelled == KeyEsc) {
+    std::optional<std::string> reply =
+        PromptText(reader, FileNamePrompt, reader.output.LastFileName.View());
+    if (!reply) {
         DrawTopBar(reader);
         return;
     }
+    reader.output.LastFileName.Assign(*reply);
     std::string_view name = reader.output.LastFileName.View();
     bool exists = reader.files != nullptr && reader.files->OpenForReading(name);
     if (exists) {
@@ -184,14 +184,11 @@ void WriteRangeToFile(Reader& reader, bool replaceExisting) {
             PutLineEnd(out);
             CheckWrite(output, out.pendingError);
         }
-        if (KeyWaiting(reader.screen)) {
-            std::uint8_t key = GetKey(reader.screen, reader.keyboard);
-            if (key == KeyEsc && !reader.keyboard.KeyExtended) {
-                GiveUpOnEsc(out, target, name);
-                DrawTopBar(reader);
-                RedrawText(reader);
-                return;
-            }
+        if (EscPressed(reader.screen)) {
+            GiveUpOnEsc(out, target, name);
+            DrawTopBar(reader);
+            RedrawText(reader);
+            return;
         }
         if (output.WriteFailed) {
             failWrite();

@@ -119,7 +119,7 @@ void DrawLine(Reader& reader, std::uint16_t n, int row) {
 
 void RedrawText(Reader& reader) {
     for (int r = 2; r <= reader.view.ScreenRows - 1; ++r)
-        DrawLine(reader, static_cast<std::uint16_t>(reader.view.LinesAbove + r - 1), r);
+        DrawLine(reader, static_cast<std::uint16_t>(LinesAbove(reader.view) + r - 1), r);
 }
 
 void ScrollText(Reader& reader, bool down) {
@@ -163,7 +163,7 @@ void DrawBottomBar(Reader& reader) {
     ScreenState& screen = reader.screen;
     const ViewState& view = reader.view;
 
-    unsigned last = view.LinesAbove + view.ScreenRows - 2u;
+    unsigned last = LinesAbove(view) + view.ScreenRows - 2u;
     if (last > view.LineCount)
         last = view.LineCount;
     // last / LineCount * 100 to the nearest whole number, a half upward, in exact arithmetic

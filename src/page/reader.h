@@ -22,7 +22,6 @@ struct ViewState {
     std::uint8_t ScreenRows = 25;
     std::uint16_t LineCount = 0;
     std::uint16_t FirstShownLine = 1;
-    std::uint16_t LinesAbove = 0; // always FirstShownLine - 1
     std::uint8_t ColumnOffset = 0;
     std::uint8_t VideoKind = 3;
     std::uint8_t SavedAttr = 0x07;
@@ -35,14 +34,20 @@ struct ViewState {
     std::uint8_t LabelWidth = 0;
 };
 
+// The number of document lines above the page.
+constexpr std::uint16_t LinesAbove(const ViewState& view) {
+    return static_cast<std::uint16_t>(view.FirstShownLine - 1);
+}
+
+// Puts document line `line` at the top of the page.
+constexpr void SetFirstShownLine(ViewState& view, int line) {
+    view.FirstShownLine = static_cast<std::uint16_t>(line);
+}
+
 // First and last line that a search, a repeat search or an output command works on.
 struct LineRange {
     std::uint16_t first = 1;
     std::uint16_t last = 0;
-};
-
-struct DialogState {
-    std::uint8_t Cancelled = 0; // 27 after a dialog ended with Esc
 };
 
 struct MenuState {
@@ -74,7 +79,6 @@ struct Reader {
     KeyboardState keyboard;
     BoxStack boxes;
     ViewState view;
-    DialogState dialogs;
     MenuState menu;
     SearchState search;
     OutputState output;
@@ -83,7 +87,6 @@ struct Reader {
     PrinterPort* printer = nullptr;
     FileSystem* files = nullptr;
     std::vector<std::string> arguments; // the command-line arguments after the program name
-    bool quit = false;                  // set when the reader confirmed quitting
 };
 
 } // namespace tome

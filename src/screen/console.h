@@ -20,6 +20,7 @@ struct Cell {
 struct Key {
     bool extended = false;
     std::uint8_t code = 0;
+    friend bool operator==(const Key&, const Key&) = default;
 };
 
 // What a console shows: the cells, the cursor and the meaning of attribute bit 7.

@@ -35,7 +35,6 @@ constexpr std::uint8_t KeyEsc = 27;
 constexpr std::uint8_t KeyCtrlBreak = 3;
 
 struct KeyboardState {
-    bool KeyExtended = false; // the last GetKey gave an extended key's scan code
     bool MonoScreen = false;
     bool InsertMode = true; // the line editor's mode, kept across fields
 };
@@ -43,12 +42,21 @@ struct KeyboardState {
 // Keyboard start-up, after the text screen's.
 void StartKeyboard(KeyboardState& keyboard, const ScreenState& screen);
 
-// Waits for a key (the screen is brought to the console first) and returns its code;
-// KeyExtended tells a scan code from a character. Ctrl-Break does not return.
-std::uint8_t GetKey(ScreenState& screen, KeyboardState& keyboard);
+// Waits for a key (the screen is brought to the console first) and returns it: a character
+// or an extended key's scan code. Ctrl-Break does not return.
+Key GetKey(ScreenState& screen);
+
+// True for the plain key `code` (not an extended key with that scan code).
+constexpr bool IsPlain(Key key, std::uint8_t code) {
+    return !key.extended && key.code == code;
+}
 
 // The console's key-waiting test: true when a key is waiting, without reading it.
 bool KeyWaiting(ScreenState& screen);
+
+// During a long command: reads a waiting key, if any, and tells whether it was Esc. Any
+// other key is dropped.
+bool EscPressed(ScreenState& screen);
 
 // Waits the given milliseconds with the screen shown; keys stay queued.
 void WaitMilliseconds(ScreenState& screen, unsigned milliseconds);

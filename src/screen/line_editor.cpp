@@ -104,8 +104,8 @@ void ConsoleWriteAt(ScreenState& screen, int column, int row, std::string_view t
     ConsoleWrite(screen, text);
 }
 
-void EditLine(ScreenState& screen, KeyboardState& keyboard, int column, int row, int width,
-              std::string_view prompt, std::string& text, std::uint8_t& lastKey) {
+Key EditLine(ScreenState& screen, KeyboardState& keyboard, int column, int row, int width,
+             std::string_view prompt, std::string& text) {
     width = std::clamp(width, 1, 255);
 
     // The prompt in white on the caller's background, then the empty field.
@@ -124,11 +124,11 @@ void EditLine(ScreenState& screen, KeyboardState& keyboard, int column, int row,
     field.position = field.Length() + 1;
     bool firstKey = true;
 
-    std::uint8_t code = 0;
-    bool extended = false;
+    Key key;
     do {
-        code = GetKey(screen, keyboard);
-        extended = keyboard.KeyExtended;
+        key = GetKey(screen);
+        const std::uint8_t code = key.code;
+        const bool extended = key.extended;
         bool typing = TypingKey(code, extended);
         // A character typed first replaces the initial text; any other first key keeps it.
         if (firstKey && typing) {
@@ -156,14 +156,14 @@ void EditLine(ScreenState& screen, KeyboardState& keyboard, int column, int row,
             break;
         }
         field.PlaceCursor();
-    } while (!EndingKey(code, extended));
+    } while (!EndingKey(key.code, key.extended));
 
-    lastKey = code;
     text = field.current;
     // Prompt and text again in the caller's attribute; the rest of the field too.
     screen.CurrentAttr = callerAttr;
     ConsoleWriteAt(screen, column, row, std::string(prompt) + text);
     field.Blank(width - static_cast<int>(text.size()));
+    return key;
 }
 
 } // namespace tome

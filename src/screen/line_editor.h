@@ -24,10 +24,10 @@ void ConsoleWriteAt(ScreenState& screen, int column, int row, std::string_view t
 
 // Shows prompt at (column, row) with a field of `width` cells behind it and lets the reader
 // edit text (at most `width` characters; a longer one is cut). Ends on Enter, Esc, Up or
-// Down; lastKey gets that key's code and text the result (the initial text after Esc).
+// Down and returns that key; text gets the result (the initial text after Esc).
 // The caller keeps column + prompt length + width - 1 at 79 or less. CurrentAttr is left
 // as found, the cursor visible behind the field; InsertMode carries over to the next call.
-void EditLine(ScreenState& screen, KeyboardState& keyboard, int column, int row, int width,
-              std::string_view prompt, std::string& text, std::uint8_t& lastKey);
+Key EditLine(ScreenState& screen, KeyboardState& keyboard, int column, int row, int width,
+             std::string_view prompt, std::string& text);
 
 } // namespace tome

@@ -29,8 +29,6 @@ struct ScreenState {
     bool blinkOff = false;                        // bit 7 selects bright backgrounds
     std::uint8_t NormalCursorStart = 6;
     bool BoxInset = true;
-    bool pendingScanCode = false; // the console holds the scan code of an extended key
-    std::uint8_t scanCode = 0;
 };
 
 // Text-screen start-up: binds the console, sizes the buffer, detects the video kind.

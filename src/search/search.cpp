@@ -74,26 +74,19 @@ void UpperCaseInPlace(LineBuffer& text) {
         text[i] = UpperCaseChar(text[i]);
 }
 
-void SetFirstShownLine(ViewState& view, int line) {
-    view.FirstShownLine = static_cast<std::uint16_t>(line);
-    view.LinesAbove = static_cast<std::uint16_t>(line - 1);
-}
-
 // Asks for the text and the scope and sets the range. False when the reader pressed Esc.
 bool AskSearch(Reader& reader) {
     SearchState& search = reader.search;
-    reader.dialogs.Cancelled = 0;
-    search.SearchText.Assign(PromptText(reader, TextPrompt, search.SearchText.View()));
-    if (reader.dialogs.Cancelled == KeyEsc)
+    std::optional<std::string> text = PromptText(reader, TextPrompt, search.SearchText.View());
+    if (!text)
         return false;
+    search.SearchText.Assign(*text);
     search.SearchKey.Assign(UpperCase(search.SearchText.View()).View());
 
     std::string question(ScopeQuestion);
     question.append(search.GlobalSearch ? "G " : "L ");
     std::uint8_t answer = AskChoice(reader, question, "GL", true, reader.view.PromptColour);
-    if (answer == KeyEsc)
-        reader.dialogs.Cancelled = KeyEsc;
-    else
+    if (answer != KeyEsc)
         search.GlobalSearch = answer == 'G';
 
     // The range follows the scope in force, also after Esc, so a repeat can use it.
@@ -104,7 +97,7 @@ bool AskSearch(Reader& reader) {
         reader.lineRange.first = SectionFirstLine(reader.image, reader.view.FirstShownLine);
         reader.lineRange.last = SectionLastLine(reader.image, reader.view.FirstShownLine);
     }
-    return reader.dialogs.Cancelled != KeyEsc;
+    return answer != KeyEsc;
 }
 
 // The share of the range before `line`, in whole percent rounded half up; 0 above the range.
@@ -201,13 +194,10 @@ void SearchDocument(Reader& reader) {
 
     for (; line <= range.last; ++line) {
         if (line % ProgressEvery == 0) {
-            if (KeyWaiting(screen)) {
-                std::uint8_t code = GetKey(screen, reader.keyboard);
-                if (code == KeyEsc && !reader.keyboard.KeyExtended) {
-                    DrawTopBar(reader);
-                    RedrawText(reader);
-                    return;
-                }
+            if (EscPressed(screen)) {
+                DrawTopBar(reader);
+                RedrawText(reader);
+                return;
             }
             WriteAt(screen, ProgressColumn, view.ScreenRows, view.PromptColour,
                     NumberText(ProgressFigure(line, range), 3) + "%");

@@ -20,11 +20,6 @@ int PageStep(const ViewState& view) {
     return view.ScreenRows - 3;
 }
 
-void SetFirstShownLine(ViewState& view, int line) {
-    view.FirstShownLine = static_cast<std::uint16_t>(line);
-    view.LinesAbove = static_cast<std::uint16_t>(line - 1);
-}
-
 void GoToStart(Reader& reader) {
     SetFirstShownLine(reader.view, 1);
     RedrawText(reader);
@@ -71,7 +66,7 @@ void ExtendedKey(Reader& reader, std::uint8_t code) {
         }
         break;
     case scan::PgUp:
-        if (view.LinesAbove > 0) {
+        if (LinesAbove(view) > 0) {
             if (view.FirstShownLine < view.ScreenRows - 2)
                 SetFirstShownLine(view, 1);
             else
@@ -102,17 +97,18 @@ void ExtendedKey(Reader& reader, std::uint8_t code) {
     }
 }
 
-void AskQuit(Reader& reader) {
+// True when the reader confirmed quitting.
+bool AskQuit(Reader& reader) {
     std::uint8_t answer = AskChoice(reader, QuitQuestion, "YN", true, MakeAttr(7, 0));
-    if (answer == 'Y') {
-        reader.quit = true;
-        return;
-    }
+    if (answer == 'Y')
+        return true;
     CursorOff(reader.screen);
     DrawTopBar(reader);
+    return false;
 }
 
-void PlainKey(Reader& reader, std::uint8_t code) {
+// Carries out an ordinary key's command; true when the key ends the reader.
+bool PlainKey(Reader& reader, std::uint8_t code) {
     ViewState& view = reader.view;
     switch (code) {
     case ' ':
@@ -149,45 +145,43 @@ void PlainKey(Reader& reader, std::uint8_t code) {
         if (MenuCount(reader.image) >= 2)
             ContentsMenu(reader);
         break;
+    case 'Q':
+        return true;
     case KeyEsc:
-        AskQuit(reader);
-        break;
+        return AskQuit(reader);
     default:
         break;
     }
+    return false;
 }
 
 } // namespace
 
 void KeyLoop(Reader& reader) {
     for (;;) {
-        std::uint8_t key = UpperCaseChar(GetKey(reader.screen, reader.keyboard));
-        bool extended = reader.keyboard.KeyExtended;
-        if (extended)
-            ExtendedKey(reader, key);
-        else
-            PlainKey(reader, key);
-        if (reader.quit)
+        // Scan codes are upper-cased too, as letters are: Ctrl-PgDn (118) acts as Shift-F3 (86).
+        Key key = GetKey(reader.screen);
+        if (key.extended)
+            ExtendedKey(reader, UpperCaseChar(key.code));
+        else if (PlainKey(reader, UpperCaseChar(key.code)))
             return;
         DrawBottomBar(reader);
-        if (!extended && key == 'Q')
-            return;
     }
 }
 
 void LineDown(Reader& reader) {
     ViewState& view = reader.view;
-    if (view.LinesAbove + view.ScreenRows - 2 < view.LineCount) {
+    if (LinesAbove(view) + view.ScreenRows - 2 < view.LineCount) {
         ScrollText(reader, false);
         SetFirstShownLine(view, view.FirstShownLine + 1);
-        DrawLine(reader, static_cast<std::uint16_t>(view.LinesAbove + view.ScreenRows - 2),
+        DrawLine(reader, static_cast<std::uint16_t>(LinesAbove(view) + view.ScreenRows - 2),
                  view.ScreenRows - 1);
     }
 }
 
 void LineUp(Reader& reader) {
     ViewState& view = reader.view;
-    if (view.LinesAbove > 0) {
+    if (LinesAbove(view) > 0) {
         ScrollText(reader, true);
         SetFirstShownLine(view, view.FirstShownLine - 1);
         DrawLine(reader, view.FirstShownLine, 2);

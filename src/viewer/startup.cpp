@@ -58,7 +58,6 @@ bool StartViewer(Reader& reader) {
     FillArea(screen, 1, 1, 80, view.ScreenRows, 7, 0, ' ');
     CursorOff(screen);
     view.FirstShownLine = 1;
-    view.LinesAbove = 0;
     reader.menu.MenuSelection = 1;
     view.MarginText.Clear();
     view.MarginText.AppendRepeated(' ', LeftMargin(reader.image));

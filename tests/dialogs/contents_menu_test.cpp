@@ -150,7 +150,6 @@ TEST(ContentsMenu, ColoursFrameHeadingsAndPrompt) {
         EXPECT_TRUE(t.console.lastFrameInfo.blinkOff || !c.colour);
         EXPECT_EQ(HeaderByte(t.reader.image, MenuStyleOffset), c.styleAfter);
         // Esc: the page as it was, the cursor hidden again.
-        EXPECT_EQ(t.reader.dialogs.Cancelled, 27);
         EXPECT_EQ(t.reader.view.FirstShownLine, 1);
         EXPECT_EQ(t.RowText(2).substr(0, 11), "Text line 1");
         EXPECT_GT(t.reader.screen.cursorStart, t.reader.screen.cursorEnd);
@@ -242,9 +241,7 @@ TEST(ContentsMenu, EnterShowsTheSectionFromItsFirstLine) {
     t.Scan(80);
     t.Char(13);
     ASSERT_TRUE(t.Start());
-    EXPECT_EQ(t.reader.dialogs.Cancelled, 0);
     EXPECT_EQ(t.reader.view.FirstShownLine, 7);
-    EXPECT_EQ(t.reader.view.LinesAbove, 6);
     EXPECT_EQ(t.RowText(2).substr(0, 12), "Text line 7 ");
     EXPECT_NE(t.RowText(1).find("\x15-Berry "), std::string::npos);
     EXPECT_GT(t.reader.screen.cursorStart, t.reader.screen.cursorEnd);
@@ -260,7 +257,6 @@ TEST(ContentsMenu, EscKeepsThePageAndReopensOnTheSameEntry) {
     t.Scan(80);
     t.Char(27);
     t.RunKeys();
-    EXPECT_EQ(t.reader.dialogs.Cancelled, 27);
     EXPECT_EQ(t.reader.view.FirstShownLine, 4);
     EXPECT_EQ(t.reader.menu.MenuSelection, 3);
     EXPECT_EQ(t.RowText(2).substr(0, 12), "Text line 4 ");

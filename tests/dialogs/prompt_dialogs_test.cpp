@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,24 +128,22 @@ TEST(AskYesNo, OnlyYNAndEnterAnswer) {
     }
 }
 
-TEST(PromptText, ReturnsTheTextAndTheEndingKey) {
+TEST(PromptText, ReturnsTheTextOrNoneOnEsc) {
     struct Case {
         std::string script;
-        std::string result;
-        std::uint8_t cancelled;
+        std::optional<std::string> result;
     };
     const Case cases[] = {
-        {"new<Enter>", "new", KeyEnter},
-        {"new<Esc>", "old", KeyEsc},
-        {"<End>er<Up>", "older", scan::Up},
-        {"x<Down>", "x", scan::Down},
+        {"new<Enter>", "new"},
+        {"new<Esc>", std::nullopt},
+        {"<End>er<Up>", "older"},
+        {"x<Down>", "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         DialogFixture f;
         PushKeys(f.t.console, c.script);
         EXPECT_EQ(PromptText(f.t.reader, "Text to find: ", "old"), c.result);
-        EXPECT_EQ(f.t.reader.dialogs.Cancelled, c.cancelled);
         EXPECT_EQ(f.ShownBottom().substr(0, 15), " Text to find: ");
         EXPECT_EQ(f.ShownAttr(15), 0x1F);
         EXPECT_EQ(f.ShownAttr(16), 0x1F); // the field
@@ -184,7 +183,6 @@ TEST(QuitQuestion, NoReturnsToThePageYesEndsTheLoop) {
         DialogFixture f;
         PushKeys(f.t.console, script);
         f.t.RunKeys(); // ends with q unless the question ended the loop
-        EXPECT_EQ(f.t.reader.quit, quits);
         EXPECT_EQ(f.t.console.keys.size(), quits ? 1u : 0u);
         if (!quits)
             f.ExpectScreenAsBefore();

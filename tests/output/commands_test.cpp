@@ -39,7 +39,6 @@ struct Command {
     // Puts line `line` on the first text row, with the bars to match.
     void At(int line) {
         t.reader.view.FirstShownLine = static_cast<std::uint16_t>(line);
-        t.reader.view.LinesAbove = static_cast<std::uint16_t>(line - 1);
         RedrawText(t.reader);
         DrawTopBar(t.reader);
         bar = t.RowText(Bottom);
@@ -69,7 +68,6 @@ struct Command {
 TEST(SendToFileCommand, TFromTheKeyLoopWritesTheChosenRange) {
     Command c(Lines(100, {1, 40, 70}));
     c.t.reader.view.FirstShownLine = 45;
-    c.t.reader.view.LinesAbove = 44;
     PushKeys(c.t.console, "tssection.txt<Enter>");
     c.t.console.keyDelayPolls = 1000; // the key tests while writing leave the closing q
     c.t.RunKeys();
@@ -104,7 +102,6 @@ TEST(SendToFileCommand, EscAtEitherQuestionWritesNothing) {
     Command c(Lines(5));
     c.t.reader.lineRange = {7, 9};
     c.Send("<Esc>");
-    EXPECT_EQ(c.t.reader.dialogs.Cancelled, KeyEsc);
     EXPECT_EQ(c.t.reader.lineRange.first, 7) << "Esc leaves the range alone";
     c.t.reader.output.LastFileName.Assign("kept.txt");
     c.Send("wother.txt<Esc>");

@@ -37,7 +37,6 @@ TEST(SetOutputRange, Choices) {
         TestReader t(plan, static_cast<std::uint8_t>(c.rows));
         ASSERT_TRUE(t.Start());
         t.reader.view.FirstShownLine = static_cast<std::uint16_t>(c.firstShown);
-        t.reader.view.LinesAbove = static_cast<std::uint16_t>(c.firstShown - 1);
         SetOutputRange(t.reader, c.choice);
         EXPECT_EQ(t.reader.lineRange.first, c.first) << c.what;
         EXPECT_EQ(t.reader.lineRange.last, c.last) << c.what;

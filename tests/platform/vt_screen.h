@@ -44,7 +44,7 @@ class VtScreen {
                 ++i;
             } else {
                 std::size_t length = b < 0xE0 ? (b < 0xC0 ? 1 : 2) : (b < 0xF0 ? 3 : 4);
-                char32_t u = length == 1 ? b : b & (0xFF >> (length + 1));
+                char32_t u = length == 1 ? b : static_cast<char32_t>(b & (0xFF >> (length + 1)));
                 for (std::size_t k = 1; k < length && i + k < bytes.size(); ++k)
                     u = (u << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
                 Print(u);

@@ -27,7 +27,9 @@ struct Editor {
     std::string Edit(std::string initial, std::string_view script) {
         PushKeys(console, script);
         screen.CurrentAttr = CallerAttr;
-        EditLine(screen, keyboard, 1, Row, 37, FindPrompt, initial, lastKey);
+        Key last = EditLine(screen, keyboard, 1, Row, 37, FindPrompt, initial);
+        lastKey = last.code;
+        lastExtended = last.extended;
         return initial;
     }
     // A cell of the frame shown while the last key was awaited.
@@ -42,6 +44,7 @@ struct Editor {
     ScreenState screen;
     KeyboardState keyboard;
     std::uint8_t lastKey = 0;
+    bool lastExtended = false;
 };
 
 struct EditCase {
@@ -88,7 +91,7 @@ TEST(EditLine, Keys) {
         Editor editor;
         EXPECT_EQ(editor.Edit(c.initial, c.script), c.result);
         EXPECT_EQ(editor.lastKey, c.lastKey);
-        EXPECT_EQ(editor.keyboard.KeyExtended, c.lastKey == scan::Up || c.lastKey == scan::Down);
+        EXPECT_EQ(editor.lastExtended, c.lastKey == scan::Up || c.lastKey == scan::Down);
         EXPECT_TRUE(editor.console.keys.empty());
         EXPECT_EQ(editor.console.readsPastEnd, 0u);
         EXPECT_EQ(editor.console.lastFrameInfo.cursorColumn, FieldStart + c.cursorCell - 1);

@@ -136,18 +136,12 @@ TEST(Keyboard, ExtendedKeysAndUpperCase) {
     HeadlessConsole console;
     ScreenState screen;
     DetectVideo(screen, console);
-    KeyboardState keyboard;
     console.PushChar('a');
     console.PushScan(scan::Home);
     console.PushChar('G');
-    EXPECT_EQ(GetKey(screen, keyboard), 'a');
-    EXPECT_FALSE(keyboard.KeyExtended);
-    EXPECT_EQ(GetKey(screen, keyboard), 71);
-    EXPECT_TRUE(keyboard.KeyExtended);
-    UpperCase("abc"); // does not touch KeyExtended
-    EXPECT_TRUE(keyboard.KeyExtended);
-    EXPECT_EQ(GetKey(screen, keyboard), 71);
-    EXPECT_FALSE(keyboard.KeyExtended);
+    EXPECT_EQ(GetKey(screen), (Key{false, 'a'}));
+    EXPECT_EQ(GetKey(screen), (Key{true, scan::Home}));
+    EXPECT_EQ(GetKey(screen), (Key{false, 'G'})); // the letter with Home's code stays a letter
     EXPECT_EQ(UpperCase("aZ 9\x82\x84\xa4z").View(), "AZ 9\x82\x84\xa4Z");
     EXPECT_EQ(UpperCaseChar(scan::CtrlPgDn), scan::ShiftF3);
     EXPECT_EQ(UpperCaseChar(scan::CtrlPgUp), scan::CtrlPgUp);

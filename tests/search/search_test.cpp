@@ -117,7 +117,6 @@ TEST(SearchDocument, PlacesTheMatchOnRow12) {
         Find(t, c.text + "<Enter><Enter>");
         EXPECT_EQ(t.reader.search.FoundLine, c.line);
         EXPECT_EQ(t.reader.view.FirstShownLine, c.firstShown);
-        EXPECT_EQ(t.reader.view.LinesAbove, c.firstShown - 1);
         std::vector<int> expected;
         for (int k = 1; k <= static_cast<int>(c.text.size()); ++k)
             expected.push_back(k);
@@ -203,7 +202,6 @@ TEST(SearchDocument, LocalAndGlobalRangesAndRepeats) {
     TestReader t(plan);
     t.Start();
     t.reader.view.FirstShownLine = 30;
-    t.reader.view.LinesAbove = 29;
     RedrawText(t.reader);
 
     // Local: the section that holds line 30, from its first line.
@@ -255,11 +253,9 @@ TEST(SearchDocument, RepeatBeforeAnyMatchStartsTheRange) {
     TestReader t(plan);
     t.Start();
     t.reader.view.FirstShownLine = 22;
-    t.reader.view.LinesAbove = 21;
     Find(t, "none<Enter>l");
     EXPECT_EQ(t.reader.search.FoundLine, 0);
     Find(t, "target<Enter><Esc>"); // new text, Esc at the scope: the range stays local
-    EXPECT_EQ(t.reader.dialogs.Cancelled, KeyEsc);
     EXPECT_EQ(t.reader.search.SearchText.View(), "target");
     EXPECT_EQ(t.reader.lineRange.first, 20);
     Repeat(t);

@@ -69,14 +69,12 @@ TEST(KeyLoop, Moves) {
         TestReader t(NumberedLines(c.lines));
         ASSERT_TRUE(t.Start());
         t.reader.view.FirstShownLine = static_cast<std::uint16_t>(c.startLine);
-        t.reader.view.LinesAbove = static_cast<std::uint16_t>(c.startLine - 1);
         t.reader.view.ColumnOffset = static_cast<std::uint8_t>(c.startOffset);
         RedrawText(t.reader);
         for (Key k : c.keys)
             t.console.Push(k);
         t.RunKeys();
         EXPECT_EQ(t.reader.view.FirstShownLine, c.expected.firstShown) << c.what;
-        EXPECT_EQ(t.reader.view.LinesAbove, c.expected.firstShown - 1) << c.what;
         EXPECT_EQ(t.reader.view.ColumnOffset, c.expected.columnOffset) << c.what;
         EXPECT_EQ(t.console.readsPastEnd, 0u) << c.what;
         // The screen always shows the position it claims.

@@ -152,7 +152,6 @@ TEST(Bars, SectionLabelFollowsThePosition) {
     // Every label is padded to 40, so "\x15-" plus the label covers columns 23 to 64.
     EXPECT_EQ(top.substr(22, 42), "\x15-Intro" + std::string(35, ' '));
     t.reader.view.FirstShownLine = 30;
-    t.reader.view.LinesAbove = 29;
     DrawBottomBar(t.reader);
     EXPECT_EQ(t.RowText(1).substr(22, 42), "\x15-" + std::string(40, 'L'));
 }

@@ -2,7 +2,7 @@
 #include "document/document_image.h"
 #include "document/line_access.h"
 #include "document_packer.h"
-#include "shared_data.h"
+#include "bench_data.h"
 #include "source_reader.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +18,7 @@ namespace {
 // The body holds 16,800 lines only when they pack to under three bytes each, so the lines are
 // made of the GPL's most frequent short words, as wide as a few trial widths let them be.
 bool BuildFullDocument(PackedDocument& packed, double& width) {
-    std::string text = bench::SharedData("GPL-3");
+    std::string text = bench::BenchData("GPL-3");
     if (text.empty())
         text = "the reader shows every line of the document it carries packed with phrases ";
     std::map<std::string, int> counts;
@@ -55,7 +55,7 @@ bool BuildFullDocument(PackedDocument& packed, double& width) {
 
 // The GPL three times over: 2,022 lines of ordinary width.
 bool BuildGplDocument(PackedDocument& packed, double& width) {
-    std::string text = bench::SharedData("GPL-3");
+    std::string text = bench::BenchData("GPL-3");
     SourceDocument document;
     std::vector<Diagnostic> warnings;
     if (text.empty() || ReadSource("GPL-3", text + text + text, {}, document, warnings) ||
@@ -69,7 +69,7 @@ void ExpandEveryLine(benchmark::State& state, bool (*build)(PackedDocument&, dou
     PackedDocument packed;
     double width = 0;
     if (!build(packed, width)) {
-        state.SkipWithError("the document cannot be built (is data/GPL-3 in TOME_SHARED_DIR?)");
+        state.SkipWithError("the document cannot be built (is bench/data/GPL-3 there?)");
         return;
     }
     DocumentImage image = BindRawImage(packed.raw.data());

@@ -1,6 +1,6 @@
 // Packing speed and the packed size of the GNU GPL version 3, alone and three times over.
 #include "document_packer.h"
-#include "shared_data.h"
+#include "bench_data.h"
 #include "source_reader.h"
 
 #include <benchmark/benchmark.h>
@@ -9,9 +9,9 @@ namespace tome {
 namespace {
 
 void PackGpl(benchmark::State& state) {
-    std::string text = bench::SharedData("GPL-3");
+    std::string text = bench::BenchData("GPL-3");
     if (text.empty()) {
-        state.SkipWithError("cannot read data/GPL-3 from the shared folder (TOME_SHARED_DIR)");
+        state.SkipWithError("cannot read bench/data/GPL-3");
         return;
     }
     std::string source;

@@ -1,5 +1,6 @@
 // The contents menu: layouts, colours, keys, typed letters, and what it leaves behind.
 #include "dialogs/contents_menu.h"
+#include "support/pc_keys.h"
 #include "support/test_reader.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ std::string ShownText(const TestReader& t, int column, int row, std::size_t leng
 void OpenMenu(TestReader& t, const std::vector<Key>& keys) {
     for (Key key : keys)
         t.console.Push(key);
-    t.Char(27);
+    t.Char(KeyEsc);
     ContentsMenu(t.reader);
 }
 
@@ -81,7 +82,7 @@ TEST(ContentsMenu, Layouts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " entries of width " << c.width);
         TestReader t(NumberedMenu(c.count, c.width));
-        t.Char(27);
+        t.Char(KeyEsc);
         ASSERT_TRUE(t.Start()); // two entries or more: the menu comes first
 
         for (int e = 1; e <= c.count; ++e) {
@@ -120,7 +121,7 @@ TEST(ContentsMenu, ColoursFrameHeadingsAndPrompt) {
         plan.menuStyle = c.style;
         plan.headings = {"Contents", "", "Pick one"};
         TestReader t(plan, c.rows, c.colour);
-        t.Char(27);
+        t.Char(KeyEsc);
         ASSERT_TRUE(t.Start());
         const std::uint8_t normal = MakeAttr(c.foreground, c.background);
         const int rows = c.rows;
@@ -162,22 +163,25 @@ TEST(ContentsMenu, ArrowKeys) {
         Key key;
         int to;
     };
-    const Key home = Scan(71), end = Scan(79), up = Scan(72), down = Scan(80), left = Scan(75),
-              right = Scan(77);
+    const Key home = Scan(scan::Home), end = Scan(scan::End), up = Scan(scan::Up),
+              down = Scan(scan::Down), left = Scan(scan::Left), right = Scan(scan::Right);
     const Case cases[] = {
-        {17, 7, home, 1},   {17, 7, end, 17},    {17, 1, up, 17},      {17, 17, down, 1},
-        {17, 5, up, 4},     {17, 5, down, 6},    {17, 5, Scan(66), 5}, // an extended code, not B
-        {15, 5, left, 5},   {15, 5, right, 5},   {17, 9, right, 17},   {17, 17, left, 8},
-        {17, 1, right, 10}, {17, 10, left, 1},   {17, 12, right, 3},   {31, 1, left, 22},
-        {31, 11, left, 31}, {31, 11, right, 22}, {31, 21, right, 31},  {31, 31, left, 21},
-        {31, 12, left, 1},  {31, 12, right, 22}, {31, 25, right, 4},   {31, 1, right, 12},
-        {31, 21, left, 10}, {56, 19, right, 38}, {56, 38, right, 56},  {56, 39, left, 20},
+        {17, 7, home, 1},           {17, 7, end, 17},    {17, 1, up, 17},
+        {17, 17, down, 1},          {17, 5, up, 4},      {17, 5, down, 6},
+        {17, 5, Scan(scan::F8), 5}, // F8 has the code of B
+        {15, 5, left, 5},           {15, 5, right, 5},   {17, 9, right, 17},
+        {17, 17, left, 8},          {17, 1, right, 10},  {17, 10, left, 1},
+        {17, 12, right, 3},         {31, 1, left, 22},   {31, 11, left, 31},
+        {31, 11, right, 22},        {31, 21, right, 31}, {31, 31, left, 21},
+        {31, 12, left, 1},          {31, 12, right, 22}, {31, 25, right, 4},
+        {31, 1, right, 12},         {31, 21, left, 10},  {56, 19, right, 38},
+        {56, 38, right, 56},        {56, 39, left, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.count << " entries, from " << c.from << ", key " << int(c.key.code));
         TestReader t(NumberedMenu(c.count, 8));
-        t.Char(27);
+        t.Char(KeyEsc);
         ASSERT_TRUE(t.Start());
         t.reader.menu.MenuSelection = static_cast<std::uint8_t>(c.from);
         OpenMenu(t, {c.key});
@@ -206,7 +210,7 @@ TEST(ContentsMenu, TypedLetters) {
         SCOPED_TRACE("typed \"" + c.typed + "\"");
         TestReader t(FruitMenu(c.labels));
         t.Type(c.typed);
-        t.Char(27);
+        t.Char(KeyEsc);
         ASSERT_TRUE(t.Start());
         EXPECT_EQ(t.reader.menu.MenuSelection, c.selected);
     }
@@ -214,10 +218,10 @@ TEST(ContentsMenu, TypedLetters) {
 
 TEST(ContentsMenu, TypedLettersAreEchoedAndRubbedOut) {
     TestReader t(FruitMenu({"Apple", "Banana", "Berry"}));
-    t.Char(27);
+    t.Char(KeyEsc);
     ASSERT_TRUE(t.Start());
 
-    OpenMenu(t, {Char('b'), Char('e'), Char(8)});
+    OpenMenu(t, {Char('b'), Char('e'), Char(KeyBackspace)});
     EXPECT_EQ(t.reader.menu.MenuSelection, 3); // Backspace does not move the selection back
     EXPECT_EQ(t.reader.menu.TypedLetters, "b");
     EXPECT_EQ(ShownText(t, 50, 24, 3), "b  ");
@@ -230,16 +234,16 @@ TEST(ContentsMenu, TypedLettersAreEchoedAndRubbedOut) {
     EXPECT_EQ(ShownText(t, 50, 24, 21), std::string(20, 'x') + " ");
     EXPECT_EQ(t.console.lastFrameInfo.cursorColumn, 70);
     // Backspace with nothing typed changes nothing.
-    OpenMenu(t, {Char(8)});
+    OpenMenu(t, {Char(KeyBackspace)});
     EXPECT_EQ(ShownText(t, 18, 24, Prompt.size() + 1), std::string(Prompt) + " ");
     EXPECT_EQ(t.console.lastFrameInfo.cursorColumn, 50);
 }
 
 TEST(ContentsMenu, EnterShowsTheSectionFromItsFirstLine) {
     TestReader t(FruitMenu({"Apple", "Banana", "Berry"}));
-    t.Scan(80);
-    t.Scan(80);
-    t.Char(13);
+    t.Scan(scan::Down);
+    t.Scan(scan::Down);
+    t.Char(KeyEnter);
     ASSERT_TRUE(t.Start());
     EXPECT_EQ(t.reader.view.FirstShownLine, 7);
     EXPECT_EQ(t.RowText(2).substr(0, 12), "Text line 7 ");
@@ -250,12 +254,12 @@ TEST(ContentsMenu, EnterShowsTheSectionFromItsFirstLine) {
 // M reopens the menu on the entry last highlighted; Esc keeps the page that was shown.
 TEST(ContentsMenu, EscKeepsThePageAndReopensOnTheSameEntry) {
     TestReader t(FruitMenu({"Apple", "Banana", "Berry"}));
-    t.Scan(80);
-    t.Char(13); // Banana: line 4
+    t.Scan(scan::Down);
+    t.Char(KeyEnter); // Banana: line 4
     ASSERT_TRUE(t.Start());
     t.Type("m");
-    t.Scan(80);
-    t.Char(27);
+    t.Scan(scan::Down);
+    t.Char(KeyEsc);
     t.RunKeys();
     EXPECT_EQ(t.reader.view.FirstShownLine, 4);
     EXPECT_EQ(t.reader.menu.MenuSelection, 3);

@@ -1,5 +1,6 @@
 // The info box: its cells while it is open, and the screen and cursor after it closes.
 #include "dialogs/info_box.h"
+#include "support/pc_keys.h"
 #include "support/test_reader.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST(InfoBox, ClosingLeavesNoTrace) {
         }
         const std::vector<Cell> before = screen.cells;
         const CursorRecord cursor = ReadCursor(screen);
-        t.Scan(59); // F1: an extended key nothing else reacts to
+        t.Scan(scan::F1); // an extended key nothing else reacts to
         InfoBox(t.reader);
 
         EXPECT_EQ(screen.cells, before);
@@ -109,7 +110,7 @@ TEST(InfoBox, TheClosingKeyIsUsedUp) {
     ASSERT_TRUE(t.Start());
     const std::vector<Cell> before = t.reader.screen.cells;
     t.Type("i");
-    t.Scan(80); // Down
+    t.Scan(scan::Down);
     t.RunKeys();
     EXPECT_EQ(t.reader.view.FirstShownLine, 1);
     EXPECT_EQ(t.reader.screen.cells, before);

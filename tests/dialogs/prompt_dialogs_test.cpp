@@ -75,12 +75,12 @@ TEST(AskChoice, Keys) {
         {Quit, "YN", "N", 'N'},
         {Quit, "YN", "<Enter>", 'Y'},
         {Quit, "YN", "<Esc>", KeyEsc},
-        {Quit, "YN", "<s89>x1 n", 'N'}, // Shift-F6 has the code of Y
+        {Quit, "YN", "<ShiftF6>x1 n", 'N'}, // Shift-F6 has the code of Y
         {ScopeL, "GL", "<Enter>", 'L'},
         {ScopeL, "GL", "<Home>g", 'G'}, // Home has the code of G
         {ScopeL, "GL", "l", 'L'},
         {Range, "WSC", "<Enter>", 'S'},
-        {Range, "WSC", "<Del><s87><s67>c", 'C'}, // Del, Shift-F4, F9: S, W, C
+        {Range, "WSC", "<Del><ShiftF4><F9>c", 'C'}, // Del, Shift-F4, F9: S, W, C
         {Range, "WSC", "w", 'W'},
         {Range, "WSC", "<Esc>", KeyEsc},
         {Printer, "HE", "<Up>h", 'H'}, // Up has the code of H
@@ -113,7 +113,8 @@ TEST(AskChoice, Keys) {
 
 TEST(AskYesNo, OnlyYNAndEnterAnswer) {
     const std::pair<std::string, bool> cases[] = {
-        {"y", true}, {"n", false}, {"<Enter>", true}, {"<Esc><s89><Esc>N", false}, {"<Esc>Y", true},
+        {"y", true},      {"n", false}, {"<Enter>", true}, {"<Esc><ShiftF6><Esc>N", false},
+        {"<Esc>Y", true},
     };
     for (const auto& [script, answer] : cases) {
         SCOPED_TRACE(script);
@@ -162,7 +163,7 @@ TEST(PromptText, DefaultIsCutToTheField) {
 
 TEST(ShowMessage, WaitsForEscOnly) {
     DialogFixture f;
-    PushKeys(f.t.console, "<Enter>x<s27><Esc>");
+    PushKeys(f.t.console, "<Enter>x<AltRightBracket><Esc>");
     ShowMessage(f.t.reader, "File write error");
     EXPECT_TRUE(f.t.console.keys.empty());
     std::string line = "  File write error.  Press Esc.  ";
@@ -175,7 +176,7 @@ TEST(ShowMessage, WaitsForEscOnly) {
 
 TEST(QuitQuestion, NoReturnsToThePageYesEndsTheLoop) {
     const std::pair<std::string, bool> cases[] = {
-        {"<Esc>n", false}, {"<Esc><Esc>", false},  {"<Esc><s89>N", false},
+        {"<Esc>n", false}, {"<Esc><Esc>", false},  {"<Esc><ShiftF6>N", false},
         {"<Esc>y", true},  {"<Esc><Enter>", true},
     };
     for (const auto& [script, quits] : cases) {

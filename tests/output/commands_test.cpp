@@ -88,7 +88,7 @@ TEST(SendToFileCommand, RangeChoices) {
         {"C", 45, 67},
         {"s", 40, 69},
         {"<Enter>", 40, 69},
-        {"<Del><s87><s67>x?c", 45, 67},
+        {"<Del><ShiftF4><F9>x?c", 45, 67},
     };
     for (const Case& k : cases) {
         Command c(Lines(100, {1, 40, 70}));
@@ -122,9 +122,13 @@ TEST(SendToFileCommand, OverwriteQuestion) {
         const char* answer;
         bool overwritten;
     };
-    const Case cases[] = {{"<Enter>", true},      {"y", true},  {"Y", true},
-                          {"n", false},           {"N", false}, {"<Esc>", false},
-                          {"<s89>x<Enter>", true}};
+    const Case cases[] = {{"<Enter>", true},
+                          {"y", true},
+                          {"Y", true},
+                          {"n", false},
+                          {"N", false},
+                          {"<Esc>", false},
+                          {"<ShiftF6>x<Enter>", true}};
     for (const Case& k : cases) {
         Command c(Lines(3));
         c.t.files.files["old.txt"] = {'o', 'l', 'd'};
@@ -172,7 +176,7 @@ TEST(SendToFileCommand, EscWhileWritingRedrawsTheText) {
     Command c(Lines(3000));
     std::string row2 = c.t.RowText(2);
     c.t.console.keyDelayPolls = 100;
-    c.Send("wlong.txt<Enter>a<s1><Esc>");
+    c.Send("wlong.txt<Enter>a<AltEsc><Esc>");
     EXPECT_FALSE(c.t.files.Exists("long.txt"));
     EXPECT_EQ(c.t.RowText(2), row2);
 }

@@ -1,5 +1,7 @@
 #include "platform/terminal_keys.h"
 
+#include "support/pc_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,10 +29,22 @@ KeyBindings XtermBindings() {
 }
 
 struct KeyCase {
+    const char*
+        name; // the case's name in the test list: the key, and the form where it has several
     std::string input;
-    bool extended;
-    int code;
+    Key key;
 };
+
+Key Ext(std::uint8_t code) {
+    return Key{true, code};
+}
+Key Chr(std::uint8_t code) {
+    return Key{false, code};
+}
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DecodeTable : public ::testing::TestWithParam<KeyCase> {};
 
@@ -41,12 +55,12 @@ TEST_P(DecodeTable, GivesThePcCode) {
     for (const KeyBindings& table : {bindings, KeyBindings{}}) {
         DecodedKey d = DecodeKey(c.input, table, true, true);
         ASSERT_EQ(d.status, DecodeStatus::KeyFound) << "table size " << table.size();
-        EXPECT_EQ(d.key.extended, c.extended);
-        EXPECT_EQ(d.key.code, c.code);
+        EXPECT_EQ(d.key.extended, c.key.extended);
+        EXPECT_EQ(d.key.code, c.key.code);
         EXPECT_EQ(d.length, c.input.size());
         DecodedKey next = DecodeKey(c.input + "x", table, false, true);
         EXPECT_EQ(next.status, DecodeStatus::KeyFound);
-        EXPECT_EQ(next.key.code, c.code);
+        EXPECT_EQ(next.key.code, c.key.code);
         EXPECT_EQ(next.length, c.input.size());
     }
 }
@@ -56,49 +70,76 @@ TEST_P(DecodeTable, GivesThePcCode) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, DecodeTable,
     ::testing::Values(
-        KeyCase{"\x1b[A", true, 72}, KeyCase{"\x1bOA", true, 72}, KeyCase{"\x1b[B", true, 80},
-        KeyCase{"\x1b[D", true, 75}, KeyCase{"\x1b[C", true, 77}, KeyCase{"\x1b[H", true, 71},
-        KeyCase{"\x1bOF", true, 79}, KeyCase{"\x1b[1~", true, 71}, KeyCase{"\x1b[4~", true, 79},
-        KeyCase{"\x1b[5~", true, 73}, KeyCase{"\x1b[6~", true, 81}, KeyCase{"\x1b[2~", true, 82},
-        KeyCase{"\x1b[3~", true, 83}, KeyCase{"\x1b[Z", true, 15},
+        KeyCase{"Up", "\x1b[A", Ext(scan::Up)},
+        KeyCase{"UpInApplicationMode", "\x1bOA", Ext(scan::Up)},
+        KeyCase{"Down", "\x1b[B", Ext(scan::Down)}, KeyCase{"Left", "\x1b[D", Ext(scan::Left)},
+        KeyCase{"Right", "\x1b[C", Ext(scan::Right)}, KeyCase{"Home", "\x1b[H", Ext(scan::Home)},
+        KeyCase{"EndInApplicationMode", "\x1bOF", Ext(scan::End)},
+        KeyCase{"HomeVt220", "\x1b[1~", Ext(scan::Home)},
+        KeyCase{"EndVt220", "\x1b[4~", Ext(scan::End)}, KeyCase{"PgUp", "\x1b[5~", Ext(scan::PgUp)},
+        KeyCase{"PgDn", "\x1b[6~", Ext(scan::PgDn)}, KeyCase{"Ins", "\x1b[2~", Ext(scan::Ins)},
+        KeyCase{"Del", "\x1b[3~", Ext(scan::Del)},
+        KeyCase{"ShiftTab", "\x1b[Z", Ext(scan::ShiftTab)},
         // F1 to F10 plain, with Shift, Ctrl and Alt
-        KeyCase{"\x1bOP", true, 59}, KeyCase{"\x1b[15~", true, 63}, KeyCase{"\x1b[21~", true, 68},
-        KeyCase{"\x1b[1;2P", true, 84}, KeyCase{"\x1b[21;2~", true, 93},
-        KeyCase{"\x1b[25~", true, 84}, // tmux's Shift-F1 (F13)
-        KeyCase{"\x1b[1;5P", true, 94}, KeyCase{"\x1b[21;5~", true, 103},
-        KeyCase{"\x1b[1;3P", true, 104}, KeyCase{"\x1b[21;3~", true, 113},
-        KeyCase{"\x1b[23~", true, 133}, KeyCase{"\x1b[24;5~", true, 138},
+        KeyCase{"F1", "\x1bOP", Ext(scan::F1)}, KeyCase{"F5", "\x1b[15~", Ext(scan::F5)},
+        KeyCase{"F10", "\x1b[21~", Ext(scan::F10)},
+        KeyCase{"ShiftF1", "\x1b[1;2P", Ext(scan::ShiftF1)},
+        KeyCase{"ShiftF10", "\x1b[21;2~", Ext(scan::ShiftF10)},
+        KeyCase{"ShiftF1AsTmuxF13", "\x1b[25~", Ext(scan::ShiftF1)},
+        KeyCase{"CtrlF1", "\x1b[1;5P", Ext(scan::CtrlF1)},
+        KeyCase{"CtrlF10", "\x1b[21;5~", Ext(scan::CtrlF10)},
+        KeyCase{"AltF1", "\x1b[1;3P", Ext(scan::AltF1)},
+        KeyCase{"AltF10", "\x1b[21;3~", Ext(scan::AltF10)},
+        KeyCase{"F11", "\x1b[23~", Ext(scan::F11)},
+        KeyCase{"CtrlF12", "\x1b[24;5~", Ext(scan::CtrlF12)},
         // Ctrl with the cursor keys
-        KeyCase{"\x1b[5;5~", true, 132}, KeyCase{"\x1b[6;5~", true, 118},
-        KeyCase{"\x1b[1;5H", true, 119}, KeyCase{"\x1b[1;5F", true, 117},
-        KeyCase{"\x1b[1;5D", true, 115}, KeyCase{"\x1b[1;5C", true, 116},
-        KeyCase{"\x1b[1;2A", true, 72}, KeyCase{"\x1b[1;3B", true, 160},
+        KeyCase{"CtrlPgUp", "\x1b[5;5~", Ext(scan::CtrlPgUp)},
+        KeyCase{"CtrlPgDn", "\x1b[6;5~", Ext(scan::CtrlPgDn)},
+        KeyCase{"CtrlHome", "\x1b[1;5H", Ext(scan::CtrlHome)},
+        KeyCase{"CtrlEnd", "\x1b[1;5F", Ext(scan::CtrlEnd)},
+        KeyCase{"CtrlLeft", "\x1b[1;5D", Ext(scan::CtrlLeft)},
+        KeyCase{"CtrlRight", "\x1b[1;5C", Ext(scan::CtrlRight)},
+        KeyCase{"ShiftUpIsUp", "\x1b[1;2A", Ext(scan::Up)},
+        KeyCase{"AltDown", "\x1b[1;3B", Ext(scan::AltDown)},
         // rxvt and the Linux console
-        KeyCase{"\x1b[5^", true, 132}, KeyCase{"\x1b[7~", true, 71}, KeyCase{"\x1bOd", true, 115},
-        KeyCase{"\x1b[[A", true, 59}, KeyCase{"\x1b[[E", true, 63},
+        KeyCase{"CtrlPgUpRxvt", "\x1b[5^", Ext(scan::CtrlPgUp)},
+        KeyCase{"HomeRxvt", "\x1b[7~", Ext(scan::Home)},
+        KeyCase{"CtrlLeftRxvt", "\x1bOd", Ext(scan::CtrlLeft)},
+        KeyCase{"F1LinuxConsole", "\x1b[[A", Ext(scan::F1)},
+        KeyCase{"F5LinuxConsole", "\x1b[[E", Ext(scan::F5)},
         // Alt with letters and digits
-        KeyCase{"\x1b"
+        KeyCase{"AltC",
+                "\x1b"
                 "c",
-                true, 46},
-        KeyCase{"\x1b"
+                Ext(scan::AltC)},
+        KeyCase{"AltShiftC",
+                "\x1b"
                 "C",
-                true, 46},
-        KeyCase{"\x1bq", true, 16}, KeyCase{"\x1bm", true, 50},
-        KeyCase{"\x1b"
+                Ext(scan::AltC)},
+        KeyCase{"AltQ", "\x1bq", Ext(scan::AltQ)}, KeyCase{"AltM", "\x1bm", Ext(scan::AltM)},
+        KeyCase{"Alt1",
+                "\x1b"
                 "1",
-                true, 120},
-        KeyCase{"\x1b"
+                Ext(scan::Alt1)},
+        KeyCase{"Alt0",
+                "\x1b"
                 "0",
-                true, 129},
-        KeyCase{"\x1b\x7f", true, 14},
+                Ext(scan::Alt0)},
+        KeyCase{"AltBackspace", "\x1b\x7f", Ext(scan::AltBackspace)},
         // the keypad in application mode
-        KeyCase{"\x1bOp", false, '0'}, KeyCase{"\x1bOy", false, '9'}, KeyCase{"\x1bOM", false, 13},
-        KeyCase{"\x1bOk", false, '+'},
+        KeyCase{"Keypad0", "\x1bOp", Chr('0')}, KeyCase{"Keypad9", "\x1bOy", Chr('9')},
+        KeyCase{"KeypadEnter", "\x1bOM", Chr(KeyEnter)}, KeyCase{"KeypadPlus", "\x1bOk", Chr('+')},
         // ordinary keys: Backspace both ways, Enter, code page 437 characters, Ctrl-@
-        KeyCase{"\x7f", false, 8}, KeyCase{"\x08", false, 8}, KeyCase{"\r", false, 13},
-        KeyCase{"a", false, 'a'}, KeyCase{"\x03", false, 3}, KeyCase{"\xc3\xa9", false, 130},
-        KeyCase{"\xe2\x98\xba", false, 1}, KeyCase{"\xe2\x94\x80", false, 0xC4},
-        KeyCase{"\xc2\xa0", false, 0xFF}, KeyCase{std::string(1, '\0'), true, 3}));
+        KeyCase{"BackspaceAsDel", "\x7f", Chr(KeyBackspace)},
+        KeyCase{"BackspaceAsCtrlH", "\x08", Chr(KeyBackspace)},
+        KeyCase{"Enter", "\r", Chr(KeyEnter)}, KeyCase{"LetterA", "a", Chr('a')},
+        KeyCase{"CtrlC", "\x03", Chr(KeyCtrlBreak)},
+        KeyCase{"EAcuteUtf8", "\xc3\xa9", Chr(0x82)}, // code page 437's é
+        KeyCase{"SmileyUtf8", "\xe2\x98\xba", Chr(0x01)},
+        KeyCase{"BoxHorizontalUtf8", "\xe2\x94\x80", Chr(0xC4)},
+        KeyCase{"NoBreakSpaceUtf8", "\xc2\xa0", Chr(0xFF)},
+        KeyCase{"CtrlAtIsExtended", std::string(1, '\0'), Ext(scan::CtrlAt)}),
+    [](const ::testing::TestParamInfo<KeyCase>& tested) { return std::string(tested.param.name); });
 
 TEST(DecodeKey, WaitsForTheRestOfASequenceUntilTheWaitIsOver) {
     KeyBindings b = XtermBindings();
@@ -113,15 +154,15 @@ TEST(DecodeKey, WaitsForTheRestOfASequenceUntilTheWaitIsOver) {
     DecodedKey esc = DecodeKey("\x1b", b, true, true);
     EXPECT_EQ(esc.status, DecodeStatus::KeyFound);
     EXPECT_FALSE(esc.key.extended);
-    EXPECT_EQ(esc.key.code, 27);
-    EXPECT_EQ(DecodeKey("\x1b[", b, true, true).key.code, 26);
-    EXPECT_EQ(DecodeKey("\x1bO", b, true, true).key.code, 24);
+    EXPECT_EQ(esc.key.code, KeyEsc);
+    EXPECT_EQ(DecodeKey("\x1b[", b, true, true).key.code, scan::AltLeftBracket);
+    EXPECT_EQ(DecodeKey("\x1bO", b, true, true).key.code, scan::AltO);
 }
 
 TEST(DecodeKey, EscEscIsTwoEscKeys) {
     DecodedKey d = DecodeKey("\x1b\x1b", {}, true, true);
     EXPECT_EQ(d.status, DecodeStatus::KeyFound);
-    EXPECT_EQ(d.key.code, 27);
+    EXPECT_EQ(d.key.code, KeyEsc);
     EXPECT_EQ(d.length, 1u);
 }
 
@@ -137,8 +178,8 @@ TEST(DecodeKey, TheTerminalsOwnStringWinsOverTheConventions) {
     // The Linux console sends Shift-Tab as Esc Tab, which would otherwise be Alt-Tab.
     KeyBindings linux;
     AddKeyBinding(linux, "kcbt", "\x1b\t");
-    EXPECT_EQ(DecodeKey("\x1b\t", linux, true, true).key.code, 15);
-    EXPECT_EQ(DecodeKey("\x1b\t", {}, true, true).key.code, 165);
+    EXPECT_EQ(DecodeKey("\x1b\t", linux, true, true).key.code, scan::ShiftTab);
+    EXPECT_EQ(DecodeKey("\x1b\t", {}, true, true).key.code, scan::AltTab);
     // Strings that are not escape sequences never become bindings.
     KeyBindings odd;
     AddKeyBinding(odd, "kcuu1", "k");
@@ -159,13 +200,14 @@ TEST(DecodeKey, AStreamOfKeysComesApartAtTheRightBytes) {
             codes.push_back(d.key.code);
         input.erase(0, d.length);
     }
-    EXPECT_EQ(codes, (std::vector<int>{81, 81, 'q', 46, 130, 80, 27}));
+    EXPECT_EQ(codes, (std::vector<int>{scan::PgDn, scan::PgDn, 'q', scan::AltC, 0x82, scan::Down,
+                                       KeyEsc}));
 }
 
 TEST(DecodeKey, LatinOneWhereTheLocaleIsNotUtf8) {
     DecodedKey d = DecodeKey("\xe9", {}, true, false);
     EXPECT_EQ(d.status, DecodeStatus::KeyFound);
-    EXPECT_EQ(d.key.code, 130);
+    EXPECT_EQ(d.key.code, 0x82); // code page 437's é
     EXPECT_EQ(DecodeKey("\x9b", {}, true, false).status, DecodeStatus::Ignored);
 }
 
@@ -192,13 +234,16 @@ TEST(DecodeKey, NeverAnOrdinaryZeroAndAlwaysProgress) {
 }
 
 TEST(KeyOfCapability, TerminfoNamesToPcCodes) {
+    using namespace scan;
     const std::vector<std::pair<std::string, int>> cases = {
-        {"kcuu1", 72},  {"kcud1", 80},  {"khome", 71},  {"kend", 79},   {"kpp", 73},
-        {"knp", 81},    {"kich1", 82},  {"kdch1", 83},  {"kcbt", 15},   {"kf1", 59},
-        {"kf10", 68},   {"kf11", 133},  {"kf12", 134},  {"kf13", 84},   {"kf22", 93},
-        {"kf25", 94},   {"kf34", 103},  {"kf37", 94},   {"kf49", 104},  {"kf58", 113},
-        {"kNXT5", 118}, {"kPRV5", 132}, {"kHOM5", 119}, {"kEND5", 117}, {"kLFT5", 115},
-        {"kRIT5", 116}, {"kUP5", 141},  {"kDN3", 160},  {"kLFT", 75},   {"kDC5", 147},
+        {"kcuu1", Up},       {"kcud1", Down},      {"khome", Home},     {"kend", End},
+        {"kpp", PgUp},       {"knp", PgDn},        {"kich1", Ins},      {"kdch1", Del},
+        {"kcbt", ShiftTab},  {"kf1", F1},          {"kf10", F10},       {"kf11", F11},
+        {"kf12", F12},       {"kf13", ShiftF1},    {"kf22", ShiftF10},  {"kf25", CtrlF1},
+        {"kf34", CtrlF10},   {"kf37", CtrlF1},     {"kf49", AltF1},     {"kf58", AltF10},
+        {"kNXT5", CtrlPgDn}, {"kPRV5", CtrlPgUp},  {"kHOM5", CtrlHome}, {"kEND5", CtrlEnd},
+        {"kLFT5", CtrlLeft}, {"kRIT5", CtrlRight}, {"kUP5", CtrlUp},    {"kDN3", AltDown},
+        {"kLFT", Left},      {"kDC5", CtrlDel},
     };
     for (const auto& [name, code] : cases) {
         std::optional<Key> key = KeyOfCapability(name);
@@ -222,8 +267,8 @@ TEST(AltScanCode, ThePcKeyboardsRows) {
         EXPECT_EQ(AltScanCode(static_cast<std::uint8_t>(letters[i] + 32)), codes[i]);
     }
     for (int d = 1; d <= 9; ++d)
-        EXPECT_EQ(AltScanCode(static_cast<std::uint8_t>('0' + d)), 119 + d);
-    EXPECT_EQ(AltScanCode('0'), 129);
+        EXPECT_EQ(AltScanCode(static_cast<std::uint8_t>('0' + d)), scan::Alt1 + d - 1);
+    EXPECT_EQ(AltScanCode('0'), scan::Alt0);
     EXPECT_FALSE(AltScanCode(0x01));
     EXPECT_FALSE(AltScanCode(0xC3));
 }

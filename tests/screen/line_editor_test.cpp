@@ -65,7 +65,7 @@ TEST(EditLine, Keys) {
         {"unlisted first key keeps", "abc", "<Tab>x<Enter>", "abcx", KeyEnter, 5},
         {"tilde is no typing key", "abc", "~x<Enter>", "abcx", KeyEnter, 5},
         {"code 130 is no typing key", "abc", "<c130>x<Enter>", "abcx", KeyEnter, 5},
-        {"extended ';' is not typed", "abc", "<s59><Enter>", "abc", KeyEnter, 4},
+        {"F1, the code of ';', is not typed", "abc", "<F1><Enter>", "abc", KeyEnter, 4},
         {"closing brace is typed", "", "a}b<Enter>", "a}b", KeyEnter, 4},
         {"Del behind the text", "abc", "<Del><Enter>", "abc", KeyEnter, 4},
         {"Del at the start", "abc", "<Home><Del><Enter>", "bc", KeyEnter, 1},

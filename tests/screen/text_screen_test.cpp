@@ -1,6 +1,7 @@
 #include "platform/headless_console.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "support/pc_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST(Keyboard, ExtendedKeysAndUpperCase) {
     EXPECT_EQ(UpperCase("aZ 9\x82\x84\xa4z").View(), "AZ 9\x82\x84\xa4Z");
     EXPECT_EQ(UpperCaseChar(scan::CtrlPgDn), scan::ShiftF3);
     EXPECT_EQ(UpperCaseChar(scan::CtrlPgUp), scan::CtrlPgUp);
-    EXPECT_EQ(UpperCaseChar(104), scan::Up); // Alt-F1
+    EXPECT_EQ(UpperCaseChar(scan::AltF1), scan::Up); // 'h' upper-cased
 }
 
 } // namespace

@@ -383,7 +383,7 @@ TEST(SearchDocument, EscDuringTheScan) {
     const Case cases[] = {
         {"Esc at line 240 stops", "<Esc>", 2, 0},
         {"another key is swallowed", "x", 0, 1000},
-        {"an extended Esc look-alike is swallowed", "<s27>", 1, 1000},
+        {"an extended Esc look-alike is swallowed", "<AltRightBracket>", 1, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

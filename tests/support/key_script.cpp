@@ -1,6 +1,6 @@
 #include "key_script.h"
 
-#include "screen/keyboard.h"
+#include "support/pc_keys.h"
 
 #include <charconv>
 #include <cstdio>
@@ -16,11 +16,29 @@ struct NamedKey {
 };
 
 constexpr NamedKey NamedKeys[] = {
-    {"Enter", {false, KeyEnter}}, {"Esc", {false, KeyEsc}},     {"BS", {false, KeyBackspace}},
-    {"Tab", {false, KeyTab}},     {"lt", {false, '<'}},         {"Home", {true, scan::Home}},
-    {"End", {true, scan::End}},   {"Left", {true, scan::Left}}, {"Right", {true, scan::Right}},
-    {"Up", {true, scan::Up}},     {"Down", {true, scan::Down}}, {"PgUp", {true, scan::PgUp}},
-    {"PgDn", {true, scan::PgDn}}, {"Ins", {true, scan::Ins}},   {"Del", {true, scan::Del}},
+    {"Enter", {false, KeyEnter}},
+    {"Esc", {false, KeyEsc}},
+    {"BS", {false, KeyBackspace}},
+    {"Tab", {false, KeyTab}},
+    {"lt", {false, '<'}},
+    {"Home", {true, scan::Home}},
+    {"End", {true, scan::End}},
+    {"Left", {true, scan::Left}},
+    {"Right", {true, scan::Right}},
+    {"Up", {true, scan::Up}},
+    {"Down", {true, scan::Down}},
+    {"PgUp", {true, scan::PgUp}},
+    {"PgDn", {true, scan::PgDn}},
+    {"Ins", {true, scan::Ins}},
+    {"Del", {true, scan::Del}},
+    // extended keys whose codes are those of characters: Alt-Esc is 1, Alt-] is Esc's 27,
+    // F1 ';', F9 'C', Shift-F4 'W', Shift-F6 'Y'
+    {"AltEsc", {true, scan::AltEsc}},
+    {"AltRightBracket", {true, scan::AltRightBracket}},
+    {"F1", {true, scan::F1}},
+    {"F9", {true, scan::F9}},
+    {"ShiftF4", {true, scan::ShiftF4}},
+    {"ShiftF6", {true, scan::ShiftF6}},
 };
 
 [[noreturn]] void BadScript(std::string_view token) {

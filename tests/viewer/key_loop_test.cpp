@@ -1,5 +1,5 @@
 #include "page/page_drawing.h"
-#include "screen/keyboard.h"
+#include "support/pc_keys.h"
 #include "support/test_reader.h"
 #include "viewer/key_loop.h"
 #include "viewer/startup.h"
@@ -35,9 +35,9 @@ TEST(KeyLoop, Moves) {
     const MoveCase cases[] = {
         {"Down", 1, 0, {Ext(scan::Down)}, {2, 0}},
         {"space", 1, 0, {Plain(' ')}, {2, 0}},
-        {"Alt-F9 upper-cased is Down", 1, 0, {Ext(112)}, {2, 0}},
+        {"Alt-F9 upper-cased is Down", 1, 0, {Ext(scan::AltF9)}, {2, 0}},
         {"Up on line 1", 1, 0, {Ext(scan::Up)}, {1, 0}},
-        {"Alt-F1 upper-cased is Up", 5, 0, {Ext(104)}, {4, 0}},
+        {"Alt-F1 upper-cased is Up", 5, 0, {Ext(scan::AltF1)}, {4, 0}},
         {"Down at the end", 78, 0, {Ext(scan::Down)}, {78, 0}},
         {"PgDn", 1, 0, {Ext(scan::PgDn)}, {23, 0}},
         {"PgDn leaves blank rows", 70, 0, {Ext(scan::PgDn)}, {92, 0}},
@@ -48,7 +48,7 @@ TEST(KeyLoop, Moves) {
         {"PgUp from 30", 30, 0, {Ext(scan::PgUp)}, {8, 0}},
         {"Home", 50, 0, {Ext(scan::Home)}, {1, 0}},
         {"Ctrl-PgUp is Home", 50, 0, {Ext(scan::CtrlPgUp)}, {1, 0}},
-        {"Ctrl-F10 upper-cased is Home", 50, 0, {Ext(103)}, {1, 0}},
+        {"Ctrl-F10 upper-cased is Home", 50, 0, {Ext(scan::CtrlF10)}, {1, 0}},
         {"End", 1, 0, {Ext(scan::End)}, {78, 0}},
         {"Ctrl-PgDn is End", 1, 0, {Ext(scan::CtrlPgDn)}, {78, 0}},
         {"Shift-F3 is End", 1, 0, {Ext(scan::ShiftF3)}, {78, 0}},
@@ -62,8 +62,12 @@ TEST(KeyLoop, Moves) {
         {"Tab from 185 gives 193", 1, 185, {Plain(KeyTab), Plain(KeyTab)}, {1, 193}},
         {"Shift-Tab from 5 gives 0", 1, 5, {Ext(scan::ShiftTab)}, {1, 0}},
         {"Shift-Tab from 20", 1, 20, {Ext(scan::ShiftTab)}, {1, 12}},
-        {"PgDn's scan code 81 is not Q", 1, 0, {Ext(81), Ext(81)}, {45, 0}},
-        {"unknown keys do nothing", 1, 0, {Ext(59), Plain('z'), Ext(116)}, {1, 0}},
+        {"PgDn's scan code 81 is not Q", 1, 0, {Ext(scan::PgDn), Ext(scan::PgDn)}, {45, 0}},
+        {"unknown keys do nothing",
+         1,
+         0,
+         {Ext(scan::F1), Plain('z'), Ext(scan::CtrlRight)},
+         {1, 0}},
     };
     for (const MoveCase& c : cases) {
         TestReader t(NumberedLines(c.lines));
@@ -99,14 +103,16 @@ TEST(KeyLoop, LineScrollMovesRowsAndDrawsOne) {
     EXPECT_EQ(t.RowText(25).substr(3, 10), "   24  24%");
 }
 
-TEST(KeyLoop, QuitKeysAndBottomBar) {
-    TestReader t(NumberedLines(100));
-    ASSERT_TRUE(t.Start());
-    t.Char('Q');
-    t.Scan(scan::Down); // never read
-    t.RunKeys();
-    EXPECT_EQ(t.console.keys.size(), 2u); // the Down and the harness's q stay queued
-    EXPECT_EQ(t.reader.view.FirstShownLine, 1);
+TEST(KeyLoop, QInEitherCaseEndsTheLoopAndLaterKeysStayUnread) {
+    for (char quit : {'Q', 'q'}) {
+        TestReader t(NumberedLines(100));
+        ASSERT_TRUE(t.Start());
+        t.Char(static_cast<std::uint8_t>(quit));
+        t.Scan(scan::Down); // never read
+        t.RunKeys();
+        EXPECT_EQ(t.console.keys.size(), 2u) << quit; // the Down and the harness's q stay queued
+        EXPECT_EQ(t.reader.view.FirstShownLine, 1) << quit;
+    }
 }
 
 TEST(KeyLoop, AltCCyclesSchemes) {
@@ -162,7 +168,7 @@ TEST(KeyLoop, CtrlBreakEndsWith255) {
         {
             TestReader t(NumberedLines(3));
             t.Start();
-            t.Char(3);
+            t.Char(KeyCtrlBreak);
             t.RunKeys();
         },
         ::testing::ExitedWithCode(255), "");

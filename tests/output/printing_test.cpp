@@ -187,33 +187,35 @@ TEST(PrinterReady, StatusBits) {
     }
 }
 
-TEST(SetPrinterCodes, SevenSlotsAndTheDefaultLength) {
-    TestReader t(NumberedLines(1));
-    PrintJob job;
-    t.reader.output.PageLength = 20;
-    t.reader.output.LaserPrinter = false;
-    SetPrinterCodes(t.reader, job);
-    EXPECT_EQ(t.reader.output.PageLength, 66);
-    const char* dot[] = {"\x1b"
-                         "E",
-                         "\x1b"
-                         "F",
-                         "\x1b"
-                         "4",
-                         "\x1b"
-                         "5"};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(job.PrinterCodes[static_cast<std::size_t>(i)].Str(), dot[i]);
-    EXPECT_EQ(job.PrinterCodes[UnderlineOnCode].Str(), std::string("\x1b-\x01", 3));
-    EXPECT_EQ(job.PrinterCodes[UnderlineOffCode].Str(), std::string("\x1b-\x00", 3));
-    EXPECT_EQ(job.PrinterCodes[PageLengthCode].Str(), "\x1b"
-                                                      "C");
-    t.reader.output.LaserPrinter = true;
-    SetPrinterCodes(t.reader, job);
-    const char* laser[] = {"\x1b(s5B", "\x1b(s0B", "\x1b(s1S", "\x1b(s0S",
-                           "\x1b&dD",  "\x1b&d@",  "\x1b&lP"};
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(job.PrinterCodes[static_cast<std::size_t>(i)].Str(), laser[i]);
+// Underline, italics and bold in one line, printed by each kind of printer after
+// SetPrinterCodes, which also puts a page length of 20 back to 66.
+TEST(PrintRange, EveryStyleCodeOfBothKindsAndTheDefaultLength) {
+    using namespace std::string_literals;
+    struct Case {
+        bool laser;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {false, "\x1b"
+                "C\x42"s +
+                    Header(1) +
+                    "\x1b-\x01u\x1b-\x00 \x1b"
+                    "4i\x1b"
+                    "5 \x1b"
+                    "Eb\x1b"
+                    "F\r\n"s +
+                    Crlf(66 - 6 - 1)},
+        {true, "\x1b&l66P"s + Header(1) +
+                   "\x1b&dDu\x1b&d@ \x1b(s1Si\x1b(s0S \x1b(s5Bb\x1b(s0B\r\n" + Crlf(66 - 6 - 1)},
+    };
+    for (const Case& c : cases) {
+        PrintFixture f(UnpackedLines({"\x03u\x04 \x10i\x11 \x06"
+                                      "b\x05"}),
+                       c.laser, 20);
+        SetPrinterCodes(f.t.reader, f.job);
+        EXPECT_EQ(f.t.reader.output.PageLength, 66) << c.laser;
+        EXPECT_EQ(f.Print(), c.expected) << c.laser;
+    }
 }
 
 TEST(ShowPrintingBar, CoversOnlyItsColumns) {

@@ -12,11 +12,47 @@
 namespace tome::test {
 namespace {
 
-TEST(TerminalColourOf, PcOrderToAnsiOrder) {
-    // black blue green cyan red magenta brown grey, then the bright half
-    const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-    for (int pc = 0; pc < 16; ++pc)
-        EXPECT_EQ(TerminalColourOf(pc), expected[pc]) << "PC colour " << pc;
+// The terminal's colour numbers by name: ANSI order, the bright half from 8.
+namespace ansi {
+constexpr int Black = 0, Red = 1, Green = 2, Yellow = 3, Blue = 4, Magenta = 5, Cyan = 6, White = 7,
+              Bright = 8;
+} // namespace ansi
+
+// Each of the PC's sixteen colours, as a foreground and as a (bright) background, shows as
+// the terminal colour of the same name; the PC's brown is the terminal's dark yellow.
+TEST(LookOfAttribute, EachPcColourShowsAsTheTerminalColourOfItsName) {
+    using namespace ansi;
+    struct Case {
+        const char* name;
+        int terminal;
+    };
+    const Case pcColours[16] = {
+        {"black", Black},
+        {"blue", Blue},
+        {"green", Green},
+        {"cyan", Cyan},
+        {"red", Red},
+        {"magenta", Magenta},
+        {"brown", Yellow},
+        {"light grey", White},
+        {"dark grey", Bright + Black},
+        {"light blue", Bright + Blue},
+        {"light green", Bright + Green},
+        {"light cyan", Bright + Cyan},
+        {"light red", Bright + Red},
+        {"light magenta", Bright + Magenta},
+        {"yellow", Bright + Yellow},
+        {"white", Bright + White},
+    };
+    for (int pc = 0; pc < 16; ++pc) {
+        const Case& c = pcColours[pc];
+        auto asForeground = static_cast<std::uint8_t>(pc);
+        auto asBackground = static_cast<std::uint8_t>(pc << 4);
+        EXPECT_EQ(LookOfAttribute(asForeground, true, ColourDepth::Sixteen).foreground, c.terminal)
+            << c.name;
+        EXPECT_EQ(LookOfAttribute(asBackground, true, ColourDepth::Sixteen).background, c.terminal)
+            << c.name;
+    }
 }
 
 struct LookCase {

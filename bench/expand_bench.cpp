@@ -72,7 +72,7 @@ void ExpandEveryLine(benchmark::State& state, bool (*build)(PackedDocument&, dou
         state.SkipWithError("the document cannot be built (is bench/data/GPL-3 there?)");
         return;
     }
-    DocumentImage image = BindRawImage(packed.raw.data());
+    WritableImage image = BindRawImage(packed.raw.data());
     bool keepStyles = state.range(0) != 0;
     std::size_t characters = 0;
     LineBuffer line;

@@ -17,7 +17,7 @@ using LargeImage = OwnedImage;
 template <typename LineBytes>
 LargeImage BuildLargeImage(std::string_view title, int letters, LineBytes lineBytes) {
     LargeImage large = NewBlankImage();
-    DocumentImage image = large.image;
+    WritableImage image = large.image;
     SetHeaderString(image, TitleOffset, TitleCapacity, title);
     image.header[PackingOnOffset] = 1;
     for (std::size_t slot = 0; slot < 128; ++slot) {

@@ -37,7 +37,7 @@ bench::LargeImage BuildLargeImage() {
 
 struct BenchReader {
     BenchReader() : large(BuildLargeImage()) {
-        reader.image = large.image;
+        UseImage(reader, large.image);
         reader.files = &files;
         reader.printer = &printer;
         StartScreenLayers(reader, console);

@@ -43,7 +43,7 @@ void GlobalSearchNotFound(benchmark::State& state) {
     bench::LargeImage large = BuildLargeImage();
     HeadlessConsole console;
     Reader reader;
-    reader.image = large.image;
+    UseImage(reader, large.image);
     StartScreenLayers(reader, console);
     StartViewer(reader);
 

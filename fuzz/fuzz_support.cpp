@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::size_t ControlBytes = 16;
 
-void FillString(DocumentImage& image, std::size_t offset, std::size_t capacity,
+void FillString(WritableImage& image, std::size_t offset, std::size_t capacity,
                 const std::uint8_t* from, std::size_t available, std::uint8_t lengthByte) {
     image.header[offset] = lengthByte; // may exceed the capacity on purpose
     if (available > 0)
@@ -20,7 +20,7 @@ void FillString(DocumentImage& image, std::size_t offset, std::size_t capacity,
 
 FuzzImage ImageFromBytes(const std::uint8_t* data, std::size_t size) {
     FuzzImage result = NewBlankImage();
-    DocumentImage image = result.image;
+    WritableImage image = result.image;
 
     std::uint8_t control[ControlBytes] = {};
     if (size > 0)

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     HeadlessConsole console(25, (size & 1) == 0);
     Reader reader;
-    reader.image = fuzzed.image;
+    UseImage(reader, fuzzed.image);
     StartScreenLayers(reader, console);
     if (!StartViewer(reader))
         return 0;

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (keyBytes % 11 == 5)
         printer.failAfter = keyBytes;
     Reader reader;
-    reader.image = fuzzed.image;
+    UseImage(reader, fuzzed.image);
     reader.printer = &printer;
     reader.files = &files;
     if (keyBytes % 5 == 1)

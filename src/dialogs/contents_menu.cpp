@@ -40,7 +40,7 @@ MenuColours ChooseColours(Reader& reader) {
         return {15, 0, MakeAttr(0, 7)};
     // Styles beyond the three known ones are taken as the first, in the header as well.
     if (HeaderByte(reader.image, MenuStyleOffset) > 3)
-        reader.image.header[MenuStyleOffset] = 1;
+        StoreMenuStyle(reader.edits, 1);
     switch (MenuStyle(reader.image)) {
     case 2:
         return {7, 0, MakeAttr(0, 3)};
@@ -56,8 +56,7 @@ void CutLabelsForThreeColumns(Reader& reader, int count) {
     if (reader.view.LabelWidth <= ThreeColumnLabelWidth)
         return;
     for (int k = 1; k <= count; ++k) {
-        std::uint8_t& length = reader.image.header[MenuLabelOffset(static_cast<std::size_t>(k))];
-        length = std::min(length, ThreeColumnLabelWidth);
+        CutMenuLabel(reader.edits, static_cast<std::size_t>(k), ThreeColumnLabelWidth);
     }
     reader.view.LabelWidth = ThreeColumnLabelWidth;
 }

@@ -6,14 +6,26 @@
 
 namespace tome {
 
-DocumentImage BindRawImage(std::uint8_t* raw) {
-    DocumentImage image;
+namespace {
+
+template <typename Image, typename Byte> Image Bind(Byte* raw) {
+    Image image;
     image.header = raw;
     image.body = raw + HeaderSize;
     image.phraseTable = image.body + BodySize;
     image.phraseCodes = image.phraseTable + PhraseTableSize;
     image.styleCodes = image.phraseCodes + CodeSetSize;
     return image;
+}
+
+} // namespace
+
+WritableImage BindRawImage(std::uint8_t* raw) {
+    return Bind<WritableImage>(raw);
+}
+
+DocumentImage BindRawImage(const std::uint8_t* raw) {
+    return Bind<DocumentImage>(raw);
 }
 
 OwnedImage NewBlankImage() {
@@ -39,7 +51,7 @@ std::string_view HeaderString(const DocumentImage& image, std::size_t offset,
     return {reinterpret_cast<const char*>(image.header + offset + 1), length};
 }
 
-void SetHeaderString(DocumentImage& image, std::size_t offset, std::size_t capacity,
+void SetHeaderString(const WritableImage& image, std::size_t offset, std::size_t capacity,
                      std::string_view text) {
     std::size_t length = std::min(text.size(), capacity);
     image.header[offset] = static_cast<std::uint8_t>(length);

@@ -88,23 +88,34 @@ constexpr std::uint8_t ItalicOff = 17;
 constexpr std::uint8_t FirstPhraseCode = 127;
 constexpr std::uint8_t LastPhraseCode = 254;
 
-// The four pieces of a document, each pointing at its bytes in the exact stored format.
-// The reader changes them in memory only: the scheme number, the menu style, the labels.
+// The pieces of a document, each pointing at its bytes in the exact stored format, for
+// reading only. The few bytes the reader changes go through ImageEdits (image_edits.h).
 struct DocumentImage {
-    std::uint8_t* header = nullptr;      // HeaderSize bytes
-    std::uint8_t* body = nullptr;        // BodySize bytes
-    std::uint8_t* phraseTable = nullptr; // PhraseTableSize bytes
-    std::uint8_t* phraseCodes = nullptr; // CodeSetSize bytes
-    std::uint8_t* styleCodes = nullptr;  // CodeSetSize bytes
+    const std::uint8_t* header = nullptr;      // HeaderSize bytes
+    const std::uint8_t* body = nullptr;        // BodySize bytes
+    const std::uint8_t* phraseTable = nullptr; // PhraseTableSize bytes
+    const std::uint8_t* phraseCodes = nullptr; // CodeSetSize bytes
+    const std::uint8_t* styleCodes = nullptr;  // CodeSetSize bytes
+};
+
+// The same pieces, writable: for building a document in memory or in a reader file.
+struct WritableImage {
+    std::uint8_t* header = nullptr;
+    std::uint8_t* body = nullptr;
+    std::uint8_t* phraseTable = nullptr;
+    std::uint8_t* phraseCodes = nullptr;
+    std::uint8_t* styleCodes = nullptr;
+    operator DocumentImage() const { return {header, body, phraseTable, phraseCodes, styleCodes}; }
 };
 
 // Binds an image to RawImageSize contiguous bytes laid out as the raw image file.
-DocumentImage BindRawImage(std::uint8_t* raw);
+WritableImage BindRawImage(std::uint8_t* raw);
+DocumentImage BindRawImage(const std::uint8_t* raw);
 
 // An image that owns its bytes, for documents built in memory.
 struct OwnedImage {
     std::unique_ptr<std::uint8_t[]> raw;
-    DocumentImage image;
+    WritableImage image;
 };
 // A zeroed image with the standard code sets.
 OwnedImage NewBlankImage();
@@ -118,13 +129,13 @@ inline std::uint8_t HeaderByte(const DocumentImage& image, std::size_t offset) {
 inline std::uint16_t HeaderWord(const DocumentImage& image, std::size_t offset) {
     return static_cast<std::uint16_t>(image.header[offset] | (image.header[offset + 1] << 8));
 }
-inline void SetHeaderWord(DocumentImage& image, std::size_t offset, std::uint16_t value) {
+inline void SetHeaderWord(const WritableImage& image, std::size_t offset, std::uint16_t value) {
     image.header[offset] = static_cast<std::uint8_t>(value & 0xFF);
     image.header[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 // A String[capacity] field; a length byte above the capacity is read as the capacity.
 std::string_view HeaderString(const DocumentImage& image, std::size_t offset, std::size_t capacity);
-void SetHeaderString(DocumentImage& image, std::size_t offset, std::size_t capacity,
+void SetHeaderString(const WritableImage& image, std::size_t offset, std::size_t capacity,
                      std::string_view text);
 
 inline bool InCodeSet(const std::uint8_t* set, std::uint8_t value) {

@@ -47,7 +47,7 @@ constexpr EmbeddedImage MakePlaceholder() {
 
 } // namespace
 
-DocumentImage EmbeddedDocumentImage() {
+WritableImage EmbeddedDocumentImage() {
     return BindRawImage(embeddedImage.raw);
 }
 

@@ -7,6 +7,6 @@ namespace tome {
 
 // The embedded pieces, bound for reading. The building tool finds them by their marker in
 // the executable file and writes a document in their place.
-DocumentImage EmbeddedDocumentImage();
+WritableImage EmbeddedDocumentImage();
 
 } // namespace tome

@@ -47,38 +47,4 @@ std::uint16_t SectionLastLine(const DocumentImage& image, std::uint16_t firstSho
     return LineCount(image);
 }
 
-namespace {
-
-FixedString<LabelCapacity> ReadLabel(const DocumentImage& image, std::size_t k) {
-    return FixedString<LabelCapacity>(MenuLabel(image, k));
-}
-
-void WriteLabel(DocumentImage& image, std::size_t k, const FixedString<LabelCapacity>& label) {
-    SetHeaderString(image, MenuLabelOffset(k), LabelCapacity, label.View());
-}
-
-} // namespace
-
-std::uint8_t WidestLabel(DocumentImage& image) {
-    std::uint8_t widest = 0;
-    for (std::size_t k = 1; k <= MenuCount(image); ++k) {
-        FixedString<LabelCapacity> label = ReadLabel(image, k);
-        TrimRight(label);
-        WriteLabel(image, k, label);
-        if (label.Size() > widest)
-            widest = static_cast<std::uint8_t>(label.Size());
-    }
-    return widest;
-}
-
-std::uint8_t PadMenuLabels(DocumentImage& image) {
-    std::uint8_t width = WidestLabel(image);
-    for (std::size_t k = 1; k <= MenuCount(image); ++k) {
-        FixedString<LabelCapacity> label = ReadLabel(image, k);
-        label.AppendRepeated(' ', width - label.Size());
-        WriteLabel(image, k, label);
-    }
-    return width;
-}
-
 } // namespace tome

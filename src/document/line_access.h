@@ -26,11 +26,4 @@ template <std::size_t N> void TrimRight(FixedString<N>& text) {
         text.Truncate(text.Size() - 1);
 }
 
-// Trims every menu label in the header and gives the greatest trimmed length.
-std::uint8_t WidestLabel(DocumentImage& image);
-
-// Trims every menu label and pads each to the widest one's length; returns that width
-// (the LabelWidth). Runs once at start-up.
-std::uint8_t PadMenuLabels(DocumentImage& image);
-
 } // namespace tome

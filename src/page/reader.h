@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document/document_image.h"
+#include "document/image_edits.h"
 #include "document/line_access.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
@@ -75,6 +76,7 @@ struct OutputState {
 
 struct Reader {
     DocumentImage image;
+    ImageEdits edits; // the only write access to the image's bytes
     ScreenState screen;
     KeyboardState keyboard;
     BoxStack boxes;
@@ -88,5 +90,11 @@ struct Reader {
     FileSystem* files = nullptr;
     std::vector<std::string> arguments; // the command-line arguments after the program name
 };
+
+// Shows `image`: the reader reads through a const view and edits through ImageEdits.
+inline void UseImage(Reader& reader, const WritableImage& image) {
+    reader.image = image;
+    reader.edits = EditsOf(image);
+}
 
 } // namespace tome

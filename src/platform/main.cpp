@@ -27,7 +27,7 @@ void PrintLine(std::FILE* stream, std::string_view first, std::string_view secon
 int main(int argc, char** argv) {
     using namespace tome;
     // The image is checked before the terminal is touched, so a damaged one leaves it alone.
-    DocumentImage image = EmbeddedDocumentImage();
+    WritableImage image = EmbeddedDocumentImage();
     std::string fault;
     if (!ValidateImage(image, fault)) {
         PrintLine(stderr, DamagedImageMessage, fault);
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<PrinterPort> printer = OpenSystemPrinter();
     PosixFileSystem files;
     auto reader = std::make_unique<Reader>();
-    reader->image = image;
+    UseImage(*reader, image);
     reader->printer = printer.get();
     reader->files = &files;
     for (int i = 1; i < argc; ++i)

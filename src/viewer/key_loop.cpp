@@ -85,7 +85,8 @@ void ExtendedKey(Reader& reader, std::uint8_t code) {
     case scan::AltC:
         if (ColourScreen(reader.screen)) {
             std::uint8_t scheme = SchemeNumber(reader.image);
-            reader.image.header[SchemeNumberOffset] = scheme >= LastScheme ? 0 : scheme + 1;
+            StoreSchemeNumber(reader.edits,
+                              static_cast<std::uint8_t>(scheme >= LastScheme ? 0 : scheme + 1));
             ApplyScheme(reader, SchemeNumber(reader.image));
             SetPromptColour(reader);
             DrawTopBar(reader);

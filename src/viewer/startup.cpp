@@ -61,7 +61,7 @@ bool StartViewer(Reader& reader) {
     reader.menu.MenuSelection = 1;
     view.MarginText.Clear();
     view.MarginText.AppendRepeated(' ', LeftMargin(reader.image));
-    view.LabelWidth = PadMenuLabels(reader.image);
+    view.LabelWidth = PadMenuLabels(reader.image, reader.edits);
     if (MenuCount(reader.image) >= 2) {
         ContentsMenu(reader);
     } else {

@@ -77,31 +77,31 @@ TEST(DocumentImage, HarmlessFaultsAreClamped) {
 TEST(DocumentImage, DamagedImagesAreRefused) {
     struct Case {
         const char* what;
-        void (*damage)(DocumentImage&);
+        void (*damage)(WritableImage&);
         const char* fault;
     };
     const Case cases[] = {
-        {"no lines", [](DocumentImage& i) { SetHeaderWord(i, LineCountOffset, 0); },
+        {"no lines", [](WritableImage& i) { SetHeaderWord(i, LineCountOffset, 0); },
          "it has no lines"},
-        {"too many lines", [](DocumentImage& i) { SetHeaderWord(i, LineCountOffset, 16801); },
+        {"too many lines", [](WritableImage& i) { SetHeaderWord(i, LineCountOffset, 16801); },
          "it has 16801 lines, more than 16800"},
-        {"start outside", [](DocumentImage& i) { SetHeaderWord(i, LineStartOffset(2), BodySize); },
+        {"start outside", [](WritableImage& i) { SetHeaderWord(i, LineStartOffset(2), BodySize); },
          "line 2 starts outside the text"},
         {"no end",
-         [](DocumentImage& i) {
+         [](WritableImage& i) {
              std::fill(i.body, i.body + BodySize, 'x');
              i.body[1] = CarriageReturn; // line 1 ends, line 2 (at 2) never does
              SetHeaderWord(i, LineStartOffset(2), 2);
          },
          "line 2 has no end"},
-        {"too many sections", [](DocumentImage& i) { i.header[SectionCountOffset] = 141; },
+        {"too many sections", [](WritableImage& i) { i.header[SectionCountOffset] = 141; },
          "it has 141 sections, more than 140"},
         {"section past the end",
-         [](DocumentImage& i) { SetHeaderWord(i, SectionStartOffset(2), 4); },
+         [](WritableImage& i) { SetHeaderWord(i, SectionStartOffset(2), 4); },
          "section 2 starts at line 4, outside the document"},
-        {"section zero", [](DocumentImage& i) { SetHeaderWord(i, SectionStartOffset(1), 0); },
+        {"section zero", [](WritableImage& i) { SetHeaderWord(i, SectionStartOffset(1), 0); },
          "section 1 starts at line 0, outside the document"},
-        {"not ascending", [](DocumentImage& i) { SetHeaderWord(i, SectionStartOffset(2), 1); },
+        {"not ascending", [](WritableImage& i) { SetHeaderWord(i, SectionStartOffset(2), 1); },
          "section 2 does not start after section 1"},
     };
     for (const Case& c : cases) {

@@ -1,3 +1,4 @@
+#include "document/image_edits.h"
 #include "document/line_access.h"
 #include "support/image_builder.h"
 
@@ -88,7 +89,7 @@ TEST(PadMenuLabels, TrimsAndPadsToTheWidest) {
     plan.sections = {1, 2, 3};
     plan.labels = {"One  ", "Three\t ", "   "};
     TestImage t = BuildImage(plan);
-    EXPECT_EQ(PadMenuLabels(t.image), 6);
+    EXPECT_EQ(PadMenuLabels(t.image, EditsOf(t.image)), 6);
     EXPECT_EQ(MenuLabel(t.image, 1), "One   ");
     EXPECT_EQ(MenuLabel(t.image, 2), "Three\t");
     EXPECT_EQ(MenuLabel(t.image, 3), "      ");
@@ -100,12 +101,12 @@ TEST(PadMenuLabels, AllBlankOrNoLabels) {
     plan.sections = {1, 2};
     plan.labels = {"  ", " "};
     TestImage blank = BuildImage(plan);
-    EXPECT_EQ(PadMenuLabels(blank.image), 0);
+    EXPECT_EQ(PadMenuLabels(blank.image, EditsOf(blank.image)), 0);
     EXPECT_EQ(MenuLabel(blank.image, 1), "");
 
     plan.labels = {};
     TestImage none = BuildImage(plan);
-    EXPECT_EQ(PadMenuLabels(none.image), 0);
+    EXPECT_EQ(PadMenuLabels(none.image, EditsOf(none.image)), 0);
 }
 
 } // namespace

@@ -91,7 +91,7 @@ TEST_F(TomePack, WritesTheReaderWithTheNewImageInPlace) {
     EXPECT_EQ(output.substr(at + RawImageSize), "program end");
     std::vector<std::uint8_t> raw(output.begin() + static_cast<std::ptrdiff_t>(at),
                                   output.begin() + static_cast<std::ptrdiff_t>(at + RawImageSize));
-    DocumentImage image = BindRawImage(raw.data());
+    WritableImage image = BindRawImage(raw.data());
     EXPECT_EQ(Title(image), "Hello");
     EXPECT_EQ(LineCount(image), 2);
     EXPECT_EQ(fs::status(Path("out")).permissions(), fs::perms(0755));

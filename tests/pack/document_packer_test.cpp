@@ -59,7 +59,7 @@ TEST(PackDocument, EveryLineExpandsBackToItsText) {
     SourceDocument document = MustRead(source);
     PackedDocument packed;
     ASSERT_FALSE(PackDocument(document, {}, packed));
-    DocumentImage image = BindRawImage(packed.raw.data());
+    WritableImage image = BindRawImage(packed.raw.data());
     std::string fault;
     ASSERT_TRUE(ValidateImage(image, fault)) << fault;
     ASSERT_EQ(LineCount(image), document.lines.size());
@@ -91,7 +91,7 @@ TEST(PackDocument, PhrasesHoldTwoToSixPlainCharacters) {
     SourceDocument document = MustRead(source);
     PackedDocument packed;
     ASSERT_FALSE(PackDocument(document, {}, packed));
-    DocumentImage image = BindRawImage(packed.raw.data());
+    WritableImage image = BindRawImage(packed.raw.data());
     ASSERT_GT(packed.phraseCount, 0u);
     EXPECT_LE(packed.phraseCount, MaxPhraseCount);
     for (std::size_t c = 0; c < packed.phraseCount; ++c) {
@@ -110,7 +110,7 @@ TEST(PackDocument, HeaderFields) {
                                        "@section One\na\n@section Two\nb\n@section\nc\n");
     PackedDocument packed;
     ASSERT_FALSE(PackDocument(document, {}, packed));
-    DocumentImage image = BindRawImage(packed.raw.data());
+    WritableImage image = BindRawImage(packed.raw.data());
     EXPECT_EQ(Title(image), "T");
     EXPECT_EQ(image.header[TitleOffset + 2], 0x49); // the filler past the length
     EXPECT_EQ(SchemeNumber(image), 7);
@@ -133,7 +133,7 @@ TEST(PackDocument, NoPackStoresLinesAsTheyStand) {
     SourceDocument document = MustRead("☺ and ⌂\nthe the the the\n");
     PackedDocument packed;
     ASSERT_FALSE(PackDocument(document, {false}, packed));
-    DocumentImage image = BindRawImage(packed.raw.data());
+    WritableImage image = BindRawImage(packed.raw.data());
     EXPECT_FALSE(PackingOn(image));
     EXPECT_EQ(packed.bodyBytes, packed.textBytes);
     EXPECT_EQ(std::string_view(reinterpret_cast<char*>(image.body), packed.bodyBytes),

@@ -341,7 +341,7 @@ class ProgressConsole : public HeadlessConsole {
 
 struct ProgressReader {
     explicit ProgressReader(int lines) : image(NumberedLines(lines)) {
-        reader.image = image.image;
+        UseImage(reader, image.image);
         StartScreenLayers(reader, console);
         StartViewer(reader);
     }

@@ -6,7 +6,7 @@ namespace tome::test {
 
 TestImage BuildImage(const DocumentPlan& plan) {
     TestImage result = NewBlankImage();
-    DocumentImage image = result.image;
+    WritableImage image = result.image;
     std::memset(image.body, ' ', BodySize);
 
     image.header[LeftMarginOffset] = plan.margin;

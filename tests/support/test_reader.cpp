@@ -10,7 +10,7 @@ TestReader::TestReader(const DocumentPlan& plan, std::uint8_t rows, bool colour)
 
 TestReader::TestReader(TestImage testImage, std::uint8_t rows, bool colour)
     : image(std::move(testImage)), console(rows, colour) {
-    reader.image = image.image;
+    UseImage(reader, image.image);
     reader.printer = &printer;
     reader.files = &files;
     StartScreenLayers(reader, console);

@@ -15,13 +15,13 @@ namespace {
 // What the building tool leaves in the unused bytes of every String[n] field.
 constexpr std::uint8_t StringFiller = 0x49;
 
-void SetString(DocumentImage& image, std::size_t offset, std::size_t capacity,
+void SetString(WritableImage& image, std::size_t offset, std::size_t capacity,
                std::string_view text) {
     std::memset(image.header + offset + 1, StringFiller, capacity);
     SetHeaderString(image, offset, capacity, text);
 }
 
-void WriteHeader(DocumentImage& image, const SourceDocument& document, bool packing) {
+void WriteHeader(WritableImage& image, const SourceDocument& document, bool packing) {
     image.header[LeftMarginOffset] = document.margin;
     image.header[SchemeNumberOffset] = document.scheme;
     SetString(image, TitleOffset, TitleCapacity, document.title);
@@ -130,7 +130,7 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
                                          ", and this line is the first that does not fit"};
 
     packed.raw.assign(RawImageSize, 0);
-    DocumentImage image = BindRawImage(packed.raw.data());
+    WritableImage image = BindRawImage(packed.raw.data());
     WriteHeader(image, document, options.packing);
     std::memset(image.body, ' ', BodySize);
     std::size_t p = 0;
@@ -154,7 +154,7 @@ std::optional<std::string> VerifyPackedImage(std::vector<std::uint8_t>& raw,
     if (raw.size() != RawImageSize)
         return "the image has " + std::to_string(raw.size()) + " bytes, not " +
                std::to_string(RawImageSize);
-    DocumentImage image = BindRawImage(raw.data());
+    WritableImage image = BindRawImage(raw.data());
     std::string fault;
     if (!ValidateImage(image, fault))
         return fault;

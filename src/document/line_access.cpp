@@ -3,6 +3,17 @@
 
 namespace tome {
 
+LineDecoder DecodeStoredLine(const DocumentImage& image, std::uint16_t n) {
+    LineDecoder line;
+    line.image = &image;
+    line.p = LineStart(image, n);
+    line.packing = PackingOn(image);
+    line.literalLine = line.packing && image.body[line.p] == LiteralMark;
+    if (line.literalLine)
+        ++line.p;
+    return line;
+}
+
 void ExpandLine(const DocumentImage& image, std::uint16_t n, LineBuffer& result, bool keepStyles) {
     result.Clear();
     if (n == 0 || n > LineCount(image))

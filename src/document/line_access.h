@@ -5,10 +5,57 @@
 #include "support/fixed_string.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace tome {
 
 using LineBuffer = FixedString<LineCapacity>;
+
+// What one byte of a stored line stands for.
+enum class LineElementKind : std::uint8_t { Character, Tab, Phrase, Style, Mark };
+
+// Walks the elements of one stored line: the one decoder behind the page drawing, the
+// search marks and every other reader of a line's elements. A tilde that a phrase holds is a
+// character like any other; the line's own byte 126 is the hidden mark, which shows nothing
+// and takes no column.
+struct LineDecoder {
+    const DocumentImage* image = nullptr;
+    std::size_t p = 0; // body offset of the element in hand
+    bool packing = false;
+    bool literalLine = false;
+
+    bool AtEnd() const { return p >= BodySize || image->body[p] == CarriageReturn; }
+    std::uint8_t Byte() const { return image->body[p]; }
+    LineElementKind Kind() const {
+        std::uint8_t c = Byte();
+        if (c == TabByte)
+            return LineElementKind::Tab;
+        if (packing && !literalLine && InCodeSet(image->phraseCodes, c))
+            return LineElementKind::Phrase;
+        if (InCodeSet(image->styleCodes, c))
+            return LineElementKind::Style;
+        return c == Tilde ? LineElementKind::Mark : LineElementKind::Character;
+    }
+    // The characters the element shows: a character itself, a tab eight blanks, a phrase its
+    // bytes as they stand; nothing for a style code or the mark. Its length is the element's
+    // width in display columns.
+    std::string_view Text() const {
+        switch (Kind()) {
+        case LineElementKind::Tab:
+            return "        ";
+        case LineElementKind::Phrase:
+            return Phrase(*image, Byte());
+        case LineElementKind::Character:
+            return {reinterpret_cast<const char*>(image->body + p), 1};
+        default:
+            return {};
+        }
+    }
+    void Next() { ++p; }
+};
+
+// A decoder on the first element of line n (1 to the line count), past a literal line's mark.
+LineDecoder DecodeStoredLine(const DocumentImage& image, std::uint16_t n);
 
 // Sets result to line n's text: tabs as eight blanks, phrases written out, style codes kept
 // when keepStyles is on, dropped otherwise; tildes always kept. A line number above the line

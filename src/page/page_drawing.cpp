@@ -3,6 +3,7 @@
 
 #include "document/document_image.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace tome {
@@ -27,94 +28,49 @@ std::string_view OutputWords(std::uint8_t rights) {
     }
 }
 
-std::string_view CharText(const std::uint8_t& c) {
-    return {reinterpret_cast<const char*>(&c), 1};
-}
-
 } // namespace
-
-int LineWalker::TextWidth() const {
-    std::uint8_t c = Byte();
-    if (c == TabByte)
-        return 8;
-    if (IsPhrase())
-        return static_cast<int>(Phrase(*image, c).size());
-    return IsStyle() ? 0 : 1;
-}
-
-LineWalker StartLineWalk(const DocumentImage& image, std::uint16_t n) {
-    LineWalker walk;
-    walk.image = &image;
-    walk.p = LineStart(image, n);
-    walk.packing = PackingOn(image);
-    walk.literalLine = walk.packing && image.body[walk.p] == LiteralMark;
-    if (walk.literalLine)
-        ++walk.p;
-    return walk;
-}
-
-int SkipHiddenColumns(LineWalker& walk, int leftMargin, int columnOffset) {
-    if (columnOffset == 0)
-        return leftMargin + 1;
-    // Elements are taken while the width so far is at most the offset, so an element that
-    // starts right at the first visible column is hidden too and shows as blanks.
-    int w = leftMargin;
-    while (!walk.AtEnd() && w <= columnOffset) {
-        w += walk.DisplayWidth();
-        walk.Next();
-    }
-    return walk.AtEnd() ? 0 : w - columnOffset + 1;
-}
-
-int DrawnCells(const LineWalker& walk, int col) {
-    std::uint8_t c = walk.Byte();
-    if (walk.IsStyle() || c == Tilde)
-        return 0;
-    if (c == TabByte)
-        return col <= 72 ? 8 : 0;
-    int width = walk.TextWidth();
-    return col + width - 1 <= 80 ? width : 0;
-}
 
 void DrawLine(Reader& reader, std::uint16_t n, int row) {
     const DocumentImage& image = reader.image;
     ScreenState& screen = reader.screen;
     const ViewState& view = reader.view;
     if (n == 0 || n > view.LineCount) {
-        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', 80));
+        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', RowWidth));
         return;
     }
-    LineWalker walk = StartLineWalk(image, n);
-    int col = SkipHiddenColumns(walk, LeftMargin(image), view.ColumnOffset);
-    if (col == 0) {
-        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', 80));
-        return;
-    }
-    if (view.ColumnOffset != 0)
-        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', static_cast<std::size_t>(col - 1)));
-    WriteAt(screen, 1, row, view.TextColour, view.MarginText.View());
-
+    // The row shows display columns [first, end) of the line written out whole; d is the
+    // display column of the element in hand, the margin counted.
+    const int first = view.ColumnOffset;
+    const int end = first + RowWidth;
+    int d = LeftMargin(image);
+    if (d > first)
+        WriteAt(screen, 1, row, view.TextColour,
+                Replicate(' ', static_cast<std::size_t>(std::min(d, end) - first)));
     std::uint8_t drawAttr = view.TextColour;
-    for (; !walk.AtEnd(); walk.Next()) {
-        std::uint8_t c = walk.Byte();
-        if (walk.IsStyle()) {
+    for (LineDecoder line = DecodeStoredLine(image, n); !line.AtEnd() && d < end; line.Next()) {
+        if (line.Kind() == LineElementKind::Style) {
+            std::uint8_t c = line.Byte();
             bool on = c == ItalicOn || c == BoldOn || c == UnderlineOn;
             drawAttr = on ? view.StyleColour : view.TextColour;
             continue;
         }
-        int cells = DrawnCells(walk, col);
-        if (cells == 0)
-            continue;
-        if (c == TabByte)
-            WriteAt(screen, col, row, drawAttr, "        ");
-        else if (walk.IsPhrase())
-            WriteAt(screen, col, row, drawAttr, Phrase(image, c));
-        else
-            WriteAt(screen, col, row, drawAttr, CharText(c));
-        col += cells;
+        std::string_view text = line.Text();
+        int width = static_cast<int>(text.size());
+        int from = std::max(d, first);
+        int to = std::min(d + width, end);
+        if (from < to)
+            WriteAt(screen, from - first + 1, row, drawAttr,
+                    text.substr(static_cast<std::size_t>(from - d),
+                                static_cast<std::size_t>(to - from)));
+        d += width;
     }
-    if (col <= 80)
-        WriteAt(screen, col, row, drawAttr, Replicate(' ', static_cast<std::size_t>(81 - col)));
+    // The rest of the row is blank in the attribute in force at the line's end; a line that
+    // ends in the hidden columns leaves the whole row blank in the text colour.
+    if (d <= first)
+        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', RowWidth));
+    else if (d < end)
+        WriteAt(screen, d - first + 1, row, drawAttr,
+                Replicate(' ', static_cast<std::size_t>(end - d)));
 }
 
 void RedrawText(Reader& reader) {

@@ -63,15 +63,51 @@ def test_scrolling_keys():
         pane.wait_for(lambda s: s[23].startswith("Line 100") and "100%" in s[24])
         pane.keys("Home")
         pane.wait_for(lambda s: s[1].startswith("0123456789"))
-        # The column at the left edge of a scrolled line shows as a blank.
+        # A scrolled line starts with the first column not scrolled off.
         pane.keys("Right")
-        pane.wait_for(lambda s: s[1].startswith(" 23456789a"))
+        pane.wait_for(lambda s: s[1].startswith("123456789a"))
         pane.keys("Tab")
-        pane.wait_for(lambda s: s[1].rstrip() == " abcdefghij")
+        pane.wait_for(lambda s: s[1].rstrip() == "9abcdefghij")
         pane.keys("BTab")
-        pane.wait_for(lambda s: s[1].startswith(" 23456789a"))
+        pane.wait_for(lambda s: s[1].startswith("123456789a"))
         pane.keys("q")
         assert pane.exit_status() == 0
+
+
+def test_packed_and_unpacked_screens_are_identical():
+    # Lines with phrases (the repeated words), tabs and styles across both edges.
+    ruler = "".join("%-10d" % n for n in range(0, 250, 10))[:250]
+    words = " ".join("w%03d" % n for n in range(1, 51))
+    source = "\n".join([
+        "@title Both",
+        ruler,
+        words,
+        "file: run it, file: run it, file: run it of the reader of the reader",
+        "\t{b}bold of the reader\tfile:{/b} run it\t\t" + "x" * 60 + "\tend\tof the reader",
+        "{i}" + "of the reader " * 6 + "{/i}plain" + "\t" * 9 + "{u}file: run it{/u}",
+        " of the reader" * 15,
+    ]) + "\n"
+    panes = [Pane(pack(READER, source, "packed")),
+             Pane(pack(READER, source, "unpacked", packing=False))]
+    try:
+        offset = 0
+        for key, step in [(None, 0), ("Right", 1), ("Right", 1), ("Right", 1), ("Tab", 8),
+                          ("Tab", 8), ("BTab", -8), ("Right", 1), ("Tab", 8), ("Tab", 8),
+                          ("Tab", 8), ("Tab", 8), ("Tab", 8), ("Tab", 8), ("Tab", 8),
+                          ("BTab", -8), ("Left", -1)]:
+            offset += step
+            want = ruler[offset:offset + 80].rstrip()
+            screens = []
+            for pane in panes:
+                if key:
+                    pane.keys(key)
+                pane.wait_for(lambda s: s[1].rstrip() == want, what="offset %d" % offset)
+                screens.append((pane.text(), pane.cells()))
+            assert screens[0][0] == screens[1][0], (offset, screens[0][0], screens[1][0])
+            assert screens[0][1] == screens[1][1], offset
+    finally:
+        for pane in panes:
+            pane.close()
 
 
 def test_alt_c_cycles_the_scheme():
@@ -129,6 +165,7 @@ if __name__ == "__main__":
         test_first_page_bars_and_glyphs,
         test_colours_of_two_schemes,
         test_scrolling_keys,
+        test_packed_and_unpacked_screens_are_identical,
         test_alt_c_cycles_the_scheme,
         test_q_ends_with_status_0_and_the_screen_back,
         test_ctrl_c_ends_with_status_255_and_the_screen_back,

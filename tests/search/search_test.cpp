@@ -162,15 +162,20 @@ TEST(SearchDocument, MarksTheCellsThatShowTheMatch) {
          "\x01\x7f"
          "ab",
          "ab", 2, "AB"},
-        {"scrolled", 0, 2, "abcdefgh", "cde", 2, "DE"},
+        {"scrolled", 0, 2, "abcdefgh", "cde", 1, "CDE"},
+        {"phrase cut at the left edge", 0, 2,
+         "\x80"
+         "z",
+         "cdez", 1, "CDEZ"},
         {"scrolled with margin", 4, 2, "hello", "hello", 3, "HELLO"},
         {"scrolled out of sight", 0, 10, "abcdef", "abc", 0, ""},
         {"at the right edge", 0, 0, std::string(78, '.') + "abcde", "abcde", 79, "AB"},
-        {"tab not drawn", 0, 0, dots72.substr(1) + "x\tyz", "x        y", 72, "XY"},
-        {"phrase left out", 0, 0,
+        {"tab cut at the right edge", 0, 0, dots72.substr(1) + "x\tyz", "x        y", 72,
+         "X        "},
+        {"phrase cut at the right edge", 0, 0,
          std::string(76, '.') + "\x80"
                                 "z",
-         "dez", 77, "Z"},
+         "dez", 80, "D"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

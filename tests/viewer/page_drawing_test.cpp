@@ -24,26 +24,28 @@ std::string Padded(std::string text) {
 TEST(DrawLine, MarginOffsetTabsPhrasesAndTildes) {
     const LineCase cases[] = {
         {"margin", "abc", 3, 0, "   abc"},
-        {"offset 1 hides a column", "abc", 0, 1, " c"},
-        {"offset 2 leaves nothing", "abc", 0, 2, ""},
+        {"offset 1 hides one column", "abc", 0, 1, "bc"},
+        {"offset 2", "abc", 0, 2, "c"},
+        {"offset 3 leaves nothing", "abc", 0, 3, ""},
         {"margin 4 offset 2", "abc", 4, 2, "  abc"},
         {"tab at column 72", std::string(71, 'x') + "\ty", 0, 0,
          std::string(71, 'x') + std::string(8, ' ') + "y"},
-        {"tab at column 73 is dropped", std::string(72, 'x') + "\ty", 0, 0,
-         std::string(72, 'x') + "y"},
-        {"phrase that does not fit",
+        {"tab at column 73 is cut at the edge", std::string(72, 'x') + "\ty", 0, 0,
+         std::string(72, 'x')},
+        {"tab across the left edge", "\tz", 0, 3, "     z"},
+        {"phrase cut at the right edge",
          std::string(76, 'x') + "\x7f"
                                 "y",
-         0, 0, std::string(76, 'x') + "y"},
+         0, 0, std::string(76, 'x') + "abcd"},
         {"phrase that just fits", std::string(75, 'x') + "\x7f", 0, 0,
          std::string(75, 'x') + "abcde"},
         {"tilde takes no column", "a~b", 0, 0, "ab"},
-        {"tilde in the hidden part", "a~bc", 0, 1, " c"},
-        {"phrase reaching into the hidden part shows as blanks",
+        {"tilde in the hidden part", "a~bc", 0, 1, "bc"},
+        {"phrase cut at the left edge",
          "\x7f"
          "z",
-         0, 2, "   z"},
-        {"element at the first visible column shows as a blank", "abcd", 0, 1, " cd"},
+         0, 2, "cdez"},
+        {"element at the first visible column shows", "abcd", 0, 1, "bcd"},
         {"empty line scrolled", "", 0, 5, ""},
     };
     for (const LineCase& c : cases) {
@@ -60,6 +62,113 @@ TEST(DrawLine, MarginOffsetTabsPhrasesAndTildes) {
     }
 }
 
+// A line written out whole: each display column's character and whether a style is on there.
+struct WrittenOut {
+    std::string chars;
+    std::vector<bool> styled;
+};
+
+// Writes out an unpacked line independently of the drawing: the margin, tabs as eight
+// blanks, hidden marks taking no column, the style on from each On code to the next Off.
+WrittenOut WriteOut(const std::string& bytes, int margin) {
+    WrittenOut out{std::string(static_cast<std::size_t>(margin), ' '),
+                   std::vector<bool>(static_cast<std::size_t>(margin), false)};
+    bool on = false;
+    for (char c : bytes) {
+        switch (static_cast<std::uint8_t>(c)) {
+        case BoldOn:
+        case ItalicOn:
+        case UnderlineOn:
+            on = true;
+            break;
+        case BoldOff:
+        case ItalicOff:
+        case UnderlineOff:
+            on = false;
+            break;
+        case Tilde:
+            break;
+        case TabByte:
+            out.chars.append(8, ' ');
+            out.styled.insert(out.styled.end(), 8, on);
+            break;
+        default:
+            out.chars += c;
+            out.styled.push_back(on);
+        }
+    }
+    return out;
+}
+
+// The stored line with every phrase code written out as its phrase.
+std::string Unpacked(const std::string& packed, const std::vector<std::string>& phrases) {
+    std::string out;
+    for (char c : packed) {
+        auto b = static_cast<std::uint8_t>(c);
+        out += b >= FirstPhraseCode ? phrases[b - FirstPhraseCode] : std::string(1, c);
+    }
+    return out;
+}
+
+// Every row shows exactly the display columns ColumnOffset to ColumnOffset + 79 of the line
+// written out whole, and a packed line draws exactly like the same line unpacked.
+TEST(DrawLine, ShowsTheColumnsOfTheLineWrittenOut) {
+    const std::vector<std::string> phrases = {"file: ", " of ", "w00", "reader", "ab"};
+    std::string words; // w001 w002 ... with the "w00" phrase, 254 characters unpacked
+    for (int i = 1; words.size() + 5 <= 250; ++i)
+        words += std::string("\x81") + static_cast<char>('0' + i % 10) + ' ';
+    const std::string lines[] = {
+        words,
+        "\x7frun it\x80"
+        "the \x82 and more",
+        "ab\tcd\t\t" + std::string(60, '.') + "\tx\ty\tz",
+        "plain \x06\x7f"
+        "bold\x80\x05 text \x10\x83\x11\t~tail\x03" +
+            std::string(70, '-'),
+        "\x06" + std::string(90, 'i') + "\x7f\x05" + std::string(80, 'o'),
+        "~~\x83~\x83\x83\t\x82",
+    };
+    const std::uint8_t offsets[] = {0, 1, 2, 3, 5, 6, 7, 8, 9, 13, 40, 72, 79, 80, 81, 150, 193};
+    const std::uint8_t margins[] = {0, 3};
+    for (std::uint8_t margin : margins) {
+        for (std::size_t i = 0; i < std::size(lines); ++i) {
+            DocumentPlan packed;
+            packed.margin = margin;
+            packed.phrases = phrases;
+            packed.lines = {lines[i]};
+            DocumentPlan unpacked = packed;
+            unpacked.packing = 0;
+            unpacked.phrases = {};
+            unpacked.lines = {Unpacked(lines[i], phrases)};
+            TestReader p(packed), u(unpacked);
+            ASSERT_TRUE(p.Start());
+            ASSERT_TRUE(u.Start());
+            const WrittenOut whole = WriteOut(unpacked.lines[0], margin);
+            for (std::uint8_t offset : offsets) {
+                SCOPED_TRACE("line " + std::to_string(i) + ", margin " + std::to_string(margin) +
+                             ", offset " + std::to_string(offset));
+                for (TestReader* t : {&p, &u}) {
+                    t->reader.view.ColumnOffset = offset;
+                    DrawLine(t->reader, 1, 2);
+                }
+                std::string expected =
+                    offset < whole.chars.size() ? whole.chars.substr(offset, 80) : "";
+                EXPECT_EQ(p.RowText(2), Padded(expected));
+                EXPECT_EQ(u.RowText(2), p.RowText(2));
+                for (int col = 1; col <= 80; ++col) {
+                    EXPECT_EQ(p.AttrAt(col, 2), u.AttrAt(col, 2)) << "column " << col;
+                    std::size_t d = offset + static_cast<std::size_t>(col) - 1;
+                    if (d < whole.styled.size()) {
+                        EXPECT_EQ(p.AttrAt(col, 2), whole.styled[d] ? p.reader.view.StyleColour
+                                                                    : p.reader.view.TextColour)
+                            << "column " << col;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(DrawLine, StyleColours) {
     DocumentPlan plan;
     plan.lines = {"a\x06"
@@ -73,11 +182,11 @@ TEST(DrawLine, StyleColours) {
     EXPECT_EQ(t.AttrAt(2, 2), v.StyleColour);
     EXPECT_EQ(t.AttrAt(3, 2), v.TextColour);
     EXPECT_EQ(t.RowText(2).substr(0, 4), "abc ");
-    // A style switched on in the hidden part does not colour the visible part.
+    // A style switched on in the hidden part colours the visible part.
     t.reader.view.ColumnOffset = 1;
     DrawLine(t.reader, 2, 3);
-    EXPECT_EQ(t.CharAt(2, 3), 'z');
-    EXPECT_EQ(t.AttrAt(2, 3), v.TextColour);
+    EXPECT_EQ(t.CharAt(1, 3), 'y');
+    EXPECT_EQ(t.AttrAt(1, 3), v.StyleColour);
     // A line ending with a style on leaves the rest of its row in the style colour.
     t.reader.view.ColumnOffset = 0;
     DrawLine(t.reader, 3, 4);

@@ -107,6 +107,32 @@ class Pane:
                               (what, "\n".join(screen)))
             time.sleep(0.05)
 
+    def wait_cells(self, predicate, timeout=10.0, what="the expected colours"):
+        """Like wait_for, over cells(): for a change that shows only in the colours."""
+        end = time.time() + timeout
+        while True:
+            cells = self.cells()
+            if predicate(cells):
+                return cells
+            if time.time() > end:
+                raise Timeout("timed out waiting for %s; screen was:\n%s" %
+                              (what, "\n".join(self.text())))
+            time.sleep(0.05)
+
+    def wait_screen(self, expected, timeout=10.0, what="the expected screen"):
+        """Waits until the whole screen is expected (one string per row, trailing blanks
+        not counted); on a timeout the message shows the rows that differ."""
+        want = [row.rstrip() for row in expected]
+        assert len(want) == self.height, "an expected screen has %d rows" % len(want)
+        try:
+            return self.wait_for(lambda s: [row.rstrip() for row in s] == want, timeout, what)
+        except Timeout:
+            got = [row.rstrip() for row in self.text()]
+            rows = ["row %2d want %r\n       got  %r" % (n + 1, w, g)
+                    for n, (w, g) in enumerate(zip(want, got)) if w != g]
+            raise Timeout("timed out waiting for %s; rows that differ:\n%s" %
+                          (what, "\n".join(rows))) from None
+
     def wait_text(self, text, timeout=10.0):
         return self.wait_for(lambda s: any(text in line for line in s), timeout,
                              repr(text))

@@ -114,13 +114,10 @@ def test_alt_c_cycles_the_scheme():
     with Pane(READER) as pane:
         first_page(pane)
         pane.keys("M-c")
-        # scheme 1: bars black on dark grey
-        pane.wait_for(lambda s: True)
-        for _ in range(50):
-            _, fg, bg, _ = pane.cells()[0][0]
-            if (fg, bg) == colours_of(0x80):
-                break
-        assert (fg, bg) == colours_of(0x80), (fg, bg)
+        # scheme 1: both bars black on dark grey
+        bars = colours_of(0x80)
+        pane.wait_cells(lambda c: c[0][0][1:3] == bars and c[24][40][1:3] == bars,
+                        what="the bars of scheme 1")
 
 
 def test_q_ends_with_status_0_and_the_screen_back():

@@ -344,10 +344,20 @@ DecodedKey DecodeCharacter(std::string_view input, bool complete, bool utf8) {
             u = (u << 6) | (b & 0x3F);
         }
     }
+    // A terminal that sends Alt by setting the eighth bit gives the character 0x80 above
+    // the key's (Alt-C as U+00E3 "ã"): the key carries that Alt key beside its character.
+    std::uint8_t meta = 0;
+    if (u >= 0x80 && u <= 0xFF)
+        meta = AltScanCode(static_cast<std::uint8_t>(u - 0x80)).value_or(0);
     std::optional<std::uint8_t> code = UnicodeToCp437(u);
-    if (!code || *code == 0)
-        return Skip(length);
-    return Found(Plain(*code), length);
+    if (!code || *code == 0) {
+        if (meta == 0)
+            return Skip(length);
+        return Found(Key{true, 0, meta}, length); // no character: scan code 0, no PC key
+    }
+    Key key = Plain(*code);
+    key.meta = meta;
+    return Found(key, length);
 }
 
 } // namespace

@@ -20,6 +20,10 @@ struct Cell {
 struct Key {
     bool extended = false;
     std::uint8_t code = 0;
+    // The scan code of the Alt key this key also stands for, where the terminal sends Alt by
+    // setting the eighth bit (Alt-C arrives as "ã"); 0 for none. With no character to
+    // give, the key is extended with scan code 0, which no PC key has.
+    std::uint8_t meta = 0;
     friend bool operator==(const Key&, const Key&) = default;
 };
 

@@ -162,6 +162,9 @@ void KeyLoop(Reader& reader) {
     for (;;) {
         // Scan codes are upper-cased too, as letters are: Ctrl-PgDn (118) acts as Shift-F3 (86).
         Key key = GetKey(reader.screen);
+        // Here, unlike in an answer field, a character a terminal sent for Alt is the Alt key.
+        if (key.meta != 0)
+            key = Key{true, key.meta};
         if (key.extended)
             ExtendedKey(reader, UpperCaseChar(key.code));
         else if (PlainKey(reader, UpperCaseChar(key.code)))

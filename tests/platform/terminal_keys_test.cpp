@@ -204,6 +204,36 @@ TEST(DecodeKey, AStreamOfKeysComesApartAtTheRightBytes) {
                                        KeyEsc}));
 }
 
+// The eighth bit set for Alt: in UTF-8 Alt-C is U+00E3 "ã", in Latin-1 the byte 0xE3. The
+// key keeps its character (where code page 437 has one) and names the Alt key beside it.
+TEST(DecodeKey, EighthBitMetaNamesTheAltKey) {
+    struct Case {
+        std::string input;
+        bool utf8;
+        bool extended;
+        int code, meta;
+    };
+    const Case cases[] = {
+        {"\xc3\xa3", true, true, 0, 46},      // ã: Alt-C, no character
+        {"\xe3", false, true, 0, 46},         // the same in Latin-1
+        {"\xc3\xb1", true, false, 0xA4, 16},  // ñ: a character, and Alt-Q
+        {"\xc3\xa9", true, false, 130, 23},   // é: Alt-I
+        {"\xc2\xb1", true, false, 0xF1, 120}, // ±: Alt-1
+        {"\xc2\x8d", true, true, 0, 28},      // U+008D: Alt-Enter
+        {"\xc2\xa0", true, false, 0xFF, 0},   // no-break space: no Alt key (Alt-space)
+        {"\xe2\x98\xba", true, false, 1, 0},  // beyond U+00FF: never an Alt key
+        {"c", true, false, 'c', 0},
+    };
+    for (const Case& c : cases) {
+        DecodedKey d = DecodeKey(c.input, {}, true, c.utf8);
+        ASSERT_EQ(d.status, DecodeStatus::KeyFound) << c.code << " " << c.meta;
+        EXPECT_EQ(d.key.extended, c.extended) << c.code << " " << c.meta;
+        EXPECT_EQ(d.key.code, c.code) << c.meta;
+        EXPECT_EQ(d.key.meta, c.meta) << c.code;
+        EXPECT_EQ(d.length, c.input.size());
+    }
+}
+
 TEST(DecodeKey, LatinOneWhereTheLocaleIsNotUtf8) {
     DecodedKey d = DecodeKey("\xe9", {}, true, false);
     EXPECT_EQ(d.status, DecodeStatus::KeyFound);

@@ -137,6 +137,32 @@ TEST(KeyLoop, AltCCyclesSchemes) {
     EXPECT_EQ(t.reader.view.PromptColour, 0x0F);
 }
 
+// A terminal that sets the eighth bit for Alt sends Alt-C as "ã" (no code page 437
+// character) and Alt-Q as "ñ": the key loop takes them as Alt keys; an answer field takes
+// them as the characters they are (which it does not type) and goes on.
+TEST(KeyLoop, EightBitMetaIsAltHereAndACharacterInAnAnswer) {
+    DocumentPlan plan;
+    plan.lines = {"a", "Line"};
+    TestReader t(plan);
+    ASSERT_TRUE(t.Start());
+    const Key altC{true, 0, scan::AltC};
+    const Key enye{false, 0xA4, 16};
+    t.console.Push(altC);
+    t.RunKeys();
+    EXPECT_EQ(SchemeNumber(t.reader.image), 1);
+    t.Char('F');
+    t.Type("Li");
+    t.console.Push(altC);
+    t.console.Push(enye);
+    t.Type("ne");
+    t.Char(KeyEnter);
+    t.Char(KeyEnter);
+    t.RunKeys();
+    EXPECT_EQ(t.reader.search.SearchText.View(), "Line");
+    EXPECT_EQ(t.reader.search.FoundLine, 2);
+    EXPECT_EQ(SchemeNumber(t.reader.image), 1);
+}
+
 TEST(KeyLoop, AltCDoesNothingOnMonochrome) {
     DocumentPlan plan;
     plan.scheme = 5;

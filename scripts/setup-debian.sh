@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev
           libbenchmark-dev libcups2-dev tmux python3 clang-format less)
 if [ "${TOME_SETUP_TESTS:-0}" = 1 ]; then
-    packages+=(cups-daemon cups-client cups valgrind clang libclang-rt-14-dev)
+    packages+=(cups-daemon cups-client cups valgrind clang libclang-rt-14-dev
+               xvfb xterm xdotool x11-apps xfonts-base)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -48,6 +48,12 @@ int EnvironmentNumber(const char* name) {
     return value;
 }
 
+// True when the environment has the variable, with a value.
+bool EnvironmentSet(const char* name) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0';
+}
+
 // The size of the terminal: the kernel's idea of the window, where LINES and COLUMNS in
 // the environment win (as curses programs have it). False when the size is not known.
 bool KnownSize(int& rows, int& columns) {
@@ -276,10 +282,10 @@ void CopyInto(char* target, std::size_t capacity, std::size_t& length, const std
 
 // The string that puts the screen back, made while terminfo is at hand. It starts with CAN,
 // which ends an escape sequence a signal may have cut in two; then the whole screen as the
-// scroll region, plain attributes, the normal cursor, the keypad's normal mode and the
-// shell's screen (or, where the terminal has no second screen, a cleared one, so the shell
-// starts at the top as after the program's own clearing).
-void PrepareRescue(int lines, const std::string& shapeReset) {
+// scroll region, plain attributes, the normal cursor, the keypad's normal mode, the shell's
+// screen (or, where the terminal has no second screen, a cleared one, so the shell starts at
+// the top as after the program's own clearing) and the terminal's own modes (modesBack).
+void PrepareRescue(int lines, const std::string& shapeReset, std::string_view modesBack) {
     std::string leave = "\x18";
     leave += ExpandCapability(TerminfoString("csr"), 0, lines - 1);
     leave += TerminfoString("sgr0");
@@ -287,6 +293,7 @@ void PrepareRescue(int lines, const std::string& shapeReset) {
     leave += TerminfoString("rmkx");
     std::string rmcup = TerminfoString("rmcup");
     leave += rmcup.empty() ? TerminfoString("clear") : rmcup;
+    leave += modesBack;
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
@@ -319,12 +326,13 @@ void SetProgramModes(const termios& shell) {
 
 // Arms the restore for a terminal just opened: the shell's modes, and nothing drawn yet
 // (so a signal now only puts the modes back).
-void ArmRescue(const termios& shell, bool haveShell, int lines, const std::string& shapeReset) {
+void ArmRescue(const termios& shell, bool haveShell, int lines, const std::string& shapeReset,
+               std::string_view modesBack) {
     rescue.shellModes = shell;
     rescue.haveShellModes = haveShell ? 1 : 0;
     rescue.entered = 0;
     rescue.shapeChanged = 0;
-    PrepareRescue(lines, shapeReset);
+    PrepareRescue(lines, shapeReset, modesBack);
     rescue.armed = 1;
 }
 
@@ -401,6 +409,15 @@ OpenStatus TerminalConsole::Open() {
     const char* noColour = std::getenv("NO_COLOR");
     screen_.abilities =
         ReadTerminalAbilities(rows, columns, noColour == nullptr || *noColour == '\0');
+    const char* term = std::getenv("TERM");
+    bool xtermLike = XtermCompatible(term != nullptr ? term : "", EnvironmentSet("COLORTERM"),
+                                     EnvironmentSet("VTE_VERSION"));
+    // TERM=xterm describes 8 colours, yet such terminals show the bright half too.
+    if (xtermLike && screen_.abilities.depth == ColourDepth::Eight) {
+        screen_.abilities.depth = ColourDepth::Sixteen;
+        screen_.abilities.foreground = BrightForeground;
+        screen_.abilities.background = BrightBackground;
+    }
     // Every code page 437 glyph is one column wide in UTF-8 (a unit test checks this), so a
     // UTF-8 terminal gets them all; elsewhere each glyph the locale cannot write in one
     // column becomes its ASCII look-alike.
@@ -413,6 +430,11 @@ OpenStatus TerminalConsole::Open() {
     screen_.blinkOff = false;
     screen_.shapeSent = false;
     enter_ = TerminfoString("smcup") + TerminfoString("smkx");
+    modesBack_.clear();
+    if (xtermLike) {
+        enter_ += XtermModesOn;
+        modesBack_ = XtermModesBack;
+    }
     bell_ = TerminfoString("bel");
     if (bell_.empty())
         bell_ = "\a";
@@ -431,7 +453,7 @@ OpenStatus TerminalConsole::Open() {
     termios shell{};
     bool haveShell = tcgetattr(STDIN_FILENO, &shell) == 0;
     InstallSignalHandlers();
-    ArmRescue(shell, haveShell, rows, shapeReset_);
+    ArmRescue(shell, haveShell, rows, shapeReset_, modesBack_);
     if (haveShell)
         SetProgramModes(shell);
 
@@ -516,7 +538,8 @@ void TerminalConsole::ServiceSignals() {
         if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
             screen_.abilities.lines = size.ws_row;
             screen_.abilities.columns = size.ws_col;
-            PrepareRescue(size.ws_row, shapeReset_); // its scroll region is the whole screen
+            // Its scroll region is the whole screen.
+            PrepareRescue(size.ws_row, shapeReset_, modesBack_);
         }
     }
     Repaint((events & ResumeEvent) != 0);

@@ -63,7 +63,8 @@ class TerminalConsole final : public Console {
     std::uint8_t rows_ = 25;
     bool utf8_ = false;
     TerminalScreen screen_;
-    std::string enter_; // the second screen and the keypad's application mode
+    std::string enter_;     // the second screen, the keypad's application mode, xterm's modes
+    std::string modesBack_; // puts xterm's modes back as the user had them
     std::string bell_;
     std::string shapeReset_; // puts the user's cursor shape back
     Frame frame_;            // the last frame presented (its cells are the live buffer)

@@ -43,6 +43,16 @@ CellLook LookOfAttribute(std::uint8_t attr, bool blinkOff, ColourDepth depth) {
     return look;
 }
 
+bool XtermCompatible(std::string_view term, bool colorTerm, bool vte) {
+    if (term.starts_with("linux"))
+        return false;
+    for (std::string_view family : {"xterm", "rxvt", "screen", "tmux"}) {
+        if (term.starts_with(family))
+            return true;
+    }
+    return colorTerm || vte;
+}
+
 char AsciiLookAlike(std::uint8_t c) {
     constexpr std::string_view Controls = " oOv****#o#mfdd*><|!PS_|^v><L-^v";
     constexpr std::string_view High = "CueaaaaceeeiiiAA"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tome {
 
@@ -36,6 +37,24 @@ constexpr int TerminalColourOf(int pc) {
 // shows the byte as a monochrome PC display would: reverse on a light grey background, bold for a
 // bright foreground, underline for foreground 1 (blue).
 CellLook LookOfAttribute(std::uint8_t attr, bool blinkOff, ColourDepth depth);
+
+// True for a terminal that speaks xterm's dialect beyond what its description may say: the
+// bright colours SGR 90-97 and 100-107, and xterm's private modes. TERM starting with xterm,
+// rxvt, screen or tmux tells so, as does COLORTERM or VTE_VERSION being set; the Linux
+// console never does.
+bool XtermCompatible(std::string_view term, bool colorTerm, bool vte);
+
+// setaf and setab for 16 colours, where the description has only 8: 0 to 7 as SGR 30-37 and
+// 40-47, 8 to 15 as the bright codes 90-97 and 100-107 (terminfo's parameter language).
+constexpr std::string_view BrightForeground = "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
+constexpr std::string_view BrightBackground = "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
+
+// What the reader asks of an xterm-compatible terminal while it runs, and what puts it back:
+// the modes are saved (XTSAVE), then Alt sends Esc before the key (metaSendsEscape, 1036) and
+// the wheel on the second screen sends Up and Down (alternate scroll, 1007); XTRESTORE gives
+// back what the user had. Mouse reporting stays off, so selecting text still works.
+constexpr std::string_view XtermModesOn = "\x1b[?1036;1007s\x1b[?1036h\x1b[?1007h";
+constexpr std::string_view XtermModesBack = "\x1b[?1036;1007r";
 
 // The ASCII character that looks most like code page 437 code c: the box-drawing set as
 // + - | =, arrows as ^ v < >, accented letters as their base letter.

@@ -77,14 +77,17 @@ def test_no_color_gives_the_monochrome_screen():
         assert pane.exit_status() == 0
 
 
-def test_eight_colour_terminal_folds_bright_colours():
-    # TERM=xterm has 8 colours: scheme 15's white on light blue shows as bold white on blue.
-    with Pane("env TERM=xterm " + DOC + " 15") as pane:
-        pane.wait_for(page_at(1))
-        _, fg, bg, attrs = pane.cells()[5][2]
-        assert (fg, bg) == (7, 4) and "bold" in attrs, (fg, bg, attrs)
-        pane.keys("q")
-        assert pane.exit_status() == 0
+def test_bright_colours_where_the_terminal_shows_them():
+    # Scheme 15 is white on light blue. TERM=xterm describes 8 colours, yet xterm-compatible
+    # terminals show 16: the bright codes 97 and 104. The Linux console's description keeps
+    # the folded look: bold white on blue.
+    for term, expected in (("xterm", (15, 12, False)), ("linux", (7, 4, True))):
+        with Pane("env TERM=%s %s 15" % (term, DOC)) as pane:
+            pane.wait_for(page_at(1))
+            _, fg, bg, attrs = pane.cells()[5][2]
+            assert (fg, bg, "bold" in attrs) == expected, (term, fg, bg, attrs)
+            pane.keys("q")
+            assert pane.exit_status() == 0
 
 
 def test_keys_with_modifiers_and_a_quick_esc():
@@ -191,7 +194,7 @@ if __name__ == "__main__":
     Suite("terminal_e2e").run([
         test_tall_and_wide_terminals,
         test_no_color_gives_the_monochrome_screen,
-        test_eight_colour_terminal_folds_bright_colours,
+        test_bright_colours_where_the_terminal_shows_them,
         test_keys_with_modifiers_and_a_quick_esc,
         test_typeahead_ends_on_the_right_page,
         test_a_resized_terminal_is_drawn_again,

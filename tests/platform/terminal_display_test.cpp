@@ -133,6 +133,26 @@ TEST(LookOfAttribute, EverySchemeStaysReadable) {
               LookOfAttribute(mono.style, false, ColourDepth::Mono));
 }
 
+// Which terminals get the bright colours and xterm's modes whatever their description says.
+TEST(XtermCompatible, TermColortermAndVte) {
+    struct Case {
+        const char* term;
+        bool colorTerm, vte, expected;
+    };
+    const Case cases[] = {
+        {"xterm", false, false, true},         {"xterm-256color", false, false, true},
+        {"rxvt-unicode", false, false, true},  {"screen", false, false, true},
+        {"tmux-256color", false, false, true}, {"vt100", true, false, true},
+        {"dumb", false, true, true},           {"vt100", false, false, false},
+        {"ansi", false, false, false},         {"", false, false, false},
+        {"linux", false, false, false},        {"linux", true, true, false},
+        {"xter", false, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(XtermCompatible(c.term, c.colorTerm, c.vte), c.expected)
+            << c.term << " COLORTERM " << c.colorTerm << " VTE " << c.vte;
+}
+
 TEST(GlyphFor, CodePage437GlyphsControlCodesIncluded) {
     auto all = [](char32_t) { return true; };
     EXPECT_EQ(GlyphFor(0, all), U' ');

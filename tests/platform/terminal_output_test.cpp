@@ -295,6 +295,19 @@ TEST(ComposeFrame, CursorShownAsAnUnderlineAndHidden) {
     EXPECT_FALSE(w.vt.CursorVisible());
 }
 
+// The setaf and setab used where the description has 8 colours: the dark half as SGR 30-37
+// and 40-47, the bright half as 90-97 and 100-107.
+TEST(BrightColours, SixteenColoursInTheAixtermCodes) {
+    for (int colour = 0; colour < 16; ++colour) {
+        std::string dark = std::to_string(colour);
+        std::string bright = std::to_string(colour - 8);
+        EXPECT_EQ(ExpandCapability(std::string(BrightForeground), colour, 0),
+                  colour < 8 ? "\x1b[3" + dark + "m" : "\x1b[9" + bright + "m");
+        EXPECT_EQ(ExpandCapability(std::string(BrightBackground), colour, 0),
+                  colour < 8 ? "\x1b[4" + dark + "m" : "\x1b[10" + bright + "m");
+    }
+}
+
 TEST(WithoutPadding, TerminfoDelaysAreDropped) {
     EXPECT_EQ(WithoutPadding("\x1b[H$<5>"), "\x1b[H");
     EXPECT_EQ(WithoutPadding("\x1b[K$<3/>x$<2.5*>"), "\x1b[Kx");

@@ -56,7 +56,8 @@ void SendWholeDocument(benchmark::State& state) {
     BenchReader b;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        WriteRangeToFile(b.reader, false);
+        b.files.files.erase("bench.txt"); // a new file each time, as T makes it
+        WriteRangeToFile(b.reader, NameKind::Free);
         bytes = b.files.files["bench.txt"].size();
         b.files.writeSizes.clear();
     }

@@ -11,30 +11,42 @@ namespace tome {
 using FileHandle = int;
 constexpr FileHandle NoFile = -1;
 
+// What a name stands for when T is about to write to it.
+enum class NameKind {
+    Free,         // nothing by that name (or nothing the file system could look at)
+    Folder,       // a folder, which takes no text
+    File,         // an ordinary file, replaced whole by a stand-in
+    ReadOnlyFile, // an ordinary file that is not to be written (no write permission)
+    Other,        // a device, pipe or other special file, written to where it is
+};
+
 // Files named as the reader typed them, relative to the current folder. Every operation
-// reports success or failure; none throws.
+// reports success or failure; none throws. No operation ever empties an existing ordinary
+// file or writes over it in place, and only a file an operation made itself is ever removed.
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
-    // Opens the named file for reading and closes it again; true when the open worked.
-    virtual bool OpenForReading(std::string_view name) = 0;
-    // Creates the named file for writing, emptying it when it exists.
+    // Looks the name up without opening it: any file by that name counts, readable or not.
+    virtual NameKind Examine(std::string_view name) = 0;
+    // Creates a new file by that name; NoFile when the name is taken or the folder takes no
+    // new file.
     virtual FileHandle CreateFile(std::string_view name) = 0;
     // Creates an empty stand-in for the existing file `name` in its folder, with its
-    // permissions; closing the stand-in puts it in place of that file. NoFile when the
-    // folder takes no new file or `name` is not an ordinary file.
+    // owner and permissions; closing the stand-in puts it in place of that file. NoFile when
+    // the folder takes no new file, the owner cannot be kept or `name` is not an ordinary file.
     virtual FileHandle CreateReplacement(std::string_view name) = 0;
+    // Opens an existing device or pipe for writing; NoFile for an ordinary file or folder.
+    virtual FileHandle OpenInPlace(std::string_view name) = 0;
     // Hands bytes to the file.
     virtual bool WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) = 0;
     // Closes the file; a stand-in then takes the place of the file it was made for. When a
     // write to the stand-in failed, or closing or putting it in place fails, the stand-in is
     // removed and the old file stays as it was.
     virtual bool CloseFile(FileHandle file) = 0;
-    // Closes a stand-in and removes it, leaving the file it was made for untouched; any
-    // other file is only closed.
+    // Closes the file and removes it when CreateFile or CreateReplacement made it: a new file
+    // goes, a stand-in goes and leaves the file it was made for untouched; a device or pipe
+    // is only closed.
     virtual void DiscardFile(FileHandle file) = 0;
-    // Deletes the named file.
-    virtual bool DeleteFile(std::string_view name) = 0;
 };
 
 // The status byte of a PC printer port, as the first parallel port reports it: bit 7 not

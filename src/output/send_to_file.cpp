@@ -48,11 +48,11 @@ void PutLineEnd(FileOutput& out) {
 enum class Target {
     NewFile,     // did not exist: Esc deletes it, a write error keeps what was written
     Replacement, // a stand-in for the old file: giving up removes it, the old file stays
-    InPlace,     // the old file emptied and rewritten, where no stand-in could be made
+    InPlace,     // a device or pipe, written where it is
 };
 
-// Hands over what is left in the buffer and closes; a stand-in file then takes the old
-// file's place, unless a write failed. False when any of it failed.
+// Hands over what is left in the buffer and closes; a stand-in then takes the old file's
+// place, unless a write failed. False when any of it failed.
 bool CloseOutput(FileOutput& out, Target target) {
     bool flushed = FlushBuffer(out);
     bool closed = false;
@@ -64,16 +64,10 @@ bool CloseOutput(FileOutput& out, Target target) {
     return flushed && closed;
 }
 
-// Giving up after Esc: a new file goes, an old one is never deleted.
-void GiveUpOnEsc(FileOutput& out, Target target, std::string_view name) {
-    if (target == Target::Replacement) {
-        out.files->DiscardFile(out.file);
-        out.file = NoFile;
-        return;
-    }
-    CloseOutput(out, target);
-    if (target == Target::NewFile)
-        out.files->DeleteFile(name);
+// Giving up after Esc: a new file or a stand-in goes, an old file is never touched.
+void GiveUpOnEsc(FileOutput& out) {
+    out.files->DiscardFile(out.file);
+    out.file = NoFile;
 }
 
 // Giving up after a write error: a stand-in goes, any other file keeps what it was sent.
@@ -119,34 +113,44 @@ void SendToFile(Reader& reader) {
     }
     reader.output.LastFileName.Assign(*reply);
     std::string_view name = reader.output.LastFileName.View();
-    bool exists = reader.files != nullptr && reader.files->OpenForReading(name);
-    if (exists) {
-        std::uint8_t answer =
-            AskChoice(reader, OverwriteQuestion, "YN", true, reader.view.PromptColour);
+    NameKind kind = reader.files != nullptr ? reader.files->Examine(name) : NameKind::Free;
+    if (kind == NameKind::File || kind == NameKind::ReadOnlyFile || kind == NameKind::Other) {
+        std::string_view question =
+            kind == NameKind::ReadOnlyFile ? ReadOnlyQuestion : OverwriteQuestion;
+        std::uint8_t answer = AskChoice(reader, question, "YN", true, reader.view.PromptColour);
         if (answer != 'Y')
             return;
     }
-    WriteRangeToFile(reader, exists);
+    WriteRangeToFile(reader, kind);
 }
 
-void WriteRangeToFile(Reader& reader, bool replaceExisting) {
+void WriteRangeToFile(Reader& reader, NameKind kind) {
     OutputState& output = reader.output;
     std::string_view name = output.LastFileName.View();
     FileOutput out;
     out.files = reader.files;
     Target target = Target::NewFile;
-    if (out.files != nullptr && replaceExisting) {
-        out.file = out.files->CreateReplacement(name);
-        target = Target::Replacement;
-        if (out.file == NoFile) {
-            out.file = out.files->CreateFile(name);
+    std::string refusal = std::string(CannotCreateMessage) + std::string(name);
+    if (out.files != nullptr) {
+        switch (kind) {
+        case NameKind::File:
+        case NameKind::ReadOnlyFile:
+            target = Target::Replacement;
+            out.file = out.files->CreateReplacement(name);
+            refusal = CannotReplaceMessage;
+            break;
+        case NameKind::Other:
             target = Target::InPlace;
+            out.file = out.files->OpenInPlace(name);
+            break;
+        case NameKind::Free:
+        case NameKind::Folder:
+            out.file = out.files->CreateFile(name);
+            break;
         }
-    } else if (out.files != nullptr) {
-        out.file = out.files->CreateFile(name);
     }
     if (out.file == NoFile) {
-        ShowMessage(reader, std::string(CannotCreateMessage) + std::string(name));
+        ShowMessage(reader, refusal);
         DrawTopBar(reader);
         return;
     }
@@ -185,7 +189,7 @@ void WriteRangeToFile(Reader& reader, bool replaceExisting) {
             CheckWrite(output, out.pendingError);
         }
         if (EscPressed(reader.screen)) {
-            GiveUpOnEsc(out, target, name);
+            GiveUpOnEsc(out);
             DrawTopBar(reader);
             RedrawText(reader);
             return;

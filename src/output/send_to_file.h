@@ -1,6 +1,7 @@
 // The T command: the chosen range as plain text into a file.
 #pragma once
 
+#include "output/ports.h"
 #include "page/reader.h"
 
 #include <cstddef>
@@ -11,8 +12,10 @@ namespace tome {
 constexpr std::size_t FileBufferSize = 1024;
 constexpr std::string_view FileNamePrompt = "Filename to send to: ";
 constexpr std::string_view OverwriteQuestion = " File already exists, Overwrite? (Y/N) Y ";
+constexpr std::string_view ReadOnlyQuestion = " File is read-only, Overwrite? (Y/N) N ";
 constexpr std::string_view SendingNotice = " . . . sending text to ";
 constexpr std::string_view CannotCreateMessage = "Cannot create ";
+constexpr std::string_view CannotReplaceMessage = "Cannot replace the file in this folder";
 constexpr std::string_view FileWriteErrorMessage = "File write error";
 
 // Asks for the range and the file name and writes the lines there.
@@ -23,8 +26,9 @@ void SendToFile(Reader& reader);
 void CheckWrite(OutputState& output, bool& pendingError);
 
 // Writes LineRange to the file named LastFileName, from creating it to the closing message.
-// replaceExisting: the file exists and the reader agreed to overwrite it; the old file then
-// stays as it was unless the whole new text is written.
-void WriteRangeToFile(Reader& reader, bool replaceExisting);
+// kind: what the name stood for when the reader agreed to write there. An ordinary file is
+// replaced whole once the new text is complete, or left as it was; where no replacement can
+// be made beside it, nothing is written.
+void WriteRangeToFile(Reader& reader, NameKind kind);
 
 } // namespace tome

@@ -9,25 +9,40 @@ std::string MemoryFileSystem::Text(const std::string& name) const {
     return std::string(it->second.begin(), it->second.end());
 }
 
-bool MemoryFileSystem::OpenForReading(std::string_view name) {
-    return files.count(std::string(name)) != 0;
+NameKind MemoryFileSystem::Examine(std::string_view name) {
+    std::string key(name);
+    if (devices.count(key) != 0)
+        return NameKind::Other;
+    if (!Exists(key))
+        return NameKind::Free;
+    return writeProtected.count(key) != 0 ? NameKind::ReadOnlyFile : NameKind::File;
 }
 
 FileHandle MemoryFileSystem::CreateFile(std::string_view name) {
     std::string key(name);
-    if (key.empty() || readOnly.count(key) != 0 || (folderFull && !Exists(key)))
+    if (key.empty() || readOnly.count(key) != 0 || folderFull || Exists(key) ||
+        devices.count(key) != 0)
         return NoFile;
     files[key].clear();
-    open_.push_back({key, false, true, false, {}});
+    open_.push_back({key, false, true, true, false, {}});
     ++openFiles;
     return static_cast<FileHandle>(open_.size() - 1);
 }
 
 FileHandle MemoryFileSystem::CreateReplacement(std::string_view name) {
     std::string key(name);
-    if (folderFull || !Exists(key))
+    if (folderFull || !Exists(key) || devices.count(key) != 0)
         return NoFile;
-    open_.push_back({key, true, true, false, {}});
+    open_.push_back({key, true, false, true, false, {}});
+    ++openFiles;
+    return static_cast<FileHandle>(open_.size() - 1);
+}
+
+FileHandle MemoryFileSystem::OpenInPlace(std::string_view name) {
+    std::string key(name);
+    if (devices.count(key) == 0)
+        return NoFile;
+    open_.push_back({key, false, false, true, false, {}});
     ++openFiles;
     return static_cast<FileHandle>(open_.size() - 1);
 }
@@ -73,10 +88,8 @@ void MemoryFileSystem::DiscardFile(FileHandle file) {
         return;
     f->open = false;
     --openFiles;
-}
-
-bool MemoryFileSystem::DeleteFile(std::string_view name) {
-    return files.erase(std::string(name)) != 0;
+    if (f->created)
+        files.erase(f->name);
 }
 
 } // namespace tome

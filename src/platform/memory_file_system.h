@@ -13,21 +13,25 @@ namespace tome {
 
 class MemoryFileSystem : public FileSystem {
   public:
-    bool OpenForReading(std::string_view name) override;
+    NameKind Examine(std::string_view name) override;
     FileHandle CreateFile(std::string_view name) override;
     FileHandle CreateReplacement(std::string_view name) override;
+    FileHandle OpenInPlace(std::string_view name) override;
     bool WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) override;
     bool CloseFile(FileHandle file) override;
     void DiscardFile(FileHandle file) override;
-    bool DeleteFile(std::string_view name) override;
 
     // The files by name, and a name's bytes as a string ("" when there is none).
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::string Text(const std::string& name) const;
     bool Exists(const std::string& name) const { return files.count(name) != 0; }
 
-    // Names that cannot be created or written (an unwritable file).
+    // Names that cannot be created (a folder that takes no file by that name).
     std::set<std::string> readOnly;
+    // Existing files without write permission, and names that are devices (written in place,
+    // their bytes collected in files).
+    std::set<std::string> writeProtected;
+    std::set<std::string> devices;
     // The folder takes no new file: neither a new name nor a stand-in can be created.
     bool folderFull = false;
     // Bytes the disk still takes; a write that would pass it fails, writing nothing.
@@ -43,6 +47,7 @@ class MemoryFileSystem : public FileSystem {
     struct OpenFile {
         std::string name;
         bool replacement = false;
+        bool created = false;
         bool open = false;
         bool failed = false;               // a write to it failed
         std::vector<std::uint8_t> pending; // a stand-in's bytes until it takes the old place

@@ -54,35 +54,51 @@ PosixFileSystem::OpenFile* PosixFileSystem::Find(FileHandle file) {
     return &open_[static_cast<std::size_t>(file)];
 }
 
-bool PosixFileSystem::OpenForReading(std::string_view name) {
+NameKind PosixFileSystem::Examine(std::string_view name) {
     std::optional<std::string> path = PathFromName(name);
-    if (!path)
-        return false;
-    int fd = open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // A folder opens for reading here, but it is no file to write to.
     struct stat st;
-    bool isFile = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    close(fd);
-    return isFile;
+    if (!path || lstat(path->c_str(), &st) != 0)
+        return NameKind::Free;
+    // A symbolic link stands for what it points to; one that points nowhere still takes
+    // the name, and nothing is created through it.
+    if (S_ISLNK(st.st_mode) && stat(path->c_str(), &st) != 0)
+        return NameKind::Other;
+    if (S_ISDIR(st.st_mode))
+        return NameKind::Folder;
+    if (!S_ISREG(st.st_mode))
+        return NameKind::Other;
+    // A file without any write permission is read-only even to root, who may write it.
+    bool writable =
+        (st.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path->c_str(), W_OK, AT_EACCESS) == 0;
+    return writable ? NameKind::File : NameKind::ReadOnlyFile;
 }
 
 FileHandle PosixFileSystem::CreateFile(std::string_view name) {
     std::optional<std::string> path = PathFromName(name);
     if (!path)
         return NoFile;
-    // A file made here is half written until it is closed, so a signal removes it; a file
-    // that was there before is only emptied and written in place.
+    // Only a new file is made here, never one by a taken name; it is half written until it
+    // is closed, so a signal removes it.
     int fd = OpenForWriting(*path, O_CREAT | O_EXCL);
-    int slot = -1;
-    if (fd >= 0)
-        slot = RemoveOnSignal(*path);
-    else if (errno == EEXIST)
-        fd = OpenForWriting(*path, O_TRUNC);
     if (fd < 0)
         return NoFile;
-    return Keep({fd, {}, {}, false, slot});
+    return Keep({fd, {}, {}, *path, false, RemoveOnSignal(*path)});
+}
+
+FileHandle PosixFileSystem::OpenInPlace(std::string_view name) {
+    std::optional<std::string> path = PathFromName(name);
+    if (!path)
+        return NoFile;
+    int fd = OpenForWriting(*path, 0);
+    if (fd < 0)
+        return NoFile;
+    // An ordinary file is only ever replaced whole, never written where it is.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return NoFile;
+    }
+    return Keep({fd, {}, {}, {}, false, -1});
 }
 
 FileHandle PosixFileSystem::CreateReplacement(std::string_view name) {
@@ -105,8 +121,8 @@ FileHandle PosixFileSystem::CreateReplacement(std::string_view name) {
     int fd = mkostemp(standIn.data(), O_CLOEXEC);
     if (fd < 0)
         return NoFile;
-    // The new file must belong to whoever owned the old one; where that cannot be, the old
-    // file is written in place instead.
+    // The new file must belong to whoever owned the old one; where that cannot be, there is
+    // no replacement.
     bool sameOwner = st.st_uid == geteuid() && st.st_gid == getegid();
     if ((!sameOwner && fchown(fd, st.st_uid, st.st_gid) != 0) ||
         fchmod(fd, st.st_mode & 07777) != 0) {
@@ -114,7 +130,7 @@ FileHandle PosixFileSystem::CreateReplacement(std::string_view name) {
         unlink(standIn.c_str());
         return NoFile;
     }
-    return Keep({fd, standIn, target, false, RemoveOnSignal(standIn)});
+    return Keep({fd, standIn, target, {}, false, RemoveOnSignal(standIn)});
 }
 
 bool PosixFileSystem::WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) {
@@ -150,16 +166,17 @@ void PosixFileSystem::DiscardFile(FileHandle file) {
     OpenFile* f = Find(file);
     if (f == nullptr)
         return;
-    close(f->fd);
-    f->fd = -1;
     ForgetOnSignal(f->signalSlot);
     if (!f->standIn.empty())
         unlink(f->standIn.c_str());
-}
-
-bool PosixFileSystem::DeleteFile(std::string_view name) {
-    std::optional<std::string> path = PathFromName(name);
-    return path && unlink(path->c_str()) == 0;
+    // A new file goes only while its name still stands for the file made here.
+    struct stat opened, named;
+    if (!f->created.empty() && fstat(f->fd, &opened) == 0 &&
+        lstat(f->created.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino)
+        unlink(f->created.c_str());
+    close(f->fd);
+    f->fd = -1;
 }
 
 } // namespace tome

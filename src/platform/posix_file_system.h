@@ -10,8 +10,9 @@ namespace tome {
 
 // Overwriting an existing ordinary file goes through a stand-in in the same folder (with the
 // old file's owner and permissions) that is renamed over it once it is complete, so a
-// cancelled or failed write leaves the old file as it was. A symbolic link is followed:
-// the file it points to is the one replaced.
+// cancelled or failed write leaves the old file as it was; where no stand-in can be made the
+// old file is not written at all. A symbolic link is followed: the file it points to is the
+// one replaced. The replaced file gets a new inode, so its other hard links keep the old text.
 class PosixFileSystem : public FileSystem {
   public:
     PosixFileSystem() = default;
@@ -19,19 +20,20 @@ class PosixFileSystem : public FileSystem {
     PosixFileSystem(const PosixFileSystem&) = delete;
     PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
-    bool OpenForReading(std::string_view name) override;
+    NameKind Examine(std::string_view name) override;
     FileHandle CreateFile(std::string_view name) override;
     FileHandle CreateReplacement(std::string_view name) override;
+    FileHandle OpenInPlace(std::string_view name) override;
     bool WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) override;
     bool CloseFile(FileHandle file) override;
     void DiscardFile(FileHandle file) override;
-    bool DeleteFile(std::string_view name) override;
 
   private:
     struct OpenFile {
         int fd = -1;
         std::string standIn; // a stand-in's own path, empty for any other file
         std::string target;  // the path the stand-in is renamed to
+        std::string created; // the path of a new file this made, empty for any other file
         bool failed = false; // a write failed
         int signalSlot = -1; // the path a signal must remove: a stand-in or a new file
     };

@@ -146,6 +146,37 @@ TEST(SendToFileCommand, OverwriteQuestion) {
     EXPECT_EQ(c.t.ShownRowText(Bottom), Padded(" File already exists, Overwrite? (Y/N) Y ", c.bar));
 }
 
+TEST(SendToFileCommand, ReadOnlyFileHasItsOwnQuestionThatDefaultsToNo) {
+    struct Case {
+        const char* answer;
+        bool overwritten;
+    };
+    const Case cases[] = {{"<Enter>", false}, {"n", false}, {"<Esc>", false}, {"y", true}};
+    for (const Case& k : cases) {
+        Command c(Lines(3));
+        c.t.files.files["ro.txt"] = {'o', 'l', 'd'};
+        c.t.files.writeProtected.insert("ro.txt");
+        c.Send(std::string("wro.txt<Enter>") + k.answer);
+        EXPECT_EQ(c.t.files.Text("ro.txt"), k.overwritten ? FileOf(1, 3) : "old") << k.answer;
+    }
+    Command c(Lines(3));
+    c.t.files.files["ro.txt"] = {'o', 'l', 'd'};
+    c.t.files.writeProtected.insert("ro.txt");
+    PushKeys(c.t.console, "wro.txt<Enter><Esc>");
+    SendToFile(c.t.reader);
+    EXPECT_EQ(c.t.ShownRowText(Bottom), Padded(" File is read-only, Overwrite? (Y/N) N ", c.bar));
+}
+
+TEST(SendToFileCommand, OldFileThatCannotBeReplacedIsRefusedAndKept) {
+    Command c(Lines(3));
+    c.t.files.files["old.txt"] = {'o', 'l', 'd'};
+    c.t.files.folderFull = true;
+    c.Send("wold.txt<Enter>yx<Esc>");
+    EXPECT_EQ(c.t.ShownRowText(Bottom),
+              Padded("  Cannot replace the file in this folder.  Press Esc.  ", c.bar));
+    EXPECT_EQ(c.t.files.Text("old.txt"), "old");
+}
+
 TEST(SendToFileCommand, CannotCreateShowsTheNameAsTyped) {
     Command c(Lines(3));
     c.t.files.readOnly.insert("Locked.Txt");

@@ -37,7 +37,7 @@ TEST(WriteRangeToFile, FileFormat) {
                                  "B\x05",
                                  "", "x~y", "\x03u\x04\x10i\x11", "\xc9\xcd\xbb\xb3\x80\tz"},
                                 2));
-    WriteRangeToFile(f.t.reader, false);
+    WriteRangeToFile(f.t.reader, NameKind::Free);
     EXPECT_EQ(f.t.files.Text(Name), "\r\n\r\n"
                                     "  A<B>\r\n"
                                     "  \r\n"
@@ -50,19 +50,19 @@ TEST(WriteRangeToFile, FileFormat) {
 TEST(WriteRangeToFile, EmptyRangeGivesTwoLineEnds) {
     SendFixture f(UnpackedLines({"a", "b"}));
     f.t.reader.lineRange = {2, 1};
-    WriteRangeToFile(f.t.reader, false);
+    WriteRangeToFile(f.t.reader, NameKind::Free);
     EXPECT_EQ(f.t.files.Text(Name), "\r\n\r\n");
 }
 
 TEST(WriteRangeToFile, LongLineWrittenOnceWhole) {
     SendFixture f(UnpackedLines({std::string(250, 'q')}, 5));
-    WriteRangeToFile(f.t.reader, false);
+    WriteRangeToFile(f.t.reader, NameKind::Free);
     EXPECT_EQ(f.t.files.Text(Name), "\r\n\r\n     " + std::string(250, 'q') + "\r\n");
 }
 
 TEST(WriteRangeToFile, FileSystemSeesFullBuffersOnly) {
     SendFixture f(ManyLines(400));
-    WriteRangeToFile(f.t.reader, false);
+    WriteRangeToFile(f.t.reader, NameKind::Free);
     std::string expected = ExpectedMany(400);
     ASSERT_EQ(f.t.files.Text(Name), expected);
     const std::vector<std::size_t>& sizes = f.t.files.writeSizes;
@@ -76,7 +76,7 @@ TEST(WriteRangeToFile, NoticeShowsTheNameInCapitalsWhileLinesAreWritten) {
     SendFixture f(ManyLines(3));
     f.t.reader.output.LastFileName.Assign("notes.txt");
     std::string barBefore = f.t.RowText(25);
-    WriteRangeToFile(f.t.reader, false);
+    WriteRangeToFile(f.t.reader, NameKind::Free);
     // The key test after each line brings the screen to the console: the last frame it got
     // is the one the reader saw while the text was written.
     const std::vector<Cell>& frame = f.t.console.lastFrame;
@@ -97,7 +97,7 @@ TEST(WriteRangeToFile, EscDeletesANewFileAndKeepsAReplacedOne) {
         f.t.console.keyDelayPolls = 500;
         f.t.console.PushChar('x'); // read and dropped
         f.t.console.PushChar(KeyEsc);
-        WriteRangeToFile(f.t.reader, existed);
+        WriteRangeToFile(f.t.reader, existed ? NameKind::File : NameKind::Free);
         EXPECT_TRUE(f.t.console.keys.empty());
         EXPECT_EQ(f.t.files.openFiles, 0);
         if (existed) {
@@ -111,7 +111,7 @@ TEST(WriteRangeToFile, EscDeletesANewFileAndKeepsAReplacedOne) {
 TEST(WriteRangeToFile, ExtendedEscScanCodeDoesNotStop) {
     SendFixture f(ManyLines(50));
     f.t.console.PushScan(KeyEsc);
-    WriteRangeToFile(f.t.reader, false);
+    WriteRangeToFile(f.t.reader, NameKind::Free);
     EXPECT_EQ(f.t.files.Text(Name), ExpectedMany(50));
 }
 
@@ -121,7 +121,7 @@ TEST(WriteRangeToFile, WriteErrorKeepsWhatWasWrittenOrTheOldFile) {
         if (existed)
             f.t.files.files[Name] = {'o', 'l', 'd'};
         f.t.files.spaceLeft = 2 * FileBufferSize;
-        WriteRangeToFile(f.t.reader, existed);
+        WriteRangeToFile(f.t.reader, existed ? NameKind::File : NameKind::Free);
         EXPECT_EQ(f.t.files.openFiles, 0);
         if (existed) {
             EXPECT_EQ(f.t.files.Text(Name), "old");
@@ -135,38 +135,46 @@ TEST(WriteRangeToFile, ErrorOnTheLastBufferIsCaughtAtClose) {
     SendFixture f(ManyLines(3));
     f.t.files.files[Name] = {'o', 'l', 'd'};
     f.t.files.spaceLeft = 10;
-    WriteRangeToFile(f.t.reader, true);
+    WriteRangeToFile(f.t.reader, NameKind::File);
     EXPECT_EQ(f.t.files.Text(Name), "old");
 }
 
 TEST(WriteRangeToFile, ReplacesTheOldFileOnlyWhenDone) {
     SendFixture f(ManyLines(3));
     f.t.files.files[Name] = std::vector<std::uint8_t>(5000, 'o');
-    WriteRangeToFile(f.t.reader, true);
+    WriteRangeToFile(f.t.reader, NameKind::File);
     EXPECT_EQ(f.t.files.Text(Name), ExpectedMany(3));
 }
 
-TEST(WriteRangeToFile, WritesInPlaceWhereNoStandInFitsAndNeverDeletesTheOldFile) {
+TEST(WriteRangeToFile, RefusesAnOldFileWhereNoStandInFits) {
+    for (NameKind kind : {NameKind::File, NameKind::ReadOnlyFile}) {
+        SendFixture f(ManyLines(3));
+        f.t.files.files[Name] = {'o', 'l', 'd'};
+        f.t.files.folderFull = true;
+        f.t.console.PushChar(KeyEsc); // leaves the message
+        WriteRangeToFile(f.t.reader, kind);
+        EXPECT_EQ(f.t.files.Text(Name), "old");
+        EXPECT_TRUE(f.t.files.writeSizes.empty());
+        EXPECT_EQ(f.t.files.openFiles, 0);
+        EXPECT_TRUE(f.t.console.keys.empty());
+    }
+}
+
+TEST(WriteRangeToFile, DeviceIsWrittenWhereItIsAndNeverDeleted) {
     SendFixture f(ManyLines(2000));
-    f.t.files.files[Name] = {'o', 'l', 'd'};
-    f.t.files.folderFull = true;
+    f.t.files.devices.insert(Name);
     f.t.console.keyDelayPolls = 500;
     f.t.console.PushChar(KeyEsc);
-    WriteRangeToFile(f.t.reader, true);
-    ASSERT_TRUE(f.t.files.Exists(Name));
+    WriteRangeToFile(f.t.reader, NameKind::Other);
     EXPECT_EQ(f.t.files.Text(Name).substr(0, 12), "\r\n\r\nLine 1\r\n");
-
-    SendFixture g(ManyLines(3));
-    g.t.files.files[Name] = {'o', 'l', 'd'};
-    g.t.files.folderFull = true;
-    WriteRangeToFile(g.t.reader, true);
-    EXPECT_EQ(g.t.files.Text(Name), ExpectedMany(3));
+    EXPECT_EQ(f.t.files.openFiles, 0);
 }
 
 TEST(WriteRangeToFile, CannotCreateWritesNothing) {
     SendFixture f(ManyLines(3));
     f.t.files.readOnly.insert(Name);
-    WriteRangeToFile(f.t.reader, false);
+    f.t.console.PushChar(KeyEsc);
+    WriteRangeToFile(f.t.reader, NameKind::Free);
     EXPECT_FALSE(f.t.files.Exists(Name));
     EXPECT_TRUE(f.t.files.writeSizes.empty());
 }

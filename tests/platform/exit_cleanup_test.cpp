@@ -12,26 +12,25 @@ bool Exists(const std::string& path) {
 }
 
 // What a signal in the middle of writing leaves behind: nothing half written, and an old
-// file either untouched (replaced through a stand-in) or as the writing in place left it.
+// file untouched (it is only ever replaced through a stand-in).
 TEST(SignalCleanup, RemovesOnlyHalfWrittenFiles) {
     ScratchFolder dir;
     PosixFileSystem fs;
     WriteWhole(dir.Path("old.txt"), "old text");
-    WriteWhole(dir.Path("inplace.txt"), "in place");
 
     FileHandle fresh = fs.CreateFile(dir.Path("new.txt"));
     FileHandle standIn = fs.CreateReplacement(dir.Path("old.txt"));
-    FileHandle inPlace = fs.CreateFile(dir.Path("inplace.txt"));
+    FileHandle inPlace = fs.OpenInPlace("/dev/null");
     ASSERT_NE(fresh, NoFile);
     ASSERT_NE(standIn, NoFile);
     ASSERT_NE(inPlace, NoFile);
-    EXPECT_EQ(EntryCount(dir.path), 4u); // the stand-in stands beside the old file
+    EXPECT_EQ(EntryCount(dir.path), 3u); // the stand-in stands beside the old file
 
     RunSignalCleanup();
     EXPECT_FALSE(Exists(dir.Path("new.txt")));
     EXPECT_EQ(ReadWhole(dir.Path("old.txt")), "old text");
-    EXPECT_TRUE(Exists(dir.Path("inplace.txt")));
-    EXPECT_EQ(EntryCount(dir.path), 2u);
+    EXPECT_TRUE(Exists("/dev/null"));
+    EXPECT_EQ(EntryCount(dir.path), 1u);
     fs.DiscardFile(fresh);
     fs.DiscardFile(standIn);
     fs.CloseFile(inPlace);

@@ -38,30 +38,75 @@ struct FileSizeLimit {
     void (*previous)(int) = nullptr;
 };
 
-TEST(PosixFileSystem, OpenForReading) {
+TEST(PosixFileSystem, ExamineSeesEveryKindOfNameWithoutOpeningIt) {
     ScratchFolder dir;
     PosixFileSystem fs;
     WriteWhole(dir.Path("a.txt"), "x");
+    WriteWhole(dir.Path("write-only"), "x", 0200);
+    WriteWhole(dir.Path("no-access"), "x", 0000);
+    WriteWhole(dir.Path("read-only"), "x", 0444);
     mkfifo(dir.Path("fifo").c_str(), 0644);
-    EXPECT_TRUE(fs.OpenForReading(dir.Path("a.txt")));
-    EXPECT_FALSE(fs.OpenForReading(dir.Path("missing.txt")));
-    EXPECT_FALSE(fs.OpenForReading(dir.path)) << "a folder is no file";
-    EXPECT_TRUE(fs.OpenForReading(dir.Path("fifo"))) << "and it must not block";
-    EXPECT_FALSE(fs.OpenForReading(std::string("a\0b", 3)));
+    symlink("a.txt", dir.Path("link").c_str());
+    symlink("nowhere", dir.Path("dangling").c_str());
+    struct Case {
+        std::string name;
+        NameKind kind;
+    };
+    const Case cases[] = {
+        {dir.Path("a.txt"), NameKind::File},
+        {dir.Path("write-only"), NameKind::File},
+        {dir.Path("no-access"), NameKind::ReadOnlyFile},
+        {dir.Path("read-only"), NameKind::ReadOnlyFile},
+        {dir.Path("fifo"), NameKind::Other},
+        {dir.Path("link"), NameKind::File},
+        {dir.Path("dangling"), NameKind::Other},
+        {dir.Path("missing.txt"), NameKind::Free},
+        {dir.path, NameKind::Folder},
+        {"/dev/null", NameKind::Other},
+        {std::string("a\0b", 3), NameKind::Free},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fs.Examine(c.name), c.kind) << c.name;
+    AsOrdinaryUser user;
+    if (user.switched) {
+        EXPECT_EQ(fs.Examine(dir.Path("write-only")), NameKind::ReadOnlyFile)
+            << "another user's file that only its owner may write";
+    }
 }
 
-TEST(PosixFileSystem, CreateWriteCloseAndDelete) {
+TEST(PosixFileSystem, CreateMakesOnlyNewFilesAndDiscardRemovesOnlyThose) {
     ScratchFolder dir;
     PosixFileSystem fs;
-    WriteWhole(dir.Path("old.txt"), "old old old");
-    FileHandle file = fs.CreateFile(dir.Path("old.txt"));
+    WriteWhole(dir.Path("old.txt"), "old old old", 0200);
+    symlink("target.txt", dir.Path("dangling").c_str());
+    EXPECT_EQ(fs.CreateFile(dir.Path("old.txt")), NoFile) << "a taken name is never emptied";
+    EXPECT_EQ(fs.CreateFile(dir.Path("dangling")), NoFile) << "nor created through a link";
+    EXPECT_EQ(fs.OpenInPlace(dir.Path("old.txt")), NoFile) << "an ordinary file is replaced";
+    EXPECT_EQ(EntryCount(dir.path), 2u);
+
+    FileHandle file = fs.CreateFile(dir.Path("new.txt"));
     ASSERT_NE(file, NoFile);
-    EXPECT_EQ(ReadWhole(dir.Path("old.txt")), "") << "creating empties it";
     ASSERT_TRUE(Write(fs, file, std::string("a\0\x1a\r\n", 5)));
     ASSERT_TRUE(fs.CloseFile(file));
-    EXPECT_EQ(ReadWhole(dir.Path("old.txt")), std::string("a\0\x1a\r\n", 5));
-    EXPECT_TRUE(fs.DeleteFile(dir.Path("old.txt")));
-    EXPECT_FALSE(fs.DeleteFile(dir.Path("old.txt")));
+    EXPECT_EQ(ReadWhole(dir.Path("new.txt")), std::string("a\0\x1a\r\n", 5));
+
+    file = fs.CreateFile(dir.Path("gone.txt"));
+    ASSERT_NE(file, NoFile);
+    fs.DiscardFile(file);
+    EXPECT_EQ(EntryCount(dir.path), 3u) << "a discarded new file goes";
+
+    // A file that took the new file's name meanwhile is someone else's and stays.
+    file = fs.CreateFile(dir.Path("taken.txt"));
+    ASSERT_NE(file, NoFile);
+    WriteWhole(dir.Path("other.txt"), "theirs");
+    rename(dir.Path("other.txt").c_str(), dir.Path("taken.txt").c_str());
+    fs.DiscardFile(file);
+    EXPECT_EQ(ReadWhole(dir.Path("taken.txt")), "theirs");
+
+    FileHandle device = fs.OpenInPlace("/dev/null");
+    ASSERT_NE(device, NoFile);
+    fs.DiscardFile(device);
+    EXPECT_EQ(access("/dev/null", F_OK), 0);
 }
 
 TEST(PosixFileSystem, NamesAreCodePage437) {
@@ -70,7 +115,7 @@ TEST(PosixFileSystem, NamesAreCodePage437) {
     FileHandle file = fs.CreateFile(dir.Path("caf\x82.txt"));
     ASSERT_NE(file, NoFile);
     fs.CloseFile(file);
-    EXPECT_TRUE(fs.OpenForReading(dir.Path("caf\x82.txt")));
+    EXPECT_EQ(fs.Examine(dir.Path("caf\x82.txt")), NameKind::File);
     struct stat st;
     EXPECT_EQ(stat(dir.Path("caf\xc3\xa9.txt").c_str(), &st), 0);
 }
@@ -131,7 +176,7 @@ TEST(PosixFileSystem, NoReplacementForDevicesPipesOrMissingFiles) {
 
 TEST(PosixFileSystem, FullDeviceFailsTheWrite) {
     PosixFileSystem fs;
-    FileHandle file = fs.CreateFile("/dev/full");
+    FileHandle file = fs.OpenInPlace("/dev/full");
     ASSERT_NE(file, NoFile);
     EXPECT_FALSE(Write(fs, file, std::string(1024, 'x')));
     fs.CloseFile(file);
@@ -153,7 +198,7 @@ TEST(PosixFileSystem, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(EntryCount(dir.path), 1u);
 }
 
-TEST(PosixFileSystem, FolderThatTakesNoNewFile) {
+TEST(PosixFileSystem, FolderThatTakesNoNewFileTakesNoReplacementEither) {
     ScratchFolder dir;
     PosixFileSystem fs;
     std::string folder = dir.Path("locked");
@@ -163,12 +208,8 @@ TEST(PosixFileSystem, FolderThatTakesNoNewFile) {
     AsOrdinaryUser user;
     EXPECT_EQ(fs.CreateFile(folder + "/new.txt"), NoFile);
     EXPECT_EQ(fs.CreateReplacement(folder + "/open.txt"), NoFile);
-    // The old file itself can still be written in place.
-    FileHandle file = fs.CreateFile(folder + "/open.txt");
-    ASSERT_NE(file, NoFile);
-    Write(fs, file, "new");
-    EXPECT_TRUE(fs.CloseFile(file));
-    EXPECT_EQ(ReadWhole(folder + "/open.txt"), "new");
+    EXPECT_EQ(fs.OpenInPlace(folder + "/open.txt"), NoFile);
+    EXPECT_EQ(ReadWhole(folder + "/open.txt"), "old");
     EXPECT_EQ(fs.CreateFile(dir.Path("no/such/folder.txt")), NoFile);
 }
 

@@ -95,14 +95,76 @@ TEST(SendToFileOnLinux, OverwriteKeepsThePermissionsAndLeavesNoStandIn) {
     EXPECT_EQ(EntryCount(r.dir.path), 1u);
 }
 
-TEST(SendToFileOnLinux, OverwriteInPlaceWhereTheFolderTakesNoNewFile) {
-    RealFiles r(3);
-    mkdir(r.dir.Path("locked").c_str(), 0755);
-    WriteWhole(r.dir.Path("locked/old.txt"), "old", 0666);
-    chmod(r.dir.Path("locked").c_str(), 0555);
+// Where no stand-in can be made beside the old file, it is left exactly as it was: the
+// folder takes no new file, the old file belongs to another user, or a link leads there.
+TEST(SendToFileOnLinux, OldFileThatCannotBeReplacedIsLeftAsItWas) {
+    struct Case {
+        const char* label;
+        const char* name;
+        bool needsRoot; // only root can give the old file to another user
+    };
+    const Case cases[] = {
+        {"locked folder", "locked/old.txt", false},
+        {"another user's file", "open/theirs.txt", true},
+        {"link into a locked folder", "link.txt", false},
+    };
+    for (const Case& c : cases) {
+        RealFiles r(2000);
+        if (c.needsRoot && geteuid() != 0)
+            continue;
+        mkdir(r.dir.Path("locked").c_str(), 0755);
+        mkdir(r.dir.Path("open").c_str(), 0777);
+        WriteWhole(r.dir.Path("locked/old.txt"), "the old text", 0666);
+        WriteWhole(r.dir.Path("open/theirs.txt"), "the old text", 0666);
+        chmod(r.dir.Path("locked").c_str(), 0555);
+        symlink("locked/old.txt", r.dir.Path("link.txt").c_str());
+        AsOrdinaryUser user;
+        r.Send(std::string("w") + c.name + "<Enter>y<Esc>");
+        EXPECT_EQ(r.Message("Cannot replace the file in this folder"),
+                  "Cannot replace the file in this folder")
+            << c.label;
+        EXPECT_EQ(ReadWhole(r.dir.Path(c.name)), "the old text") << c.label;
+        EXPECT_EQ(EntryCount(r.dir.Path("open")), 1u) << c.label;
+    }
+}
+
+// A file that can be written but not read still exists: it gets the question, and Esc in
+// the middle of writing leaves it as it was.
+TEST(SendToFileOnLinux, WriteOnlyFileIsAskedForAndNeverDeleted) {
+    RealFiles r(5000);
+    WriteWhole(r.dir.Path("zz"), "OLD\n", 0200);
+    // Root reads any file; the folder and file go to the user the test then runs as.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(r.dir.path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(r.dir.Path("zz").c_str(), 65534, 65534), 0);
+    }
     AsOrdinaryUser user;
-    r.Send("wlocked/old.txt<Enter>y");
-    EXPECT_EQ(ReadWhole(r.dir.Path("locked/old.txt")), FileOf(3));
+    r.Send("wzz<Enter>n");
+    r.t.console.keyDelayPolls = 3000;
+    r.Send("wzz<Enter>y<Esc>", true);
+    struct stat st;
+    ASSERT_EQ(stat(r.dir.Path("zz").c_str(), &st), 0) << "Esc never deletes an old file";
+    EXPECT_EQ(st.st_size, 4);
+    r.Send("wzz<Enter>y");
+    ASSERT_EQ(stat(r.dir.Path("zz").c_str(), &st), 0);
+    EXPECT_EQ(static_cast<std::size_t>(st.st_size), FileOf(5000).size());
+    EXPECT_EQ(st.st_mode & 07777, 0200u);
+    EXPECT_EQ(EntryCount(r.dir.path), 1u);
+}
+
+TEST(SendToFileOnLinux, ReadOnlyFileAsksItsOwnQuestion) {
+    RealFiles r(3);
+    WriteWhole(r.dir.Path("ro.txt"), "old", 0444);
+    r.Send("wro.txt<Enter><Enter>");
+    EXPECT_EQ(ReadWhole(r.dir.Path("ro.txt")), "old") << "Enter answers no";
+    PushKeys(r.t.console, "wro.txt<Enter><Esc>");
+    SendToFile(r.t.reader);
+    EXPECT_EQ(r.t.ShownRowText(Bottom).substr(0, 39), " File is read-only, Overwrite? (Y/N) N ");
+    r.Send("wro.txt<Enter>y");
+    EXPECT_EQ(ReadWhole(r.dir.Path("ro.txt")), FileOf(3));
+    struct stat st;
+    stat(r.dir.Path("ro.txt").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 TEST(SendToFileOnLinux, FullDevice) {

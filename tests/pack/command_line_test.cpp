@@ -1,13 +1,17 @@
 #include "command_line.h"
 #include "document/document_image.h"
+#include "reader_file.h"
 #include "support/image_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tome {
@@ -226,6 +230,203 @@ TEST_F(TomePack, InAnElfProgramOnlyWritableDataHoldsTheImage) {
               ElfWithWritableSegment("data" + Marker() + "short", placeholderImage_));
     EXPECT_EQ(Run({Path("doc.tome"), "-o", Path("out2"), "--reader", Path("reader")}), 1);
     EXPECT_NE(err_.str().find("cut short: 5 bytes of 102418"), std::string::npos) << err_.str();
+}
+
+// An ELF header cut short after its first bytes once made the search read past the file.
+TEST_F(TomePack, ElfHeaderCutShortIsSearchedWhole) {
+    for (std::size_t size : {6u, 20u, 52u, 63u}) {
+        std::string file = "\x7F"
+                           "ELF\x02\x01";
+        file.resize(size, '\0');
+        std::vector<std::uint8_t> raw;
+        std::optional<std::string> fault = ExtractImage(file, raw);
+        ASSERT_TRUE(fault) << size;
+        EXPECT_NE(fault->find("no document image marker"), std::string::npos) << *fault;
+    }
+}
+
+TEST_F(TomePack, OutputThatIsNoOrdinaryFileIsRefused) {
+    WriteFile(Path("doc.tome"), "text\n");
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    fs::create_directory(Path("folder"));
+    struct Case {
+        std::string output;
+        std::string kind;
+    };
+    std::vector<Case> cases = {{Path("fifo"), "a named pipe"}, {Path("folder"), "a folder"}};
+    // Only root makes device nodes; a copy of /dev/null's numbers is harmless.
+    struct stat null {};
+    if (stat("/dev/null", &null) == 0 &&
+        mknod(Path("null").c_str(), S_IFCHR | 0666, null.st_rdev) == 0)
+        cases.push_back({Path("null"), "a character device"});
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run({Path("doc.tome"), "-o", c.output, "--reader", Path("tome")}), 1);
+        EXPECT_EQ(err_.str(), "tome-pack: OUTPUT " + c.output + " is " + c.kind +
+                                  ", not an ordinary file; it is left as it is\n");
+    }
+    struct stat st {};
+    EXPECT_TRUE(lstat(Path("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    if (cases.size() == 3) {
+        EXPECT_TRUE(lstat(Path("null").c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+    }
+
+    // A symbolic link is replaced itself; the file it led to stays.
+    WriteFile(Path("target"), "kept");
+    fs::create_symlink(Path("target"), Path("link"));
+    ASSERT_EQ(Run({Path("doc.tome"), "-o", Path("link"), "--reader", Path("tome")}), 0)
+        << err_.str();
+    EXPECT_FALSE(fs::is_symlink(Path("link")));
+    EXPECT_EQ(ReadFile(Path("target")), "kept");
+}
+
+TEST_F(TomePack, OutputThatIsTheReaderItCopiesIsRefused) {
+    WriteFile(Path("doc.tome"), "text\n");
+    ASSERT_EQ(link(Path("tome").c_str(), Path("hard-link").c_str()), 0);
+    for (const std::string& output : {Path("tome"), Path("hard-link")}) {
+        EXPECT_EQ(Run({Path("doc.tome"), "-o", output, "--reader", Path("tome")}), 1);
+        EXPECT_NE(err_.str().find("is the reader being copied"), std::string::npos) << err_.str();
+    }
+    EXPECT_EQ(ReadFile(Path("tome")), readerBytes_);
+    // The running program itself, by another name in the same file system.
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    std::string program(self, static_cast<std::size_t>(length));
+    if (link(program.c_str(), Path("self").c_str()) == 0) {
+        EXPECT_EQ(Run({Path("doc.tome"), "-o", Path("self"), "--reader", Path("tome")}), 1);
+        EXPECT_NE(err_.str().find("is tome-pack itself"), std::string::npos) << err_.str();
+    }
+}
+
+// What tome-pack reads is bounded: an ordinary file by its size before reading, a pipe or
+// device by what it gives.
+TEST_F(TomePack, InputsLargerThanAnyDocumentAreRefused) {
+    auto sparse = [&](const std::string& name, off_t size) {
+        WriteFile(Path(name), "");
+        EXPECT_EQ(truncate(Path(name).c_str(), size), 0);
+        return Path(name);
+    };
+    std::string bigSource = sparse("big.tome", (64 << 20) + 1);
+    std::string bigReader = sparse("big-reader", (64 << 20) + 1);
+    std::string bigImage = sparse("big.raw", static_cast<off_t>(RawImageSize) + 1);
+    WriteFile(Path("doc.tome"), "text\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{bigSource, "-o", Path("out"), "--reader", Path("tome")},
+         bigSource + ": a source is at most 64 MiB (67,108,864 bytes), far more than 16,800 "
+                     "lines of 255 characters take; this file has 67,108,865 bytes"},
+        {{"/dev/zero", "-o", Path("out"), "--reader", Path("tome")},
+         "/dev/zero: a source is at most 64 MiB"},
+        {{"/dev/zero", "-o", Path("out"), "--reader", Path("tome")},
+         "; this file has more than 67,108,864 bytes"},
+        {{Path("doc.tome"), "-o", Path("out"), "--reader", bigReader},
+         bigReader + ": a tome reader is at most 64 MiB (67,108,864 bytes); this is no reader; "
+                     "this file has 67,108,865 bytes"},
+        {{"--dump-image", "/dev/zero"}, "/dev/zero: a tome reader is at most 64 MiB"},
+        {{"--from-image", bigImage, "-o", Path("out"), "--reader", Path("tome")},
+         bigImage + ": a raw image has 102,418 bytes; this file has 102,419 bytes"},
+        {{"--from-image", "/dev/zero", "-o", Path("out"), "--reader", Path("tome")},
+         "/dev/zero: a raw image has 102,418 bytes; this file has more than 102,418 bytes"},
+        {{Path("long.tome"), "-o", Path("out"), "--reader", Path("tome")},
+         "long.tome:2: the line is 100,000 bytes long; no line of a document can be longer "
+         "than 65,536 bytes"},
+    };
+    WriteFile(Path("long.tome"), "short\n" + std::string(100000, 'x') + "\n");
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.args), 1) << c.message;
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+    }
+    EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// A source that is a pipe, standard input included, is read to its end.
+TEST_F(TomePack, PipesAreFairSources) {
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    std::thread writer([&] { WriteFile(Path("fifo"), "from a pipe\n"); });
+    EXPECT_EQ(Run({Path("fifo"), "-o", Path("out"), "--reader", Path("tome")}), 0) << err_.str();
+    writer.join();
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    int savedInput = dup(0);
+    dup2(ends[0], 0);
+    close(ends[0]);
+    std::thread feeder([&] {
+        std::string text = "from standard input\n";
+        EXPECT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(ends[1]);
+    });
+    int status = Run({"-", "-o", Path("out2"), "--reader", Path("tome")});
+    feeder.join();
+    dup2(savedInput, 0);
+    close(savedInput);
+    EXPECT_EQ(status, 0) << err_.str();
+    EXPECT_NE(out_.str().find("1 line"), std::string::npos) << out_.str();
+}
+
+// The marker's text in the document lies inside the image: the packed reader packs again.
+TEST_F(TomePack, DocumentThatHoldsTheMarkerTextPacksAgain) {
+    std::string marked = "see " + Marker() + " here\n@section " + Marker() + "\n" + Marker() +
+                         "\n@@" + Marker() + "\n";
+    for (bool packing : {true, false}) {
+        std::vector<std::string> more;
+        if (!packing)
+            more.push_back("--no-pack");
+        ASSERT_EQ(Pack(marked, more), 0) << err_.str();
+        ASSERT_EQ(Run({Path("doc.tome"), "-o", Path("again"), "--reader", Path("out")}), 0)
+            << err_.str();
+        ASSERT_EQ(Run({"--dump-image", Path("out")}), 0) << err_.str();
+        EXPECT_EQ(out_.str().size(), RawImageSize);
+    }
+}
+
+// SIGTERM, SIGINT and SIGHUP in the middle of writing OUTPUT leave no temporary file.
+TEST_F(TomePack, SignalRemovesTheTemporaryFile) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Stopped right after it made the temporary file, so the signal comes then.
+            TemporaryGuard guard;
+            std::string temporary = Path(".out.XXXXXX");
+            int fd = mkstemp(temporary.data());
+            guard.Watch(temporary);
+            raise(SIGSTOP);
+            close(fd);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        EXPECT_EQ(FolderNames().size(), 2u) << "the temporary file stands";
+        kill(child, signal);
+        kill(child, SIGCONT);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        EXPECT_EQ(FolderNames(), (std::vector<std::string>{"tome"})) << signal;
+    }
+    // And ReplaceFile itself keeps the guard while it writes: a signal at any moment of a
+    // long write leaves either the old OUTPUT or the new one, never the temporary file.
+    std::string big(64 << 20, 'x');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(ReplaceFile(Path("out"), big, 0755) ? 1 : 0);
+        for (int wait = 0; wait < 100000 && FolderNames().size() < 2; ++wait)
+            usleep(10);
+        kill(child, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        std::vector<std::string> names = FolderNames();
+        EXPECT_TRUE(names == (std::vector<std::string>{"tome"}) ||
+                    names == (std::vector<std::string>{"out", "tome"}))
+            << names.size();
+        fs::remove(Path("out"));
+    }
 }
 
 TEST_F(TomePack, CommandLineMistakes) {

@@ -20,6 +20,17 @@ namespace {
 
 constexpr std::string_view Program = "tome-pack";
 
+// The most tome-pack reads of a source or a reader. The largest document (16,800 lines of
+// 255 characters, each up to three bytes of UTF-8, with style marks) stays far below it.
+constexpr std::size_t SourceLimit = 64u << 20;
+constexpr std::string_view SourceLimitText =
+    "a source is at most 64 MiB (67,108,864 bytes), far more than 16,800 lines of 255 "
+    "characters take";
+constexpr std::size_t ReaderLimit = 64u << 20;
+constexpr std::string_view ReaderLimitText =
+    "a tome reader is at most 64 MiB (67,108,864 bytes); this is no reader";
+constexpr std::string_view RawImageLimitText = "a raw image has 102,418 bytes";
+
 constexpr std::string_view HelpText =
     R"(Usage: tome-pack [OPTION]... SOURCE -o OUTPUT
   or:  tome-pack [OPTION]... --from-image IMAGE -o OUTPUT
@@ -158,9 +169,22 @@ bool SameFile(const std::string& a, const std::string& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// Whether OUTPUT itself (a symbolic link there is what gets replaced) is the file at path.
+bool OutputIs(const std::string& output, const std::string& path) {
+    struct stat first {
+    }, second{};
+    return lstat(output.c_str(), &first) == 0 && stat(path.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// A source named "-" is standard input.
+std::string SourcePath(const std::string& source) {
+    return source == "-" ? "/dev/stdin" : source;
+}
+
 int DumpImage(const Options& options, std::ostream& out, std::ostream& err) {
     std::string reader;
-    if (auto fault = ReadWholeFile(options.dumpImage, reader))
+    if (auto fault = ReadWholeFile(options.dumpImage, ReaderLimit, ReaderLimitText, reader))
         return Fail(err, *fault);
     std::vector<std::uint8_t> raw;
     if (auto fault = ExtractImage(reader, raw))
@@ -175,7 +199,7 @@ int DumpImage(const Options& options, std::ostream& out, std::ostream& err) {
 // The image of a raw image file, checked as the reader checks its own at start-up.
 int LoadRawImage(const Options& options, std::vector<std::uint8_t>& raw, std::ostream& err) {
     std::string bytes;
-    if (auto fault = ReadWholeFile(options.fromImage, bytes))
+    if (auto fault = ReadWholeFile(options.fromImage, RawImageSize, RawImageLimitText, bytes))
         return Fail(err, *fault);
     if (bytes.size() != RawImageSize)
         return Fail(err, options.fromImage + ": a raw image has " + GroupedNumber(RawImageSize) +
@@ -253,7 +277,7 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
     if (options.output.empty())
         return Usage(err, "no OUTPUT given (-o OUTPUT)");
     const std::string& input = options.source.empty() ? options.fromImage : options.source;
-    if (SameFile(input, options.output))
+    if (SameFile(SourcePath(input), options.output))
         return Fail(err, "OUTPUT " + options.output + " is the input file itself");
 
     if (options.reader.empty()) {
@@ -264,7 +288,12 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
         options.reader = folder + "/tome";
     }
     std::string reader;
-    if (auto fault = ReadWholeFile(options.reader, reader))
+    if (OutputIs(options.output, options.reader))
+        return Fail(err, "OUTPUT " + options.output + " is the reader being copied (" +
+                             options.reader + "); write the new reader elsewhere");
+    if (OutputIs(options.output, "/proc/self/exe"))
+        return Fail(err, "OUTPUT " + options.output + " is tome-pack itself");
+    if (auto fault = ReadWholeFile(options.reader, ReaderLimit, ReaderLimitText, reader))
         return Fail(err, *fault + " (the reader to copy; name another with --reader)");
     std::size_t offset = 0;
     if (auto fault = FindImage(reader, offset))
@@ -280,7 +309,8 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
             return status;
     } else {
         std::string source;
-        if (auto fault = ReadWholeFile(options.source, source))
+        if (auto fault =
+                ReadWholeFile(SourcePath(options.source), SourceLimit, SourceLimitText, source))
             return Fail(err, *fault);
         SourceDocument document;
         std::vector<Diagnostic> warnings;

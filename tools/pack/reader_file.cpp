@@ -2,10 +2,12 @@
 #include "reader_file.h"
 
 #include "document/document_image.h"
+#include "source_reader.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,12 +60,15 @@ template <typename T> T ReadLittle(std::string_view file, std::size_t at) {
 // searched whole.
 std::vector<FileRange> SearchRanges(std::string_view file) {
     std::vector<FileRange> whole = {{0, file.size()}};
-    if (file.size() < 52 ||
+    if (file.size() < 6 ||
         !file.starts_with("\x7F"
                           "ELF") ||
-        file[5] != 1) // little-endian
+        (file[4] != 1 && file[4] != 2) || file[5] != 1) // 32 or 64 bits, little-endian
         return whole;
     bool wide = file[4] == 2;
+    // The header ends after the program header count: 52 bytes for 32 bits, 64 for 64.
+    if (file.size() < (wide ? 64u : 52u))
+        return whole;
     std::uint64_t tableAt =
         wide ? ReadLittle<std::uint64_t>(file, 0x20) : ReadLittle<std::uint32_t>(file, 0x1C);
     std::uint16_t entrySize = ReadLittle<std::uint16_t>(file, wide ? 0x36 : 0x2A);
@@ -103,7 +108,72 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string KindOfFile(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "no ordinary file";
+}
+
+// The temporary file a signal must remove. A handler may use only what is set up before the
+// signal comes, so the path waits in a fixed buffer; this is the one state tome-pack keeps
+// outside its calls.
+struct SignalTemporary {
+    char path[PATH_MAX] = {};
+    volatile std::sig_atomic_t set = 0;
+};
+SignalTemporary signalTemporary;
+
+constexpr int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void RemoveTemporaryAndDie(int signal) {
+    if (signalTemporary.set)
+        unlink(signalTemporary.path);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
 } // namespace
+
+TemporaryGuard::TemporaryGuard() {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryAndDie;
+    sigemptyset(&action.sa_mask);
+    for (int signal : CleanupSignals)
+        sigaddset(&action.sa_mask, signal);
+    for (std::size_t i = 0; i < std::size(CleanupSignals); ++i) {
+        struct sigaction old {};
+        installed_[i] = sigaction(CleanupSignals[i], nullptr, &old) == 0 &&
+                        old.sa_handler != SIG_IGN &&
+                        sigaction(CleanupSignals[i], &action, &saved_[i]) == 0;
+    }
+}
+
+TemporaryGuard::~TemporaryGuard() {
+    Forget();
+    for (std::size_t i = 0; i < std::size(CleanupSignals); ++i)
+        if (installed_[i])
+            sigaction(CleanupSignals[i], &saved_[i], nullptr);
+}
+
+void TemporaryGuard::Watch(const std::string& path) {
+    if (path.size() >= sizeof signalTemporary.path)
+        return;
+    signalTemporary.set = 0;
+    std::memcpy(signalTemporary.path, path.c_str(), path.size() + 1);
+    signalTemporary.set = 1;
+}
+
+void TemporaryGuard::Forget() {
+    signalTemporary.set = 0;
+}
 
 std::optional<std::string> FindImage(std::string_view reader, std::size_t& offset) {
     std::string marker = Marker();
@@ -113,8 +183,13 @@ std::optional<std::string> FindImage(std::string_view reader, std::size_t& offse
         std::string_view part = reader.substr(range.offset, range.size);
         for (std::size_t at = part.find(marker); at != std::string_view::npos;
              at = part.find(marker, at + 1)) {
+            // The document's own bytes, inside the image after the first marker, may hold
+            // the marker's text; only a copy outside the image makes the place unclear.
+            std::size_t start = range.offset + at;
+            if (found > 0 && start >= offset && start - offset < RawImageSize)
+                continue;
             if (++found == 1) {
-                offset = range.offset + at + ImageMarkerSize;
+                offset = start + ImageMarkerSize;
                 where = range;
             }
         }
@@ -153,7 +228,8 @@ std::optional<std::string> ExtractImage(std::string_view reader, std::vector<std
     return std::nullopt;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string& bytes) {
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit,
+                                         std::string_view limitText, std::string& bytes) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return SystemFault("cannot open", path);
@@ -162,10 +238,22 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string& b
         close(fd);
         return "cannot read " + path + ": it is a folder";
     }
+    // An ordinary file too large is refused by its size, before a byte is read.
+    auto tooLarge = [&](const std::string& size) {
+        return path + ": " + std::string(limitText) + "; this file has " + size;
+    };
+    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit) {
+        close(fd);
+        return tooLarge(GroupedNumber(static_cast<std::size_t>(info.st_size)) + " bytes");
+    }
     bytes.clear();
+    if (S_ISREG(info.st_mode))
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    // A pipe or device has no size to go by: it is read up to one byte past the limit.
     char buffer[65536];
     for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
+        std::size_t room = limit + 1 - bytes.size();
+        ssize_t got = read(fd, buffer, std::min(sizeof buffer, room));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -176,6 +264,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string& b
         if (got == 0)
             break;
         bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > limit) {
+            close(fd);
+            bytes.clear();
+            return tooLarge("more than " + GroupedNumber(limit) + " bytes");
+        }
     }
     close(fd);
     return std::nullopt;
@@ -191,12 +284,21 @@ std::optional<std::string> FileMode(const std::string& path, mode_t& mode) {
 
 std::optional<std::string> ReplaceFile(const std::string& path, std::string_view bytes,
                                        mode_t mode) {
+    // Only an ordinary file (or a symbolic link, which is replaced itself) gives way; a
+    // device, pipe, socket or folder by that name is never replaced by a file.
+    struct stat existing {};
+    if (lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISLNK(existing.st_mode))
+        return "OUTPUT " + path + " is " + KindOfFile(existing.st_mode) +
+               ", not an ordinary file; it is left as it is";
     std::string name = path.substr(path.find_last_of('/') + 1);
     std::string folder = FolderOf(path);
     std::string temporary = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
+    TemporaryGuard guard;
     int fd = mkstemp(temporary.data());
     if (fd < 0)
         return SystemFault("cannot create a temporary file in", folder);
+    guard.Watch(temporary);
     // The umask applies as it would to a file created by name.
     mode_t mask = umask(0);
     umask(mask);
@@ -220,6 +322,7 @@ std::optional<std::string> ReplaceFile(const std::string& path, std::string_view
         fault = SystemFault("cannot write", path);
     if (fault)
         unlink(temporary.c_str());
+    guard.Forget();
     return fault;
 }
 

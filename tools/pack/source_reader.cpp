@@ -289,9 +289,19 @@ struct ReadState {
     std::string pendingLabel;
     std::size_t firstUnlabelled = 0; // the source line of the first unlabelled @section
     std::size_t lastLine = 0;
+    std::size_t linesPastLimit = 0; // text lines after the first MaxLines + 1, only counted
 };
 
+// No line that fits LineCapacity characters, styles and all, comes near this many bytes; a
+// longer one is refused before it is decoded, which keeps memory to the source's size.
+constexpr std::size_t SourceLineLimit = 65536;
+
 std::optional<Diagnostic> TextLine(ReadState& state, std::size_t line, std::size_t from) {
+    // Past the line limit only the count matters, for the message at the end.
+    if (state.document.lines.size() > MaxLines) {
+        ++state.linesPastLimit;
+        return std::nullopt;
+    }
     std::string bytes;
     bool hasTilde = false;
     if (auto error = ConvertText(state.text, from, line, state.options, bytes, hasTilde))
@@ -450,6 +460,10 @@ std::optional<Diagnostic> Directive(ReadState& state, std::size_t line) {
 }
 
 std::optional<Diagnostic> SourceLine(ReadState& state, std::string_view bytes, std::size_t line) {
+    if (bytes.size() > SourceLineLimit)
+        return Diagnostic{line, "the line is " + GroupedNumber(bytes.size()) +
+                                    " bytes long; no line of a document can be longer than " +
+                                    GroupedNumber(SourceLineLimit) + " bytes"};
     if (auto error = DecodeLine(bytes, line, state.options, state.text))
         return error;
     state.lastLine = line;
@@ -471,7 +485,8 @@ std::optional<Diagnostic> FinishSource(ReadState& state) {
                           "the document has no text lines; it needs at least one"};
     if (document.lines.size() > MaxLines)
         return Diagnostic{document.lines[MaxLines].sourceLine,
-                          "the document has " + GroupedNumber(document.lines.size()) +
+                          "the document has " +
+                              GroupedNumber(document.lines.size() + state.linesPastLimit) +
                               " lines; the limit is " + GroupedNumber(MaxLines)};
     return std::nullopt;
 }
@@ -496,7 +511,7 @@ std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view
         source.remove_prefix(3);
     document = SourceDocument{};
     document.title = TitleFromFileName(fileName);
-    ReadState state{options, document, warnings, {}, {}, false, 0, {}, 0, 0};
+    ReadState state{options, document, warnings, {}, {}, false, 0, {}, 0, 0, 0};
     std::size_t line = 0;
     while (!source.empty()) {
         std::size_t end = source.find('\n');

@@ -58,8 +58,13 @@ template <typename T> T ReadLittle(std::string_view file, std::size_t at) {
 // data, so only the loaded, writable segments count: the compiler's debug information holds
 // copies of the marker's value that must not be taken for the image. Any other file is
 // searched whole.
-std::vector<FileRange> SearchRanges(std::string_view file) {
-    std::vector<FileRange> whole = {{0, file.size()}};
+struct SearchPlan {
+    std::vector<FileRange> ranges;  // where the marker may stand
+    std::vector<FileRange> headers; // what must not change: the ELF and program headers
+};
+
+SearchPlan SearchRanges(std::string_view file) {
+    SearchPlan whole = {{{0, file.size()}}, {}};
     if (file.size() < 6 ||
         !file.starts_with("\x7F"
                           "ELF") ||
@@ -79,7 +84,10 @@ std::vector<FileRange> SearchRanges(std::string_view file) {
         return whole;
     constexpr std::uint32_t Loaded = 1;   // PT_LOAD
     constexpr std::uint32_t Writable = 2; // PF_W
-    std::vector<FileRange> ranges;
+    SearchPlan plan;
+    plan.headers = {{0, wide ? 64u : 52u},
+                    {static_cast<std::size_t>(tableAt), std::size_t{entries} * entrySize}};
+    std::vector<FileRange>& ranges = plan.ranges;
     for (std::size_t k = 0; k < entries; ++k) {
         std::size_t entry = static_cast<std::size_t>(tableAt) + k * entrySize;
         std::uint32_t type = ReadLittle<std::uint32_t>(file, entry);
@@ -94,7 +102,7 @@ std::vector<FileRange> SearchRanges(std::string_view file) {
             {static_cast<std::size_t>(at),
              static_cast<std::size_t>(std::min<std::uint64_t>(size, file.size() - at))});
     }
-    return ranges;
+    return plan;
 }
 
 std::string SystemFault(const std::string& what, const std::string& path) {
@@ -179,7 +187,8 @@ std::optional<std::string> FindImage(std::string_view reader, std::size_t& offse
     std::string marker = Marker();
     std::size_t found = 0;
     FileRange where{};
-    for (FileRange range : SearchRanges(reader)) {
+    SearchPlan plan = SearchRanges(reader);
+    for (FileRange range : plan.ranges) {
         std::string_view part = reader.substr(range.offset, range.size);
         for (std::size_t at = part.find(marker); at != std::string_view::npos;
              at = part.find(marker, at + 1)) {
@@ -203,6 +212,10 @@ std::optional<std::string> FindImage(std::string_view reader, std::size_t& offse
     if (room < RawImageSize)
         return "the document image after the marker is cut short: " + std::to_string(room) +
                " bytes of " + std::to_string(RawImageSize);
+    // A new image there would change where the next search looks.
+    for (FileRange header : plan.headers)
+        if (header.offset < offset + RawImageSize && offset < header.offset + header.size)
+            return std::string("the document image overlaps the program's headers");
     return std::nullopt;
 }
 

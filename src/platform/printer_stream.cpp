@@ -20,9 +20,15 @@ namespace {
 // The character-device major number of USB printers (usblp); parallel ones (lp) have 6.
 constexpr unsigned UsbPrinterMajor = 180;
 
+// A device or pipe is opened at once and kept open. A file is opened for each job and closed
+// at its end, so none is made before the first print and a folder removed meanwhile shows
+// as a printer that is not ready instead of bytes sent to a deleted file.
 class StreamPrinter : public PrinterPort {
   public:
-    explicit StreamPrinter(std::string path) : path_(std::move(path)) { Open(); }
+    explicit StreamPrinter(std::string path) : path_(std::move(path)) {
+        if (IsStream())
+            Open();
+    }
     ~StreamPrinter() override {
         if (fd_ >= 0)
             close(fd_);
@@ -35,10 +41,20 @@ class StreamPrinter : public PrinterPort {
     bool Write(const std::uint8_t* data, std::size_t size) override {
         return fd_ >= 0 && WriteAll(fd_, data, size);
     }
-    bool EndJob() override { return fd_ >= 0; }
+    bool EndJob() override {
+        if (fd_ < 0)
+            return false;
+        if (kind_ != Kind::File)
+            return true;
+        bool closed = close(fd_) == 0;
+        fd_ = -1;
+        return closed;
+    }
 
   private:
     enum class Kind { Device, Pipe, File };
+    bool IsStream() const;
+    bool FileCanBeWritten() const;
     bool Open();
     void DropBrokenPipe();
 
@@ -47,6 +63,23 @@ class StreamPrinter : public PrinterPort {
     Kind kind_ = Kind::File;
     bool usb_ = false;
 };
+
+bool StreamPrinter::IsStream() const {
+    struct stat st;
+    return stat(path_.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+// An existing ordinary file that may be written, or a missing one whose folder takes it.
+bool StreamPrinter::FileCanBeWritten() const {
+    struct stat st;
+    if (stat(path_.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) && access(path_.c_str(), W_OK) == 0;
+    if (errno != ENOENT)
+        return false;
+    std::size_t slash = path_.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
+    return access(folder.c_str(), W_OK | X_OK) == 0;
+}
 
 bool StreamPrinter::Open() {
     struct stat st;
@@ -83,6 +116,8 @@ void StreamPrinter::DropBrokenPipe() {
 
 std::uint8_t StreamPrinter::Status() {
     DropBrokenPipe();
+    if (fd_ < 0 && !IsStream())
+        return FileCanBeWritten() ? printer_status::Ready : printer_status::Offline;
     if (fd_ < 0 && !Open())
         return printer_status::Offline;
     if (kind_ == Kind::Device) {

@@ -10,8 +10,8 @@
 namespace tome {
 
 // The printer stream a path names. A character device (/dev/usb/lp0, /dev/lp0) or a named
-// pipe is opened for writing without blocking and kept open; an ordinary file (created
-// when missing) is appended to, so successive jobs follow each other.
+// pipe is opened for writing without blocking and kept open; an ordinary file is opened for
+// each job (and created at the first) and appended to, so successive jobs follow each other.
 std::unique_ptr<PrinterPort> OpenPrinterStream(const std::string& path);
 
 // The printer at start-up: the stream TOME_PRINTER names when it is set, else the CUPS

@@ -37,8 +37,33 @@ TEST(PrinterStream, OrdinaryFileTakesJobAfterJob) {
     }
     EXPECT_EQ(ReadWhole(path), "first\fsecond\f");
     auto again = OpenPrinterStream(path);
+    ASSERT_TRUE(again->BeginJob("title"));
     Send(*again, std::string("\0\x1a", 2));
+    ASSERT_TRUE(again->EndJob());
     EXPECT_EQ(ReadWhole(path), std::string("first\fsecond\f\0\x1a", 15)) << "appended";
+}
+
+// The file is made at the first print, not before; once its folder is gone the printer is
+// not ready, rather than taking bytes into a deleted file.
+TEST(PrinterStream, FileIsMadeAtTheFirstJobAndAFolderRemovedIsNoticed) {
+    ScratchFolder dir;
+    std::string folder = dir.Path("spool");
+    mkdir(folder.c_str(), 0755);
+    std::string path = folder + "/printer.out";
+    auto printer = OpenPrinterStream(path);
+    EXPECT_EQ(access(path.c_str(), F_OK), -1) << "nothing printed yet";
+    EXPECT_EQ(printer->Status(), printer_status::Ready);
+    EXPECT_EQ(access(path.c_str(), F_OK), -1) << "asking is not printing";
+    ASSERT_TRUE(printer->BeginJob("title"));
+    ASSERT_TRUE(Send(*printer, "one"));
+    ASSERT_TRUE(printer->EndJob());
+    EXPECT_EQ(ReadWhole(path), "one");
+
+    unlink(path.c_str());
+    rmdir(folder.c_str());
+    EXPECT_EQ(printer->Status(), printer_status::Offline);
+    EXPECT_FALSE(printer->BeginJob("title"));
+    EXPECT_FALSE(Send(*printer, "lost"));
 }
 
 TEST(PrinterStream, NamedPipeReadyOnlyWithAReaderAndNoDeathWhenItLeaves) {
@@ -110,7 +135,9 @@ TEST(OpenSystemPrinter, TomePrinterNamesTheStream) {
     auto printer = OpenSystemPrinter();
     unsetenv("TOME_PRINTER");
     EXPECT_EQ(printer->Status(), printer_status::Ready);
+    ASSERT_TRUE(printer->BeginJob("title"));
     Send(*printer, "abc");
+    ASSERT_TRUE(printer->EndJob());
     EXPECT_EQ(ReadWhole(path), "abc");
 }
 

@@ -69,10 +69,13 @@ def test_no_color_gives_the_monochrome_screen():
         assert "reverse" in cells[0][0][3] and "reverse" in cells[24][40][3]
         assert "reverse" not in cells[5][2][3]
         assert all(fg is None and bg is None for row in cells for _, fg, bg, _ in row)
-        # Alt-C does nothing on a monochrome screen.
-        pane.keys("M-c")
-        time.sleep(0.3)
-        assert pane.cells() == cells
+        # Alt-C does nothing on a monochrome screen: once the Down after it has moved the
+        # page, the bars are as they were.
+        pane.keys("M-c", "Down")
+        pane.wait_for(page_at(2))
+        after = pane.cells()
+        assert after[0] == cells[0], after[0]
+        assert [c[1:] for c in after[24]] == [c[1:] for c in cells[24]], after[24]
         pane.keys("q")
         assert pane.exit_status() == 0
 

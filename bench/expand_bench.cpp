@@ -1,8 +1,8 @@
 // Expanding every line of a packed document of the greatest line count, 16,800 lines.
+#include "bench_data.h"
 #include "document/document_image.h"
 #include "document/line_access.h"
 #include "document_packer.h"
-#include "bench_data.h"
 #include "source_reader.h"
 
 #include <benchmark/benchmark.h>

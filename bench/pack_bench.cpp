@@ -1,6 +1,6 @@
 // Packing speed and the packed size of the GNU GPL version 3, alone and three times over.
-#include "document_packer.h"
 #include "bench_data.h"
+#include "document_packer.h"
 #include "source_reader.h"
 
 #include <benchmark/benchmark.h>

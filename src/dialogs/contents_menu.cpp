@@ -168,7 +168,7 @@ void TypeLetter(Reader& reader, int count, std::uint8_t c) {
     MenuState& menu = reader.menu;
     if (menu.TypedLetters.Size() >= TypedLettersCapacity)
         return;
-    WriteHere(reader.screen, std::string_view(reinterpret_cast<const char*>(&c), 1));
+    WriteHere(reader.screen, ByteText(c));
     menu.TypedLetters.Append(c);
     menu.MenuSelection = static_cast<std::uint8_t>(
         BestMatch(reader.image, count, menu.TypedLetters.View(), menu.MenuSelection));

@@ -62,10 +62,6 @@ void SendChecked(Reader& reader, PrintJob& job, std::string_view bytes) {
     CheckWrite(reader.output, job.pendingError);
 }
 
-std::string_view CharText(const std::uint8_t& c) {
-    return {reinterpret_cast<const char*>(&c), 1};
-}
-
 // Ends a page that another follows: six line ends on the laser kind, a form feed on the
 // dot matrix kind.
 void EndPage(Reader& reader, PrintJob& job) {
@@ -74,7 +70,7 @@ void EndPage(Reader& reader, PrintJob& job) {
             SendChecked(reader, job, LineEnd);
     } else {
         std::uint8_t ff = FormFeed;
-        SendChecked(reader, job, CharText(ff));
+        SendChecked(reader, job, ByteText(ff));
     }
 }
 
@@ -163,7 +159,7 @@ void PrintChar(Reader& reader, PrintJob& job, std::uint8_t c) {
     case Tilde:
         break;
     default:
-        SendBytes(reader, job, CharText(c));
+        SendBytes(reader, job, ByteText(c));
         break;
     }
     // A failed character is not reported and does not stop the job.

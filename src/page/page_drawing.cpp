@@ -2,6 +2,7 @@
 #include "page/page_drawing.h"
 
 #include "document/document_image.h"
+#include "support/whole_number.h"
 
 #include <algorithm>
 #include <string_view>
@@ -122,9 +123,7 @@ void DrawBottomBar(Reader& reader) {
     unsigned last = LinesAbove(view) + view.ScreenRows - 2u;
     if (last > view.LineCount)
         last = view.LineCount;
-    // last / LineCount * 100 to the nearest whole number, a half upward, in exact arithmetic
-    // so that a true half such as 57.5 never comes out as 57.
-    unsigned percent = view.LineCount ? (last * 200 + view.LineCount) / (2u * view.LineCount) : 100;
+    unsigned percent = view.LineCount ? PercentHalfUp(last, view.LineCount) : 100;
     WriteAt(screen, 4, view.ScreenRows, view.BarColour,
             NumberText(last, 5) + NumberText(percent, 4) + "%");
 

@@ -1,6 +1,7 @@
 #include "platform/cups_printer.h"
 
 #include "platform/posix_io.h"
+#include "support/cp437.h"
 
 #include <cups/cups.h>
 #include <dlfcn.h>

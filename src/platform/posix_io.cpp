@@ -25,19 +25,6 @@ bool SigpipePending() {
     return sigismember(&pending, SIGPIPE) == 1;
 }
 
-void AppendUtf8(std::string& out, char32_t u) {
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
-
 } // namespace
 
 SigpipeHold::SigpipeHold() {
@@ -56,37 +43,29 @@ SigpipeHold::~SigpipeHold() {
     pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    SigpipeHold hold;
+bool WriteEvery(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             return false;
-        }
-        data += n;
+        bytes += n;
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+    SigpipeHold hold;
+    return WriteEvery(fd, data, size);
 }
 
 std::optional<std::string> PathFromName(std::string_view name) {
     if (name.find('\0') != std::string_view::npos)
         return std::nullopt;
     return Utf8FromCp437(name);
-}
-
-std::string Utf8FromCp437(std::string_view text) {
-    std::string out;
-    for (char ch : text) {
-        auto c = static_cast<std::uint8_t>(ch);
-        if (c < 0x80)
-            out += ch;
-        else
-            AppendUtf8(out, Cp437ToUnicode(c));
-    }
-    return out;
 }
 
 } // namespace tome

@@ -26,13 +26,13 @@ class SigpipeHold {
 };
 
 // Writes all bytes to fd, going on after interrupts and short writes; false on an error.
+// Async-signal-safe, so the terminal can be put back from a signal handler.
+bool WriteEvery(int fd, const void* data, std::size_t size);
+// WriteEvery with SIGPIPE held: a reader that went away is an error, not the program's end.
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
 
 // A typed name (code page 437 bytes) as a Linux path: bytes above 127 become the UTF-8 of
 // their glyphs. None for a name holding a zero byte.
 std::optional<std::string> PathFromName(std::string_view name);
-
-// Code page 437 text as UTF-8, for names handed to other programs.
-std::string Utf8FromCp437(std::string_view text);
 
 } // namespace tome

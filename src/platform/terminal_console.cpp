@@ -5,7 +5,9 @@
 #include "platform/terminal_console.h"
 
 #include "platform/exit_cleanup.h"
+#include "platform/posix_io.h"
 #include "platform/terminfo.h"
+#include "support/cp437.h"
 
 #include <algorithm>
 #include <cctype>
@@ -151,16 +153,9 @@ struct sigaction previousActions[NSIG];
 // A stack of its own, so a crash from a stack overflow still puts the terminal back.
 alignas(16) char signalStack[64 * 1024];
 
+// A hung-up terminal takes nothing more; what it did not take is dropped.
 void WriteAll(const char* text, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = write(STDOUT_FILENO, text, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return; // a hung-up terminal takes nothing more
-        text += n;
-        length -= static_cast<std::size_t>(n);
-    }
+    WriteEvery(STDOUT_FILENO, text, length);
 }
 
 // Async-signal-safe: puts the terminal back once, from a handler or at a normal end.

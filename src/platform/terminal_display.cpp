@@ -84,25 +84,4 @@ char32_t GlyphFor(std::uint8_t c, const std::function<bool(char32_t)>& canShow) 
     return static_cast<unsigned char>(AsciiLookAlike(c));
 }
 
-std::string Utf8Of(char32_t u) {
-    std::string bytes;
-    auto put = [&](char32_t b) { bytes += static_cast<char>(b); };
-    if (u < 0x80) {
-        put(u);
-    } else if (u < 0x800) {
-        put(0xC0 | (u >> 6));
-        put(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        put(0xE0 | (u >> 12));
-        put(0x80 | ((u >> 6) & 0x3F));
-        put(0x80 | (u & 0x3F));
-    } else {
-        put(0xF0 | (u >> 18));
-        put(0x80 | ((u >> 12) & 0x3F));
-        put(0x80 | ((u >> 6) & 0x3F));
-        put(0x80 | (u & 0x3F));
-    }
-    return bytes;
-}
-
 } // namespace tome

@@ -64,7 +64,4 @@ char AsciiLookAlike(std::uint8_t c);
 // (canShow), else its ASCII look-alike. Code 0 shows as a blank.
 char32_t GlyphFor(std::uint8_t c, const std::function<bool(char32_t)>& canShow);
 
-// The UTF-8 bytes of a character.
-std::string Utf8Of(char32_t u);
-
 } // namespace tome

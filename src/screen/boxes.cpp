@@ -22,10 +22,6 @@ int CellOffset(const ScreenState& screen, int column, int row) {
     return index;
 }
 
-std::string_view OneChar(const std::uint8_t& c) {
-    return {reinterpret_cast<const char*>(&c), 1};
-}
-
 // right - left + 1 cells, none for an empty rectangle.
 std::size_t Width(int left, int right) {
     return static_cast<std::size_t>(std::max(0, right - left + 1));
@@ -97,16 +93,16 @@ void DrawFrame(ScreenState& screen, int left, int top, int right, int bottom,
     std::uint8_t a = MakeAttr(foreground, background);
     std::string line =
         CharRow(static_cast<std::size_t>(std::max(0, right - left - 1)), f.horizontal);
-    WriteAt(screen, left, top, a, OneChar(f.topLeft));
+    WriteAt(screen, left, top, a, ByteText(f.topLeft));
     WriteAt(screen, left + 1, top, a, line);
-    WriteAt(screen, right, top, a, OneChar(f.topRight));
+    WriteAt(screen, right, top, a, ByteText(f.topRight));
     for (int row = top + 1; row <= bottom - 1; ++row) {
-        WriteAt(screen, left, row, a, OneChar(f.vertical));
-        WriteAt(screen, right, row, a, OneChar(f.vertical));
+        WriteAt(screen, left, row, a, ByteText(f.vertical));
+        WriteAt(screen, right, row, a, ByteText(f.vertical));
     }
-    WriteAt(screen, left, bottom, a, OneChar(f.bottomLeft));
+    WriteAt(screen, left, bottom, a, ByteText(f.bottomLeft));
     WriteAt(screen, left + 1, bottom, a, line);
-    WriteAt(screen, right, bottom, a, OneChar(f.bottomRight));
+    WriteAt(screen, right, bottom, a, ByteText(f.bottomRight));
 }
 
 void DrawBox(ScreenState& screen, int left, int top, int right, int bottom, std::uint8_t foreground,

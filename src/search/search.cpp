@@ -3,6 +3,7 @@
 
 #include "dialogs/prompt_dialogs.h"
 #include "page/page_drawing.h"
+#include "support/whole_number.h"
 
 #include <algorithm>
 #include <array>
@@ -106,7 +107,7 @@ unsigned ProgressFigure(int line, const LineRange& range) {
     int count = range.last - range.first + 1;
     if (done <= 0 || count <= 0)
         return 0;
-    return static_cast<unsigned>((200 * done + count) / (2 * count));
+    return PercentHalfUp(static_cast<unsigned>(done), static_cast<unsigned>(count));
 }
 
 // Gives MatchColour to the cells on which the page drawing shows characters `position` to
@@ -133,7 +134,7 @@ void MarkMatch(Reader& reader, std::uint16_t n, int row, int position, int lengt
             if (t + k >= first && t + k < end && col >= 1 && col <= RowWidth) {
                 std::uint8_t ch = ScreenCharAt(reader.screen, col, row);
                 WriteAt(reader.screen, col, row, view.MatchColour,
-                        std::string_view(reinterpret_cast<const char*>(&ch), 1));
+                        ByteText(ch));
             }
         }
         t += width;

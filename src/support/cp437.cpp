@@ -293,4 +293,41 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t u) {
     return std::nullopt;
 }
 
+void AppendUtf8(std::string& out, char32_t u) {
+    auto put = [&](char32_t b) { out += static_cast<char>(b); };
+    if (u < 0x80) {
+        put(u);
+    } else if (u < 0x800) {
+        put(0xC0 | (u >> 6));
+        put(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        put(0xE0 | (u >> 12));
+        put(0x80 | ((u >> 6) & 0x3F));
+        put(0x80 | (u & 0x3F));
+    } else {
+        put(0xF0 | (u >> 18));
+        put(0x80 | ((u >> 12) & 0x3F));
+        put(0x80 | ((u >> 6) & 0x3F));
+        put(0x80 | (u & 0x3F));
+    }
+}
+
+std::string Utf8Of(char32_t u) {
+    std::string bytes;
+    AppendUtf8(bytes, u);
+    return bytes;
+}
+
+std::string Utf8FromCp437(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        auto c = static_cast<std::uint8_t>(ch);
+        if (c < 0x80)
+            out += ch;
+        else
+            AppendUtf8(out, Cp437ToUnicode(c));
+    }
+    return out;
+}
+
 } // namespace tome

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace tome {
 
@@ -13,5 +15,12 @@ char32_t Cp437ToUnicode(std::uint8_t c);
 // The code whose glyph is u, if code page 437 has one. Plain ASCII maps to itself, so
 // control characters 1 to 31 and 127 come back as those codes only for their glyphs.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t u);
+
+// Appends the UTF-8 bytes of u.
+void AppendUtf8(std::string& out, char32_t u);
+std::string Utf8Of(char32_t u);
+
+// Code page 437 text as UTF-8: ASCII as it is, the codes above 127 as their glyphs.
+std::string Utf8FromCp437(std::string_view text);
 
 } // namespace tome

@@ -9,6 +9,11 @@
 
 namespace tome {
 
+// One byte as a text of one character, for the functions that take text.
+inline std::string_view ByteText(const std::uint8_t& c) {
+    return {reinterpret_cast<const char*>(&c), 1};
+}
+
 // Byte string of at most N characters (N <= 255). The layout is a length byte followed by
 // the characters, the same as a String[N] field of the document header.
 template <std::size_t N> struct FixedString {

@@ -12,4 +12,10 @@ namespace tome {
 // give no number.
 std::optional<std::int64_t> ReadWholeNumber(std::string_view text, bool skipSpaces);
 
+// part / whole * 100 to the nearest whole number, a half upward, in exact arithmetic so that
+// a true half such as 57.5 never comes out as 57. whole must not be 0.
+constexpr unsigned PercentHalfUp(unsigned part, unsigned whole) {
+    return (200 * part + whole) / (2 * whole);
+}
+
 } // namespace tome

@@ -348,7 +348,7 @@ std::string PackLine(std::string_view line, const PhraseIndex& index) {
         ForEachMatch(s, n, i, index, [&](std::size_t length, std::size_t slot) {
             if (take == 1 && suffix[i + length] + 1 == suffix[i]) {
                 take = length;
-                code = 127 + slot;
+                code = FirstPhraseCode + slot;
             }
         });
         packed.push_back(take == 1 ? line[i] : static_cast<char>(code));

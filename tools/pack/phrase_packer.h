@@ -1,6 +1,8 @@
 // Phrase selection and optimal packing of document lines against a phrase table.
 #pragma once
 
+#include "document/document_image.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +12,11 @@
 
 namespace tome {
 
-constexpr std::size_t MaxPhraseCount = 128;
+// The phrase table's slots: one per phrase code, each holding up to six characters.
+constexpr std::size_t MaxPhraseCount = LastPhraseCode - FirstPhraseCode + 1;
 constexpr std::size_t ShortestPhrase = 2;
-constexpr std::size_t LongestPhrase = 6;
+constexpr std::size_t LongestPhrase = PhraseSlotSize - 1;
+static_assert(MaxPhraseCount * PhraseSlotSize == PhraseTableSize);
 
 // A byte that may stand in a phrase: printable, and neither tab, tilde nor a style code.
 inline bool IsPhraseCharacter(std::uint8_t c) {

@@ -22,26 +22,6 @@ struct SourceChar {
 
 using SourceText = std::vector<SourceChar>;
 
-std::string Utf8(char32_t code) {
-    std::string out;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return out;
-}
-
 std::string Hex(std::uint32_t value, int digits) {
     constexpr char Digits[] = "0123456789ABCDEF";
     std::string out(static_cast<std::size_t>(digits), '0');
@@ -66,7 +46,7 @@ std::string Describe(const SourceChar& c) {
     if (!visible)
         return code;
     out.push_back('\'');
-    out.append(Utf8(c.code));
+    AppendUtf8(out, c.code);
     out.append("' (");
     out.append(code);
     out.push_back(')');

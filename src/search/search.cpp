@@ -133,8 +133,7 @@ void MarkMatch(Reader& reader, std::uint16_t n, int row, int position, int lengt
             int col = d + k - view.ColumnOffset + 1;
             if (t + k >= first && t + k < end && col >= 1 && col <= RowWidth) {
                 std::uint8_t ch = ScreenCharAt(reader.screen, col, row);
-                WriteAt(reader.screen, col, row, view.MatchColour,
-                        ByteText(ch));
+                WriteAt(reader.screen, col, row, view.MatchColour, ByteText(ch));
             }
         }
         t += width;

@@ -18,21 +18,15 @@ void ExpandLine(const DocumentImage& image, std::uint16_t n, LineBuffer& result,
     result.Clear();
     if (n == 0 || n > LineCount(image))
         return;
-    const std::uint8_t* body = image.body;
-    std::size_t p = LineStart(image, n);
-    bool packing = PackingOn(image);
-    bool literalLine = packing && body[p] == LiteralMark;
-    if (literalLine)
-        ++p;
     // Validation guarantees a carriage return before the end of the body.
-    for (; p < BodySize && body[p] != CarriageReturn && !result.Full(); ++p) {
-        std::uint8_t c = body[p];
-        if (c == TabByte)
-            result.AppendRepeated(' ', 8);
-        else if (packing && !literalLine && InCodeSet(image.phraseCodes, c))
-            result.Append(Phrase(image, c));
-        else if (keepStyles || !InCodeSet(image.styleCodes, c))
-            result.Append(c);
+    for (LineDecoder line = DecodeStoredLine(image, n); !line.AtEnd() && !result.Full();
+         line.Next()) {
+        if (line.Kind() == LineElementKind::Style) {
+            if (keepStyles)
+                result.Append(line.Byte());
+        } else {
+            result.Append(line.Text());
+        }
     }
 }
 

@@ -14,10 +14,9 @@ using LineBuffer = FixedString<LineCapacity>;
 // What one byte of a stored line stands for.
 enum class LineElementKind : std::uint8_t { Character, Tab, Phrase, Style, Mark };
 
-// Walks the elements of one stored line: the one decoder behind the page drawing, the
-// search marks and every other reader of a line's elements. A tilde that a phrase holds is a
-// character like any other; the line's own byte 126 is the hidden mark, which shows nothing
-// and takes no column.
+// Walks the elements of one stored line: the one decoder behind the line expansion, the page
+// drawing and every other reader of lines. A tilde that a phrase holds is a visible character;
+// the line's own byte 126 is the hidden mark, which shows nothing and takes no column.
 struct LineDecoder {
     const DocumentImage* image = nullptr;
     std::size_t p = 0; // body offset of the element in hand
@@ -57,9 +56,10 @@ struct LineDecoder {
 // A decoder on the first element of line n (1 to the line count), past a literal line's mark.
 LineDecoder DecodeStoredLine(const DocumentImage& image, std::uint16_t n);
 
-// Sets result to line n's text: tabs as eight blanks, phrases written out, style codes kept
-// when keepStyles is on, dropped otherwise; tildes always kept. A line number above the line
-// count gives the empty string. Appending stops at 255 characters.
+// Sets result to line n's text as it shows: tabs as eight blanks, phrases written out (a
+// tilde among them stays), hidden marks dropped, style codes kept when keepStyles is on and
+// dropped otherwise. A line number above the line count gives the empty string. Appending
+// stops at 255 characters.
 void ExpandLine(const DocumentImage& image, std::uint16_t n, LineBuffer& result, bool keepStyles);
 
 // First and last line of the section that holds firstShownLine; lines before the first

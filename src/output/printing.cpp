@@ -156,8 +156,6 @@ void PrintChar(Reader& reader, PrintJob& job, std::uint8_t c) {
     case 188:
         SendBytes(reader, job, " ");
         break;
-    case Tilde:
-        break;
     default:
         SendBytes(reader, job, ByteText(c));
         break;

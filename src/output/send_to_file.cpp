@@ -179,9 +179,7 @@ void WriteRangeToFile(Reader& reader, NameKind kind) {
         ExpandOutputLine(reader, static_cast<std::uint16_t>(n));
         output.WriteFailed = false;
         for (std::size_t i = 0; i < reader.LineBuf.Size() && !output.WriteFailed; ++i) {
-            std::uint8_t c = reader.LineBuf[i];
-            if (c != Tilde)
-                PutByte(out, FileByte(c));
+            PutByte(out, FileByte(reader.LineBuf[i]));
             CheckWrite(output, out.pendingError);
         }
         if (!output.WriteFailed) {

@@ -111,33 +111,19 @@ unsigned ProgressFigure(int line, const LineRange& range) {
 }
 
 // Gives MatchColour to the cells on which the page drawing shows characters `position` to
-// `position + length - 1` (from 1) of line n's expanded text, drawn on `row`: the same cells
-// DrawLine puts them on. Characters scrolled off either edge get no mark.
+// `position + length - 1` (from 1) of line n's expanded text, drawn on `row`. That text holds
+// neither style codes nor hidden marks, so its character i stands in display column
+// LeftMargin + i, as DrawLine puts it; characters scrolled off either edge get no mark.
 void MarkMatch(Reader& reader, std::uint16_t n, int row, int position, int length) {
-    const DocumentImage& image = reader.image;
     const ViewState& view = reader.view;
     if (n == 0 || n > view.LineCount || length <= 0)
         return;
-    const int first = position - 1; // 0-based span [first, end) of the expanded text
-    const int end = first + length;
-    int t = 0;                 // index in the expanded text of the element in hand
-    int d = LeftMargin(image); // its display column
-    for (LineDecoder line = DecodeStoredLine(image, n); !line.AtEnd() && t < end; line.Next()) {
-        // The expanded text keeps the hidden mark, which takes no display column.
-        if (line.Kind() == LineElementKind::Mark) {
-            ++t;
-            continue;
+    for (int i = position - 1; i < position - 1 + length; ++i) {
+        int col = LeftMargin(reader.image) + i - view.ColumnOffset + 1;
+        if (col >= 1 && col <= RowWidth) {
+            std::uint8_t ch = ScreenCharAt(reader.screen, col, row);
+            WriteAt(reader.screen, col, row, view.MatchColour, ByteText(ch));
         }
-        int width = static_cast<int>(line.Text().size());
-        for (int k = 0; k < width; ++k) {
-            int col = d + k - view.ColumnOffset + 1;
-            if (t + k >= first && t + k < end && col >= 1 && col <= RowWidth) {
-                std::uint8_t ch = ScreenCharAt(reader.screen, col, row);
-                WriteAt(reader.screen, col, row, view.MatchColour, ByteText(ch));
-            }
-        }
-        t += width;
-        d += width;
     }
 }
 

@@ -15,20 +15,20 @@ std::string Expand(const TestImage& t, std::uint16_t n, bool keepStyles) {
 
 TEST(ExpandLine, ElementsOfALine) {
     DocumentPlan plan;
-    plan.phrases = {"the ", "ing"};
+    plan.phrases = {"the ", "ing", "~/"};
     plan.lines = {
         "a\tb", // 1: tab is always eight blanks
         "\x7f"
-        "cat s\x80\x10!\x11~", // 2: phrases, style codes, tilde
-        "\x01\x7f\x80\x06x",   // 3: literal line
-        "",                    // 4: empty
-        "\x01",                // 5: only the literal mark
-        "x\x01y\xff",          // 6: a later byte 1 and byte 255 are characters
+        "cat s\x80\x10!\x11~\x81", // 2: phrases, style codes, the mark, a phrase's tilde
+        "\x01\x7f\x80\x06~x",      // 3: literal line, the mark still hidden
+        "",                        // 4: empty
+        "\x01",                    // 5: only the literal mark
+        "x\x01y\xff",              // 6: a later byte 1 and byte 255 are characters
     };
     TestImage t = BuildImage(plan);
     EXPECT_EQ(Expand(t, 1, false), "a        b");
-    EXPECT_EQ(Expand(t, 2, false), "the cat sing!~");
-    EXPECT_EQ(Expand(t, 2, true), "the cat sing\x10!\x11~");
+    EXPECT_EQ(Expand(t, 2, false), "the cat sing!~/");
+    EXPECT_EQ(Expand(t, 2, true), "the cat sing\x10!\x11~/");
     EXPECT_EQ(Expand(t, 3, false), "\x7f\x80x");
     EXPECT_EQ(Expand(t, 3, true), "\x7f\x80\x06x");
     EXPECT_EQ(Expand(t, 4, false), "");

@@ -1,9 +1,10 @@
 """The reader in a real terminal: first screen, glyphs, colours, keys, exit codes."""
 
+import os
 import subprocess
 
 from fixtures import numbered_lines, pack
-from tmux_harness import BEFORE_MARK, Pane, Suite, colours_of, reader_path
+from tmux_harness import BEFORE_MARK, Pane, Suite, colours_of, reader_path, scratch_folder
 
 READER = reader_path()
 
@@ -110,6 +111,44 @@ def test_packed_and_unpacked_screens_are_identical():
             pane.close()
 
 
+def test_a_tilde_shows_is_written_and_printed():
+    folder = scratch_folder()
+    printed = os.path.join(folder, "printed")
+    written = os.path.join(folder, "w.txt")
+    doc = pack(READER, "@title Tildes\nlt~obsolete.m4\nhttp://example.org/~user/\n"
+               "caf\u00e9 ~ na{~}me\n", name="tildes")
+    with Pane(doc, env={"TOME_PRINTER": printed}, cwd=folder) as pane:
+        screen = pane.wait_text("lt~obsolete.m4")
+        assert screen[2].rstrip() == "http://example.org/~user/", screen[2]
+        assert screen[3].rstrip() == "caf\u00e9 ~ name", screen[3]  # the mark stays hidden
+        pane.type("t")
+        pane.wait_text("<W>hole manuscript")
+        pane.type("w")
+        pane.wait_text("Filename to send to:")
+        pane.type("w.txt")
+        pane.keys("Enter")
+        pane.wait_for(lambda s: "<Q>uit" in s[24] and os.path.exists(written))
+        pane.type("p")
+        pane.wait_text("<H>ewlett Packard")
+        pane.type("e")
+        pane.wait_text("<W>hole manuscript")
+        pane.type("w")
+        pane.wait_text("Printing page length:")
+        pane.keys("Enter")
+        pane.wait_text("Pause after each page")
+        pane.type("n")
+        pane.wait_for(lambda s: "<Q>uit" in s[24])
+        pane.type("q")
+        assert pane.exit_status() == 0
+    with open(written, "rb") as f:
+        text = f.read()
+    assert b"lt~obsolete.m4\r\nhttp://example.org/~user/\r\ncaf\x82 ~ name\r\n" in text, text
+    with open(printed, "rb") as f:
+        paper = f.read()
+    for line in (b"lt~obsolete.m4\r\n", b"http://example.org/~user/\r\n", b"caf\x82 ~ name\r\n"):
+        assert line in paper, paper
+
+
 def test_alt_c_cycles_the_scheme():
     with Pane(READER) as pane:
         first_page(pane)
@@ -163,6 +202,7 @@ if __name__ == "__main__":
         test_colours_of_two_schemes,
         test_scrolling_keys,
         test_packed_and_unpacked_screens_are_identical,
+        test_a_tilde_shows_is_written_and_printed,
         test_alt_c_cycles_the_scheme,
         test_q_ends_with_status_0_and_the_screen_back,
         test_ctrl_c_ends_with_status_255_and_the_screen_back,

@@ -43,17 +43,19 @@ TEST(SetOutputRange, Choices) {
     }
 }
 
-TEST(ExpandOutputLine, MarginInFrontStylesKeptCutAt255) {
+TEST(ExpandOutputLine, MarginInFrontStylesKeptMarksDroppedCutAt255) {
     DocumentPlan plan;
     plan.margin = 3;
+    plan.phrases = {"~"};
     plan.lines = {"a\x06"
-                  "b~\tc",
+                  "b~\t\x7f"
+                  "c",
                   std::string(254, 'x')};
     TestReader t(plan);
     ASSERT_TRUE(t.Start());
     ExpandOutputLine(t.reader, 1);
     EXPECT_EQ(t.reader.LineBuf.Str(), "   a\x06"
-                                      "b~        c");
+                                      "b        ~c");
     ExpandOutputLine(t.reader, 2);
     EXPECT_EQ(t.reader.LineBuf.Str(), "   " + std::string(252, 'x'));
 }

@@ -143,10 +143,22 @@ TEST_F(TomePack, ReplacesAnExistingOutputWhole) {
 }
 
 TEST_F(TomePack, WarningsAndSourceOptions) {
+    // Without phrases a visible tilde cannot be stored: an error, or "-" with --lossy.
+    EXPECT_EQ(Pack("x\na~b\n", {"--no-pack"}), 1);
+    EXPECT_NE(err_.str().find("doc.tome:2: ~ is stored through a phrase slot"), std::string::npos)
+        << err_.str();
     ASSERT_EQ(Pack("a~b\n中\n", {"--lossy", "--no-pack"}), 0);
-    EXPECT_EQ(err_.str(), Path("doc.tome") + ":1: warning: ~ is the hidden mark: it takes no "
-                                             "column and will not show, in files or on paper\n");
+    EXPECT_EQ(err_.str(), "");
     EXPECT_NE(out_.str().find(", not packed\n"), std::string::npos) << out_.str();
+    // Plain forms are counted in the summary; --strict refuses them.
+    ASSERT_EQ(Pack("\u201Cquoted\u201D \u00A9 2024\n"), 0) << err_.str();
+    EXPECT_NE(out_.str().find(" used, 3 characters in plain form, packing saved"),
+              std::string::npos)
+        << out_.str();
+    EXPECT_EQ(Pack("\u201Cquoted\u201D\n", {"--strict"}), 1);
+    EXPECT_NE(err_.str().find("doc.tome:1: column 1: '\u201C' (U+201C) is not in code page 437"),
+              std::string::npos)
+        << err_.str();
     ASSERT_EQ(Pack("\x82t\x82\n", {"--encoding=cp437"}), 0) << err_.str();
     EXPECT_EQ(Pack("\x82t\x82\n"), 1);
 }

@@ -33,7 +33,9 @@ constexpr std::string_view MixedSource =
     "☺ begins with byte one, so it must stay literal\n"
     "The reader shows the lines of the document, and the lines of the document\n"
     "are packed with phrases: the phrases of the document are chosen for it.\n"
-    "\tA tab, a {i}style{/i}, a hidden~mark and a brace {{ in one line.\n"
+    "\tA tab, a {i}style{/i}, a hidden{~}mark and a brace {{ in one line.\n"
+    "A ~ that shows: http://example.org/~user/ and lt~obsolete.m4\n"
+    "Café ~ ╔ and ~{~}~ beside accented letters, and a mark {~}\n"
     "@section Second part\n"
     "\n"
     "Byte 255 stays a character:\u00A0and so does a later ☺ byte one.\n"
@@ -64,16 +66,23 @@ TEST(PackDocument, EveryLineExpandsBackToItsText) {
     ASSERT_TRUE(ValidateImage(image, fault)) << fault;
     ASSERT_EQ(LineCount(image), document.lines.size());
     for (std::size_t n = 1; n <= document.lines.size(); ++n) {
-        std::string text = document.lines[n - 1].bytes;
-        std::string shown;
-        for (char c : text)
-            shown += c == '\t' ? std::string(8, ' ') : std::string(1, c);
+        std::string shown = ShownText(document.lines[n - 1].bytes);
         EXPECT_EQ(Expand(image, n, true), shown) << "line " << n;
         EXPECT_EQ(Expand(image, n, false), WithoutStyles(shown)) << "line " << n;
     }
     EXPECT_LT(packed.bodyBytes, packed.textBytes * 8 / 10);
     EXPECT_EQ(packed.literalLines, 4u);
     EXPECT_FALSE(VerifyPackedImage(packed.raw, document));
+    EXPECT_EQ(Expand(image, 8, false),
+              "A ~ that shows: http://example.org/~user/ and lt~obsolete.m4");
+    EXPECT_EQ(Expand(image, 9, false),
+              "Caf\x82 ~ \xC9 and ~~ beside accented letters, and a mark ");
+    // The tilde, the e acute and the box corner each have a one-character phrase at the end.
+    EXPECT_EQ(packed.characterSlots, 3u);
+    std::string slots;
+    for (std::size_t c = packed.phraseCount - 3; c < packed.phraseCount; ++c)
+        slots += Phrase(image, static_cast<std::uint8_t>(FirstPhraseCode + c));
+    EXPECT_EQ(slots, "~\x82\xC9");
 
     // Literal lines carry the mark, every other line starts with a character or a phrase.
     for (std::size_t n = 1; n <= document.lines.size(); ++n) {
@@ -87,7 +96,7 @@ TEST(PackDocument, EveryLineExpandsBackToItsText) {
 TEST(PackDocument, PhrasesHoldTwoToSixPlainCharacters) {
     std::string source;
     for (int i = 0; i < 400; ++i)
-        source += "{b}~\tabcdefghij{/b} abcdefghij " + std::to_string(i % 7) + "\n";
+        source += "{b}{~}\tabcdefghij{/b} abcdefghij " + std::to_string(i % 7) + "\n";
     SourceDocument document = MustRead(source);
     PackedDocument packed;
     ASSERT_FALSE(PackDocument(document, {}, packed));
@@ -102,6 +111,50 @@ TEST(PackDocument, PhrasesHoldTwoToSixPlainCharacters) {
             EXPECT_TRUE(IsPhraseCharacter(static_cast<std::uint8_t>(ch))) << phrase;
     }
     EXPECT_FALSE(VerifyPackedImage(packed.raw, document));
+}
+
+// A visible tilde needs a phrase slot, and so does each byte above 127 of its line: the
+// first line whose slots no longer fit, or any such line without packing, is refused, or
+// with lossy gets "-" for its tildes.
+TEST(PackDocument, VisibleTildesGoThroughPhraseSlots) {
+    const std::string tilde(1, VisibleTilde);
+    SourceDocument full;
+    for (int b = FirstPhraseCode; b <= LastPhraseCode; ++b) // the last needs slot 129
+        full.lines.push_back({tilde + static_cast<char>(b), full.lines.size() + 1});
+    full.lines.push_back({"\x01" + tilde, full.lines.size() + 1}); // one more: byte 1 first
+
+    struct Case {
+        const char* what;
+        SourceDocument document;
+        PackOptions options;
+        std::size_t errorLine; // 0: packs
+        std::string lastLine;  // the last line as it shows after packing
+    };
+    SourceDocument plain;
+    plain.lines = {{"a" + tilde + "b", 1}, {"x", 2}};
+    const Case cases[] = {
+        {"fits", plain, {}, 0, "x"},
+        {"no packing", plain, {false, false}, 1, ""},
+        {"no packing, lossy", plain, {false, true}, 0, "x"},
+        {"slots run out", full, {}, 128, ""},
+        {"slots run out, lossy", full, {true, true}, 0, "\x01-"},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<Diagnostic> error = FitVisibleTildes(c.document, c.options);
+        PackedDocument packed;
+        if (!error)
+            error = PackDocument(c.document, c.options, packed);
+        EXPECT_EQ(error ? error->line : 0, c.errorLine);
+        if (error)
+            continue;
+        EXPECT_FALSE(VerifyPackedImage(packed.raw, c.document));
+        WritableImage image = BindRawImage(packed.raw.data());
+        EXPECT_EQ(Expand(image, c.document.lines.size(), true), c.lastLine);
+        if (c.options.packing) {
+            EXPECT_EQ(Expand(image, 1, true), ShownText(c.document.lines[0].bytes));
+        }
+    }
 }
 
 TEST(PackDocument, HeaderFields) {

@@ -87,14 +87,64 @@ TEST(ReadSource, DefaultsLineEndsAndTitleFromFileName) {
     EXPECT_EQ(TitleFromFileName(std::string(40, 'n')), std::string(30, 'n'));
 }
 
-TEST(ReadSource, TildeWarnsOncePerLine) {
-    Read read = ReadText("a~b~\nplain\n~\n");
-    ASSERT_FALSE(read.error);
-    EXPECT_EQ(read.document.lines[0].bytes, "a~b~");
-    ASSERT_EQ(read.warnings.size(), 2u);
-    EXPECT_EQ(read.warnings[0].line, 1u);
-    EXPECT_EQ(read.warnings[1].line, 3u);
-    EXPECT_NE(read.warnings[0].message.find("will not show"), std::string::npos);
+// How each kind of source character is stored, how many count as written in plain form,
+// and whether --strict refuses the line.
+TEST(ReadSource, MapsCharactersToCodePage437) {
+    struct Case {
+        const char* what;
+        std::string source; // one text line
+        std::string bytes;  // its stored bytes
+        std::size_t plain;  // characters written in their plain form
+    };
+    const std::string tilde(1, VisibleTilde);
+    const Case cases[] = {
+        {"byte-order mark skipped",
+         "\xEF\xBB\xBF"
+         "abc",
+         "abc", 0},
+        {"decomposed letter composed", "e\u0301t\u00E9", "\x82t\x82", 0},
+        {"decomposed letter without a code becomes its base", "s\u030C", "s", 1},
+        {"double quotes", "\u201Cx\u201D \u201E\u2033", "\"x\" \"\"", 4},
+        {"single quotes and primes", "\u2018it\u2019s\u2032", "'it's'", 3},
+        {"dashes and minus", "a\u2013b\u2014c\u2212d\u2010", "a-b-c-d-", 4},
+        {"ellipsis", "so\u2026", "so...", 1},
+        {"copyright, registered, trade mark", "\u00A9 \u00AE \u2122", "(c) (R) (TM)", 3},
+        {"other bullets", "\u2023\u25E6\u2043", "\xF9\xF9\xF9", 3},
+        {"no-break spaces", "a\u00A0b\u202Fc",
+         "a\xFF"
+         "b\xFF"
+         "c",
+         1},
+        {"soft hyphen and zero-width characters dropped", "a\u00ADb\u200Bc\u2060d\uFEFF", "abcd",
+         4},
+        {"Latin letters with marks the code page lacks", "\u0161\u0142\u0151\u010D\u0159", "slocr",
+         5},
+        {"letters the code page has stay", "\u00E9\u00F1\u00C5\u00DF", "\x82\xA4\x8F\xE1", 0},
+        {"compatibility forms", "\uFB01 x\u00B3 \u2009", "fi x3  ", 3},
+        {"visible tilde in a plain line", "lt~obsolete.m4", "lt" + tilde + "obsolete.m4", 0},
+        {"visible tilde among accented letters", "caf\u00E9/~user", "caf\x82/" + tilde + "user", 0},
+        {"hidden mark", "a{~}b~", "a~b" + tilde, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Read read = ReadText(c.source + "\n");
+        ASSERT_FALSE(read.error) << read.error->message;
+        EXPECT_EQ(read.document.lines[0].bytes, c.bytes);
+        EXPECT_EQ(read.document.plainForms, c.plain);
+        SourceOptions strict;
+        strict.strict = true;
+        Read refused = ReadText(c.source + "\n", strict);
+        EXPECT_EQ(refused.error.has_value(), c.plain != 0);
+        if (refused.error) {
+            EXPECT_NE(refused.error->message.find("is not in code page 437"), std::string::npos)
+                << refused.error->message;
+        }
+    }
+    // Directive texts take the plain forms too; a tilde there is the character itself.
+    Read title = ReadText("@title \u201CA\u201D ~x\nline\n");
+    ASSERT_FALSE(title.error);
+    EXPECT_EQ(title.document.title, "\"A\" ~x");
+    EXPECT_EQ(title.document.plainForms, 2u);
 }
 
 TEST(ReadSource, ConvertsUtf8ToCodePage437) {

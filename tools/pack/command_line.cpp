@@ -40,7 +40,10 @@ Pack the text document SOURCE into OUTPUT, a copy of the tome reader that shows 
   -o, --output=OUTPUT      the reader to write; it is replaced only once complete
       --reader=PATH        the reader to copy (default: the tome beside tome-pack)
       --encoding=ENCODING  read SOURCE as utf-8 (the default) or cp437
-      --lossy              write ? for characters code page 437 cannot store
+      --lossy              write ? for characters code page 437 cannot store (and - for
+                           a ~ that cannot be stored)
+      --strict             refuse characters code page 437 lacks even where they have a
+                           plain form (quotes, dashes, (c), letters without their marks)
       --no-pack            store the lines as they are, without phrase packing
       --from-image=IMAGE   pack a raw document image of 102,418 bytes instead
       --dump-image=EXECUTABLE
@@ -59,8 +62,14 @@ SOURCE holds one document line per line of text. Directives stand on lines of th
   @section [LABEL]     the next line starts a section, with a contents menu entry when
                        it has a LABEL; labelled sections come first
   @@TEXT               a text line that begins with @TEXT
-In text lines {b}...{/b} is bold, {i}...{/i} italic, {u}...{/u} underline and {{ a
-brace; a tab shows as eight blanks and ~ is a hidden mark.
+In text lines {b}...{/b} is bold, {i}...{/i} italic, {u}...{/u} underline, {{ a brace
+and {~} a hidden mark, which shows nothing; a tab shows as eight blanks. A ~ shows as ~.
+
+SOURCE is composed (NFC) and a leading byte-order mark is skipped. Characters that code
+page 437 lacks are written in their plain form where they have one: quotes as ' and ",
+dashes as -, ... for an ellipsis, (c) (R) (TM), other bullets as the bullet, letters with
+marks as the letter; soft hyphens and zero-width characters are dropped. The summary says
+how many characters were written so.
 
 Limits: 16,800 lines, 64,512 body bytes once packed, 140 sections of which 56 labelled,
 255 characters a line (tabs as eight), a title of 30, headings and labels of 40, info
@@ -153,7 +162,9 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
         else if (name == "--version")
             options.version = true;
         else if (name == "--lossy")
-            options.sourceOptions.lossy = true;
+            options.sourceOptions.lossy = options.packOptions.lossy = true;
+        else if (name == "--strict")
+            options.sourceOptions.strict = true;
         else if (name == "--no-pack")
             options.packOptions.packing = false;
         else
@@ -234,13 +245,15 @@ std::string Counted(std::size_t count, std::string_view thing) {
 }
 
 std::string Summary(const std::string& output, const DocumentImage& image,
-                    const PackedDocument* packed) {
+                    const PackedDocument* packed, std::size_t plainForms) {
     std::string summary = output + ": " + Counted(LineCount(image), "line") + ", " +
                           Counted(SectionCount(image), "section") + ", " +
                           GroupedNumber(BodyBytesUsed(image)) + " of " + GroupedNumber(BodySize) +
                           " body bytes used";
     if (!packed)
         return summary;
+    if (plainForms != 0)
+        summary += ", " + Counted(plainForms, "character") + " in plain form";
     if (!PackingOn(image))
         return summary + ", not packed";
     std::size_t saved =
@@ -304,6 +317,7 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
 
     std::vector<std::uint8_t> raw;
     PackedDocument packed;
+    std::size_t plainForms = 0;
     if (!options.fromImage.empty()) {
         if (int status = LoadRawImage(options, raw, err))
             return status;
@@ -320,12 +334,15 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
             err << FormatDiagnostic(options.source, {warning.line, "warning: " + warning.message})
                 << '\n';
         if (!error)
+            error = FitVisibleTildes(document, options.packOptions);
+        if (!error)
             error = PackDocument(document, options.packOptions, packed);
         if (error) {
             err << FormatDiagnostic(options.source, *error) << '\n';
             return 1;
         }
         raw = std::move(packed.raw);
+        plainForms = document.plainForms;
         if (auto fault = VerifyPackedImage(raw, document))
             return Fail(err, "the packed document fails its check (" + *fault +
                                  "); nothing was written");
@@ -337,7 +354,7 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
     if (auto fault = ReplaceFile(options.output, executable, mode))
         return Fail(err, *fault);
     out << Summary(options.output, BindRawImage(raw.data()),
-                   options.fromImage.empty() ? &packed : nullptr)
+                   options.fromImage.empty() ? &packed : nullptr, plainForms)
         << '\n';
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "document/line_access.h"
 #include "phrase_packer.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tome {
@@ -53,6 +55,8 @@ void WriteHeader(WritableImage& image, const SourceDocument& document, bool pack
 } // namespace
 
 bool NeedsLiteralLine(std::string_view bytes) {
+    if (bytes.find(VisibleTilde) != std::string_view::npos)
+        return false;
     if (!bytes.empty() && static_cast<std::uint8_t>(bytes[0]) == LiteralMark)
         return true;
     for (char c : bytes) {
@@ -68,10 +72,102 @@ std::string ShownText(std::string_view bytes) {
     for (char c : bytes) {
         if (c == static_cast<char>(TabByte))
             shown.append(8, ' ');
-        else
+        else if (c == VisibleTilde)
+            shown += static_cast<char>(Tilde);
+        else if (c != static_cast<char>(Tilde))
             shown += c;
     }
     return shown;
+}
+
+namespace {
+
+bool HasVisibleTilde(std::string_view bytes) {
+    return bytes.find(VisibleTilde) != std::string_view::npos;
+}
+
+// A byte of a line with a visible tilde that must go through a one-character phrase.
+bool NeedsSlot(std::string_view bytes, std::size_t i) {
+    auto b = static_cast<std::uint8_t>(bytes[i]);
+    return bytes[i] == VisibleTilde || (b >= FirstPhraseCode && b <= LastPhraseCode) ||
+           (i == 0 && b == LiteralMark);
+}
+
+// The phrase byte a slot holds for a line byte that needs one.
+std::uint8_t SlotByte(char c) {
+    return c == VisibleTilde ? Tilde : static_cast<std::uint8_t>(c);
+}
+
+// Adds the slots line needs to used; false, leaving used alone, when they do not all fit.
+bool AddSlots(std::string_view bytes, std::array<bool, 256>& used, std::size_t& count) {
+    std::array<bool, 256> added = used;
+    std::size_t total = count;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (!NeedsSlot(bytes, i))
+            continue;
+        std::uint8_t b = SlotByte(bytes[i]);
+        if (!added[b]) {
+            added[b] = true;
+            ++total;
+        }
+    }
+    if (total > MaxPhraseCount)
+        return false;
+    used = added;
+    count = total;
+    return true;
+}
+
+// Packs a line with a visible tilde: the bytes that need a slot become its code, the runs
+// between them are packed against the chosen phrases.
+std::string PackTildeLine(std::string_view bytes, const PhraseIndex& index,
+                          const std::array<std::uint8_t, 256>& slotCode) {
+    std::string packed;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && !NeedsSlot(bytes, i))
+            continue;
+        packed += PackLine(bytes.substr(run, i - run), index);
+        if (i < bytes.size())
+            packed += static_cast<char>(slotCode[SlotByte(bytes[i])]);
+        run = i + 1;
+    }
+    return packed;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> CharacterSlots(const SourceDocument& document) {
+    std::array<bool, 256> used{};
+    std::size_t count = 0;
+    for (const DocumentLine& line : document.lines)
+        if (HasVisibleTilde(line.bytes))
+            AddSlots(line.bytes, used, count);
+    std::vector<std::uint8_t> slots;
+    for (std::size_t b = 0; b < used.size(); ++b)
+        if (used[b])
+            slots.push_back(static_cast<std::uint8_t>(b));
+    return slots;
+}
+
+std::optional<Diagnostic> FitVisibleTildes(SourceDocument& document, const PackOptions& options) {
+    std::array<bool, 256> used{};
+    std::size_t count = 0;
+    for (DocumentLine& line : document.lines) {
+        if (!HasVisibleTilde(line.bytes))
+            continue;
+        if (options.packing && AddSlots(line.bytes, used, count))
+            continue;
+        if (!options.lossy)
+            return Diagnostic{line.sourceLine,
+                              options.packing
+                                  ? "this line needs a phrase slot for ~ or a character above "
+                                    "127, and all 128 are taken (--lossy writes - for ~ here)"
+                                  : "~ is stored through a phrase slot, and --no-pack stores no "
+                                    "phrases (--lossy writes - for it)"};
+        std::replace(line.bytes.begin(), line.bytes.end(), VisibleTilde, '-');
+    }
+    return std::nullopt;
 }
 
 std::optional<Diagnostic> PackDocument(const SourceDocument& document, const PackOptions& options,
@@ -80,6 +176,18 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
     if (document.lines.empty() || document.lines.size() > MaxLines)
         return Diagnostic{0, "the document has " + GroupedNumber(document.lines.size()) +
                                  " lines; it needs 1 to " + GroupedNumber(MaxLines)};
+    std::vector<std::uint8_t> slots =
+        options.packing ? CharacterSlots(document) : std::vector<std::uint8_t>{};
+    std::array<bool, 256> inSlots{};
+    for (std::uint8_t b : slots)
+        inSlots[b] = true;
+    for (const DocumentLine& line : document.lines) {
+        if (!HasVisibleTilde(line.bytes))
+            continue;
+        for (std::size_t i = 0; i < line.bytes.size(); ++i)
+            if (NeedsSlot(line.bytes, i) && !inSlots[SlotByte(line.bytes[i])])
+                return Diagnostic{line.sourceLine, "this line holds a ~ that cannot be stored"};
+    }
     std::vector<bool> literal(document.lines.size(), false);
     std::vector<std::string_view> packable;
     for (std::size_t n = 0; n < document.lines.size(); ++n) {
@@ -107,9 +215,16 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
     }
     std::vector<std::string> phrases;
     if (options.packing)
-        phrases = ChoosePhrases(packable);
+        phrases = ChoosePhrases(packable, MaxPhraseCount - slots.size());
     PhraseIndex index = BuildPhraseIndex(phrases);
+    // The one-character phrases follow the chosen ones.
+    std::array<std::uint8_t, 256> slotCode{};
+    for (std::uint8_t b : slots) {
+        slotCode[b] = static_cast<std::uint8_t>(FirstPhraseCode + phrases.size());
+        phrases.emplace_back(1, static_cast<char>(b));
+    }
     packed.phraseCount = phrases.size();
+    packed.characterSlots = slots.size();
 
     std::vector<std::string> stored(document.lines.size());
     std::size_t firstOver = 0;
@@ -117,8 +232,12 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
         const std::string& bytes = document.lines[n].bytes;
         if (literal[n])
             stored[n] = static_cast<char>(LiteralMark) + bytes;
+        else if (!options.packing)
+            stored[n] = bytes;
+        else if (HasVisibleTilde(bytes))
+            stored[n] = PackTildeLine(bytes, index, slotCode);
         else
-            stored[n] = options.packing ? PackLine(bytes, index) : bytes;
+            stored[n] = PackLine(bytes, index);
         packed.bodyBytes += stored[n].size() + 1;
         if (packed.bodyBytes > BodySize && firstOver == 0)
             firstOver = document.lines[n].sourceLine;
@@ -163,9 +282,27 @@ std::optional<std::string> VerifyPackedImage(std::vector<std::uint8_t>& raw,
                std::to_string(document.lines.size());
     LineBuffer shown;
     for (std::size_t n = 1; n <= document.lines.size(); ++n) {
+        const std::string& bytes = document.lines[n - 1].bytes;
         ExpandLine(image, static_cast<std::uint16_t>(n), shown, true);
-        if (shown.View() != ShownText(document.lines[n - 1].bytes))
+        if (shown.View() != ShownText(bytes))
             return "line " + std::to_string(n) + " does not expand to its text";
+        // The elements again, with each hidden mark and each visible tilde in its place.
+        std::string elements;
+        for (LineDecoder line = DecodeStoredLine(image, static_cast<std::uint16_t>(n));
+             !line.AtEnd(); line.Next()) {
+            switch (line.Kind()) {
+            case LineElementKind::Tab:
+            case LineElementKind::Style:
+            case LineElementKind::Mark:
+                elements += static_cast<char>(line.Byte());
+                break;
+            default:
+                for (char c : line.Text())
+                    elements += c == static_cast<char>(Tilde) ? VisibleTilde : c;
+            }
+        }
+        if (elements != bytes)
+            return "line " + std::to_string(n) + " does not hold its marks and tildes";
     }
     return std::nullopt;
 }

@@ -14,6 +14,7 @@ namespace tome {
 
 struct PackOptions {
     bool packing = true; // false: no phrases, PackingOn 0
+    bool lossy = false;  // a visible tilde that cannot be stored becomes "-"
 };
 
 struct PackedDocument {
@@ -22,14 +23,28 @@ struct PackedDocument {
     std::size_t bodyBytes = 0;     // the body bytes in use
     std::size_t phraseCount = 0;
     std::size_t literalLines = 0;
+    std::size_t characterSlots = 0; // one-character phrases of the lines with a visible tilde
 };
 
 // A line that must be stored literally while packing is on: it begins with the literal mark
-// or holds a byte that would be taken for a phrase code.
+// or holds a byte that would be taken for a phrase code, and holds no visible tilde (which
+// only a phrase can show, so such a line is packed and its bytes go through phrases).
 bool NeedsLiteralLine(std::string_view bytes);
 
-// The text the reader shows for stored line bytes, style codes kept: tabs as eight blanks.
+// The text the reader shows for stored line bytes, style codes kept: tabs as eight blanks,
+// a visible tilde as "~", hidden marks dropped.
 std::string ShownText(std::string_view bytes);
+
+// The one-character phrases that the lines holding a visible tilde need, in byte order: the
+// tilde itself, each byte 127 to 254 of such a line (which would otherwise be read as a phrase
+// code) and a first byte 1 (which would be read as the literal mark).
+std::vector<std::uint8_t> CharacterSlots(const SourceDocument& document);
+
+// Makes sure every visible tilde can be stored: a phrase slot holds it, so a document packed
+// without phrases cannot, nor a line whose one-character phrases no longer fit into the 128
+// slots. Gives the first such line as an error, or with lossy writes "-" for the tildes of
+// each such line.
+std::optional<Diagnostic> FitVisibleTildes(SourceDocument& document, const PackOptions& options);
 
 // Packs document into packed. Fails, naming the first source line that does not fit, when
 // the body would pass 64,512 bytes.

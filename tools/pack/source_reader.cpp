@@ -2,6 +2,8 @@
 // "@", inline style marks in braces, characters converted to code page 437.
 #include "source_reader.h"
 
+#include "character_mapping.h"
+
 #include "document/document_image.h"
 #include "support/cp437.h"
 
@@ -98,37 +100,50 @@ std::optional<Diagnostic> DecodeLine(std::string_view line, std::size_t lineNumb
         }
         return std::nullopt;
     }
+    std::u32string codes;
     for (std::size_t i = 0; i < line.size();) {
         char32_t code = 0;
         std::size_t length = DecodeUtf8(line, i, code);
-        SourceChar c{code, -1, out.size() + 1};
         if (length == 0) {
             if (!options.lossy)
-                return At(lineNumber, c,
+                return At(lineNumber, {code, -1, codes.size() + 1},
                           "byte " + std::to_string(static_cast<std::uint8_t>(line[i])) +
                               " is not UTF-8 (a code page 437 file needs --encoding cp437)");
-            c.code = '?';
+            code = '?';
             length = 1;
         }
-        out.push_back(c);
+        codes += code;
         i += length;
     }
+    // Composed first, so that a decomposed letter maps as the one character it shows.
+    for (char32_t code : ComposeText(codes))
+        out.push_back({code, -1, out.size() + 1});
     return std::nullopt;
 }
 
-// The code page 437 byte of c, or "?" under --lossy when it has none.
+// The code page 437 bytes of c: its own byte, else its plain form (counted), else "?" under
+// --lossy. A plain form may be several bytes or none.
 std::optional<Diagnostic> CodeOf(const SourceChar& c, std::size_t line,
-                                 const SourceOptions& options, std::uint8_t& code) {
+                                 const SourceOptions& options, std::string& codes,
+                                 std::size_t& plainForms) {
+    codes.clear();
     if (c.byte >= 0) {
-        code = static_cast<std::uint8_t>(c.byte);
+        codes += static_cast<char>(c.byte);
         return std::nullopt;
     }
     if (std::optional<std::uint8_t> mapped = UnicodeToCp437(c.code)) {
-        code = *mapped;
+        codes += static_cast<char>(*mapped);
         return std::nullopt;
     }
+    if (!options.strict) {
+        if (std::optional<std::string> plain = PlainForm(c.code)) {
+            codes = *plain;
+            ++plainForms;
+            return std::nullopt;
+        }
+    }
     if (options.lossy) {
-        code = '?';
+        codes += '?';
         return std::nullopt;
     }
     return At(line, c, Describe(c) + " is not in code page 437 (--lossy writes ? for it)");
@@ -155,13 +170,14 @@ std::string_view LineByteMeaning(std::uint8_t code) {
 
 // Text of a directive (title, heading, label, info line): characters only, no style marks.
 std::optional<Diagnostic> ConvertPlain(const SourceText& text, std::size_t from, std::size_t line,
-                                       const SourceOptions& options, std::string& out) {
+                                       const SourceOptions& options, std::string& out,
+                                       std::size_t& plainForms) {
     out.clear();
+    std::string codes;
     for (std::size_t k = from; k < text.size(); ++k) {
-        std::uint8_t code = 0;
-        if (auto error = CodeOf(text[k], line, options, code))
+        if (auto error = CodeOf(text[k], line, options, codes, plainForms))
             return error;
-        out += static_cast<char>(code);
+        out += codes;
     }
     return std::nullopt;
 }
@@ -189,18 +205,24 @@ bool MarkAt(const SourceText& text, std::size_t k, std::string_view mark) {
     return true;
 }
 
-// A document text line: style marks become style codes, "{{" a brace, tabs stay tabs.
+// A document text line: style marks become style codes, "{{" a brace, "{~}" the hidden mark,
+// a tilde stays a visible tilde, tabs stay tabs.
 std::optional<Diagnostic> ConvertText(const SourceText& text, std::size_t from, std::size_t line,
                                       const SourceOptions& options, std::string& out,
-                                      bool& hasTilde) {
+                                      std::size_t& plainForms) {
     out.clear();
-    hasTilde = false;
+    std::string codes;
     for (std::size_t k = from; k < text.size(); ++k) {
         const SourceChar& c = text[k];
         if (c.code == '{') {
             if (MarkAt(text, k + 1, "{")) {
                 out += '{';
                 ++k;
+                continue;
+            }
+            if (MarkAt(text, k + 1, "~}")) {
+                out += static_cast<char>(Tilde);
+                k += 2;
                 continue;
             }
             const StyleMark* found = nullptr;
@@ -217,22 +239,26 @@ std::optional<Diagnostic> ConvertText(const SourceText& text, std::size_t from, 
             out += static_cast<char>(TabByte);
             continue;
         }
-        std::uint8_t code = 0;
-        if (auto error = CodeOf(c, line, options, code))
+        if (auto error = CodeOf(c, line, options, codes, plainForms))
             return error;
-        if (code == Tilde)
-            hasTilde = true;
-        std::string_view meaning = LineByteMeaning(code);
-        if (!meaning.empty()) {
-            if (!options.lossy)
-                return At(line, c,
-                          Describe(c) + " is code " + std::to_string(code) +
-                              " of code page 437, which means " + std::string(meaning) +
-                              " inside a line and cannot be stored as a character (--lossy "
-                              "writes ? for it)");
-            code = '?';
+        for (char byte : codes) {
+            auto code = static_cast<std::uint8_t>(byte);
+            if (code == Tilde) {
+                out += VisibleTilde;
+                continue;
+            }
+            std::string_view meaning = LineByteMeaning(code);
+            if (!meaning.empty()) {
+                if (!options.lossy)
+                    return At(line, c,
+                              Describe(c) + " is code " + std::to_string(code) +
+                                  " of code page 437, which means " + std::string(meaning) +
+                                  " inside a line and cannot be stored as a character (--lossy "
+                                  "writes ? for it)");
+                code = '?';
+            }
+            out += static_cast<char>(code);
         }
-        out += static_cast<char>(code);
     }
     return std::nullopt;
 }
@@ -283,17 +309,14 @@ std::optional<Diagnostic> TextLine(ReadState& state, std::size_t line, std::size
         return std::nullopt;
     }
     std::string bytes;
-    bool hasTilde = false;
-    if (auto error = ConvertText(state.text, from, line, state.options, bytes, hasTilde))
+    if (auto error =
+            ConvertText(state.text, from, line, state.options, bytes, state.document.plainForms))
         return error;
     std::size_t width = ExpandedWidth(bytes);
     if (width > LineCapacity)
         return Diagnostic{line, "the line is " + std::to_string(width) +
                                     " characters wide once tabs are eight blanks; the limit is " +
                                     std::to_string(LineCapacity)};
-    if (hasTilde)
-        state.warnings.push_back({line, "~ is the hidden mark: it takes no column and will not "
-                                        "show, in files or on paper"});
     if (state.pendingSection) {
         state.document.sections.push_back({state.document.lines.size() + 1, state.pendingLabel});
         state.pendingSection = false;
@@ -410,7 +433,8 @@ std::optional<Diagnostic> Directive(ReadState& state, std::size_t line) {
         --end;
     text.resize(end);
     std::string argument;
-    if (auto error = ConvertPlain(text, k, line, state.options, argument))
+    if (auto error =
+            ConvertPlain(text, k, line, state.options, argument, state.document.plainForms))
         return error;
 
     SourceDocument& document = state.document;

@@ -24,8 +24,13 @@ enum class SourceEncoding { Utf8, Cp437 };
 
 struct SourceOptions {
     SourceEncoding encoding = SourceEncoding::Utf8;
-    bool lossy = false; // a character that cannot be stored becomes "?" instead of an error
+    bool lossy = false;  // a character that cannot be stored becomes "?" instead of an error
+    bool strict = false; // a character code page 437 lacks is an error even with a plain form
 };
+
+// A visible tilde inside stored line bytes until the packer gives it a phrase slot: byte 126
+// in a line is the hidden mark, and a carriage return never stands inside a line.
+constexpr char VisibleTilde = '\r';
 
 struct DocumentLine {
     std::string bytes;          // the stored characters, style codes and tabs, no line end
@@ -48,10 +53,11 @@ struct SourceDocument {
     std::vector<std::string> info;
     std::vector<DocumentSection> sections;
     std::vector<DocumentLine> lines;
+    std::size_t plainForms = 0; // characters written in their plain form (or dropped)
 };
 
-// Reads source (the bytes of file fileName) into document. Warnings (a tilde in a line) are
-// appended to warnings. Returns the first error, with every limit checked except the body
+// Reads source (the bytes of file fileName) into document. Warnings are appended to
+// warnings. Returns the first error, with every limit checked except the body
 // size, which depends on the packing.
 std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view source,
                                      const SourceOptions& options, SourceDocument& document,

@@ -51,15 +51,8 @@ void SendBytes(Reader& reader, PrintJob& job, std::string_view bytes) {
     bool ok =
         reader.printer != nullptr &&
         reader.printer->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    if (!ok) {
-        job.pendingError = true;
+    if (!ok)
         job.anyWriteFailed = true;
-    }
-}
-
-void SendChecked(Reader& reader, PrintJob& job, std::string_view bytes) {
-    SendBytes(reader, job, bytes);
-    CheckWrite(reader.output, job.pendingError);
 }
 
 // Ends a page that another follows: six line ends on the laser kind, a form feed on the
@@ -67,10 +60,10 @@ void SendChecked(Reader& reader, PrintJob& job, std::string_view bytes) {
 void EndPage(Reader& reader, PrintJob& job) {
     if (reader.output.LaserPrinter) {
         for (int i = 0; i < 6; ++i)
-            SendChecked(reader, job, LineEnd);
+            SendBytes(reader, job, LineEnd);
     } else {
         std::uint8_t ff = FormFeed;
-        SendChecked(reader, job, ByteText(ff));
+        SendBytes(reader, job, ByteText(ff));
     }
 }
 
@@ -85,7 +78,7 @@ void SendPageLength(Reader& reader, PrintJob& job) {
         command = code;
         command += static_cast<char>(static_cast<std::uint8_t>(output.PageLength));
     }
-    SendChecked(reader, job, command);
+    SendBytes(reader, job, command);
 }
 
 } // namespace
@@ -106,7 +99,7 @@ void SetPrinterCodes(Reader& reader, PrintJob& job) {
 }
 
 void SendPrinterCode(Reader& reader, PrintJob& job, std::string_view code) {
-    SendChecked(reader, job, code);
+    SendBytes(reader, job, code);
 }
 
 void PrintChar(Reader& reader, PrintJob& job, std::uint8_t c) {
@@ -160,17 +153,15 @@ void PrintChar(Reader& reader, PrintJob& job, std::uint8_t c) {
         SendBytes(reader, job, ByteText(c));
         break;
     }
-    // A failed character is not reported and does not stop the job.
-    CheckWrite(reader.output, job.pendingError);
 }
 
 void PrintPageHeader(Reader& reader, PrintJob& job) {
     std::string numberLine = NumberText(reader.output.PageNumber, 73);
     numberLine += '.';
     numberLine += LineEnd;
-    SendChecked(reader, job, numberLine);
+    SendBytes(reader, job, numberLine);
     for (int i = 0; i < 5; ++i)
-        SendChecked(reader, job, LineEnd);
+        SendBytes(reader, job, LineEnd);
 }
 
 void ShowPrintingBar(Reader& reader) {
@@ -209,7 +200,7 @@ void PrintRange(Reader& reader, PrintJob& job) {
         ++output.LinesOnPage;
     }
     for (int n = output.LinesOnPage + 1; n <= output.PageLength - 6; ++n)
-        SendChecked(reader, job, LineEnd);
+        SendBytes(reader, job, LineEnd);
     DrawTopBar(reader);
 }
 

@@ -35,11 +35,11 @@ enum PrinterCodeSlot : std::uint8_t {
 };
 using PrinterCode = FixedString<7>;
 
-// One print command's stream state: the control strings for the chosen kind, the error of
-// the last write (until CheckWrite collects it) and whether any write failed in the job.
+// One print command's stream state: the control strings for the chosen kind and whether
+// any write failed in the job (a failed write does not stop the job; it is reported at
+// the end).
 struct PrintJob {
     std::array<PrinterCode, 7> PrinterCodes;
-    bool pendingError = false;
     bool anyWriteFailed = false;
 };
 
@@ -50,7 +50,7 @@ void PrintDocument(Reader& reader);
 bool PrinterReady(Reader& reader);
 // Fills PrinterCodes for LaserPrinter and sets PageLength to 66.
 void SetPrinterCodes(Reader& reader, PrintJob& job);
-// Writes a control string to the printer, then CheckWrite.
+// Writes a control string to the printer.
 void SendPrinterCode(Reader& reader, PrintJob& job, std::string_view code);
 // Sends one character of an output line, translated for the printer.
 void PrintChar(Reader& reader, PrintJob& job, std::uint8_t c);

@@ -15,33 +15,28 @@ namespace tome {
 namespace {
 
 // The output stream of one T command: bytes collect in FileBuffer and reach the file system
-// a full buffer at a time and at close. An error waits in pendingError for CheckWrite.
+// a full buffer at a time and at close. Each write says whether the bytes got through.
 struct FileOutput {
     FileSystem* files = nullptr;
     FileHandle file = NoFile;
     std::array<std::uint8_t, FileBufferSize> FileBuffer{};
     std::size_t buffered = 0;
-    bool pendingError = false;
 };
 
-bool FlushBuffer(FileOutput& out) {
+[[nodiscard]] bool FlushBuffer(FileOutput& out) {
     bool ok =
         out.buffered == 0 || out.files->WriteFile(out.file, out.FileBuffer.data(), out.buffered);
     out.buffered = 0;
-    if (!ok)
-        out.pendingError = true;
     return ok;
 }
 
-void PutByte(FileOutput& out, std::uint8_t c) {
+[[nodiscard]] bool PutByte(FileOutput& out, std::uint8_t c) {
     out.FileBuffer[out.buffered++] = c;
-    if (out.buffered == FileBufferSize)
-        FlushBuffer(out);
+    return out.buffered < FileBufferSize || FlushBuffer(out);
 }
 
-void PutLineEnd(FileOutput& out) {
-    PutByte(out, 13);
-    PutByte(out, 10);
+[[nodiscard]] bool PutLineEnd(FileOutput& out) {
+    return PutByte(out, 13) && PutByte(out, 10);
 }
 
 // How the command's file was made, which decides what giving up leaves behind.
@@ -96,11 +91,6 @@ std::uint8_t FileByte(std::uint8_t c) {
 }
 
 } // namespace
-
-void CheckWrite(OutputState& output, bool& pendingError) {
-    output.WriteFailed = pendingError;
-    pendingError = false;
-}
 
 void SendToFile(Reader& reader) {
     if (!ChooseRange(reader))
@@ -165,34 +155,30 @@ void WriteRangeToFile(Reader& reader, NameKind kind) {
         GiveUpOnError(out, target);
         DrawTopBar(reader);
     };
-    for (int i = 0; i < 2; ++i) {
-        PutLineEnd(out);
-        CheckWrite(output, out.pendingError);
-        if (output.WriteFailed) {
-            failWrite();
-            return;
-        }
+    if (!PutLineEnd(out) || !PutLineEnd(out)) {
+        failWrite();
+        return;
     }
 
+    // One output line and its end; false at the first byte that did not get through.
+    auto writeLine = [&out](const LineBuffer& line) {
+        for (std::size_t i = 0; i < line.Size(); ++i) {
+            if (!PutByte(out, FileByte(line[i])))
+                return false;
+        }
+        return PutLineEnd(out);
+    };
     const LineRange range = reader.lineRange;
     for (unsigned n = range.first; n <= range.last; ++n) {
         ExpandOutputLine(reader, static_cast<std::uint16_t>(n));
-        output.WriteFailed = false;
-        for (std::size_t i = 0; i < reader.LineBuf.Size() && !output.WriteFailed; ++i) {
-            PutByte(out, FileByte(reader.LineBuf[i]));
-            CheckWrite(output, out.pendingError);
-        }
-        if (!output.WriteFailed) {
-            PutLineEnd(out);
-            CheckWrite(output, out.pendingError);
-        }
+        bool written = writeLine(reader.LineBuf);
         if (EscPressed(reader.screen)) {
             GiveUpOnEsc(out);
             DrawTopBar(reader);
             RedrawText(reader);
             return;
         }
-        if (output.WriteFailed) {
+        if (!written) {
             failWrite();
             return;
         }

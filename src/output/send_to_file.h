@@ -21,10 +21,6 @@ constexpr std::string_view FileWriteErrorMessage = "File write error";
 // Asks for the range and the file name and writes the lines there.
 void SendToFile(Reader& reader);
 
-// Sets WriteFailed from the error the last output operation left in pendingError, and
-// clears that error.
-void CheckWrite(OutputState& output, bool& pendingError);
-
 // Writes LineRange to the file named LastFileName, from creating it to the closing message.
 // kind: what the name stood for when the reader agreed to write there. An ordinary file is
 // replaced whole once the new text is complete, or left as it was; where no replacement can

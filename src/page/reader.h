@@ -66,7 +66,6 @@ struct SearchState {
 
 struct OutputState {
     FixedString<80> LastFileName;
-    bool WriteFailed = false;
     bool LaserPrinter = false;
     std::int16_t PageLength = 66;
     std::uint16_t PageNumber = 1;

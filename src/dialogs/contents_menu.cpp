@@ -61,20 +61,23 @@ void CutLabelsForThreeColumns(Reader& reader, int count) {
     reader.view.LabelWidth = ThreeColumnLabelWidth;
 }
 
-MenuLayout WorkOutLayout(int count, int width) {
+// The block of entries is centred about row 13, or row 12 on a screen of 24 rows, so that
+// the prompt row above the frame's bottom line stays free.
+MenuLayout WorkOutLayout(int count, int width, int screenRows) {
     MenuLayout layout;
     int half = width / 2;
+    const int centre = screenRows >= 25 ? 13 : 12;
     if (count <= 15) {
         layout.MenuColumns = 1;
         layout.columnStart[0] = 41 - half;
-        layout.top = 13 - count / 2 - (count < 9 ? 1 : 0);
+        layout.top = centre - count / 2 - (count < 9 ? 1 : 0);
         layout.first = layout.secondLast = count;
     } else if (count <= 30) {
         int h = count - count / 2;
         layout.MenuColumns = 2;
         layout.columnStart[0] = 21 - half;
         layout.columnStart[1] = 61 - half;
-        layout.top = 13 - h / 2;
+        layout.top = centre - h / 2;
         layout.first = h;
         layout.secondLast = count;
     } else {
@@ -84,7 +87,7 @@ MenuLayout WorkOutLayout(int count, int width) {
         layout.columnStart[0] = 17 - half;
         layout.columnStart[1] = 41 - half;
         layout.columnStart[2] = 65 - half;
-        layout.top = 13 - i / 2;
+        layout.top = centre - i / 2;
         layout.first = i;
         layout.secondLast = i + r - r / 2;
     }
@@ -207,7 +210,7 @@ bool ContentsMenu(Reader& reader) {
 
     if (count > 30)
         CutLabelsForThreeColumns(reader, count);
-    const MenuLayout layout = WorkOutLayout(count, view.LabelWidth);
+    const MenuLayout layout = WorkOutLayout(count, view.LabelWidth, view.ScreenRows);
 
     menu.TypedLetters.Clear();
     DrawFrame(screen, 1, 1, 80, view.ScreenRows, colours.foreground, colours.background, 1);

@@ -388,17 +388,21 @@ OpenStatus TerminalConsole::Open() {
     utf8_ = SpeaksUtf8(std::setlocale(LC_CTYPE, "") != nullptr);
     int rows = 0, columns = 0;
     bool sizeKnown = KnownSize(rows, columns);
-    if (sizeKnown && (rows < 25 || columns < ScreenColumns))
-        return OpenStatus::TooSmall;
     if (!LoadTerminfo(STDOUT_FILENO) || TerminfoString("cup").empty())
         return OpenStatus::UnknownTerminal;
+    // A window too small shows a notice until it grows; a size only the description gives
+    // cannot grow, so there the reader does not start.
     if (!sizeKnown) {
         rows = TerminfoNumber("lines");
         columns = TerminfoNumber("cols");
-        if (rows < 25 || columns < ScreenColumns)
+        if (rows < MinimumRows || columns < MinimumColumns)
             return OpenStatus::TooSmall;
     }
-    rows_ = static_cast<std::uint8_t>(std::min(rows, int(MaxScreenRows)));
+    windowRows_ = rows;
+    windowColumns_ = columns;
+    tooSmall_ = rows < MinimumRows || columns < MinimumColumns;
+    noticeShown_ = false;
+    rows_ = static_cast<std::uint8_t>(std::clamp(rows, MinimumRows, int(MaxScreenRows)));
 
     // Colours, unless the NO_COLOR convention asks for none.
     const char* noColour = std::getenv("NO_COLOR");
@@ -493,11 +497,30 @@ void TerminalConsole::Flush() {
         screen_.out += enter_;
         ComposeClear(screen_);
     }
-    ComposeFrame(screen_, frame_);
+    if (!tooSmall_)
+        ComposeFrame(screen_, frame_);
+    else if (!noticeShown_)
+        ComposeNotice();
     if (screen_.shapeSent)
         NoteShapeChanged();
     WriteAll(screen_.out.data(), screen_.out.size());
     screen_.out.clear();
+}
+
+// The notice of a window too small, in place of the frames: on a cleared screen, the cursor
+// hidden. The frame comes back whole once the window is large enough.
+void TerminalConsole::ComposeNotice() {
+    ComposeClear(screen_);
+    const TerminalAbilities& a = screen_.abilities;
+    if (!a.cursorHidden.empty()) {
+        screen_.out += a.cursorHidden;
+        screen_.cursorVisible = 0;
+    }
+    std::vector<std::string> lines = SizeNotice(windowColumns_, windowRows_);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        screen_.out += ExpandCapability(a.cursorAddress, static_cast<int>(i), 0) + lines[i];
+    screen_.cursorRow = screen_.cursorColumn = -1;
+    noticeShown_ = true;
 }
 
 // Draws everything again: after Ctrl-Z and fg (reenter: the second screen and keypad mode
@@ -531,6 +554,10 @@ void TerminalConsole::ServiceSignals() {
     if (events & ResizeEvent) {
         winsize size{};
         if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+            windowRows_ = size.ws_row;
+            windowColumns_ = size.ws_col;
+            tooSmall_ = windowRows_ < MinimumRows || windowColumns_ < MinimumColumns;
+            noticeShown_ = false;
             screen_.abilities.lines = size.ws_row;
             screen_.abilities.columns = size.ws_col;
             // Its scroll region is the whole screen.
@@ -569,8 +596,15 @@ void TerminalConsole::DecodeInput(bool complete) {
         }
         input_.erase(0, std::max<std::size_t>(decoded.length, 1));
         partialSince_ = -1;
-        if (decoded.status == DecodeStatus::KeyFound)
-            keys_.push_back(decoded.key);
+        if (decoded.status != DecodeStatus::KeyFound)
+            continue;
+        // Under the notice of a window too small only q counts: it ends the reader as Q does.
+        if (tooSmall_) {
+            if (!decoded.key.extended && (decoded.key.code == 'q' || decoded.key.code == 'Q'))
+                EndOfInput();
+            continue;
+        }
+        keys_.push_back(decoded.key);
     }
     partialSince_ = -1;
 }

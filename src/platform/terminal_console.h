@@ -20,7 +20,7 @@ namespace tome {
 constexpr std::string_view NotATerminalMessage =
     "tome: standard input and output must be a terminal";
 constexpr std::string_view TooSmallMessage =
-    "tome: this document needs a terminal of at least 80 columns and 25 rows";
+    "tome: this document needs a terminal of at least 80 columns and 24 rows";
 constexpr std::string_view UnknownTerminalMessage =
     "tome: cannot drive this terminal (is TERM set to a known terminal type?)";
 
@@ -51,6 +51,7 @@ class TerminalConsole final : public Console {
 
   private:
     void Flush();
+    void ComposeNotice();
     void Repaint(bool reenter);
     void ServiceSignals();
     bool InputWaiting() const;
@@ -62,6 +63,9 @@ class TerminalConsole final : public Console {
     bool open_ = false;
     std::uint8_t rows_ = 25;
     bool utf8_ = false;
+    int windowRows_ = 25, windowColumns_ = 80; // the window's size
+    bool tooSmall_ = false;    // below 80 x 24: the notice shows instead of the frames
+    bool noticeShown_ = false; // the notice for this size is on the screen
     TerminalScreen screen_;
     std::string enter_;     // the second screen, the keypad's application mode, xterm's modes
     std::string modesBack_; // puts xterm's modes back as the user had them

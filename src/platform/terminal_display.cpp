@@ -3,6 +3,7 @@
 
 #include "support/cp437.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace tome {
@@ -51,6 +52,33 @@ bool XtermCompatible(std::string_view term, bool colorTerm, bool vte) {
             return true;
     }
     return colorTerm || vte;
+}
+
+std::vector<std::string> SizeNotice(int columns, int rows) {
+    std::string text = "This document needs a window of at least " +
+                       std::to_string(MinimumColumns) + " x " + std::to_string(MinimumRows) +
+                       "; this one is " + std::to_string(columns) + " x " + std::to_string(rows) +
+                       ". Make it larger, or press q to quit.";
+    // The last column stays free: writing it would wrap on some terminals.
+    auto width = static_cast<std::size_t>(std::max(1, columns - 1));
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size() && static_cast<int>(lines.size()) < rows) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(at, std::min(end - at, width));
+        at = end + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty() && static_cast<int>(lines.size()) < rows)
+        lines.push_back(line);
+    return lines;
 }
 
 char AsciiLookAlike(std::uint8_t c) {

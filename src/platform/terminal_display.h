@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tome {
 
@@ -55,6 +56,15 @@ constexpr std::string_view BrightBackground = "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{
 // back what the user had. Mouse reporting stays off, so selecting text still works.
 constexpr std::string_view XtermModesOn = "\x1b[?1036;1007s\x1b[?1036h\x1b[?1007h";
 constexpr std::string_view XtermModesBack = "\x1b[?1036;1007r";
+
+// The smallest window the reader lays itself out in.
+constexpr int MinimumColumns = 80;
+constexpr int MinimumRows = 24;
+
+// What a window smaller than that shows instead of the reader's screen: the size needed and
+// the size it has, and how to go on, in words wrapped to the width (a word longer than the
+// width is cut) and cut to the rows there are.
+std::vector<std::string> SizeNotice(int columns, int rows);
 
 // The ASCII character that looks most like code page 437 code c: the box-drawing set as
 // + - | =, arrows as ^ v < >, accented letters as their base letter.

@@ -42,7 +42,7 @@ struct Frame {
 class Console {
   public:
     virtual ~Console() = default;
-    // Row count of the console (25 or more), fixed for the run.
+    // Row count of the console (24 or more), fixed for the run.
     virtual std::uint8_t Rows() const = 0;
     // True when the console shows colours; false for a monochrome screen.
     virtual bool ColourCapable() const = 0;

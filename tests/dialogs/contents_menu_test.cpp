@@ -72,16 +72,27 @@ TEST(ContentsMenu, Layouts) {
         int count, width;
         std::vector<int> starts;
         int top, first, secondLast, shownWidth;
+        int rows = 25; // on 24 rows the block is centred one row higher
     };
     const Case cases[] = {
-        {2, 10, {36}, 11, 2, 2, 10},          {15, 10, {36}, 6, 15, 15, 10},
-        {16, 40, {1, 41}, 9, 8, 16, 40},      {17, 12, {15, 55}, 9, 9, 17, 12},
-        {30, 20, {11, 51}, 6, 15, 30, 20},    {31, 10, {12, 36, 60}, 8, 11, 21, 10},
-        {31, 30, {6, 30, 54}, 8, 11, 21, 22}, {56, 40, {6, 30, 54}, 4, 19, 38, 22},
+        {2, 10, {36}, 11, 2, 2, 10},
+        {15, 10, {36}, 6, 15, 15, 10},
+        {16, 40, {1, 41}, 9, 8, 16, 40},
+        {17, 12, {15, 55}, 9, 9, 17, 12},
+        {30, 20, {11, 51}, 6, 15, 30, 20},
+        {31, 10, {12, 36, 60}, 8, 11, 21, 10},
+        {31, 30, {6, 30, 54}, 8, 11, 21, 22},
+        {56, 40, {6, 30, 54}, 4, 19, 38, 22},
+        {56, 40, {6, 30, 54}, 4, 19, 38, 22, 50},
+        {2, 10, {36}, 10, 2, 2, 10, 24},
+        {15, 10, {36}, 5, 15, 15, 10, 24},
+        {30, 20, {11, 51}, 5, 15, 30, 20, 24},
+        {56, 40, {6, 30, 54}, 3, 19, 38, 22, 24},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.count << " entries of width " << c.width);
-        TestReader t(NumberedMenu(c.count, c.width));
+        SCOPED_TRACE(testing::Message()
+                     << c.count << " entries of width " << c.width << " on " << c.rows << " rows");
+        TestReader t(NumberedMenu(c.count, c.width), static_cast<std::uint8_t>(c.rows));
         t.Char(KeyEsc);
         ASSERT_TRUE(t.Start()); // two entries or more: the menu comes first
 

@@ -183,12 +183,6 @@ def test_bad_colour_argument():
         pane.wait_text("Valid colours 0..18")
 
 
-def test_terminal_too_small():
-    with Pane(READER, width=79, height=25) as pane:
-        assert pane.exit_status() == 1
-        pane.wait_text("tome: this document needs a terminal of at least 80 columns")
-
-
 def test_not_a_terminal():
     run = subprocess.run([READER], stdin=subprocess.DEVNULL, capture_output=True, text=True)
     assert run.returncode == 1
@@ -207,6 +201,5 @@ if __name__ == "__main__":
         test_q_ends_with_status_0_and_the_screen_back,
         test_ctrl_c_ends_with_status_255_and_the_screen_back,
         test_bad_colour_argument,
-        test_terminal_too_small,
         test_not_a_terminal,
     ])

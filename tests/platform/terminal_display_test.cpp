@@ -153,6 +153,29 @@ TEST(XtermCompatible, TermColortermAndVte) {
             << c.term << " COLORTERM " << c.colorTerm << " VTE " << c.vte;
 }
 
+// The notice of a window too small fits whatever cells there are and keeps the last column
+// free; what it says is the same at every width that holds it.
+TEST(SizeNotice, WrapsToTheWindow) {
+    for (int columns : {79, 40, 12, 5, 1}) {
+        SCOPED_TRACE(columns);
+        const std::string whole = "This document needs a window of at least 80 x 24; this one is " +
+                                  std::to_string(columns) +
+                                  " x 30. Make it larger, or press q to quit.";
+        std::vector<std::string> lines = SizeNotice(columns, 30);
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_LE(static_cast<int>(line.size()), std::max(1, columns - 1)) << line;
+            joined += (joined.empty() ? "" : " ") + line;
+        }
+        if (columns >= 12) { // every word fits whole
+            EXPECT_EQ(joined, whole);
+        }
+    }
+    EXPECT_EQ(SizeNotice(79, 30).size(), 2u);
+    EXPECT_EQ(SizeNotice(20, 2).size(), 2u); // cut to the rows there are
+    EXPECT_TRUE(SizeNotice(20, 0).empty());
+}
+
 TEST(GlyphFor, CodePage437GlyphsControlCodesIncluded) {
     auto all = [](char32_t) { return true; };
     EXPECT_EQ(GlyphFor(0, all), U' ');

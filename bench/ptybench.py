@@ -6,8 +6,8 @@ small model of the screen so that it can tell when a frame or a message is up. F
 
   start-up     spawn to the last byte of the first frame (the frame is up when the program's
                ready marker is on the screen; it ends when the output goes quiet)
-  search       the search dialog for a word that is not in the text, from the first key to the
-               moment the failure message is on the screen
+  search       a search for a word that is not in the text, from the key that starts it (the
+               Enter after the dialog) to the moment the failure message is on the screen
   VmHWM        peak resident memory, read from /proc just after the failed search
   after miss   q pressed as soon as the failure message is up, until the program has exited
   PgDn, Down   K keys from the top of the text: bytes written per key and time per key
@@ -471,13 +471,14 @@ def run_session(program, o, expected, warmup):
 
         child.send(keys('home'))
         child.settle(quiet, now() + o.timeout, first_byte_by=now() + 0.3)
+        # Timed from the key that starts the scan: the dialog before it is not the search.
         t0 = now()
         for step in program.search:
             if isinstance(step, tuple):
                 if child.wait_for(step[1], now() + o.timeout) is None:
                     raise RuntimeError('search: %s never showed' % step[1])
             else:
-                child.send(encode(step, child.screen.app_cursor))
+                t0 = child.send(encode(step, child.screen.app_cursor))
         t_found = child.wait_for(program.notfound, now() + o.timeout)
         if t_found is None:
             raise RuntimeError('search: the failure message never showed')

@@ -1,6 +1,7 @@
 // Scripted keys and a virtual clock; running out of keys answers Esc and is counted.
 #include "platform/headless_console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,8 +18,18 @@ void HeadlessConsole::ScrollRows(std::uint8_t, std::uint8_t, bool) {
     ++scrolls;
 }
 
+void HeadlessConsole::PushAt(Key key, std::uint64_t atMs) {
+    typedAt.resize(keys.size(), 0);
+    keys.push_back(key);
+    typedAt.push_back(atMs);
+}
+
+std::uint64_t HeadlessConsole::NextTypedAt() const {
+    return typedAt.empty() ? 0 : typedAt.front();
+}
+
 bool HeadlessConsole::KeyAvailable() {
-    if (keys.empty())
+    if (keys.empty() || clockMs < NextTypedAt())
         return false;
     if (keyDelayPolls > 0) {
         --keyDelayPolls;
@@ -28,6 +39,8 @@ bool HeadlessConsole::KeyAvailable() {
 }
 
 Key HeadlessConsole::ReadKey() {
+    if (!keys.empty())
+        clockMs = std::max(clockMs, NextTypedAt());
     readTimes.push_back(clockMs);
     if (keys.empty()) {
         // A script that ran out would otherwise block for ever; answer Esc and give up
@@ -44,11 +57,28 @@ Key HeadlessConsole::ReadKey() {
     }
     Key key = keys.front();
     keys.pop_front();
+    if (!typedAt.empty())
+        typedAt.pop_front();
     return key;
 }
 
 void HeadlessConsole::Wait(unsigned milliseconds) {
     clockMs += milliseconds;
+}
+
+bool HeadlessConsole::WaitForKey(unsigned milliseconds) {
+    if (!keys.empty() && NextTypedAt() <= clockMs + milliseconds) {
+        clockMs = std::max(clockMs, NextTypedAt());
+        return true;
+    }
+    clockMs += milliseconds;
+    return false;
+}
+
+std::uint64_t HeadlessConsole::Milliseconds() {
+    std::uint64_t now = clockMs;
+    clockMs += msPerClockRead;
+    return now;
 }
 
 void HeadlessConsole::Break() {

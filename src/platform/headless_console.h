@@ -21,6 +21,8 @@ class HeadlessConsole : public Console {
     bool KeyAvailable() override;
     Key ReadKey() override;
     void Wait(unsigned milliseconds) override;
+    bool WaitForKey(unsigned milliseconds) override;
+    std::uint64_t Milliseconds() override;
     void Bell() override { ++bells; }
     [[noreturn]] void Break() override;
 
@@ -28,11 +30,19 @@ class HeadlessConsole : public Console {
     void Push(Key key) { keys.push_back(key); }
     void PushChar(std::uint8_t c) { keys.push_back(Key{false, c}); }
     void PushScan(std::uint8_t code) { keys.push_back(Key{true, code}); }
+    // Queues a key that is typed when the clock reaches atMs.
+    void PushAt(Key key, std::uint64_t atMs);
 
     std::deque<Key> keys;
     // A key that becomes available only after this many more KeyAvailable tests (0: at once).
     unsigned keyDelayPolls = 0;
-    std::uint64_t clockMs = 0; // advanced by Wait
+    std::uint64_t clockMs = 0; // advanced by Wait, WaitForKey and reading the clock
+    // typedAt[i] is the clock time at which keys[i] is typed (PushAt); keys past its end are
+    // typed at once. Before that time the key is not available, a WaitForKey that reaches
+    // it ends there and ReadKey waits until then.
+    std::deque<std::uint64_t> typedAt;
+    // Each Milliseconds call moves the clock on by this much, as work takes time.
+    unsigned msPerClockRead = 0;
     unsigned bells = 0;
     unsigned presents = 0;
     unsigned scrolls = 0;
@@ -46,6 +56,7 @@ class HeadlessConsole : public Console {
     std::vector<std::uint64_t> readTimes;
 
   private:
+    std::uint64_t NextTypedAt() const;
     std::uint8_t rows_;
     bool colour_;
 };

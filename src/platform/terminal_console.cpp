@@ -692,6 +692,29 @@ void TerminalConsole::Wait(unsigned milliseconds) {
     }
 }
 
+bool TerminalConsole::WaitForKey(unsigned milliseconds) {
+    if (!open_)
+        return false;
+    long long end = NowMs() + milliseconds;
+    for (;;) {
+        if (KeyAvailable()) // also sends a frame that was put off
+            return true;
+        long long left = end - NowMs();
+        if (left <= 0)
+            return false;
+        // Sleeps until a byte comes, the escape wait or the time ends, or a signal arrives.
+        int timeout = static_cast<int>(std::min<long long>(left, INT_MAX));
+        if (int escape = EscapeWaitLeft(); escape >= 0)
+            timeout = std::min(timeout, escape);
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        poll(&input, 1, timeout);
+    }
+}
+
+std::uint64_t TerminalConsole::Milliseconds() {
+    return static_cast<std::uint64_t>(NowMs());
+}
+
 void TerminalConsole::Bell() {
     if (open_)
         WriteAll(bell_.data(), bell_.size());

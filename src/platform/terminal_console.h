@@ -46,6 +46,8 @@ class TerminalConsole final : public Console {
     bool KeyAvailable() override;
     Key ReadKey() override;
     void Wait(unsigned milliseconds) override;
+    bool WaitForKey(unsigned milliseconds) override;
+    std::uint64_t Milliseconds() override;
     void Bell() override;
     [[noreturn]] void Break() override;
 

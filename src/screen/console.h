@@ -57,6 +57,11 @@ class Console {
     virtual Key ReadKey() = 0;
     // Waits the given number of milliseconds; keys pressed meanwhile stay queued.
     virtual void Wait(unsigned milliseconds) = 0;
+    // Waits up to the given number of milliseconds, ending as soon as a key is waiting (it
+    // stays queued). True when a key is waiting.
+    virtual bool WaitForKey(unsigned milliseconds) = 0;
+    // A steady clock in milliseconds, for pacing what a long command shows.
+    virtual std::uint64_t Milliseconds() = 0;
     // Sounds the bell.
     virtual void Bell() = 0;
     // Ctrl-Break: puts the console back and ends the program at once with status 255.

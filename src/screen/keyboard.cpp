@@ -30,6 +30,19 @@ void WaitMilliseconds(ScreenState& screen, unsigned milliseconds) {
     screen.console->Wait(milliseconds);
 }
 
+bool WaitMillisecondsOrKey(ScreenState& screen, unsigned milliseconds) {
+    PresentScreen(screen);
+    return screen.console->WaitForKey(milliseconds);
+}
+
+bool EscPressedUnshown(ScreenState& screen) {
+    return screen.console->KeyAvailable() && IsPlain(GetKey(screen), KeyEsc);
+}
+
+std::uint64_t ClockMilliseconds(ScreenState& screen) {
+    return screen.console->Milliseconds();
+}
+
 void SoundBell(ScreenState& screen) {
     screen.console->Bell();
 }

@@ -61,6 +61,17 @@ bool EscPressed(ScreenState& screen);
 // Waits the given milliseconds with the screen shown; keys stay queued.
 void WaitMilliseconds(ScreenState& screen, unsigned milliseconds);
 
+// Waits up to the given milliseconds with the screen shown, until the first key, which stays
+// queued. True when a key ended the wait.
+bool WaitMillisecondsOrKey(ScreenState& screen, unsigned milliseconds);
+
+// During a long command that shows its progress only now and then: like EscPressed, but
+// the screen is not brought to the console when no key waits.
+bool EscPressedUnshown(ScreenState& screen);
+
+// The console's steady clock, in milliseconds.
+std::uint64_t ClockMilliseconds(ScreenState& screen);
+
 // Sounds the console bell.
 void SoundBell(ScreenState& screen);
 

@@ -17,6 +17,10 @@ constexpr std::string_view ScopeQuestion = " <G>lobal or <L>ocal search? ";
 constexpr std::string_view SearchingNotice = " Searching (    ) ";
 constexpr int ProgressColumn = 13; // the four columns between the notice's parentheses
 constexpr int ProgressEvery = 80;  // lines between two keyboard polls and progress figures
+// A scan shorter than this is over before anyone could read its notice, so nothing of it is
+// sent to the terminal; a longer one shows its figure at most this often.
+constexpr std::uint64_t NoticeDelayMs = 50;
+constexpr std::uint64_t ProgressIntervalMs = 100;
 constexpr int MatchRow = 12;
 constexpr unsigned FailureMessageMs = 1500;
 
@@ -152,8 +156,8 @@ void ReportFailure(Reader& reader) {
         message = search.GlobalSearch ? GlobalFailure : LocalFailure;
     ClearBottomBar(reader.screen, reader.view.TextColour);
     CentreColours(reader.screen, 1, 80, reader.view.ScreenRows, 14, 0, message);
-    // Keys pressed meanwhile stay queued for the key loop.
-    WaitMilliseconds(reader.screen, FailureMessageMs);
+    // The first key ends the wait and stays queued for the key loop.
+    WaitMillisecondsOrKey(reader.screen, FailureMessageMs);
     DrawTopBar(reader);
 }
 
@@ -172,10 +176,10 @@ void SearchDocument(Reader& reader) {
     if (!search.RepeatSearch && !AskSearch(reader))
         return;
 
-    // The notice and each figure are presented at once; left to the next key poll, a figure
-    // would show 80 lines late and the last one never.
+    // The notice and the figures go into the cells at once, but reach the terminal only once
+    // the scan has run NoticeDelayMs, then every ProgressIntervalMs.
     WriteAt(screen, 1, view.ScreenRows, view.PromptColour, SearchingNotice);
-    PresentScreen(screen);
+    std::uint64_t nextShow = ClockMilliseconds(screen) + NoticeDelayMs;
     const LineRange range = reader.lineRange;
     // A repeat goes on after the last match; before any match it starts the range afresh.
     int line = search.RepeatSearch && search.FoundLine != 0 ? search.FoundLine + 1 : range.first;
@@ -184,14 +188,17 @@ void SearchDocument(Reader& reader) {
 
     for (; line <= range.last; ++line) {
         if (line % ProgressEvery == 0) {
-            if (EscPressed(screen)) {
+            if (EscPressedUnshown(screen)) {
                 DrawTopBar(reader);
                 RedrawText(reader);
                 return;
             }
             WriteAt(screen, ProgressColumn, view.ScreenRows, view.PromptColour,
                     NumberText(ProgressFigure(line, range), 3) + "%");
-            PresentScreen(screen);
+            if (std::uint64_t now = ClockMilliseconds(screen); now >= nextShow) {
+                PresentScreen(screen);
+                nextShow = now + ProgressIntervalMs;
+            }
         }
         ExpandLine(reader.image, static_cast<std::uint16_t>(line), reader.LineBuf, false);
         UpperCaseInPlace(reader.LineBuf);

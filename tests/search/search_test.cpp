@@ -2,6 +2,7 @@
 #include "search/search.h"
 #include "support/key_script.h"
 #include "support/test_reader.h"
+#include "viewer/key_loop.h"
 #include "viewer/startup.h"
 
 #include <gtest/gtest.h>
@@ -294,7 +295,7 @@ TEST(SearchDocument, FailureMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        DocumentPlan plan = Lines(60); // no 80th line: a key pressed now is not polled
+        DocumentPlan plan = Lines(60);
         plan.sections = {1, 30};
         TestReader t(plan);
         t.Start();
@@ -306,12 +307,10 @@ TEST(SearchDocument, FailureMessages) {
         search.SearchKey.Assign(UpperCase(c.text).View());
         search.GlobalSearch = c.global;
         t.reader.lineRange = {1, 29};
-        if (c.repeat) {
-            t.Char('x');
+        if (c.repeat)
             Repeat(t);
-        } else {
-            Find(t, "<Enter>" + std::string(c.global ? "g" : "l") + "x");
-        }
+        else
+            Find(t, "<Enter>" + std::string(c.global ? "g" : "l"));
         std::string expected(80, ' ');
         std::size_t column = (80 - c.message.size()) / 2;
         expected.replace(column, c.message.size(), c.message);
@@ -320,11 +319,41 @@ TEST(SearchDocument, FailureMessages) {
         EXPECT_EQ(row[column].attr, 0x0E);
         EXPECT_EQ(row[column + c.message.size() - 1].attr, 0x0E);
         EXPECT_EQ(row[0].attr, t.reader.view.TextColour);
-        EXPECT_EQ(t.console.clockMs, 1500u);
-        EXPECT_EQ(t.console.keys.size(), 1u); // the key pressed meanwhile waits for the loop
+        EXPECT_EQ(t.console.clockMs, 1500u); // no key: the message stays its whole time
         for (int r = 1; r <= Bottom; ++r)
             EXPECT_EQ(t.RowText(r), before[static_cast<std::size_t>(r - 1)]) << "row " << r;
         EXPECT_EQ(search.FoundLine, 0);
+    }
+}
+
+// A key typed while the failure message shows ends the wait there and is then handled by
+// the key loop as any key; with no key the message stays its 1,500 ms.
+TEST(SearchDocument, AKeyEndsTheFailureMessage) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Key, std::uint64_t>> typed; // after the search's own keys
+        std::uint64_t quitAt;                             // when q is read
+        std::uint16_t firstShown;
+    };
+    const Key q{false, 'q'}, down{true, scan::Down};
+    const Case cases[] = {
+        {"q quits at once", {{q, 300}}, 300, 1},
+        {"Down scrolls at once", {{down, 300}, {q, 300}}, 300, 2},
+        {"a key after the message waits for it", {{q, 2000}}, 2000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestReader t(Lines(60));
+        t.Start();
+        PushKeys(t.console, "fzz<Enter><Enter>");
+        for (const auto& [key, at] : c.typed)
+            t.console.PushAt(key, at);
+        KeyLoop(t.reader);
+        EXPECT_TRUE(t.console.keys.empty());
+        EXPECT_EQ(t.console.readsPastEnd, 0u);
+        ASSERT_FALSE(t.console.readTimes.empty());
+        EXPECT_EQ(t.console.readTimes.back(), c.quitAt);
+        EXPECT_EQ(t.reader.view.FirstShownLine, c.firstShown);
     }
 }
 
@@ -355,14 +384,29 @@ struct ProgressReader {
     Reader reader;
 };
 
-TEST(SearchDocument, ProgressFigureEvery80Lines) {
-    ProgressReader p(1125);
-    PushKeys(p.console, "zzz<Enter><Enter>");
-    SearchDocument(p.reader);
-    ASSERT_EQ(p.console.figures.size(), 15u); // the empty notice, then lines 80 to 1,120
-    EXPECT_EQ(p.console.figures[0], "    ");
-    EXPECT_EQ(p.console.figures[1], "  7%");
-    EXPECT_EQ(p.console.figures[14], " 99%");
+// The figure is worked out every 80 lines, but shown only once the scan has run 50 ms and
+// then at most every 100 ms; a scan that ends sooner shows no notice at all.
+TEST(SearchDocument, ProgressFigureShownAfter50MsThenEvery100) {
+    struct Case {
+        const char* name;
+        unsigned msPer80Lines;
+        std::vector<std::string> figures;
+    };
+    const Case cases[] = {
+        {"a quick scan shows nothing", 0, {}},
+        {"25 ms per 80 lines: lines 160, 480, 800 and 1,120", 25, {" 14%", " 43%", " 71%", " 99%"}},
+        {"50 ms per 80 lines: every other poll from line 80",
+         50,
+         {"  7%", " 21%", " 35%", " 50%", " 64%", " 78%", " 92%"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgressReader p(1125);
+        PushKeys(p.console, "zzz<Enter><Enter>");
+        p.console.msPerClockRead = c.msPer80Lines; // the clock is read once every 80 lines
+        SearchDocument(p.reader);
+        EXPECT_EQ(p.console.figures, c.figures);
+    }
 }
 
 TEST(SearchDocument, ProgressAboveTheRangeShowsZero) {
@@ -372,10 +416,11 @@ TEST(SearchDocument, ProgressAboveTheRangeShowsZero) {
     p.reader.search.FoundLine = 10;
     p.reader.lineRange = {200, 1125}; // moved by a later question
     p.reader.search.RepeatSearch = true;
+    p.console.msPerClockRead = 100; // every figure is shown
     SearchDocument(p.reader);
-    ASSERT_GE(p.console.figures.size(), 3u);
-    EXPECT_EQ(p.console.figures[1], "  0%"); // lines 80 and 160
-    EXPECT_EQ(p.console.figures[2], "  4%"); // line 240
+    ASSERT_GE(p.console.figures.size(), 2u);
+    EXPECT_EQ(p.console.figures[0], "  0%"); // lines 80 and 160
+    EXPECT_EQ(p.console.figures[1], "  4%"); // line 240
 }
 
 TEST(SearchDocument, EscDuringTheScan) {

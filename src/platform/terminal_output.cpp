@@ -85,9 +85,19 @@ std::optional<std::string> Along(const TerminalScreen& s, int from, int to) {
     return best;
 }
 
+// True when line feeds from the cursor's row down to row pass no bottom of the scroll region,
+// where a line feed would scroll.
+bool LineFeedsSafe(const TerminalScreen& s, int row) {
+    return !(s.cursorRow <= s.regionBottom && s.regionBottom < row);
+}
+
+// True when moving up from the cursor's row to row is not stopped by the region's top.
+bool UpSafe(const TerminalScreen& s, int row) {
+    return !(row < s.regionTop && s.cursorRow >= s.regionTop);
+}
+
 // The cheapest string that takes the cursor to (row, column): an absolute address, or from
-// where it is with a carriage return, line feeds (the scroll region is always the whole
-// screen here, so a line feed above the bottom row never scrolls) and steps along the row.
+// where it is with a carriage return, line feeds or upward steps and steps along the row.
 std::string MoveString(const TerminalScreen& s, int row, int column) {
     const TerminalAbilities& a = s.abilities;
     if (!s.wrapPending && s.cursorRow == row && s.cursorColumn == column)
@@ -107,9 +117,19 @@ std::string MoveString(const TerminalScreen& s, int row, int column) {
             } else {
                 consider(Along(s, s.cursorColumn, column));
             }
-        } else if (row > s.cursorRow && row - s.cursorRow <= 4 && fromStart) {
+        } else if (row > s.cursorRow && row - s.cursorRow <= 4 && fromStart &&
+                   LineFeedsSafe(s, row)) {
             // Carriage return first, so a terminal in newline mode goes to the same place.
             consider(a.carriageReturn + Repeat(a.lineFeed, row - s.cursorRow) + *fromStart);
+        } else if (row < s.cursorRow && UpSafe(s, row)) {
+            if (std::optional<std::string> up =
+                    Steps(s, a.cursorUp1, a.cursorUp, s.cursorRow - row)) {
+                if (fromStart)
+                    consider(a.carriageReturn + *up + *fromStart);
+                if (!s.wrapPending)
+                    if (std::optional<std::string> along = Along(s, s.cursorColumn, column))
+                        consider(*up + *along);
+            }
         }
         if (!s.wrapPending) {
             const std::string& vpa = Expand(s, a.rowAddress, row);
@@ -128,30 +148,67 @@ void MoveTo(TerminalScreen& s, int row, int column) {
     s.wrapPending = false;
 }
 
+// The parameters of a lone select-graphic-rendition sequence (ESC [ digits and ; m), or none.
+std::optional<std::string_view> SgrParameters(std::string_view text) {
+    if (text.size() < 3 || text.substr(0, 2) != "\x1b[" || text.back() != 'm')
+        return std::nullopt;
+    std::string_view parameters = text.substr(2, text.size() - 3);
+    if (parameters.find_first_not_of("0123456789;") != std::string_view::npos)
+        return std::nullopt;
+    return parameters;
+}
+
+// Appends the attribute strings of one look change, each select-graphic-rendition sequence
+// joined to one just before it: ESC[37m ESC[40m goes out as ESC[37;40m.
+struct LookWriter {
+    std::string& out;
+    std::size_t sgrAt = std::string::npos; // where the sequence that ends out starts
+
+    void Add(const std::string& piece) {
+        std::optional<std::string_view> parameters = SgrParameters(piece);
+        if (parameters && sgrAt != std::string::npos) {
+            out.pop_back(); // the m
+            if (out.size() == sgrAt + 2)
+                out += '0'; // ESC[m is ESC[0m
+            out += ';';
+            out += parameters->empty() ? std::string_view("0") : *parameters;
+            out += 'm';
+            return;
+        }
+        // A string such as ESC(B ESC[m can end in one that the next joins.
+        std::size_t start = piece.rfind("\x1b[");
+        bool endsInSgr =
+            start != std::string::npos && SgrParameters(std::string_view(piece).substr(start));
+        sgrAt = endsInSgr ? out.size() + start : std::string::npos;
+        out += piece;
+    }
+};
+
 void SetLook(TerminalScreen& s, const CellLook& look) {
     const TerminalAbilities& a = s.abilities;
     if (s.lookKnown && s.look == look)
         return;
+    LookWriter writer{s.out};
     const CellLook& now = s.look;
     bool reset = !s.lookKnown || (now.bold && !look.bold) || (now.underline && !look.underline) ||
                  (now.reverse && !look.reverse) || (now.blink && !look.blink);
     if (reset) {
-        s.out += a.attributesOff;
+        writer.Add(a.attributesOff);
         s.look = CellLook{};
         s.lookKnown = true;
     }
     if (look.bold && !s.look.bold)
-        s.out += a.bold;
+        writer.Add(a.bold);
     if (look.underline && !s.look.underline)
-        s.out += a.underline;
+        writer.Add(a.underline);
     if (look.reverse && !s.look.reverse)
-        s.out += a.reverse;
+        writer.Add(a.reverse);
     if (look.blink && !s.look.blink)
-        s.out += a.blink;
+        writer.Add(a.blink);
     if (look.foreground >= 0 && look.foreground != s.look.foreground)
-        s.out += Expand(s, a.foreground, look.foreground);
+        writer.Add(Expand(s, a.foreground, look.foreground));
     if (look.background >= 0 && look.background != s.look.background)
-        s.out += Expand(s, a.background, look.background);
+        writer.Add(Expand(s, a.background, look.background));
     s.look = look;
 }
 
@@ -313,6 +370,24 @@ void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
     }
 }
 
+// A terminal that wraps at once after its last column would scroll a kept region when the
+// region's bottom row is written to its end, so there the region is reset after each scroll.
+bool KeepsRegion(const TerminalAbilities& a) {
+    return !a.autoMargin || a.eatNewlineGlitch;
+}
+
+// The whole screen as the scroll region again; the cursor's place is then unknown.
+void ResetRegion(TerminalScreen& s) {
+    const TerminalAbilities& a = s.abilities;
+    if (s.regionTop == 0 && s.regionBottom == a.lines - 1)
+        return;
+    s.out += Expand(s, a.scrollRegion, 0, a.lines - 1);
+    s.regionTop = 0;
+    s.regionBottom = a.lines - 1;
+    s.cursorRow = s.cursorColumn = -1;
+    s.wrapPending = false;
+}
+
 void MarkUnknown(TerminalScreen& s, int top, int bottom) {
     for (int row = top; row <= bottom; ++row)
         std::fill_n(s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(row - 1, 0)),
@@ -358,13 +433,25 @@ void EmitScrolls(TerminalScreen& s, const Frame& frame) {
                 SetLook(s, LookOf(s, v));
             }
         }
+        int cursorAt = -1;
         if (!a.scrollRegion.empty() && !a.scrollForward.empty() && !a.scrollReverse.empty()) {
-            // Setting the region homes the cursor on most terminals: its place is unknown.
-            s.out += Expand(s, a.scrollRegion, scroll.top - 1, scroll.bottom - 1);
-            s.out += Expand(s, a.cursorAddress, up ? scroll.bottom - 1 : scroll.top - 1, 0);
+            if (s.regionTop != scroll.top - 1 || s.regionBottom != scroll.bottom - 1) {
+                // Setting the region homes the cursor on most terminals: its place is unknown.
+                s.out += Expand(s, a.scrollRegion, scroll.top - 1, scroll.bottom - 1);
+                s.regionTop = scroll.top - 1;
+                s.regionBottom = scroll.bottom - 1;
+                s.cursorRow = s.cursorColumn = -1;
+            }
+            int at = up ? scroll.bottom - 1 : scroll.top - 1;
+            MoveTo(s, at, 0);
             s.out += up ? LinesOp(s, a.scrollForward, a.scrollForwardN, n)
                         : LinesOp(s, a.scrollReverse, a.scrollReverseN, n);
-            s.out += Expand(s, a.scrollRegion, 0, a.lines - 1);
+            // The scroll leaves the cursor where it was, on the region's edge.
+            cursorAt = at;
+            if (!KeepsRegion(a)) {
+                ResetRegion(s);
+                cursorAt = -1;
+            }
         } else {
             // Delete and insert lines: the rows below the region go up and come back.
             int removeAt = up ? scroll.top - 1 : scroll.bottom - n;
@@ -379,7 +466,8 @@ void EmitScrolls(TerminalScreen& s, const Frame& frame) {
                 std::fill_n(s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(row, 0)),
                             ScreenColumns, fill);
         }
-        s.cursorRow = s.cursorColumn = -1;
+        s.cursorRow = cursorAt;
+        s.cursorColumn = cursorAt < 0 ? -1 : 0;
         s.wrapPending = false;
     }
     s.scrolls.clear();
@@ -471,6 +559,8 @@ void StartTerminalScreen(TerminalScreen& screen, int rows) {
     screen.rows = rows;
     screen.shown.assign(static_cast<std::size_t>(rows) * ScreenColumns, UnknownCell);
     screen.cursorRow = screen.cursorColumn = -1;
+    screen.regionTop = 0;
+    screen.regionBottom = screen.abilities.lines - 1;
     screen.wrapPending = false;
     screen.lookKnown = false;
     screen.cursorVisible = -1;
@@ -482,6 +572,7 @@ void StartTerminalScreen(TerminalScreen& screen, int rows) {
 
 void ComposeClear(TerminalScreen& screen) {
     const TerminalAbilities& a = screen.abilities;
+    ResetRegion(screen);
     // In plain attributes, so the terminal clears in its own colours.
     screen.out += a.attributesOff;
     screen.lookKnown = !a.attributesOff.empty();

@@ -29,6 +29,7 @@ struct TerminalAbilities {
     std::string lineFeed = "\n"; // moves down a row; the console turns output processing off
     std::string cursorRight1, cursorRight;      // cuf1, cuf
     std::string cursorLeft1, cursorLeft;        // cub1, cub
+    std::string cursorUp1, cursorUp;            // cuu1, cuu
     std::string clearScreen;                    // clear
     std::string clearToEnd;                     // el
     std::string eraseChars;                     // ech
@@ -64,7 +65,10 @@ struct TerminalScreen {
     std::vector<std::uint32_t> shown;    // rows * 80: character | attribute << 8, or UnknownCell
     bool blinkOff = false;
     int cursorRow = -1, cursorColumn = -1; // from 0; -1 when not known
-    bool wrapPending = false;              // at the last column, waiting to wrap (xenl)
+    // The terminal's scroll region, rows from 0. It stays set after a scroll, so the next one
+    // needs no new region; line feeds and upward moves keep within its rules.
+    int regionTop = 0, regionBottom = 24;
+    bool wrapPending = false; // at the last column, waiting to wrap (xenl)
     bool lookKnown = false;
     CellLook look;
     int cursorVisible = -1; // -1 not known

@@ -89,6 +89,8 @@ TerminalAbilities ReadTerminalAbilities(int rows, int columns, bool colourWanted
     a.cursorRight = TerminfoString("cuf");
     a.cursorLeft1 = TerminfoString("cub1");
     a.cursorLeft = TerminfoString("cub");
+    a.cursorUp1 = TerminfoString("cuu1");
+    a.cursorUp = TerminfoString("cuu");
     a.clearScreen = TerminfoString("clear");
     a.clearToEnd = TerminfoString("el");
     a.eraseChars = TerminfoString("ech");

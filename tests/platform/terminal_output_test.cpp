@@ -237,16 +237,24 @@ TEST(ComposeFrame, ADownLetsTheTerminalScroll) {
     Writer w(AbilitiesOf("xterm-256color", 25, 80), 25);
     std::mt19937 random(3);
     DrawPage(w, random, 25);
-    std::size_t page = w.Present();
+    w.Present();
     ASSERT_TRUE(w.Shows());
     for (int i = 0; i < 20; ++i) {
         w.Scroll(2, 24, false);
         w.WriteRow(24, RandomText(random, 70), 0x07);
         w.At(25, 8) = Cell{static_cast<std::uint8_t>('0' + i % 10), 0x70};
-        std::size_t down = w.Present();
+        w.Present();
         ASSERT_TRUE(w.Shows());
-        EXPECT_LT(down * 4, page) << "a Down wrote " << down << " bytes, a page " << page;
-        EXPECT_NE(w.last.find("\x1b[2;24r"), std::string::npos) << "no scroll region";
+        EXPECT_EQ(w.vt.Scrolls(), i + 1);
+        // The region is set by the first Down and kept; colours go in one sequence each,
+        // and the cursor takes the short way: back up from the bottom bar, and down to it.
+        EXPECT_EQ(w.last.find("\x1b[2;24r") != std::string::npos, i == 0) << "Down " << i;
+        EXPECT_EQ(w.last.find("\x1b[1;25r"), std::string::npos) << "Down " << i;
+        if (i > 0) {
+            EXPECT_EQ(w.last.substr(0, 13), "\x1b[37;40m\r\x1b[A\n") << "Down " << i;
+            std::string digit(1, static_cast<char>('0' + i % 10));
+            EXPECT_TRUE(w.last.ends_with("\x1b[25;8H\x1b[30;47m" + digit)) << w.last;
+        }
     }
 }
 

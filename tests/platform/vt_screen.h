@@ -205,12 +205,12 @@ class VtScreen {
             column_ = std::min(arg(1, 1), columns_) - 1;
             pending_ = false;
             break;
-        case 'A':
-            row_ = std::max(0, row_ - arg(0, 1));
+        case 'A': // stops at the region's top when it starts inside or below it, as xterm
+            row_ = std::max(row_ >= top_ ? top_ : 0, row_ - arg(0, 1));
             pending_ = false;
             break;
-        case 'B':
-            row_ = std::min(rows_ - 1, row_ + arg(0, 1));
+        case 'B': // and at its bottom when it starts inside or above it
+            row_ = std::min(row_ <= bottom_ ? bottom_ : rows_ - 1, row_ + arg(0, 1));
             pending_ = false;
             break;
         case 'C':

@@ -2,8 +2,8 @@
 #include "bench_data.h"
 #include "document/document_image.h"
 #include "document/line_access.h"
-#include "document_packer.h"
-#include "source_reader.h"
+#include "packing/document_packer.h"
+#include "packing/source_reader.h"
 
 #include <benchmark/benchmark.h>
 

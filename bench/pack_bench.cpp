@@ -1,7 +1,7 @@
 // Packing speed and the packed size of the GNU GPL version 3, alone and three times over.
 #include "bench_data.h"
-#include "document_packer.h"
-#include "source_reader.h"
+#include "packing/document_packer.h"
+#include "packing/source_reader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // tome-pack's source reader and packer: any bytes give an error, or an image the reader
 // accepts whose lines expand back to the source text.
-#include "document_packer.h"
-#include "source_reader.h"
+#include "packing/document_packer.h"
+#include "packing/source_reader.h"
 
 #include <cstdlib>
 #include <string_view>

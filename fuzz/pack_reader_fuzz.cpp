@@ -2,7 +2,7 @@
 // a fault or an image inside the file, and writing a new image there changes only its bytes
 // and is found again at the same place.
 #include "document/document_image.h"
-#include "reader_file.h"
+#include "packing/reader_file.h"
 
 #include <cstdlib>
 #include <string>

@@ -21,7 +21,8 @@ LAYERS = {
     "output": ["dialogs"],
     "viewer": ["search", "output"],
     "platform": ["viewer"],
-    "pack": ["document"],  # tools/pack
+    "packing": ["document"],
+    "pack": ["packing"],  # tools/pack
 }
 # Libraries without a terminal, a file or a process of their own, usable by any layer.
 PURE_LIBRARY_HEADERS = {"utf8proc.h"}

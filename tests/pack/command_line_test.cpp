@@ -1,6 +1,7 @@
 #include "command_line.h"
 #include "document/document_image.h"
-#include "reader_file.h"
+#include "pack_files.h"
+#include "packing/reader_file.h"
 #include "support/image_builder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "document/document_image.h"
 #include "document/line_access.h"
-#include "document_packer.h"
-#include "phrase_packer.h"
-#include "source_reader.h"
+#include "packing/document_packer.h"
+#include "packing/phrase_packer.h"
+#include "packing/source_reader.h"
 
 #include <gtest/gtest.h>
 

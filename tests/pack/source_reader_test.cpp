@@ -1,5 +1,5 @@
 #include "document/document_image.h"
-#include "source_reader.h"
+#include "packing/source_reader.h"
 
 #include <gtest/gtest.h>
 

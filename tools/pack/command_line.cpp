@@ -2,9 +2,10 @@
 #include "command_line.h"
 
 #include "document/document_image.h"
-#include "document_packer.h"
-#include "reader_file.h"
-#include "source_reader.h"
+#include "pack_files.h"
+#include "packing/document_packer.h"
+#include "packing/reader_file.h"
+#include "packing/source_reader.h"
 
 #include <optional>
 #include <string_view>

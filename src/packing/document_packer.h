@@ -2,7 +2,7 @@
 // the two code sets, and checks the result line by line.
 #pragma once
 
-#include "source_reader.h"
+#include "packing/source_reader.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,7 @@
-// Locating the image by its marker, and POSIX file access for tome-pack.
-#include "reader_file.h"
+// POSIX file access for tome-pack: whole-file reads with a limit, replacing a file safely.
+#include "pack_files.h"
 
-#include "document/document_image.h"
-#include "source_reader.h"
+#include "packing/source_reader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,94 +15,6 @@
 namespace tome {
 
 namespace {
-
-// tome-pack keeps the marker scrambled, so that its own file does not hold it and cannot be
-// taken for a reader; the volatile key keeps the compiler from storing the plain marker.
-constexpr std::uint8_t MarkerKey = 0x5A;
-
-struct ScrambledMarker {
-    std::uint8_t bytes[ImageMarkerSize];
-};
-
-constexpr ScrambledMarker ScrambleMarker() {
-    ScrambledMarker scrambled{};
-    for (std::size_t i = 0; i < ImageMarkerSize; ++i)
-        scrambled.bytes[i] = static_cast<std::uint8_t>(ImageMarker[i] ^ MarkerKey);
-    return scrambled;
-}
-
-constexpr ScrambledMarker Scrambled = ScrambleMarker();
-
-std::string Marker() {
-    volatile std::uint8_t key = MarkerKey;
-    std::string marker(ImageMarkerSize, '\0');
-    for (std::size_t i = 0; i < ImageMarkerSize; ++i)
-        marker[i] = static_cast<char>(Scrambled.bytes[i] ^ key);
-    return marker;
-}
-
-struct FileRange {
-    std::size_t offset;
-    std::size_t size;
-};
-
-template <typename T> T ReadLittle(std::string_view file, std::size_t at) {
-    T value = 0;
-    for (std::size_t k = sizeof(T); k-- > 0;)
-        value = static_cast<T>((value << 8) | static_cast<std::uint8_t>(file[at + k]));
-    return value;
-}
-
-// Where the marker is looked for. In an ELF program the image lives in initialised, writable
-// data, so only the loaded, writable segments count: the compiler's debug information holds
-// copies of the marker's value that must not be taken for the image. Any other file is
-// searched whole.
-struct SearchPlan {
-    std::vector<FileRange> ranges;  // where the marker may stand
-    std::vector<FileRange> headers; // what must not change: the ELF and program headers
-};
-
-SearchPlan SearchRanges(std::string_view file) {
-    SearchPlan whole = {{{0, file.size()}}, {}};
-    if (file.size() < 6 ||
-        !file.starts_with("\x7F"
-                          "ELF") ||
-        (file[4] != 1 && file[4] != 2) || file[5] != 1) // 32 or 64 bits, little-endian
-        return whole;
-    bool wide = file[4] == 2;
-    // The header ends after the program header count: 52 bytes for 32 bits, 64 for 64.
-    if (file.size() < (wide ? 64u : 52u))
-        return whole;
-    std::uint64_t tableAt =
-        wide ? ReadLittle<std::uint64_t>(file, 0x20) : ReadLittle<std::uint32_t>(file, 0x1C);
-    std::uint16_t entrySize = ReadLittle<std::uint16_t>(file, wide ? 0x36 : 0x2A);
-    std::uint16_t entries = ReadLittle<std::uint16_t>(file, wide ? 0x38 : 0x2C);
-    std::size_t needed = wide ? 56 : 32;
-    if (entries == 0 || entrySize < needed || tableAt > file.size() ||
-        (file.size() - tableAt) / entrySize < entries)
-        return whole;
-    constexpr std::uint32_t Loaded = 1;   // PT_LOAD
-    constexpr std::uint32_t Writable = 2; // PF_W
-    SearchPlan plan;
-    plan.headers = {{0, wide ? 64u : 52u},
-                    {static_cast<std::size_t>(tableAt), std::size_t{entries} * entrySize}};
-    std::vector<FileRange>& ranges = plan.ranges;
-    for (std::size_t k = 0; k < entries; ++k) {
-        std::size_t entry = static_cast<std::size_t>(tableAt) + k * entrySize;
-        std::uint32_t type = ReadLittle<std::uint32_t>(file, entry);
-        std::uint32_t flags = ReadLittle<std::uint32_t>(file, entry + (wide ? 4 : 24));
-        std::uint64_t at = wide ? ReadLittle<std::uint64_t>(file, entry + 8)
-                                : ReadLittle<std::uint32_t>(file, entry + 4);
-        std::uint64_t size = wide ? ReadLittle<std::uint64_t>(file, entry + 32)
-                                  : ReadLittle<std::uint32_t>(file, entry + 16);
-        if (type != Loaded || !(flags & Writable) || at > file.size())
-            continue;
-        ranges.push_back(
-            {static_cast<std::size_t>(at),
-             static_cast<std::size_t>(std::min<std::uint64_t>(size, file.size() - at))});
-    }
-    return plan;
-}
 
 std::string SystemFault(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
@@ -181,64 +92,6 @@ void TemporaryGuard::Watch(const std::string& path) {
 
 void TemporaryGuard::Forget() {
     signalTemporary.set = 0;
-}
-
-std::optional<std::string> FindImage(std::string_view reader, std::size_t& offset) {
-    std::string marker = Marker();
-    std::size_t found = 0;
-    FileRange where{};
-    SearchPlan plan = SearchRanges(reader);
-    for (FileRange range : plan.ranges) {
-        std::string_view part = reader.substr(range.offset, range.size);
-        for (std::size_t at = part.find(marker); at != std::string_view::npos;
-             at = part.find(marker, at + 1)) {
-            // The document's own bytes, inside the image after the first marker, may hold
-            // the marker's text; only a copy outside the image makes the place unclear.
-            std::size_t start = range.offset + at;
-            if (found > 0 && start >= offset && start - offset < RawImageSize)
-                continue;
-            if (++found == 1) {
-                offset = start + ImageMarkerSize;
-                where = range;
-            }
-        }
-    }
-    if (found == 0)
-        return std::string("it holds no document image marker; is it a tome reader?");
-    if (found > 1)
-        return "it holds the document image marker " + std::to_string(found) +
-               " times, so the place of the image is not clear";
-    std::size_t room = where.offset + where.size - offset;
-    if (room < RawImageSize)
-        return "the document image after the marker is cut short: " + std::to_string(room) +
-               " bytes of " + std::to_string(RawImageSize);
-    // A new image there would change where the next search looks.
-    for (FileRange header : plan.headers)
-        if (header.offset < offset + RawImageSize && offset < header.offset + header.size)
-            return std::string("the document image overlaps the program's headers");
-    return std::nullopt;
-}
-
-std::optional<std::string> WriteReader(std::string_view reader,
-                                       const std::vector<std::uint8_t>& raw, std::string& output) {
-    if (raw.size() != RawImageSize)
-        return "the image has " + std::to_string(raw.size()) + " bytes, not " +
-               std::to_string(RawImageSize);
-    std::size_t offset = 0;
-    if (auto fault = FindImage(reader, offset))
-        return fault;
-    output.assign(reader);
-    std::memcpy(output.data() + offset, raw.data(), RawImageSize);
-    return std::nullopt;
-}
-
-std::optional<std::string> ExtractImage(std::string_view reader, std::vector<std::uint8_t>& raw) {
-    std::size_t offset = 0;
-    if (auto fault = FindImage(reader, offset))
-        return fault;
-    const auto* start = reinterpret_cast<const std::uint8_t*>(reader.data()) + offset;
-    raw.assign(start, start + RawImageSize);
-    return std::nullopt;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit,

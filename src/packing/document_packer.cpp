@@ -1,10 +1,10 @@
 // Builds the stored form of a document: the header fields by offset, the lines packed back to
 // back in the body, the phrase table they were packed against.
-#include "document_packer.h"
+#include "packing/document_packer.h"
 
 #include "document/document_image.h"
 #include "document/line_access.h"
-#include "phrase_packer.h"
+#include "packing/phrase_packer.h"
 
 #include <algorithm>
 #include <array>

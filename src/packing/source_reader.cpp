@@ -1,8 +1,8 @@
 // The source format: one document line per source line, directives on lines that begin with
 // "@", inline style marks in braces, characters converted to code page 437.
-#include "source_reader.h"
+#include "packing/source_reader.h"
 
-#include "character_mapping.h"
+#include "packing/character_mapping.h"
 
 #include "document/document_image.h"
 #include "support/cp437.h"

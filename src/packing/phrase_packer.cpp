@@ -1,7 +1,7 @@
 // Phrase selection: a greedy choice, one phrase at a time, of the candidate that saves most
 // bytes under the current optimal parse; after each choice only the lines holding the new
 // phrase are parsed again, so every gain stays up to date. Packing: a shortest-path parse.
-#include "phrase_packer.h"
+#include "packing/phrase_packer.h"
 
 #include <algorithm>
 #include <cstring>

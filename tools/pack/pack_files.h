@@ -1,26 +1,14 @@
-// The raw document image inside a reader executable, and the files tome-pack reads and writes.
+// The files tome-pack reads and writes: whole-file reads with a limit, safe replacement.
 #pragma once
 
 #include <csignal>
-#include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
-#include <vector>
 
 namespace tome {
-
-// Finds the raw image in reader: it starts right after the only copy of ImageMarker. Gives a
-// fault when the marker is missing, stands more than once, or the image after it is cut short.
-std::optional<std::string> FindImage(std::string_view reader, std::size_t& offset);
-
-// Copies reader into output with raw (RawImageSize bytes) in place of its image.
-std::optional<std::string> WriteReader(std::string_view reader,
-                                       const std::vector<std::uint8_t>& raw, std::string& output);
-
-// Copies the raw image out of reader.
-std::optional<std::string> ExtractImage(std::string_view reader, std::vector<std::uint8_t>& raw);
 
 // Reads the whole file at path; the fault names the path and the system's reason. A file of
 // more than limit bytes is refused with limitText in the fault: an ordinary file by its size

@@ -1,6 +1,6 @@
 // Composition and the plain forms; utf8proc supplies the Unicode data (decompositions,
 // categories), the table here only the customary typographic substitutes.
-#include "character_mapping.h"
+#include "packing/character_mapping.h"
 
 #include "support/cp437.h"
 

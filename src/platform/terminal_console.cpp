@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <optional>
 
 #include <langinfo.h>
 #include <poll.h>
@@ -280,14 +281,15 @@ void CopyInto(char* target, std::size_t capacity, std::size_t& length, const std
 // scroll region, plain attributes, the normal cursor, the keypad's normal mode, the shell's
 // screen (or, where the terminal has no second screen, a cleared one, so the shell starts at
 // the top as after the program's own clearing) and the terminal's own modes (modesBack).
-void PrepareRescue(int lines, const std::string& shapeReset, std::string_view modesBack) {
+void PrepareRescue(const TerminalEntry& entry, int lines, const std::string& shapeReset,
+                   std::string_view modesBack) {
     std::string leave = "\x18";
-    leave += ExpandCapability(TerminfoString("csr"), 0, lines - 1);
-    leave += TerminfoString("sgr0");
-    leave += TerminfoString("cnorm");
-    leave += TerminfoString("rmkx");
-    std::string rmcup = TerminfoString("rmcup");
-    leave += rmcup.empty() ? TerminfoString("clear") : rmcup;
+    leave += ExpandCapability(TerminfoString(entry, "csr"), 0, lines - 1);
+    leave += TerminfoString(entry, "sgr0");
+    leave += TerminfoString(entry, "cnorm");
+    leave += TerminfoString(entry, "rmkx");
+    std::string rmcup = TerminfoString(entry, "rmcup");
+    leave += rmcup.empty() ? TerminfoString(entry, "clear") : rmcup;
     leave += modesBack;
     sigset_t all, old;
     sigfillset(&all);
@@ -321,13 +323,13 @@ void SetProgramModes(const termios& shell) {
 
 // Arms the restore for a terminal just opened: the shell's modes, and nothing drawn yet
 // (so a signal now only puts the modes back).
-void ArmRescue(const termios& shell, bool haveShell, int lines, const std::string& shapeReset,
-               std::string_view modesBack) {
+void ArmRescue(const TerminalEntry& entry, const termios& shell, bool haveShell, int lines,
+               const std::string& shapeReset, std::string_view modesBack) {
     rescue.shellModes = shell;
     rescue.haveShellModes = haveShell ? 1 : 0;
     rescue.entered = 0;
     rescue.shapeChanged = 0;
-    PrepareRescue(lines, shapeReset, modesBack);
+    PrepareRescue(entry, lines, shapeReset, modesBack);
     rescue.armed = 1;
 }
 
@@ -388,13 +390,15 @@ OpenStatus TerminalConsole::Open() {
     utf8_ = SpeaksUtf8(std::setlocale(LC_CTYPE, "") != nullptr);
     int rows = 0, columns = 0;
     bool sizeKnown = KnownSize(rows, columns);
-    if (!LoadTerminfo(STDOUT_FILENO) || TerminfoString("cup").empty())
+    std::optional<TerminalEntry> entry = LoadTerminal(STDOUT_FILENO);
+    if (!entry)
         return OpenStatus::UnknownTerminal;
+    entry_ = *entry;
     // A window too small shows a notice until it grows; a size only the description gives
     // cannot grow, so there the reader does not start.
     if (!sizeKnown) {
-        rows = TerminfoNumber("lines");
-        columns = TerminfoNumber("cols");
+        rows = TerminfoNumber(entry_, "lines");
+        columns = TerminfoNumber(entry_, "cols");
         if (rows < MinimumRows || columns < MinimumColumns)
             return OpenStatus::TooSmall;
     }
@@ -407,15 +411,17 @@ OpenStatus TerminalConsole::Open() {
     // Colours, unless the NO_COLOR convention asks for none.
     const char* noColour = std::getenv("NO_COLOR");
     screen_.abilities =
-        ReadTerminalAbilities(rows, columns, noColour == nullptr || *noColour == '\0');
+        ReadTerminalAbilities(entry_, rows, columns, noColour == nullptr || *noColour == '\0');
     const char* term = std::getenv("TERM");
+    // A name driven with the built-in xterm description speaks xterm's dialect too.
     bool xtermLike = XtermCompatible(term != nullptr ? term : "", EnvironmentSet("COLORTERM"),
-                                     EnvironmentSet("VTE_VERSION"));
+                                     EnvironmentSet("VTE_VERSION")) ||
+                     (entry_.builtIn != nullptr && entry_.builtIn->name.starts_with("xterm"));
     // TERM=xterm describes 8 colours, yet such terminals show the bright half too.
     if (xtermLike && screen_.abilities.depth == ColourDepth::Eight) {
         screen_.abilities.depth = ColourDepth::Sixteen;
-        screen_.abilities.foreground = BrightForeground;
-        screen_.abilities.background = BrightBackground;
+        screen_.abilities[Capability::Foreground] = BrightForeground;
+        screen_.abilities[Capability::Background] = BrightBackground;
     }
     // Every code page 437 glyph is one column wide in UTF-8 (a unit test checks this), so a
     // UTF-8 terminal gets them all; elsewhere each glyph the locale cannot write in one
@@ -428,31 +434,31 @@ OpenStatus TerminalConsole::Open() {
     StartTerminalScreen(screen_, rows_);
     screen_.blinkOff = false;
     screen_.shapeSent = false;
-    enter_ = TerminfoString("smcup") + TerminfoString("smkx");
+    enter_ = TerminfoString(entry_, "smcup") + TerminfoString(entry_, "smkx");
     modesBack_.clear();
     if (xtermLike) {
         enter_ += XtermModesOn;
         modesBack_ = XtermModesBack;
     }
-    bell_ = TerminfoString("bel");
+    bell_ = TerminfoString(entry_, "bel");
     if (bell_.empty())
         bell_ = "\a";
 
     bindings_.clear();
     for (const std::string& name : KeyCapabilityNames())
-        AddKeyBinding(bindings_, name, TerminfoString(name.c_str()));
+        AddKeyBinding(bindings_, name, TerminfoString(entry_, name.c_str()));
     escapeWaitMs_ = 25;
     if (std::getenv("ESCDELAY") != nullptr)
         escapeWaitMs_ = std::min(EnvironmentNumber("ESCDELAY"), 10000);
 
     // The user's cursor shape back: Se, or Ss with 0 where Se is missing.
-    shapeReset_ = TerminfoString("Se");
+    shapeReset_ = TerminfoString(entry_, "Se");
     if (shapeReset_.empty())
-        shapeReset_ = ExpandCapability(TerminfoString("Ss"), 0, 0);
+        shapeReset_ = ExpandCapability(TerminfoString(entry_, "Ss"), 0, 0);
     termios shell{};
     bool haveShell = tcgetattr(STDIN_FILENO, &shell) == 0;
     InstallSignalHandlers();
-    ArmRescue(shell, haveShell, rows, shapeReset_, modesBack_);
+    ArmRescue(entry_, shell, haveShell, rows, shapeReset_, modesBack_);
     if (haveShell)
         SetProgramModes(shell);
 
@@ -512,13 +518,14 @@ void TerminalConsole::Flush() {
 void TerminalConsole::ComposeNotice() {
     ComposeClear(screen_);
     const TerminalAbilities& a = screen_.abilities;
-    if (!a.cursorHidden.empty()) {
-        screen_.out += a.cursorHidden;
+    if (!a[Capability::CursorHidden].empty()) {
+        screen_.out += a[Capability::CursorHidden];
         screen_.cursorVisible = 0;
     }
     std::vector<std::string> lines = SizeNotice(windowColumns_, windowRows_);
     for (std::size_t i = 0; i < lines.size(); ++i)
-        screen_.out += ExpandCapability(a.cursorAddress, static_cast<int>(i), 0) + lines[i];
+        screen_.out +=
+            ExpandCapability(a[Capability::CursorAddress], static_cast<int>(i), 0) + lines[i];
     screen_.cursorRow = screen_.cursorColumn = -1;
     noticeShown_ = true;
 }
@@ -561,7 +568,7 @@ void TerminalConsole::ServiceSignals() {
             screen_.abilities.lines = size.ws_row;
             screen_.abilities.columns = size.ws_col;
             // Its scroll region is the whole screen.
-            PrepareRescue(size.ws_row, shapeReset_, modesBack_);
+            PrepareRescue(entry_, size.ws_row, shapeReset_, modesBack_);
         }
     }
     Repaint((events & ResumeEvent) != 0);

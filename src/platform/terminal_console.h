@@ -6,6 +6,7 @@
 #include "platform/terminal_display.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_output.h"
+#include "platform/terminfo.h"
 #include "screen/console.h"
 
 #include <array>
@@ -65,6 +66,7 @@ class TerminalConsole final : public Console {
     bool open_ = false;
     std::uint8_t rows_ = 25;
     bool utf8_ = false;
+    TerminalEntry entry_;                      // where the capabilities come from
     int windowRows_ = 25, windowColumns_ = 80; // the window's size
     bool tooSmall_ = false;    // below 80 x 24: the notice shows instead of the frames
     bool noticeShown_ = false; // the notice for this size is on the screen

@@ -26,18 +26,18 @@ std::uint8_t AttrOf(std::uint32_t value) {
 
 // A capability of s.abilities with its parameters filled in, from the cache where it was
 // filled in before: filling in is far slower than the rest of composing a frame.
-const std::string& Expand(const TerminalScreen& s, const std::string& capability, int first,
+const std::string& Expand(const TerminalScreen& s, Capability capability, int first,
                           int second = 0) {
     static const std::string none;
-    if (capability.empty() || s.abilities.expand == nullptr)
+    const std::string& text = s.abilities[capability];
+    if (text.empty() || s.abilities.expand == nullptr)
         return none;
-    auto offset = static_cast<std::uint64_t>(reinterpret_cast<const char*>(&capability) -
-                                             reinterpret_cast<const char*>(&s.abilities));
-    std::uint64_t key = offset << 48 | (static_cast<std::uint64_t>(first) & 0xFFFFFF) << 24 |
+    std::uint64_t key = static_cast<std::uint64_t>(capability) << 48 |
+                        (static_cast<std::uint64_t>(first) & 0xFFFFFF) << 24 |
                         (static_cast<std::uint64_t>(second) & 0xFFFFFF);
     auto found = s.expansions.find(key);
     if (found == s.expansions.end())
-        found = s.expansions.emplace(key, s.abilities.expand(capability, first, second)).first;
+        found = s.expansions.emplace(key, s.abilities.expand(text, first, second)).first;
     return found->second;
 }
 
@@ -50,13 +50,14 @@ std::string Repeat(const std::string& text, int count) {
 
 // The shorter of n single steps and the parametrised move; none when the terminal has
 // neither.
-std::optional<std::string> Steps(const TerminalScreen& s, const std::string& one,
-                                 const std::string& many, int n) {
+std::optional<std::string> Steps(const TerminalScreen& s, Capability oneStep, Capability many,
+                                 int n) {
+    const std::string& one = s.abilities[oneStep];
     if (n == 0)
         return std::string();
     std::optional<std::string> best;
     constexpr int MostSteps = 4; // beyond this the parametrised move is always shorter
-    if (!one.empty() && (n <= MostSteps || many.empty()))
+    if (!one.empty() && (n <= MostSteps || s.abilities[many].empty()))
         best = Repeat(one, n);
     const std::string& parametrised = Expand(s, many, n);
     if (!parametrised.empty() && (!best || parametrised.size() < best->size()))
@@ -75,12 +76,13 @@ std::optional<std::string> Along(const TerminalScreen& s, int from, int to) {
             best = std::move(candidate);
     };
     if (to > from)
-        consider(Steps(s, a.cursorRight1, a.cursorRight, to - from));
+        consider(Steps(s, Capability::CursorRight1, Capability::CursorRight, to - from));
     else
-        consider(Steps(s, a.cursorLeft1, a.cursorLeft, from - to));
-    if (std::optional<std::string> right = Steps(s, a.cursorRight1, a.cursorRight, to))
-        consider(a.carriageReturn + *right);
-    if (const std::string& hpa = Expand(s, a.columnAddress, to); !hpa.empty())
+        consider(Steps(s, Capability::CursorLeft1, Capability::CursorLeft, from - to));
+    if (std::optional<std::string> right =
+            Steps(s, Capability::CursorRight1, Capability::CursorRight, to))
+        consider(a[Capability::LineStart] + *right);
+    if (const std::string& hpa = Expand(s, Capability::ColumnAddress, to); !hpa.empty())
         consider(hpa);
     return best;
 }
@@ -102,37 +104,39 @@ std::string MoveString(const TerminalScreen& s, int row, int column) {
     const TerminalAbilities& a = s.abilities;
     if (!s.wrapPending && s.cursorRow == row && s.cursorColumn == column)
         return {};
-    std::string best = Expand(s, a.cursorAddress, row, column);
+    std::string best = Expand(s, Capability::CursorAddress, row, column);
     auto consider = [&](const std::optional<std::string>& candidate) {
         if (candidate && (best.empty() || candidate->size() < best.size()))
             best = *candidate;
     };
     if (s.cursorRow >= 0 && s.cursorColumn >= 0) {
-        std::optional<std::string> fromStart = Steps(s, a.cursorRight1, a.cursorRight, column);
+        std::optional<std::string> fromStart =
+            Steps(s, Capability::CursorRight1, Capability::CursorRight, column);
         if (row == s.cursorRow) {
             // A carriage return also ends a pending wrap.
             if (s.wrapPending) {
                 if (fromStart)
-                    consider(a.carriageReturn + *fromStart);
+                    consider(a[Capability::LineStart] + *fromStart);
             } else {
                 consider(Along(s, s.cursorColumn, column));
             }
         } else if (row > s.cursorRow && row - s.cursorRow <= 4 && fromStart &&
                    LineFeedsSafe(s, row)) {
             // Carriage return first, so a terminal in newline mode goes to the same place.
-            consider(a.carriageReturn + Repeat(a.lineFeed, row - s.cursorRow) + *fromStart);
+            consider(a[Capability::LineStart] + Repeat(a[Capability::LineFeed], row - s.cursorRow) +
+                     *fromStart);
         } else if (row < s.cursorRow && UpSafe(s, row)) {
             if (std::optional<std::string> up =
-                    Steps(s, a.cursorUp1, a.cursorUp, s.cursorRow - row)) {
+                    Steps(s, Capability::CursorUp1, Capability::CursorUp, s.cursorRow - row)) {
                 if (fromStart)
-                    consider(a.carriageReturn + *up + *fromStart);
+                    consider(a[Capability::LineStart] + *up + *fromStart);
                 if (!s.wrapPending)
                     if (std::optional<std::string> along = Along(s, s.cursorColumn, column))
                         consider(*up + *along);
             }
         }
         if (!s.wrapPending) {
-            const std::string& vpa = Expand(s, a.rowAddress, row);
+            const std::string& vpa = Expand(s, Capability::RowAddress, row);
             std::optional<std::string> along = Along(s, s.cursorColumn, column);
             if (!vpa.empty() && along)
                 consider(vpa + *along);
@@ -193,22 +197,22 @@ void SetLook(TerminalScreen& s, const CellLook& look) {
     bool reset = !s.lookKnown || (now.bold && !look.bold) || (now.underline && !look.underline) ||
                  (now.reverse && !look.reverse) || (now.blink && !look.blink);
     if (reset) {
-        writer.Add(a.attributesOff);
+        writer.Add(a[Capability::AttributesOff]);
         s.look = CellLook{};
         s.lookKnown = true;
     }
     if (look.bold && !s.look.bold)
-        writer.Add(a.bold);
+        writer.Add(a[Capability::Bold]);
     if (look.underline && !s.look.underline)
-        writer.Add(a.underline);
+        writer.Add(a[Capability::Underline]);
     if (look.reverse && !s.look.reverse)
-        writer.Add(a.reverse);
+        writer.Add(a[Capability::Reverse]);
     if (look.blink && !s.look.blink)
-        writer.Add(a.blink);
+        writer.Add(a[Capability::Blink]);
     if (look.foreground >= 0 && look.foreground != s.look.foreground)
-        writer.Add(Expand(s, a.foreground, look.foreground));
+        writer.Add(Expand(s, Capability::Foreground, look.foreground));
     if (look.background >= 0 && look.background != s.look.background)
-        writer.Add(Expand(s, a.background, look.background));
+        writer.Add(Expand(s, Capability::Background, look.background));
     s.look = look;
 }
 
@@ -224,8 +228,8 @@ void PutCell(TerminalScreen& s, int row, int column, std::uint32_t value) {
     if (lastColumn && row == a.lines - 1 && a.autoMargin && !a.eatNewlineGlitch) {
         // The bottom-right cell of a terminal that wraps at once would scroll the screen:
         // it is written with the margins off, or left as it is where they cannot be.
-        if (!a.marginsOff.empty() && !a.marginsOn.empty())
-            s.out += a.marginsOff + s.glyphs[CharOf(value)] + a.marginsOn;
+        if (!a[Capability::MarginsOff].empty() && !a[Capability::MarginsOn].empty())
+            s.out += a[Capability::MarginsOff] + s.glyphs[CharOf(value)] + a[Capability::MarginsOn];
         s.cursorRow = s.cursorColumn = -1;
         return;
     }
@@ -276,9 +280,9 @@ bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int w
         return false;
     std::string erase;
     if (width == a.columns)
-        erase = a.clearToEnd;
+        erase = a[Capability::ClearToEnd];
     if (erase.empty())
-        erase = Expand(s, a.eraseChars, width - column);
+        erase = Expand(s, Capability::EraseChars, width - column);
     if (erase.empty() || static_cast<int>(erase.size()) >= width - column)
         return false;
     MoveTo(s, row, column);
@@ -293,7 +297,7 @@ bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int w
 // bars' long runs of blanks.
 int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int width) {
     const TerminalAbilities& a = s.abilities;
-    if (a.repeatChar.empty() || column == 0 || s.wrapPending)
+    if (a[Capability::RepeatChar].empty() || column == 0 || s.wrapPending)
         return 0;
     const std::vector<Cell>& cells = *frame.cells;
     std::uint32_t value = CellValue(cells[CellIndex(row, column - 1)]);
@@ -311,7 +315,7 @@ int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int wi
     constexpr int ShortestRepeat = 8; // a repeat costs about as many bytes as this
     if (count < ShortestRepeat)
         return 0;
-    std::string repeat = Expand(s, a.repeatChar, ch, count);
+    std::string repeat = Expand(s, Capability::RepeatChar, ch, count);
     if (repeat.empty() || static_cast<int>(repeat.size()) >= count)
         return 0;
     s.out += repeat;
@@ -381,7 +385,7 @@ void ResetRegion(TerminalScreen& s) {
     const TerminalAbilities& a = s.abilities;
     if (s.regionTop == 0 && s.regionBottom == a.lines - 1)
         return;
-    s.out += Expand(s, a.scrollRegion, 0, a.lines - 1);
+    s.out += Expand(s, Capability::ScrollRegion, 0, a.lines - 1);
     s.regionTop = 0;
     s.regionBottom = a.lines - 1;
     s.cursorRow = s.cursorColumn = -1;
@@ -395,14 +399,14 @@ void MarkUnknown(TerminalScreen& s, int top, int bottom) {
 }
 
 bool CanScroll(const TerminalAbilities& a) {
-    bool region = !a.scrollRegion.empty() && !a.scrollForward.empty() && !a.scrollReverse.empty();
-    bool lines = (!a.insertLine.empty() || !a.insertLines.empty()) &&
-                 (!a.deleteLine.empty() || !a.deleteLines.empty());
+    bool region = !a[Capability::ScrollRegion].empty() && !a[Capability::ScrollForward].empty() &&
+                  !a[Capability::ScrollReverse].empty();
+    bool lines = (!a[Capability::InsertLine].empty() || !a[Capability::InsertLines].empty()) &&
+                 (!a[Capability::DeleteLine].empty() || !a[Capability::DeleteLines].empty());
     return region || lines;
 }
 
-std::string LinesOp(const TerminalScreen& s, const std::string& one, const std::string& many,
-                    int n) {
+std::string LinesOp(const TerminalScreen& s, Capability one, Capability many, int n) {
     std::optional<std::string> op = Steps(s, one, many, n);
     return op ? *op : std::string();
 }
@@ -423,9 +427,9 @@ void EmitScrolls(TerminalScreen& s, const Frame& frame) {
         if (a.columns > ScreenColumns && a.backColourErase) {
             // The uncovered rows are blank across the whole width: in the terminal's own
             // colours, so nothing right of column 80 takes a colour.
-            s.out += a.attributesOff;
+            s.out += a[Capability::AttributesOff];
             s.look = CellLook{};
-            s.lookKnown = !a.attributesOff.empty();
+            s.lookKnown = !a[Capability::AttributesOff].empty();
         } else if (single && scroll.bottom <= frame.rows) {
             std::uint32_t v = CellValue((*frame.cells)[CellIndex(uncovered, ScreenColumns - 1)]);
             if (IsBlank(v) && Erasable(s, LookOf(s, v))) {
@@ -434,18 +438,19 @@ void EmitScrolls(TerminalScreen& s, const Frame& frame) {
             }
         }
         int cursorAt = -1;
-        if (!a.scrollRegion.empty() && !a.scrollForward.empty() && !a.scrollReverse.empty()) {
+        if (!a[Capability::ScrollRegion].empty() && !a[Capability::ScrollForward].empty() &&
+            !a[Capability::ScrollReverse].empty()) {
             if (s.regionTop != scroll.top - 1 || s.regionBottom != scroll.bottom - 1) {
                 // Setting the region homes the cursor on most terminals: its place is unknown.
-                s.out += Expand(s, a.scrollRegion, scroll.top - 1, scroll.bottom - 1);
+                s.out += Expand(s, Capability::ScrollRegion, scroll.top - 1, scroll.bottom - 1);
                 s.regionTop = scroll.top - 1;
                 s.regionBottom = scroll.bottom - 1;
                 s.cursorRow = s.cursorColumn = -1;
             }
             int at = up ? scroll.bottom - 1 : scroll.top - 1;
             MoveTo(s, at, 0);
-            s.out += up ? LinesOp(s, a.scrollForward, a.scrollForwardN, n)
-                        : LinesOp(s, a.scrollReverse, a.scrollReverseN, n);
+            s.out += up ? LinesOp(s, Capability::ScrollForward, Capability::ScrollForwardN, n)
+                        : LinesOp(s, Capability::ScrollReverse, Capability::ScrollReverseN, n);
             // The scroll leaves the cursor where it was, on the region's edge.
             cursorAt = at;
             if (!KeepsRegion(a)) {
@@ -456,10 +461,10 @@ void EmitScrolls(TerminalScreen& s, const Frame& frame) {
             // Delete and insert lines: the rows below the region go up and come back.
             int removeAt = up ? scroll.top - 1 : scroll.bottom - n;
             int insertAt = up ? scroll.bottom - n : scroll.top - 1;
-            s.out += Expand(s, a.cursorAddress, removeAt, 0);
-            s.out += LinesOp(s, a.deleteLine, a.deleteLines, n);
-            s.out += Expand(s, a.cursorAddress, insertAt, 0);
-            s.out += LinesOp(s, a.insertLine, a.insertLines, n);
+            s.out += Expand(s, Capability::CursorAddress, removeAt, 0);
+            s.out += LinesOp(s, Capability::DeleteLine, Capability::DeleteLines, n);
+            s.out += Expand(s, Capability::CursorAddress, insertAt, 0);
+            s.out += LinesOp(s, Capability::InsertLine, Capability::InsertLines, n);
         }
         if (fill != UnknownCell) {
             for (int row = uncovered; row < uncovered + n; ++row)
@@ -574,11 +579,11 @@ void ComposeClear(TerminalScreen& screen) {
     const TerminalAbilities& a = screen.abilities;
     ResetRegion(screen);
     // In plain attributes, so the terminal clears in its own colours.
-    screen.out += a.attributesOff;
-    screen.lookKnown = !a.attributesOff.empty();
+    screen.out += a[Capability::AttributesOff];
+    screen.lookKnown = !a[Capability::AttributesOff].empty();
     screen.look = CellLook{};
-    screen.out += a.clearScreen;
-    screen.cursorRow = a.clearScreen.empty() ? -1 : 0;
+    screen.out += a[Capability::ClearScreen];
+    screen.cursorRow = a[Capability::ClearScreen].empty() ? -1 : 0;
     screen.cursorColumn = screen.cursorRow;
     screen.wrapPending = false;
     screen.scrolls.clear();
@@ -636,8 +641,8 @@ void ComposeFrame(TerminalScreen& screen, const Frame& frame) {
     }
     bool cursorWanted = frame.cursorStart <= frame.cursorEnd;
     // Hidden before drawing, shown after, so it does not flicker across the screen.
-    if (!cursorWanted && screen.cursorVisible != 0 && !a.cursorHidden.empty()) {
-        screen.out += a.cursorHidden;
+    if (!cursorWanted && screen.cursorVisible != 0 && !a[Capability::CursorHidden].empty()) {
+        screen.out += a[Capability::CursorHidden];
         screen.cursorVisible = 0;
     }
     int rows =
@@ -652,7 +657,7 @@ void ComposeFrame(TerminalScreen& screen, const Frame& frame) {
         int column = std::clamp(int(frame.cursorColumn) - 1, 0, std::max(0, width - 1));
         MoveTo(screen, row, column);
         if (screen.cursorVisible != 1) {
-            screen.out += a.cursorNormal;
+            screen.out += a[Capability::CursorNormal];
             if (!a.cursorShape.empty()) {
                 screen.out += a.cursorShape;
                 screen.shapeSent = true;

@@ -14,6 +14,54 @@
 
 namespace tome {
 
+// The string capabilities the frame writer uses; CapabilityNames gives their terminfo names.
+enum class Capability : std::uint8_t {
+    CursorAddress,  // cup (row, column from 0)
+    ColumnAddress,  // hpa
+    RowAddress,     // vpa
+    LineStart,      // cr: the carriage return
+    LineFeed,       // moves down a row; the console turns output processing off
+    CursorRight1,   // cuf1
+    CursorRight,    // cuf
+    CursorLeft1,    // cub1
+    CursorLeft,     // cub
+    CursorUp1,      // cuu1
+    CursorUp,       // cuu
+    ClearScreen,    // clear
+    ClearToEnd,     // el
+    EraseChars,     // ech
+    RepeatChar,     // rep (character, count)
+    ScrollRegion,   // csr
+    ScrollForward,  // ind
+    ScrollReverse,  // ri
+    ScrollForwardN, // indn
+    ScrollReverseN, // rin
+    InsertLine,     // il1
+    DeleteLine,     // dl1
+    InsertLines,    // il
+    DeleteLines,    // dl
+    AttributesOff,  // sgr0
+    Bold,           // bold
+    Underline,      // smul
+    Reverse,        // rev
+    Blink,          // blink
+    Foreground,     // setaf
+    Background,     // setab
+    MarginsOff,     // rmam
+    MarginsOn,      // smam
+    CursorHidden,   // civis
+    CursorNormal,   // cnorm
+    Count
+};
+constexpr std::size_t CapabilityCount = static_cast<std::size_t>(Capability::Count);
+
+// The terminfo name of each capability; the line feed is no terminfo capability here.
+constexpr std::array<const char*, CapabilityCount> CapabilityNames = {
+    "cup",  "hpa",   "vpa",   "cr",    "",     "cuf1", "cuf",   "cub1", "cub",
+    "cuu1", "cuu",   "clear", "el",    "ech",  "rep",  "csr",   "ind",  "ri",
+    "indn", "rin",   "il1",   "dl1",   "il",   "dl",   "sgr0",  "bold", "smul",
+    "rev",  "blink", "setaf", "setab", "rmam", "smam", "civis", "cnorm"};
+
 // The terminal's abilities, from its terminfo entry. An empty string is a missing ability.
 struct TerminalAbilities {
     int lines = 25;
@@ -22,31 +70,23 @@ struct TerminalAbilities {
     bool autoMargin = false;       // am: writing the last column wraps
     bool eatNewlineGlitch = false; // xenl: ... but only when the next character comes
     bool backColourErase = false;  // bce: erasing fills with the current background
-    std::string cursorAddress;     // cup (row, column from 0)
-    std::string columnAddress;     // hpa
-    std::string rowAddress;        // vpa
-    std::string carriageReturn = "\r";
-    std::string lineFeed = "\n"; // moves down a row; the console turns output processing off
-    std::string cursorRight1, cursorRight;      // cuf1, cuf
-    std::string cursorLeft1, cursorLeft;        // cub1, cub
-    std::string cursorUp1, cursorUp;            // cuu1, cuu
-    std::string clearScreen;                    // clear
-    std::string clearToEnd;                     // el
-    std::string eraseChars;                     // ech
-    std::string repeatChar;                     // rep (character, count)
-    std::string scrollRegion;                   // csr
-    std::string scrollForward, scrollReverse;   // ind, ri
-    std::string scrollForwardN, scrollReverseN; // indn, rin
-    std::string insertLine, deleteLine;         // il1, dl1
-    std::string insertLines, deleteLines;       // il, dl
-    std::string attributesOff;                  // sgr0
-    std::string bold, underline, reverse, blink;
-    std::string foreground, background; // setaf, setab
-    std::string marginsOff, marginsOn;  // rmam, smam
-    std::string cursorHidden, cursorNormal;
+    std::array<std::string, CapabilityCount> strings = DefaultStrings();
     std::string cursorShape; // the underline shape, ready to send (from Ss), or empty
     // Fills the parameters into a capability (tiparm); an empty result is a missing ability.
     std::string (*expand)(const std::string& capability, int first, int second) = nullptr;
+
+    const std::string& operator[](Capability c) const {
+        return strings[static_cast<std::size_t>(c)];
+    }
+    std::string& operator[](Capability c) { return strings[static_cast<std::size_t>(c)]; }
+
+    // A carriage return and a line feed; every other capability missing.
+    static std::array<std::string, CapabilityCount> DefaultStrings() {
+        std::array<std::string, CapabilityCount> strings;
+        strings[static_cast<std::size_t>(Capability::LineStart)] = "\r";
+        strings[static_cast<std::size_t>(Capability::LineFeed)] = "\n";
+        return strings;
+    }
 };
 
 // One scroll the terminal has yet to make: rows top..bottom (from 1) move up by count rows

@@ -1,7 +1,10 @@
-// Thin wrappers over setupterm, tigetstr, tigetnum, tigetflag and tiparm.
+// Thin wrappers over setupterm, tigetstr, tigetnum, tigetflag and tiparm, or the built-in
+// descriptions.
 #include "platform/terminfo.h"
 
 #include "platform/terminal_output.h"
+
+#include <cstdlib>
 
 #include <curses.h>
 #include <term.h>
@@ -40,29 +43,53 @@ bool Load(const char* name, int fd) {
     return loaded;
 }
 
+std::string_view Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
 } // namespace
 
-bool LoadTerminfo(int fd) {
-    return Load(nullptr, fd);
+std::optional<TerminalEntry> LoadTerminal(int fd) {
+    std::string term(Environment("TERM"));
+    if (term.empty() || term == "dumb")
+        return std::nullopt;
+    // A hardcopy or glass terminal that the database describes stays refused.
+    if (Load(term.c_str(), fd))
+        return TerminfoString(TerminalEntry{}, "cup").empty()
+                   ? std::nullopt
+                   : std::optional<TerminalEntry>(TerminalEntry{});
+    const BuiltInTerminal* builtIn = BuiltInTerminalFor(term, Environment("COLORTERM"));
+    if (builtIn == nullptr)
+        return std::nullopt;
+    return TerminalEntry{builtIn};
 }
 
-bool LoadTerminfoFor(const char* name) {
-    return Load(name, -1);
+std::optional<TerminalEntry> LoadTerminfoFor(const char* name) {
+    if (!Load(name, -1))
+        return std::nullopt;
+    return TerminalEntry{};
 }
 
-std::string TerminfoString(const char* name) {
+std::string TerminfoString(const TerminalEntry& entry, const char* name) {
+    if (entry.builtIn != nullptr)
+        return WithoutPadding(BuiltInStringOf(*entry.builtIn, name));
     const char* value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1))
         return {};
     return WithoutPadding(value);
 }
 
-int TerminfoNumber(const char* name) {
+int TerminfoNumber(const TerminalEntry& entry, const char* name) {
+    if (entry.builtIn != nullptr)
+        return BuiltInNumberOf(*entry.builtIn, name);
     int value = tigetnum(name);
     return value < 0 ? -1 : value;
 }
 
-bool TerminfoFlag(const char* name) {
+bool TerminfoFlag(const TerminalEntry& entry, const char* name) {
+    if (entry.builtIn != nullptr)
+        return BuiltInFlagOf(*entry.builtIn, name);
     return tigetflag(name) > 0;
 }
 
@@ -73,54 +100,28 @@ std::string ExpandCapability(const std::string& capability, int first, int secon
     return value != nullptr ? WithoutPadding(value) : std::string();
 }
 
-TerminalAbilities ReadTerminalAbilities(int rows, int columns, bool colourWanted) {
+TerminalAbilities ReadTerminalAbilities(const TerminalEntry& entry, int rows, int columns,
+                                        bool colourWanted) {
     TerminalAbilities a;
     a.lines = rows;
     a.columns = columns;
-    a.autoMargin = TerminfoFlag("am");
-    a.eatNewlineGlitch = TerminfoFlag("xenl");
-    a.backColourErase = TerminfoFlag("bce");
-    a.cursorAddress = TerminfoString("cup");
-    a.columnAddress = TerminfoString("hpa");
-    a.rowAddress = TerminfoString("vpa");
-    if (std::string cr = TerminfoString("cr"); !cr.empty())
-        a.carriageReturn = cr;
-    a.cursorRight1 = TerminfoString("cuf1");
-    a.cursorRight = TerminfoString("cuf");
-    a.cursorLeft1 = TerminfoString("cub1");
-    a.cursorLeft = TerminfoString("cub");
-    a.cursorUp1 = TerminfoString("cuu1");
-    a.cursorUp = TerminfoString("cuu");
-    a.clearScreen = TerminfoString("clear");
-    a.clearToEnd = TerminfoString("el");
-    a.eraseChars = TerminfoString("ech");
-    a.repeatChar = TerminfoString("rep");
-    a.scrollRegion = TerminfoString("csr");
-    a.scrollForward = TerminfoString("ind");
-    a.scrollReverse = TerminfoString("ri");
-    a.scrollForwardN = TerminfoString("indn");
-    a.scrollReverseN = TerminfoString("rin");
-    a.insertLine = TerminfoString("il1");
-    a.deleteLine = TerminfoString("dl1");
-    a.insertLines = TerminfoString("il");
-    a.deleteLines = TerminfoString("dl");
-    a.attributesOff = TerminfoString("sgr0");
-    a.bold = TerminfoString("bold");
-    a.underline = TerminfoString("smul");
-    a.reverse = TerminfoString("rev");
-    a.blink = TerminfoString("blink");
-    a.foreground = TerminfoString("setaf");
-    a.background = TerminfoString("setab");
-    a.marginsOff = TerminfoString("rmam");
-    a.marginsOn = TerminfoString("smam");
-    a.cursorHidden = TerminfoString("civis");
-    a.cursorNormal = TerminfoString("cnorm");
+    a.autoMargin = TerminfoFlag(entry, "am");
+    a.eatNewlineGlitch = TerminfoFlag(entry, "xenl");
+    a.backColourErase = TerminfoFlag(entry, "bce");
+    for (std::size_t c = 0; c < CapabilityCount; ++c) {
+        if (*CapabilityNames[c] == '\0')
+            continue;
+        // A terminal without cr keeps the plain carriage return.
+        if (std::string text = TerminfoString(entry, CapabilityNames[c]); !text.empty())
+            a.strings[c] = std::move(text);
+    }
     a.expand = ExpandCapability;
     // The underline cursor: the extended Ss capability, 4 being a steady underline.
-    a.cursorShape = ExpandCapability(TerminfoString("Ss"), 4, 0);
+    a.cursorShape = ExpandCapability(TerminfoString(entry, "Ss"), 4, 0);
     // The palette is never changed: PC colours go to the terminal's own 16 (or 8) colours.
-    int colours = TerminfoNumber("colors");
-    if (colourWanted && colours >= 8 && !a.foreground.empty() && !a.background.empty())
+    int colours = TerminfoNumber(entry, "colors");
+    if (colourWanted && colours >= 8 && !a[Capability::Foreground].empty() &&
+        !a[Capability::Background].empty())
         a.depth = colours >= 16 ? ColourDepth::Sixteen : ColourDepth::Eight;
     return a;
 }

@@ -14,9 +14,19 @@
 namespace tome::test {
 namespace {
 
+// The database's entry where there is one, else the built-in description of that name.
 TerminalAbilities AbilitiesOf(const char* term, int rows, int columns) {
-    EXPECT_TRUE(LoadTerminfoFor(term)) << "no terminfo entry for " << term;
-    return ReadTerminalAbilities(rows, columns, true);
+    std::optional<TerminalEntry> entry = LoadTerminfoFor(term);
+    EXPECT_TRUE(entry) << "no terminfo entry for " << term;
+    return ReadTerminalAbilities(entry ? *entry : TerminalEntry{FindBuiltInTerminal(term)}, rows,
+                                 columns, true);
+}
+
+// A built-in description, whatever the database holds.
+TerminalAbilities BuiltInAbilitiesOf(const char* term, int rows, int columns) {
+    const BuiltInTerminal* builtIn = FindBuiltInTerminal(term);
+    EXPECT_NE(builtIn, nullptr) << term;
+    return ReadTerminalAbilities(TerminalEntry{builtIn}, rows, columns, true);
 }
 
 // A frame writer feeding a VtScreen, with a frame the test changes.
@@ -133,8 +143,8 @@ std::string RandomText(std::mt19937& random, int length) {
 
 // Random screens, scrolls, page moves, scheme changes and cursor moves on terminals of every
 // kind: after each update the terminal shows exactly the frame.
-void RandomWalk(const char* term, int rows, int columns, bool delayedWrap = true) {
-    TerminalAbilities abilities = AbilitiesOf(term, rows, columns);
+void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool delayedWrap) {
+    int columns = abilities.columns;
     abilities.eatNewlineGlitch = abilities.eatNewlineGlitch && delayedWrap;
     Writer w(abilities, rows);
     std::mt19937 random(7);
@@ -213,6 +223,10 @@ void RandomWalk(const char* term, int rows, int columns, bool delayedWrap = true
     }
 }
 
+void RandomWalk(const char* term, int rows, int columns, bool delayedWrap = true) {
+    RandomWalkOn(AbilitiesOf(term, rows, columns), term, rows, delayedWrap);
+}
+
 TEST(ComposeFrame, TheTerminalShowsEveryFrameExactly) {
     for (const char* term : {"xterm-256color", "xterm", "screen", "linux", "vt100"}) {
         SCOPED_TRACE(term);
@@ -223,6 +237,11 @@ TEST(ComposeFrame, TheTerminalShowsEveryFrameExactly) {
     // A terminal that wraps as soon as the last column is written (no delayed wrap): the
     // bottom-right cell must not scroll the screen.
     RandomWalk("xterm-256color", 25, 80, false);
+    // The built-in descriptions, as on a machine without a terminfo database.
+    for (const char* term : {"tmux-256color", "screen-256color", "vt100"}) {
+        SCOPED_TRACE(std::string("built-in ") + term);
+        RandomWalkOn(BuiltInAbilitiesOf(term, 25, 80), term, 25, true);
+    }
 }
 
 // A page of text lines under and over the two bars, as the viewer draws it.

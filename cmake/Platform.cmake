@@ -2,23 +2,29 @@
 # ncursesw package), the printer stream and the file system.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TINFO REQUIRED IMPORTED_TARGET tinfo)
-# libcups (Debian's libcups2-dev) ships no pkg-config file. Only its header is used here:
-# the printer port loads the library at the first print command.
-find_path(CUPS_INCLUDE_DIR cups/cups.h REQUIRED)
-find_library(CUPS_LIBRARY cups REQUIRED) # for the tests that drive CUPS themselves
 
-# The reader takes libtinfo and the C++ run-time from their archives where it can: each
-# shared library costs start-up time to load and relocate (sanitizer builds stay dynamic).
+# The shipped reader is one static executable: it runs from a root that holds nothing but
+# itself, on any x86-64 Linux. Sanitizer builds stay dynamic (the sanitizers' run-times
+# need it); TOME_STATIC=OFF gives the dynamic reader, for comparing the two.
+if(TOME_SANITIZE)
+  set(TOME_STATIC_DEFAULT OFF)
+else()
+  set(TOME_STATIC_DEFAULT ON)
+endif()
+option(TOME_STATIC "Link the reader statically" ${TOME_STATIC_DEFAULT})
+
 find_library(TOME_TINFO_ARCHIVE NAMES libtinfo.a)
 set(TOME_TINFO PkgConfig::TINFO)
-if(TOME_TINFO_ARCHIVE AND NOT TOME_SANITIZE)
+if(TOME_STATIC)
+  if(NOT TOME_TINFO_ARCHIVE)
+    message(FATAL_ERROR "TOME_STATIC needs libtinfo.a (package libncurses-dev)")
+  endif()
   set(TOME_TINFO ${TOME_TINFO_ARCHIVE})
 endif()
 
 add_library(tome_platform STATIC ${TOME_PLATFORM_SOURCES})
-target_link_libraries(tome_platform PUBLIC tome_screen tome_output ${TOME_TINFO} ${CMAKE_DL_LIBS})
+target_link_libraries(tome_platform PUBLIC tome_screen tome_output ${TOME_TINFO})
 target_include_directories(tome_platform PUBLIC ${CMAKE_BINARY_DIR}/layers/platform)
-target_include_directories(tome_platform PRIVATE ${CUPS_INCLUDE_DIR})
 target_compile_definitions(tome_platform PRIVATE _XOPEN_SOURCE_EXTENDED=1)
 if(TOME_PLATFORM_EXTRA_LIBS)
   target_link_libraries(tome_platform PUBLIC ${TOME_PLATFORM_EXTRA_LIBS})
@@ -30,8 +36,12 @@ if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/platform/main.cpp)
 endif()
 add_executable(tome-bare src/platform/main.cpp src/document/embedded_image.cpp)
 target_link_libraries(tome-bare PRIVATE tome_platform tome_viewer)
-if(NOT TOME_SANITIZE)
-  target_link_options(tome-bare PRIVATE -static-libstdc++ -static-libgcc)
+if(TOME_STATIC)
+  # Not position independent: a static PIE relocates itself at every start.
+  target_link_options(tome-bare PRIVATE -static -no-pie)
+  set_target_properties(tome-bare PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  # The release reader carries no symbols.
+  target_link_options(tome-bare PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 endif()
 set_target_properties(tome-bare PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

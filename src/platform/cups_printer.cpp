@@ -3,52 +3,169 @@
 #include "platform/posix_io.h"
 #include "support/cp437.h"
 
-#include <cups/cups.h>
-#include <dlfcn.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+extern char** environ;
 
 namespace tome {
 
 namespace {
 
-// libcups is loaded at the first print command, not linked: with the thirty libraries it
-// brings along, linking it would make start-up several times slower. Without it the printer
-// is not ready.
-struct CupsLibrary {
-    decltype(&::cupsGetNamedDest) cupsGetNamedDest = nullptr;
-    decltype(&::cupsGetOption) cupsGetOption = nullptr;
-    decltype(&::cupsFreeDests) cupsFreeDests = nullptr;
-    decltype(&::cupsCopyDestInfo) cupsCopyDestInfo = nullptr;
-    decltype(&::cupsFreeDestInfo) cupsFreeDestInfo = nullptr;
-    decltype(&::cupsCreateDestJob) cupsCreateDestJob = nullptr;
-    decltype(&::cupsStartDestDocument) cupsStartDestDocument = nullptr;
-    decltype(&::cupsCancelDestJob) cupsCancelDestJob = nullptr;
-    decltype(&::cupsWriteRequestData) cupsWriteRequestData = nullptr;
-    decltype(&::cupsFinishDestDocument) cupsFinishDestDocument = nullptr;
-};
+// The spooler is reached through its own client programs, lpstat and lp (cups-client): a
+// static program cannot load libcups, and lp finds the destination the way the user's
+// other programs do (-d, LPDEST, PRINTER, lpoptions, the server's default).
 
-template <typename Function> bool Resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
+// How long a status query may take, and how long lp may take to hand a job over once its
+// last byte was written; a spooler that does not answer by then is not ready.
+constexpr int StatusWaitMs = 5000;
+constexpr int FinishWaitMs = 30000;
+
+long long NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Loads the library; false when it or one of its functions is missing.
-bool LoadCups(CupsLibrary& c) {
-    void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-        return false;
-    return Resolve(library, "cupsGetNamedDest", c.cupsGetNamedDest) &&
-           Resolve(library, "cupsGetOption", c.cupsGetOption) &&
-           Resolve(library, "cupsFreeDests", c.cupsFreeDests) &&
-           Resolve(library, "cupsCopyDestInfo", c.cupsCopyDestInfo) &&
-           Resolve(library, "cupsFreeDestInfo", c.cupsFreeDestInfo) &&
-           Resolve(library, "cupsCreateDestJob", c.cupsCreateDestJob) &&
-           Resolve(library, "cupsStartDestDocument", c.cupsStartDestDocument) &&
-           Resolve(library, "cupsCancelDestJob", c.cupsCancelDestJob) &&
-           Resolve(library, "cupsWriteRequestData", c.cupsWriteRequestData) &&
-           Resolve(library, "cupsFinishDestDocument", c.cupsFinishDestDocument);
+// The environment for the spooler's programs: the caller's, with their messages in the
+// C locale, so that their output can be read here.
+std::vector<std::string> ChildEnvironment() {
+    std::vector<std::string> result;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        std::string_view entry(*e);
+        if (!entry.starts_with("LC_ALL=") && !entry.starts_with("LC_MESSAGES=") &&
+            !entry.starts_with("LANG=") && !entry.starts_with("LANGUAGE="))
+            result.emplace_back(entry);
+    }
+    result.emplace_back("LC_ALL=C");
+    return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// A program of the spooler's, running: its standard input and output are pipes of ours
+// (or /dev/null), its error output goes to /dev/null, so nothing reaches the terminal.
+struct Child {
+    pid_t pid = -1;
+    int input = -1;  // what we write to its standard input, or -1
+    int output = -1; // what we read of its standard output, or -1
+};
+
+// Starts the program; pid -1 when it cannot be started.
+Child Spawn(std::vector<std::string> arguments, bool writeInput, bool readOutput) {
+    Child child;
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    if ((writeInput && pipe2(in, O_CLOEXEC) != 0) || (readOutput && pipe2(out, O_CLOEXEC) != 0)) {
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            if (fd >= 0)
+                close(fd);
+        return child;
+    }
+    std::vector<std::string> environment = ChildEnvironment();
+    std::vector<char*> argv = Pointers(arguments);
+    std::vector<char*> envp = Pointers(environment);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(writeInput ? in[0] : null, STDIN_FILENO);
+        dup2(readOutput ? out[1] : null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (writeInput)
+        close(in[0]);
+    if (readOutput)
+        close(out[1]);
+    if (pid < 0) {
+        for (int fd : {in[1], out[0]})
+            if (fd >= 0)
+                close(fd);
+        return child;
+    }
+    child.pid = pid;
+    child.input = writeInput ? in[1] : -1;
+    child.output = readOutput ? out[0] : -1;
+    return child;
+}
+
+// Waits for the program to end, reading its output meanwhile; after the time given it is
+// killed. True when it ended by itself with status 0.
+bool Finish(Child& child, int waitMs, std::string* output) {
+    if (child.input >= 0) {
+        close(child.input);
+        child.input = -1;
+    }
+    long long end = NowMs() + waitMs;
+    bool timedOut = false;
+    while (child.output >= 0) {
+        long long left = end - NowMs();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{child.output, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            timedOut = ready == 0;
+            break;
+        }
+        char buffer[4096];
+        ssize_t n = read(child.output, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (output != nullptr)
+            output->append(buffer, static_cast<std::size_t>(n));
+    }
+    if (child.output >= 0) {
+        close(child.output);
+        child.output = -1;
+    }
+    int status = 0;
+    for (;;) {
+        pid_t done = timedOut ? 0 : waitpid(child.pid, &status, WNOHANG);
+        if (done == child.pid)
+            break;
+        if (done < 0 && errno != EINTR)
+            break;
+        if (timedOut || NowMs() >= end) {
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, &status, 0);
+            timedOut = true;
+            break;
+        }
+        timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    child.pid = -1;
+    return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool StartsWith(std::string_view line, std::string_view start) {
+    return line.substr(0, start.size()) == start;
 }
 
 class CupsPrinter : public PrinterPort {
@@ -64,111 +181,72 @@ class CupsPrinter : public PrinterPort {
     bool EndJob() override;
 
   private:
-    void Release();
-    // The library, loaded at the first call; null when it cannot be.
-    const CupsLibrary* Cups() {
-        if (!tried_)
-            loaded_ = LoadCups(cups_);
-        tried_ = true;
-        return loaded_ ? &cups_ : nullptr;
-    }
-    cups_dest_t* DefaultDestination();
-    bool DestinationReady(cups_dest_t* dest);
-
-    CupsLibrary cups_;
-    bool tried_ = false;
-    bool loaded_ = false;
-
-    cups_dest_t* dest_ = nullptr;
-    cups_dinfo_t* info_ = nullptr;
-    int jobId_ = 0;
-    bool documentOpen_ = false;
+    Child job_;
 };
 
-// The destination lp would print to: LPDEST, PRINTER, the user's and then the server's
-// default.
-cups_dest_t* CupsPrinter::DefaultDestination() {
-    const CupsLibrary* cups = Cups();
-    return cups ? cups->cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr) : nullptr;
-}
-
-bool CupsPrinter::DestinationReady(cups_dest_t* dest) {
-    const CupsLibrary& cups = *Cups();
-    const char* accepting =
-        cups.cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-    const char* state = cups.cupsGetOption("printer-state", dest->num_options, dest->options);
-    bool accepts = accepting != nullptr && std::string_view(accepting) == "true";
-    bool stopped = state != nullptr && std::string_view(state) == "5";
-    return accepts && !stopped;
-}
-
 std::uint8_t CupsPrinter::Status() {
-    SigpipeHold hold;
-    cups_dest_t* dest = DefaultDestination();
-    if (dest == nullptr)
+    std::string text;
+    Child lpstat = Spawn({"lpstat", "-d", "-p", "-a"}, false, true);
+    if (lpstat.pid < 0 || !Finish(lpstat, StatusWaitMs, &text))
         return printer_status::Offline;
-    bool ready = DestinationReady(dest);
-    Cups()->cupsFreeDests(1, dest);
-    return ready ? printer_status::Ready : printer_status::Offline;
+    return SpoolerStatus(text);
 }
 
 bool CupsPrinter::BeginJob(std::string_view title) {
     EndJob();
-    SigpipeHold hold;
-    dest_ = DefaultDestination();
-    if (dest_ == nullptr)
-        return false;
-    info_ = Cups()->cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest_);
     std::string name = Utf8FromCp437(title);
     if (name.empty())
         name = "tome";
-    if (info_ == nullptr || Cups()->cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest_, info_, &jobId_,
-                                                      name.c_str(), 0, nullptr) != IPP_STATUS_OK) {
-        Release();
-        return false;
-    }
-    // The raw format hands the bytes to the printer untouched by any filter.
-    if (Cups()->cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_, info_, jobId_, name.c_str(),
-                                      CUPS_FORMAT_RAW, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
-        Cups()->cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_, jobId_);
-        Release();
-        return false;
-    }
-    documentOpen_ = true;
-    return true;
+    // Raw: the bytes reach the printer untouched by any filter.
+    job_ = Spawn({"lp", "-s", "-o", "raw", "-t", name}, true, false);
+    return job_.pid >= 0;
 }
 
 bool CupsPrinter::Write(const std::uint8_t* data, std::size_t size) {
-    if (!documentOpen_)
+    if (job_.input < 0)
         return false;
     SigpipeHold hold;
-    return Cups()->cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data),
-                                        size) == HTTP_STATUS_CONTINUE;
+    return WriteAll(job_.input, data, size);
 }
 
 bool CupsPrinter::EndJob() {
-    if (!documentOpen_) {
-        Release();
+    if (job_.pid < 0)
         return true;
-    }
-    SigpipeHold hold;
-    documentOpen_ = false;
-    bool ok = Cups()->cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_, info_) == IPP_STATUS_OK;
-    Release();
-    return ok;
-}
-
-void CupsPrinter::Release() {
-    if (info_ != nullptr)
-        Cups()->cupsFreeDestInfo(info_);
-    if (dest_ != nullptr)
-        Cups()->cupsFreeDests(1, dest_);
-    info_ = nullptr;
-    dest_ = nullptr;
-    jobId_ = 0;
+    return Finish(job_, FinishWaitMs, nullptr);
 }
 
 } // namespace
+
+std::uint8_t SpoolerStatus(std::string_view lpstat) {
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < lpstat.size();) {
+        std::size_t end = lpstat.find('\n', at);
+        if (end == std::string_view::npos)
+            end = lpstat.size();
+        lines.push_back(lpstat.substr(at, end - at));
+        at = end + 1;
+    }
+    constexpr std::string_view DefaultIs = "system default destination: ";
+    std::string name;
+    for (std::string_view line : lines) {
+        if (StartsWith(line, DefaultIs)) {
+            name = std::string(line.substr(DefaultIs.size()));
+            // An instance (name/instance) prints on its printer's queue.
+            name = name.substr(0, name.find('/'));
+        }
+    }
+    if (name.empty())
+        return printer_status::Offline;
+    bool enabled = false, accepting = false;
+    for (std::string_view line : lines) {
+        if (StartsWith(line, "printer " + name + " ") &&
+            !StartsWith(line, "printer " + name + " disabled"))
+            enabled = true;
+        if (StartsWith(line, name + " accepting requests"))
+            accepting = true;
+    }
+    return enabled && accepting ? printer_status::Ready : printer_status::Offline;
+}
 
 std::unique_ptr<PrinterPort> OpenCupsPrinter() {
     return std::make_unique<CupsPrinter>();

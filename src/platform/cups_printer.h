@@ -1,15 +1,21 @@
-// Printing through CUPS: one raw job per print command on the default destination.
+// Printing through CUPS: one raw job per print command on the destination lp prints to.
 #pragma once
 
 #include "output/ports.h"
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace tome {
 
-// The default destination is looked up afresh for each readiness test and job, so a
+// The destination is looked up afresh for each readiness test and job (lpstat, lp), so a
 // printer added or started while the reader runs is found. Ready when the destination
-// exists, accepts jobs and is not stopped. Bytes reach the printer unchanged.
+// exists, accepts jobs and is not stopped. Bytes reach the printer unchanged. A spooler
+// that does not answer within a few seconds is not ready.
 std::unique_ptr<PrinterPort> OpenCupsPrinter();
+
+// The status of lp's destination from what `lpstat -d -p -a` prints in the C locale.
+std::uint8_t SpoolerStatus(std::string_view lpstat);
 
 } // namespace tome

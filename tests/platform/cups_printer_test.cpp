@@ -2,7 +2,6 @@
 #include "platform/cups_printer.h"
 #include "scratch.h"
 
-#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -119,7 +118,6 @@ struct PrivateCups {
         unsetenv("LPDEST");
         unsetenv("PRINTER");
         unsetenv("TOME_PRINTER");
-        cupsSetServer(nullptr); // forget any server a earlier test used
     }
     ~PrivateCups() {
         if (pid > 0) {
@@ -127,7 +125,6 @@ struct PrivateCups {
             waitpid(pid, nullptr, 0);
         }
         unsetenv("CUPS_SERVER");
-        cupsSetServer(nullptr);
     }
     bool Started() const {
         struct stat st;
@@ -187,6 +184,75 @@ TEST(CupsPrinter, ReadyOnlyWhileAcceptingAndNotStopped) {
     EXPECT_EQ(printer->Status(), printer_status::Offline) << "LPDEST comes first";
     unsetenv("LPDEST");
 }
+
+TEST(CupsPrinter, NotReadyWithoutAScheduler) {
+    setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+    EXPECT_EQ(OpenCupsPrinter()->Status(), printer_status::Offline);
+    unsetenv("CUPS_SERVER");
+}
+
+// What lpstat -d -p -a prints, read for the default destination's state.
+struct LpstatCase {
+    const char* name;
+    const char* output;
+    std::uint8_t status;
+};
+
+class SpoolerStatusTest : public ::testing::TestWithParam<LpstatCase> {};
+
+TEST_P(SpoolerStatusTest, ReadsTheDefaultDestination) {
+    EXPECT_EQ(SpoolerStatus(GetParam().output), GetParam().status);
+}
+
+constexpr std::uint8_t Ready = printer_status::Ready;
+constexpr std::uint8_t Offline = printer_status::Offline;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lpstat, SpoolerStatusTest,
+    ::testing::Values(LpstatCase{"NoDefault",
+                                 "no system default destination\n"
+                                 "printer q1 is idle.  enabled since Thu Dec 24 13:03:29 2026\n"
+                                 "q1 accepting requests since Thu Dec 24 13:03:29 2026\n",
+                                 Offline},
+                      LpstatCase{"Idle",
+                                 "system default destination: q1\n"
+                                 "printer q1 is idle.  enabled since Thu Dec 24 13:03:29 2026\n"
+                                 "q1 accepting requests since Thu Dec 24 13:03:29 2026\n",
+                                 Ready},
+                      LpstatCase{
+                          "Printing",
+                          "system default destination: q1\n"
+                          "printer q1 now printing q1-3.  enabled since Thu Dec 24 13:03:29 2026\n"
+                          "q1 accepting requests since Thu Dec 24 13:03:29 2026\n",
+                          Ready},
+                      LpstatCase{"Instance",
+                                 "system default destination: q1/duplex\n"
+                                 "printer q1 is idle.  enabled since Thu Dec 24 13:03:29 2026\n"
+                                 "q1 accepting requests since Thu Dec 24 13:03:29 2026\n",
+                                 Ready},
+                      LpstatCase{"Disabled",
+                                 "system default destination: q1\n"
+                                 "printer q1 disabled since Thu Dec 24 13:03:29 2026 -\n\tPaused\n"
+                                 "q1 accepting requests since Thu Dec 24 13:03:29 2026\n",
+                                 Offline},
+                      LpstatCase{"Rejecting",
+                                 "system default destination: q2\n"
+                                 "printer q2 is idle.  enabled since Thu Dec 24 13:03:29 2026\n"
+                                 "\tRejecting Jobs\n"
+                                 "q2 not accepting requests since Thu Dec 24 13:03:29 2026 -\n",
+                                 Offline},
+                      LpstatCase{"OtherQueueReady",
+                                 "system default destination: q1\n"
+                                 "printer q1 disabled since Thu Dec 24 13:03:29 2026 -\n"
+                                 "printer q10 is idle.  enabled since Thu Dec 24 13:03:29 2026\n"
+                                 "q10 accepting requests since Thu Dec 24 13:03:29 2026\n"
+                                 "q1 accepting requests since Thu Dec 24 13:03:29 2026\n",
+                                 Offline},
+                      LpstatCase{"NamedDestinationMissing",
+                                 "lpstat: error - LPDEST environment variable names non-existent "
+                                 "destination \"nope\".\n",
+                                 Offline}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace tome::test

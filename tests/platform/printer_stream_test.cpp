@@ -1,7 +1,6 @@
 #include "platform/printer_stream.h"
 #include "scratch.h"
 
-#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -145,13 +144,13 @@ TEST(OpenSystemPrinter, NoSpoolerIsNotReady) {
     ScratchFolder dir;
     unsetenv("TOME_PRINTER");
     setenv("CUPS_SERVER", dir.Path("no-such.sock").c_str(), 1);
-    cupsSetServer(nullptr);
     auto printer = OpenSystemPrinter();
     EXPECT_EQ(printer->Status(), printer_status::Offline);
-    EXPECT_FALSE(printer->BeginJob("t"));
-    EXPECT_FALSE(Send(*printer, "x"));
+    // A job started all the same fails: lp finds no spooler to hand it to.
+    printer->BeginJob("t");
+    Send(*printer, "x");
+    EXPECT_FALSE(printer->EndJob());
     unsetenv("CUPS_SERVER");
-    cupsSetServer(nullptr);
 }
 
 } // namespace

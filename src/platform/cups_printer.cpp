@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,9 +110,11 @@ Child Spawn(std::vector<std::string> arguments, bool writeInput, bool readOutput
     return child;
 }
 
-// Waits for the program to end, reading its output meanwhile; after the time given it is
-// killed. True when it ended by itself with status 0.
-bool Finish(Child& child, int waitMs, std::string* output) {
+// Waits for the program to end, reading its output meanwhile; after the time given, or when
+// the reader gives up (Esc), it is killed. True when it ended by itself with status 0.
+bool Finish(Child& child, int waitMs, const std::function<bool()>& cancelled, std::string* output) {
+    constexpr int CheckEveryMs = 50; // how soon Esc is noticed
+    auto givenUp = [&] { return cancelled && cancelled(); };
     if (child.input >= 0) {
         close(child.input);
         child.input = -1;
@@ -123,14 +127,16 @@ bool Finish(Child& child, int waitMs, std::string* output) {
             timedOut = true;
             break;
         }
-        pollfd p{child.output, POLLIN, 0};
-        int ready = poll(&p, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0) {
-            timedOut = ready == 0;
+        if (givenUp()) {
+            timedOut = true;
             break;
         }
+        pollfd p{child.output, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, CheckEveryMs)));
+        if ((ready < 0 && errno == EINTR) || ready == 0)
+            continue;
+        if (ready < 0)
+            break;
         char buffer[4096];
         ssize_t n = read(child.output, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
@@ -151,7 +157,7 @@ bool Finish(Child& child, int waitMs, std::string* output) {
             break;
         if (done < 0 && errno != EINTR)
             break;
-        if (timedOut || NowMs() >= end) {
+        if (timedOut || NowMs() >= end || givenUp()) {
             kill(child.pid, SIGKILL);
             waitpid(child.pid, &status, 0);
             timedOut = true;
@@ -170,7 +176,7 @@ bool StartsWith(std::string_view line, std::string_view start) {
 
 class CupsPrinter : public PrinterPort {
   public:
-    CupsPrinter() = default;
+    explicit CupsPrinter(std::function<bool()> cancelled) : cancelled_(std::move(cancelled)) {}
     ~CupsPrinter() override { EndJob(); }
     CupsPrinter(const CupsPrinter&) = delete;
     CupsPrinter& operator=(const CupsPrinter&) = delete;
@@ -181,13 +187,14 @@ class CupsPrinter : public PrinterPort {
     bool EndJob() override;
 
   private:
+    std::function<bool()> cancelled_;
     Child job_;
 };
 
 std::uint8_t CupsPrinter::Status() {
     std::string text;
     Child lpstat = Spawn({"lpstat", "-d", "-p", "-a"}, false, true);
-    if (lpstat.pid < 0 || !Finish(lpstat, StatusWaitMs, &text))
+    if (lpstat.pid < 0 || !Finish(lpstat, StatusWaitMs, cancelled_, &text))
         return printer_status::Offline;
     return SpoolerStatus(text);
 }
@@ -212,7 +219,7 @@ bool CupsPrinter::Write(const std::uint8_t* data, std::size_t size) {
 bool CupsPrinter::EndJob() {
     if (job_.pid < 0)
         return true;
-    return Finish(job_, FinishWaitMs, nullptr);
+    return Finish(job_, FinishWaitMs, cancelled_, nullptr);
 }
 
 } // namespace
@@ -248,8 +255,8 @@ std::uint8_t SpoolerStatus(std::string_view lpstat) {
     return enabled && accepting ? printer_status::Ready : printer_status::Offline;
 }
 
-std::unique_ptr<PrinterPort> OpenCupsPrinter() {
-    return std::make_unique<CupsPrinter>();
+std::unique_ptr<PrinterPort> OpenCupsPrinter(std::function<bool()> cancelled) {
+    return std::make_unique<CupsPrinter>(std::move(cancelled));
 }
 
 } // namespace tome

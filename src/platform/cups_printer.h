@@ -4,6 +4,7 @@
 #include "output/ports.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -12,8 +13,9 @@ namespace tome {
 // The destination is looked up afresh for each readiness test and job (lpstat, lp), so a
 // printer added or started while the reader runs is found. Ready when the destination
 // exists, accepts jobs and is not stopped. Bytes reach the printer unchanged. A spooler
-// that does not answer within a few seconds is not ready.
-std::unique_ptr<PrinterPort> OpenCupsPrinter();
+// that does not answer within a few seconds is not ready; while it is waited for,
+// cancelled (when given) is asked every 50 ms whether the reader gave up.
+std::unique_ptr<PrinterPort> OpenCupsPrinter(std::function<bool()> cancelled = {});
 
 // The status of lp's destination from what `lpstat -d -p -a` prints in the C locale.
 std::uint8_t SpoolerStatus(std::string_view lpstat);

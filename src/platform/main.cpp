@@ -50,8 +50,16 @@ int main(int argc, char** argv) {
     }
 
     // The printer stream is opened at start-up and kept open (a device or pipe that
-    // TOME_PRINTER names), else CUPS is asked at each print command.
-    std::unique_ptr<PrinterPort> printer = OpenSystemPrinter();
+    // TOME_PRINTER names), else CUPS is asked at each print command. Esc ends a wait for a
+    // spooler that does not answer; other keys typed meanwhile are dropped.
+    std::unique_ptr<PrinterPort> printer = OpenSystemPrinter([&terminal] {
+        while (terminal.KeyAvailable()) {
+            Key key = terminal.ReadKey();
+            if (!key.extended && key.code == 27)
+                return true;
+        }
+        return false;
+    });
     PosixFileSystem files;
     auto reader = std::make_unique<Reader>();
     UseImage(*reader, image);

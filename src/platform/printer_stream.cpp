@@ -141,11 +141,11 @@ std::unique_ptr<PrinterPort> OpenPrinterStream(const std::string& path) {
     return std::make_unique<StreamPrinter>(path);
 }
 
-std::unique_ptr<PrinterPort> OpenSystemPrinter() {
+std::unique_ptr<PrinterPort> OpenSystemPrinter(std::function<bool()> cancelled) {
     const char* named = std::getenv("TOME_PRINTER");
     if (named != nullptr && *named != '\0')
         return OpenPrinterStream(named);
-    return OpenCupsPrinter();
+    return OpenCupsPrinter(std::move(cancelled));
 }
 
 } // namespace tome

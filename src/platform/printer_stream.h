@@ -4,6 +4,7 @@
 #include "output/ports.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +16,9 @@ namespace tome {
 std::unique_ptr<PrinterPort> OpenPrinterStream(const std::string& path);
 
 // The printer at start-up: the stream TOME_PRINTER names when it is set, else the CUPS
-// default destination as lp finds it (LPDEST, PRINTER, the server's default).
-std::unique_ptr<PrinterPort> OpenSystemPrinter();
+// default destination as lp finds it (LPDEST, PRINTER, the server's default); cancelled
+// tells a wait for the spooler that the reader gave up.
+std::unique_ptr<PrinterPort> OpenSystemPrinter(std::function<bool()> cancelled = {});
 
 // A printer device's LPGETSTATUS byte as the PC port status: the error line is active low
 // there, and a USB printer has no busy line.

@@ -185,6 +185,28 @@ TEST(CupsPrinter, ReadyOnlyWhileAcceptingAndNotStopped) {
     unsetenv("LPDEST");
 }
 
+// A spooler that never answers: the status query ends when the reader gives up (Esc), and
+// the lpstat it started is ended with it.
+TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEsc) {
+    ScratchFolder dir;
+    WriteWhole(dir.Path("lpstat"), "#!/bin/sh\necho $$ > " + dir.Path("pid") + "\nexec sleep 600\n",
+               0755);
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (dir.path + ":" + path).c_str(), 1);
+    int asked = 0;
+    auto printer = OpenCupsPrinter([&] {
+        struct stat st;
+        // Esc only once the slow lpstat runs.
+        return stat(dir.Path("pid").c_str(), &st) == 0 && st.st_size > 0 && ++asked == 3;
+    });
+    EXPECT_EQ(printer->Status(), printer_status::Offline);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(asked, 3);
+    pid_t lpstat = std::atoi(ReadWhole(dir.Path("pid")).c_str());
+    ASSERT_GT(lpstat, 0);
+    EXPECT_NE(kill(lpstat, 0), 0) << "the lpstat still runs";
+}
+
 TEST(CupsPrinter, NotReadyWithoutAScheduler) {
     setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
     EXPECT_EQ(OpenCupsPrinter()->Status(), printer_status::Offline);

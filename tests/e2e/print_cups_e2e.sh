@@ -84,4 +84,16 @@ print_job laser
 wait_for 60 test -e "$scratch/got" || fail "no bytes reached the printer port"
 quit_reader
 compare_stream "$scratch/got" laser
-echo "print_cups_e2e: 1 passed, 0 failed"
+
+# With no scheduler to reach, the printer is not ready and nothing is asked.
+tmux -L "$tmux_socket" kill-session -t tome
+rm -f "$scratch/exit"
+start_reader -u TOME_PRINTER -u LPDEST -u PRINTER "CUPS_SERVER='$scratch/no-such.sock'"
+keys p
+wait_for 10 screen_has "Printer not ready" || fail "no printer message without a spooler"
+if screen_has "<H>ewlett Packard"; then fail "the printer question came all the same"; fi
+keys Escape
+message_gone() { ! screen_has "Printer not ready"; }
+wait_for 10 message_gone || fail "the message stayed after Esc"
+quit_reader
+echo "print_cups_e2e: 2 passed, 0 failed"

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SourceOptions options;
     options.encoding = (data[0] & 1) ? SourceEncoding::Cp437 : SourceEncoding::Utf8;
     options.lossy = (data[0] & 2) != 0;
+    options.strict = (data[0] & 8) != 0;
     std::string_view source(reinterpret_cast<const char*>(data + 1), size - 1);
     SourceDocument document;
     std::vector<Diagnostic> warnings;
@@ -22,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     PackOptions packOptions;
     packOptions.packing = (data[0] & 4) == 0;
+    packOptions.lossy = options.lossy;
     PackedDocument packed;
-    if (PackDocument(document, packOptions, packed))
+    if (FitVisibleTildes(document, packOptions) || PackDocument(document, packOptions, packed))
         return 0;
     if (VerifyPackedImage(packed.raw, document))
         std::abort();

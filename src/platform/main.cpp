@@ -7,6 +7,7 @@
 #include "viewer/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
         }
         return false;
     });
-    PosixFileSystem files;
+    const char* home = std::getenv("HOME");
+    PosixFileSystem files(NameRules{home != nullptr ? home : "", terminal.Utf8()});
     auto reader = std::make_unique<Reader>();
     UseImage(*reader, image);
     reader->printer = printer.get();

@@ -55,7 +55,7 @@ PosixFileSystem::OpenFile* PosixFileSystem::Find(FileHandle file) {
 }
 
 NameKind PosixFileSystem::Examine(std::string_view name) {
-    std::optional<std::string> path = PathFromName(name);
+    std::optional<std::string> path = PathFromName(name, rules_);
     struct stat st;
     if (!path || lstat(path->c_str(), &st) != 0)
         return NameKind::Free;
@@ -74,7 +74,7 @@ NameKind PosixFileSystem::Examine(std::string_view name) {
 }
 
 FileHandle PosixFileSystem::CreateFile(std::string_view name) {
-    std::optional<std::string> path = PathFromName(name);
+    std::optional<std::string> path = PathFromName(name, rules_);
     if (!path)
         return NoFile;
     // Only a new file is made here, never one by a taken name; it is half written until it
@@ -86,7 +86,7 @@ FileHandle PosixFileSystem::CreateFile(std::string_view name) {
 }
 
 FileHandle PosixFileSystem::OpenInPlace(std::string_view name) {
-    std::optional<std::string> path = PathFromName(name);
+    std::optional<std::string> path = PathFromName(name, rules_);
     if (!path)
         return NoFile;
     int fd = OpenForWriting(*path, 0);
@@ -102,7 +102,7 @@ FileHandle PosixFileSystem::OpenInPlace(std::string_view name) {
 }
 
 FileHandle PosixFileSystem::CreateReplacement(std::string_view name) {
-    std::optional<std::string> path = PathFromName(name);
+    std::optional<std::string> path = PathFromName(name, rules_);
     if (!path)
         return NoFile;
     char* real = realpath(path->c_str(), nullptr);

@@ -1,9 +1,12 @@
-// The file system on Linux: names as typed, relative to the current folder.
+// The file system on Linux: names as typed, relative to the current folder or, after "~/",
+// to the home folder.
 #pragma once
 
 #include "output/ports.h"
+#include "platform/posix_io.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tome {
@@ -16,6 +19,7 @@ namespace tome {
 class PosixFileSystem : public FileSystem {
   public:
     PosixFileSystem() = default;
+    explicit PosixFileSystem(NameRules rules) : rules_(std::move(rules)) {}
     ~PosixFileSystem() override;
     PosixFileSystem(const PosixFileSystem&) = delete;
     PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -37,6 +41,7 @@ class PosixFileSystem : public FileSystem {
         bool failed = false; // a write failed
         int signalSlot = -1; // the path a signal must remove: a stand-in or a new file
     };
+    NameRules rules_;
     std::vector<OpenFile> open_;
     FileHandle Keep(OpenFile file);
     OpenFile* Find(FileHandle file);

@@ -62,10 +62,18 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     return WriteEvery(fd, data, size);
 }
 
-std::optional<std::string> PathFromName(std::string_view name) {
+std::optional<std::string> PathFromName(std::string_view name, const NameRules& rules) {
     if (name.find('\0') != std::string_view::npos)
         return std::nullopt;
-    return Utf8FromCp437(name);
+    std::string path;
+    if (name.starts_with("~/") && !rules.home.empty()) {
+        path = rules.home;
+        if (path.ends_with('/'))
+            path.pop_back();
+        name.remove_prefix(1); // the slash stays
+    }
+    path += rules.utf8 ? Utf8FromCp437(name) : std::string(name);
+    return path;
 }
 
 } // namespace tome

@@ -31,8 +31,16 @@ bool WriteEvery(int fd, const void* data, std::size_t size);
 // WriteEvery with SIGPIPE held: a reader that went away is an error, not the program's end.
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
 
-// A typed name (code page 437 bytes) as a Linux path: bytes above 127 become the UTF-8 of
-// their glyphs. None for a name holding a zero byte.
-std::optional<std::string> PathFromName(std::string_view name);
+// How typed names become paths: the home folder that a leading "~/" stands for (none when
+// empty) and whether the locale speaks UTF-8.
+struct NameRules {
+    std::string home;
+    bool utf8 = true;
+};
+
+// A typed name (code page 437 bytes) as a Linux path: a leading "~/" is the home folder, as
+// a shell reads it; in a UTF-8 locale bytes above 127 become the UTF-8 of their glyphs,
+// in any other they stay as they are. None for a name holding a zero byte.
+std::optional<std::string> PathFromName(std::string_view name, const NameRules& rules = {});
 
 } // namespace tome

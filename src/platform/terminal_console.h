@@ -40,6 +40,8 @@ class TerminalConsole final : public Console {
     // Puts the terminal back as it was; does nothing when it is not open.
     void Close();
 
+    // Whether the locale speaks UTF-8 (known once the terminal is open).
+    bool Utf8() const { return utf8_; }
     std::uint8_t Rows() const override { return rows_; }
     bool ColourCapable() const override { return screen_.abilities.depth != ColourDepth::Mono; }
     void Present(const Frame& frame) override;

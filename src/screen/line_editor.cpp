@@ -7,9 +7,11 @@ namespace tome {
 
 namespace {
 
-// Codes that go into the field; the tilde and everything above it never do.
+// Codes that go into the field: every character of code page 437 from the blank up, the
+// tilde, the accented letters, Greek and the box-drawing set included. Below 32 the codes
+// are the control keys (Backspace, Tab, Enter, Esc).
 bool TypingKey(std::uint8_t code, bool extended) {
-    return !extended && code >= 32 && code <= 125;
+    return !extended && code >= 32;
 }
 
 bool EndingKey(std::uint8_t code, bool extended) {

@@ -73,10 +73,38 @@ int FindWithTable(std::string_view key, const ShiftTable& table, std::string_vie
     return 0;
 }
 
-// The a-to-z rule of UpperCase, applied to the line buffer without a copy.
-void UpperCaseInPlace(LineBuffer& text) {
+// The case folding of the search alone: a to z as A to Z, and each code page 437 letter that
+// has both cases as its capital. The key loop's upper-casing stays a to z, so that no scan
+// code turns into another key.
+struct CaseFolding {
+    std::array<std::uint8_t, 256> fold;
+    constexpr CaseFolding() : fold() {
+        for (std::size_t c = 0; c < fold.size(); ++c)
+            fold[c] = UpperCaseChar(static_cast<std::uint8_t>(c));
+        constexpr std::uint8_t Pairs[][2] = {
+            {130, 144}, // e acute
+            {129, 154}, // u diaeresis
+            {164, 165}, // n tilde
+            {145, 146}, // ae
+            {134, 143}, // a ring
+            {135, 128}, // c cedilla
+            {148, 153}, // o diaeresis
+            {132, 142}, // a diaeresis
+        };
+        for (const auto& pair : Pairs)
+            fold[pair[0]] = pair[1];
+    }
+};
+constexpr CaseFolding Folding;
+
+std::uint8_t FoldCase(std::uint8_t c) {
+    return Folding.fold[c];
+}
+
+// Folds the line buffer in place, without a copy.
+void FoldInPlace(LineBuffer& text) {
     for (std::size_t i = 0; i < text.Size(); ++i)
-        text[i] = UpperCaseChar(text[i]);
+        text[i] = FoldCase(text[i]);
 }
 
 // Asks for the text and the scope and sets the range. False when the reader pressed Esc.
@@ -86,7 +114,9 @@ bool AskSearch(Reader& reader) {
     if (!text)
         return false;
     search.SearchText.Assign(*text);
-    search.SearchKey.Assign(UpperCase(search.SearchText.View()).View());
+    search.SearchKey.Assign(search.SearchText.View());
+    for (std::size_t i = 0; i < search.SearchKey.Size(); ++i)
+        search.SearchKey[i] = FoldCase(search.SearchKey[i]);
 
     std::string question(ScopeQuestion);
     question.append(search.GlobalSearch ? "G " : "L ");
@@ -201,7 +231,7 @@ void SearchDocument(Reader& reader) {
             }
         }
         ExpandLine(reader.image, static_cast<std::uint16_t>(line), reader.LineBuf, false);
-        UpperCaseInPlace(reader.LineBuf);
+        FoldInPlace(reader.LineBuf);
         int position = FindWithTable(key, table, reader.LineBuf.View());
         if (position != 0) {
             ShowMatch(reader, static_cast<std::uint16_t>(line), position);

@@ -59,6 +59,34 @@ def test_failing_search_shows_its_message_then_the_bars():
         pane.wait_for(lambda s: "<Q>uit" in s[24], timeout=5)
 
 
+def test_accented_text_is_typed_and_found_case_blind():
+    doc = pack(READER, numbered_lines(60, {40: "Le CAF\u00c9 et l'\u00c4RGER"}))
+    with Pane(doc, env={"LC_ALL": "C.UTF-8"}) as pane:
+        start(pane)
+        pane.type("f")
+        pane.wait_text("Text to find:")
+        pane.type("caf\u00e9")
+        pane.keys("Enter")
+        pane.wait_text("<G>lobal or <L>ocal search?")
+        pane.keys("Enter")
+        pane.wait_for(lambda s: s[11].startswith("Le CAF\u00c9"))
+        assert marked_columns(pane, 12) == list(range(4, 8)), marked_columns(pane, 12)
+        # The offered text is replaced by an accented first letter.
+        pane.type("f")
+        pane.wait_text("Text to find: caf\u00e9")
+        pane.type("\u00e4rger")
+        pane.keys("Enter")
+        pane.wait_text("<G>lobal or <L>ocal search?")
+        pane.keys("Enter")
+        pane.wait_for(lambda s: "<Q>uit" in s[24])
+        assert marked_columns(pane, 12) == list(range(14, 19)), marked_columns(pane, 12)
+        # Ctrl-PgUp, whose scan code is the code of a diaeresis, still goes to the start.
+        pane.keys("C-PPage")
+        pane.wait_for(lambda s: s[1].rstrip() == "Line 1")
+        pane.type("q")
+        assert pane.exit_status() == 0
+
+
 def test_escape_asks_before_quitting():
     doc = pack(READER, DOC)
     with Pane(doc) as pane:
@@ -77,5 +105,6 @@ if __name__ == "__main__":
     Suite("search_e2e").run([
         test_find_marks_the_match_and_repeat_goes_on,
         test_failing_search_shows_its_message_then_the_bars,
+        test_accented_text_is_typed_and_found_case_blind,
         test_escape_asks_before_quitting,
     ])

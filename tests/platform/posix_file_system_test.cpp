@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -118,6 +120,39 @@ TEST(PosixFileSystem, NamesAreCodePage437) {
     EXPECT_EQ(fs.Examine(dir.Path("caf\x82.txt")), NameKind::File);
     struct stat st;
     EXPECT_EQ(stat(dir.Path("caf\xc3\xa9.txt").c_str(), &st), 0);
+}
+
+TEST(PathFromName, HomeFolderAndTheLocalesEncoding) {
+    struct Case {
+        const char* what;
+        std::string name;
+        const char* home;
+        bool utf8;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"home folder", "~/notes.txt", "/home/u", true, "/home/u/notes.txt"},
+        {"home with a slash at its end", "~/notes.txt", "/home/u/", true, "/home/u/notes.txt"},
+        {"only a leading ~/ counts", "a/~/b", "/home/u", true, "a/~/b"},
+        {"~name is a name", "~notes", "/home/u", true, "~notes"},
+        {"no home known", "~/x", "", true, "~/x"},
+        {"UTF-8 locale", "~/caf\x82", "/home/u", true, "/home/u/caf\xc3\xa9"},
+        {"other locale keeps the bytes", "~/caf\x82", "/home/u", false, "/home/u/caf\x82"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PathFromName(c.name, NameRules{c.home, c.utf8}), c.path) << c.what;
+    EXPECT_EQ(PathFromName(std::string("a\0b", 3)), std::nullopt);
+}
+
+TEST(PosixFileSystem, TildeSlashIsTheHomeFolder) {
+    ScratchFolder dir;
+    PosixFileSystem fs(NameRules{dir.Path(""), true});
+    FileHandle file = fs.CreateFile("~/notes.txt");
+    ASSERT_NE(file, NoFile);
+    EXPECT_TRUE(fs.CloseFile(file));
+    EXPECT_EQ(fs.Examine("~/notes.txt"), NameKind::File);
+    struct stat st;
+    EXPECT_EQ(stat(dir.Path("notes.txt").c_str(), &st), 0);
 }
 
 TEST(PosixFileSystem, ReplacementTakesThePlaceOnlyWhenClosed) {

@@ -253,6 +253,42 @@ TEST(SearchDocument, StyleCodesAndTabsInTheLine) {
     EXPECT_EQ(MarkedColumns(t, 4), (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+// The search is case-blind over the code page 437 letters that have both cases, and a tilde
+// in the key finds a visible tilde (a phrase's) but never the hidden mark, which takes no
+// column of the text searched.
+TEST(SearchDocument, AccentedLettersAndTildes) {
+    DocumentPlan plan;
+    plan.phrases = {"~"};
+    plan.lines = {"x",
+                  "\x01"
+                  "CAF\x90 au lait", // literal: CAFE with E acute
+                  "\x01\x8E"
+                  "RGER", // A diaeresis
+                  "a~b",  // the hidden mark
+                  "a\x7f"
+                  "b", // a visible tilde
+                  "\x01\x87\x80\xA4\xA5"};
+    struct Case {
+        const char* what;
+        std::string script;
+        std::uint16_t found;
+    } cases[] = {
+        {"small e acute finds the capital", "caf<c130><Enter><Enter>", 2},
+        {"capital E acute finds it too", "CAF<c144> AU<Enter><Enter>", 2},
+        {"a diaeresis typed first", "<c132>rger<Enter><Enter>", 3},
+        {"c cedilla and n tilde in both cases", "<c128><c135><c165><c164><Enter><Enter>", 6},
+        {"a tilde finds only the visible one", "a~b<Enter><Enter>", 5},
+        {"the mark takes no column", "ab<Enter><Enter>", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestReader t(plan);
+        t.Start();
+        Find(t, c.script);
+        EXPECT_EQ(t.reader.search.FoundLine, c.found);
+    }
+}
+
 TEST(SearchDocument, RepeatBeforeAnyMatchStartsTheRange) {
     DocumentPlan plan = Lines(60, {{5, "target"}, {25, "target"}});
     plan.sections = {1, 20, 40};

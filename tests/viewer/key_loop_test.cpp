@@ -142,7 +142,7 @@ TEST(KeyLoop, AltCCyclesSchemes) {
 // them as the characters they are (which it does not type) and goes on.
 TEST(KeyLoop, EightBitMetaIsAltHereAndACharacterInAnAnswer) {
     DocumentPlan plan;
-    plan.lines = {"a", "Line"};
+    plan.lines = {"a", "\x01Li\xA4ne"}; // literal, so the byte shows as itself
     TestReader t(plan);
     ASSERT_TRUE(t.Start());
     const Key altC{true, 0, scan::AltC};
@@ -158,7 +158,7 @@ TEST(KeyLoop, EightBitMetaIsAltHereAndACharacterInAnAnswer) {
     t.Char(KeyEnter);
     t.Char(KeyEnter);
     t.RunKeys();
-    EXPECT_EQ(t.reader.search.SearchText.View(), "Line");
+    EXPECT_EQ(t.reader.search.SearchText.View(), "Li\xA4ne");
     EXPECT_EQ(t.reader.search.FoundLine, 2);
     EXPECT_EQ(SchemeNumber(t.reader.image), 1);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace tome;
 
@@ -25,9 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::size_t cells = reader.screen.cells.size();
 
+    // A line's expansion and drawing depend only on where it starts, so each start is taken
+    // once: many fuzzed lines share a start, and the rest would repeat the same work.
     std::uint16_t lines = LineCount(reader.image);
-    LineBuffer buf;
+    std::vector<std::uint16_t> distinct;
+    std::vector<bool> seen(BodySize, false);
     for (std::uint16_t n = 1; n <= lines; ++n) {
+        std::size_t start = LineStart(reader.image, n);
+        if (!seen[start]) {
+            seen[start] = true;
+            distinct.push_back(n);
+        }
+    }
+    LineBuffer buf;
+    for (std::uint16_t n : distinct) {
         ExpandLine(reader.image, n, buf, true);
         ExpandLine(reader.image, n, buf, false);
         if (buf.Size() > LineCapacity)
@@ -36,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint8_t offset : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{7},
                                 std::uint8_t{186}, std::uint8_t{193}}) {
         reader.view.ColumnOffset = offset;
-        for (std::uint16_t n = 1; n <= lines; ++n)
+        for (std::uint16_t n : distinct)
             DrawLine(reader, n, 2 + n % 23);
     }
     for (std::uint16_t first : {std::uint16_t(1), std::uint16_t(lines / 2 + 1), lines}) {

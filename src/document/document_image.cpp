@@ -108,13 +108,11 @@ bool ValidateImage(const DocumentImage& image, std::string& fault) {
     }
     // A line has an end when a carriage return stands at or after its start, so the last
     // carriage return of the body settles every line at once.
-    std::size_t lastReturn = BodySize;
-    for (std::size_t p = BodySize; p-- > 0;) {
-        if (image.body[p] == CarriageReturn) {
-            lastReturn = p;
-            break;
-        }
-    }
+    const void* found = memrchr(image.body, CarriageReturn, BodySize);
+    std::size_t lastReturn =
+        found != nullptr
+            ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - image.body)
+            : BodySize;
     for (std::size_t n = 1; n <= lines; ++n) {
         std::size_t start = LineStart(image, n);
         if (start >= BodySize) {

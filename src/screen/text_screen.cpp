@@ -16,10 +16,21 @@ int CellIndex(int column, int row) {
     return (row - 1) * ScreenColumns + (column - 1);
 }
 
-Cell* CellPtr(ScreenState& screen, int index) {
-    if (index < 0 || index >= CellCount(screen))
-        return nullptr;
-    return &screen.cells[static_cast<std::size_t>(index)];
+// The part of a run of count cells from index that lies in the buffer: the run's first skip
+// cells fall before it, the next count are cells cell, cell + 1, ... The bounds are found
+// once for the run rather than for every cell.
+struct RunPart {
+    std::size_t skip = 0, count = 0, cell = 0;
+};
+
+RunPart OnScreen(const ScreenState& screen, int index, std::size_t count) {
+    long long first = std::max<long long>(0, -static_cast<long long>(index));
+    long long last = std::min<long long>(static_cast<long long>(count),
+                                         static_cast<long long>(CellCount(screen)) - index);
+    if (last <= first)
+        return {};
+    return {static_cast<std::size_t>(first), static_cast<std::size_t>(last - first),
+            static_cast<std::size_t>(index + first)};
 }
 
 void ScrollWindowRows(ScreenState& screen, int fromRow, bool down) {
@@ -80,10 +91,9 @@ std::string CharRow(std::size_t count, std::uint8_t c) {
 
 void WriteAt(ScreenState& screen, int column, int row, std::uint8_t attr, std::string_view text) {
     int index = CellIndex(column, row);
-    for (char ch : text) {
-        if (Cell* cell = CellPtr(screen, index++))
-            *cell = Cell{static_cast<std::uint8_t>(ch), attr};
-    }
+    RunPart part = OnScreen(screen, index, text.size());
+    for (std::size_t i = 0; i < part.count; ++i)
+        screen.cells[part.cell + i] = Cell{static_cast<std::uint8_t>(text[part.skip + i]), attr};
 }
 
 void WriteColours(ScreenState& screen, int column, int row, std::uint8_t foreground,
@@ -93,18 +103,16 @@ void WriteColours(ScreenState& screen, int column, int row, std::uint8_t foregro
 
 void WriteChars(ScreenState& screen, int column, int row, std::string_view text) {
     int index = CellIndex(column, row);
-    for (char ch : text) {
-        if (Cell* cell = CellPtr(screen, index++))
-            cell->ch = static_cast<std::uint8_t>(ch);
-    }
+    RunPart part = OnScreen(screen, index, text.size());
+    for (std::size_t i = 0; i < part.count; ++i)
+        screen.cells[part.cell + i].ch = static_cast<std::uint8_t>(text[part.skip + i]);
 }
 
 void PaintAttr(ScreenState& screen, int column, int row, std::uint8_t attr, int count) {
     int index = CellIndex(column, row);
-    for (int i = 0; i < count; ++i) {
-        if (Cell* cell = CellPtr(screen, index++))
-            cell->attr = attr;
-    }
+    RunPart part = OnScreen(screen, index, static_cast<std::size_t>(std::max(count, 0)));
+    for (std::size_t i = 0; i < part.count; ++i)
+        screen.cells[part.cell + i].attr = attr;
 }
 
 std::uint8_t ScreenCharAt(const ScreenState& screen, int column, int row) {

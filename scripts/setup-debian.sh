@@ -2,7 +2,8 @@
 # Installs what building and testing tome needs on Debian, skipping what is already there.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev
-          libbenchmark-dev libutf8proc-dev tmux python3 clang-format less)
+          libbenchmark-dev libutf8proc-dev tmux python3 clang-format less
+          libcmark-gfm-dev libcmark-gfm-extensions-dev)
 if [ "${TOME_SETUP_TESTS:-0}" = 1 ]; then
     packages+=(cups-daemon cups-client cups valgrind clang libclang-rt-14-dev
                xvfb xterm xdotool x11-apps xfonts-base)

@@ -90,13 +90,15 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& code) {
     return length;
 }
 
+// firstColumn is the column of the line's first character.
 std::optional<Diagnostic> DecodeLine(std::string_view line, std::size_t lineNumber,
-                                     const SourceOptions& options, SourceText& out) {
+                                     const SourceOptions& options, SourceText& out,
+                                     std::size_t firstColumn = 1) {
     out.clear();
     if (options.encoding == SourceEncoding::Cp437) {
         for (std::size_t i = 0; i < line.size(); ++i) {
             auto b = static_cast<std::uint8_t>(line[i]);
-            out.push_back({b < 0x80 ? char32_t{b} : Cp437ToUnicode(b), b, i + 1});
+            out.push_back({b < 0x80 ? char32_t{b} : Cp437ToUnicode(b), b, i + firstColumn});
         }
         return std::nullopt;
     }
@@ -106,7 +108,7 @@ std::optional<Diagnostic> DecodeLine(std::string_view line, std::size_t lineNumb
         std::size_t length = DecodeUtf8(line, i, code);
         if (length == 0) {
             if (!options.lossy)
-                return At(lineNumber, {code, -1, codes.size() + 1},
+                return At(lineNumber, {code, -1, codes.size() + firstColumn},
                           "byte " + std::to_string(static_cast<std::uint8_t>(line[i])) +
                               " is not UTF-8 (a code page 437 file needs --encoding cp437)");
             code = '?';
@@ -117,7 +119,7 @@ std::optional<Diagnostic> DecodeLine(std::string_view line, std::size_t lineNumb
     }
     // Composed first, so that a decomposed letter maps as the one character it shows.
     for (char32_t code : ComposeText(codes))
-        out.push_back({code, -1, out.size() + 1});
+        out.push_back({code, -1, out.size() + firstColumn});
     return std::nullopt;
 }
 
@@ -527,6 +529,22 @@ std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view
             return error;
     }
     return FinishSource(state);
+}
+
+std::optional<Diagnostic> ConvertCharacters(std::string_view text, std::size_t line,
+                                            std::size_t column, const SourceOptions& options,
+                                            std::string& bytes, std::size_t& plainForms) {
+    SourceText decoded;
+    if (auto error = DecodeLine(text, line, options, decoded, column))
+        return error;
+    // A brace doubled is a brace: no style mark or hidden mark can form.
+    SourceText escaped;
+    for (const SourceChar& c : decoded) {
+        escaped.push_back(c);
+        if (c.code == '{')
+            escaped.push_back(c);
+    }
+    return ConvertText(escaped, 0, line, options, bytes, plainForms);
 }
 
 std::string TitleFromFileName(std::string_view fileName) {

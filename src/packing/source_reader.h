@@ -63,6 +63,13 @@ std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view
                                      const SourceOptions& options, SourceDocument& document,
                                      std::vector<Diagnostic>& warnings);
 
+// Converts text, taken as characters only (no style marks; a tab stays a tab), to stored
+// line bytes exactly as a text line of a source converts them, counting the plain forms.
+// column is the column of its first character, for messages.
+std::optional<Diagnostic> ConvertCharacters(std::string_view text, std::size_t line,
+                                            std::size_t column, const SourceOptions& options,
+                                            std::string& bytes, std::size_t& plainForms);
+
 // The default title: the file name without its folder and extension, at most 30 characters.
 std::string TitleFromFileName(std::string_view fileName);
 

@@ -2,6 +2,7 @@
 #include "command_line.h"
 
 #include "document/document_image.h"
+#include "markdown_reader.h"
 #include "pack_files.h"
 #include "packing/document_packer.h"
 #include "packing/reader_file.h"
@@ -40,6 +41,8 @@ Pack the text document SOURCE into OUTPUT, a copy of the tome reader that shows 
 
   -o, --output=OUTPUT      the reader to write; it is replaced only once complete
       --reader=PATH        the reader to copy (default: the tome beside tome-pack)
+      --format=FORMAT      read SOURCE as markdown or tome (default: markdown for a
+                           name ending in .md or .markdown, else tome)
       --encoding=ENCODING  read SOURCE as utf-8 (the default) or cp437
       --lossy              write ? for characters code page 437 cannot store (and - for
                            a ~ that cannot be stored)
@@ -72,6 +75,17 @@ dashes as -, ... for an ellipsis, (c) (R) (TM), other bullets as the bullet, let
 marks as the letter; soft hyphens and zero-width characters are dropped. The summary says
 how many characters were written so.
 
+A Markdown SOURCE (CommonMark with GitHub's tables, task lists, strikethrough, autolinks
+and footnotes) is laid out at 78 columns with a margin of 2: the first level-1 heading is
+the title; level-1 and -2 headings start sections, the first 56 with a contents menu entry,
+the next up to 140 without; headings are bold, underlined with = or - lines drawn in box
+characters; paragraphs are reflowed at blanks; **strong** is bold, *emphasis* italic and
+`code` underlined; a link shows as TEXT <URL>, an image as [image: ALT]; lists get a bullet
+or their numbers and a hanging indent, task items [x] or [ ]; quotes a bar; code blocks are
+kept as written, indented by 4, tabs kept; tables are drawn in boxes, their widest cells
+wrapped to fit; HTML comments and tags are dropped, <br> breaks a line; footnotes gather
+under Notes at the end.
+
 Limits: 16,800 lines, 64,512 body bytes once packed, 140 sections of which 56 labelled,
 255 characters a line (tabs as eight), a title of 30, headings and labels of 40, info
 lines of 58 characters.
@@ -85,6 +99,7 @@ struct Options {
     std::string reader;
     std::string fromImage;
     std::string dumpImage;
+    std::string format; // "markdown", "tome" or empty: by the name of SOURCE
     SourceOptions sourceOptions;
     PackOptions packOptions;
     bool help = false;
@@ -108,7 +123,7 @@ int Usage(std::ostream& err, std::string_view message) {
 std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Options& options) {
     auto takesValue = [](std::string_view name) {
         return name == "-o" || name == "--output" || name == "--reader" || name == "--encoding" ||
-               name == "--from-image" || name == "--dump-image";
+               name == "--format" || name == "--from-image" || name == "--dump-image";
     };
     bool onlyFiles = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -148,6 +163,10 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
                 options.fromImage = value;
             else if (name == "--dump-image")
                 options.dumpImage = value;
+            else if (name == "--format" && (value == "markdown" || value == "tome"))
+                options.format = value;
+            else if (name == "--format")
+                return "unknown format '" + value + "' (use markdown or tome)";
             else if (value == "utf-8" || value == "utf8" || value == "UTF-8")
                 options.sourceOptions.encoding = SourceEncoding::Utf8;
             else if (value == "cp437" || value == "CP437" || value == "437")
@@ -245,6 +264,20 @@ std::string Counted(std::size_t count, std::string_view thing) {
     return text;
 }
 
+// What the Markdown mapping left out, for the end of the summary.
+std::string MarkdownNotes(const MarkdownCounts& counts) {
+    std::string notes;
+    if (counts.unlabelledSections)
+        notes += "; " + Counted(counts.unlabelledSections, "heading") +
+                 " past the 56 menu entries start sections without an entry";
+    if (counts.plainHeadings)
+        notes += "; " + Counted(counts.plainHeadings, "heading") +
+                 " past the 140 sections are bold lines only";
+    if (counts.cutLines)
+        notes += "; " + Counted(counts.cutLines, "line") + " cut at 255 columns";
+    return notes;
+}
+
 std::string Summary(const std::string& output, const DocumentImage& image,
                     const PackedDocument* packed, std::size_t plainForms) {
     std::string summary = output + ": " + Counted(LineCount(image), "line") + ", " +
@@ -319,6 +352,7 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
     std::vector<std::uint8_t> raw;
     PackedDocument packed;
     std::size_t plainForms = 0;
+    MarkdownCounts counts;
     if (!options.fromImage.empty()) {
         if (int status = LoadRawImage(options, raw, err))
             return status;
@@ -329,8 +363,12 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
             return Fail(err, *fault);
         SourceDocument document;
         std::vector<Diagnostic> warnings;
+        bool markdown = options.format.empty() ? IsMarkdownFileName(options.source)
+                                               : options.format == "markdown";
         std::optional<Diagnostic> error =
-            ReadSource(options.source, source, options.sourceOptions, document, warnings);
+            markdown
+                ? ReadMarkdown(options.source, source, options.sourceOptions, document, counts)
+                : ReadSource(options.source, source, options.sourceOptions, document, warnings);
         for (const Diagnostic& warning : warnings)
             err << FormatDiagnostic(options.source, {warning.line, "warning: " + warning.message})
                 << '\n';
@@ -356,7 +394,7 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
         return Fail(err, *fault);
     out << Summary(options.output, BindRawImage(raw.data()),
                    options.fromImage.empty() ? &packed : nullptr, plainForms)
-        << '\n';
+        << MarkdownNotes(counts) << '\n';
     return 0;
 }
 

@@ -1,0 +1,347 @@
+#include "document/document_image.h"
+#include "markdown_reader.h"
+#include "support/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tome {
+namespace {
+
+struct Read {
+    std::optional<Diagnostic> error;
+    SourceDocument document;
+    MarkdownCounts counts;
+};
+
+Read ReadText(std::string_view markdown, SourceOptions options = {},
+              std::string_view name = "notes.md") {
+    Read read;
+    read.error = ReadMarkdown(name, markdown, options, read.document, read.counts);
+    return read;
+}
+
+// A stored line as the tests write it: style codes as {b} {/b} {i} {/i} {u} {/u}, a tab as
+// \t and the characters above 127 as their glyphs in UTF-8.
+std::string Shown(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        auto byte = static_cast<std::uint8_t>(c);
+        switch (byte) {
+        case BoldOn:
+            out += "{b}";
+            break;
+        case BoldOff:
+            out += "{/b}";
+            break;
+        case ItalicOn:
+            out += "{i}";
+            break;
+        case ItalicOff:
+            out += "{/i}";
+            break;
+        case UnderlineOn:
+            out += "{u}";
+            break;
+        case UnderlineOff:
+            out += "{/u}";
+            break;
+        default:
+            out += byte < 0x80 ? std::string(1, c) : Utf8Of(Cp437ToUnicode(byte));
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> ShownLines(const SourceDocument& document) {
+    std::vector<std::string> lines;
+    for (const DocumentLine& line : document.lines)
+        lines.push_back(Shown(line.bytes));
+    return lines;
+}
+
+std::string Times(std::string_view text, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+struct Section {
+    std::size_t firstLine;
+    std::string label;
+    bool operator==(const Section&) const = default;
+};
+
+std::vector<Section> Sections(const SourceDocument& document) {
+    std::vector<Section> sections;
+    for (const DocumentSection& s : document.sections)
+        sections.push_back({s.firstLine, Shown(s.label)});
+    return sections;
+}
+
+struct MappingCase {
+    std::string name;
+    std::string markdown;
+    std::vector<std::string> lines;
+    std::vector<Section> sections = {};
+    std::string title = "notes";
+};
+
+std::ostream& operator<<(std::ostream& out, const MappingCase& c) {
+    return out << c.name;
+}
+
+class Mapping : public ::testing::TestWithParam<MappingCase> {};
+
+TEST_P(Mapping, GivesTheLinesStylesSectionsAndLabels) {
+    const MappingCase& c = GetParam();
+    Read read = ReadText(c.markdown);
+    ASSERT_FALSE(read.error) << read.error->message;
+    EXPECT_EQ(ShownLines(read.document), c.lines);
+    EXPECT_EQ(Sections(read.document), c.sections);
+    EXPECT_EQ(Shown(read.document.title), c.title);
+    EXPECT_EQ(read.document.margin, 2);
+}
+
+const std::string Long = "The quick brown fox jumps over the lazy dog and keeps on running "
+                         "through the field until the sun goes down.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Markdown, Mapping,
+    ::testing::Values(
+        MappingCase{"Headings",
+                    "# Top Title\n\nText.\n\nSub\n---\n\n### Deep *one*\n",
+                    {"{b}Top Title{/b}", "═════════", "", "Text.", "", "{b}Sub{/b}", "───", "",
+                     "{b}Deep {i}one{/i}{/b}"},
+                    {{1, "Top Title"}, {6, "Sub"}},
+                    "Top Title"},
+        MappingCase{"ParagraphReflowsAtBlanks",
+                    Long + "\n" + Long + "\n",
+                    {"The quick brown fox jumps over the lazy dog and keeps on running through "
+                     "the",
+                     "field until the sun goes down. The quick brown fox jumps over the lazy dog "
+                     "and",
+                     "keeps on running through the field until the sun goes down."}},
+        MappingCase{"WordLongerThanTheWidth",
+                    "short " + std::string(90, 'x') + " end\n",
+                    {"short", std::string(90, 'x'), "end"}},
+        MappingCase{"HardBreaks",
+                    "one  \ntwo\\\nthree<br>four<br/>five\n",
+                    {"one", "two", "three", "four", "five"}},
+        MappingCase{"InlineStyles",
+                    "**strong** *emph* `code` ~~struck~~ **bold *both* bold**\n",
+                    {"{b}strong{/b} {i}emph{/i} {u}code{/u} struck {b}bold {i}both{/i}{b} "
+                     "bold{/b}"}},
+        MappingCase{"StyleSpanningALineBreakIsClosedAndReopened",
+                    "**" + Long + "**\n",
+                    {"{b}The quick brown fox jumps over the lazy dog and keeps on running "
+                     "through the{/b}",
+                     "{b}field until the sun goes down.{/b}"}},
+        MappingCase{"Links",
+                    "[the site](https://example.com/a) <https://example.com/b> "
+                    "https://example.com/c www.example.org <me@example.com> "
+                    "[**bold**](x.md)\n",
+                    {"the site <https://example.com/a> https://example.com/b "
+                     "https://example.com/c",
+                     "www.example.org me@example.com {b}bold{/b} <x.md>"}},
+        MappingCase{"ImagesAndBadges",
+                    "![A logo](logo.png) ![](blank.png) "
+                    "[![CI](https://ci/badge.svg)](https://ci/job)\n",
+                    {"[image: A logo] [image] [image: CI] <https://ci/job>"}},
+        MappingCase{"NestedBulletLists",
+                    "- one\n  - two\n    - three " + Long + "\n- four\n",
+                    {"∙ one", "  ∙ two",
+                     "    ∙ three The quick brown fox jumps over the lazy dog and keeps on "
+                     "running",
+                     "      through the field until the sun goes down.", "∙ four"}},
+        MappingCase{"OrderedListsHangByTheMarkerWidth",
+                    "8. eight\n9. nine " + Long + "\n10. ten\n\n    - inner\n",
+                    {" 8. eight", "",
+                     " 9. nine The quick brown fox jumps over the lazy dog and keeps on running",
+                     "    through the field until the sun goes down.", "", "10. ten", "",
+                     "    ∙ inner"}},
+        MappingCase{"TaskItems",
+                    "- [x] done\n- [ ] to do\n- plain\n1) [x] numbered\n",
+                    {"[x] done", "[ ] to do", "∙ plain", "", "1) [x] numbered"}},
+        MappingCase{
+            "BlockQuotes",
+            "> " + Long + "\n>\n> > inner\n",
+            {"│ The quick brown fox jumps over the lazy dog and keeps on running through the",
+             "│ field until the sun goes down.", "│", "│ │ inner"}},
+        MappingCase{
+            "ThematicBreak", "above\n\n***\n\nbelow\n", {"above", "", Times("─", 78), "", "below"}},
+        MappingCase{"CodeBlocksStayAsWritten",
+                    "```c\nint  main()  {\n    return 0;  }\n```\n\n    indented   **code**\n",
+                    {"    int  main()  {", "        return 0;  }", "", "    indented   **code**"}},
+        MappingCase{"TableWithAlignments",
+                    "| Name | Middle | Count |\n|:-----|:------:|------:|\n| a | b | 1 |\n"
+                    "| longer name | `c` | 12345 |\n",
+                    {"┌─────────────┬────────┬───────┐",
+                     "│ {b}Name{/b}        │ {b}Middle{/b} │ {b}Count{/b} │",
+                     "├─────────────┼────────┼───────┤", "│ a           │   b    │     1 │",
+                     "│ longer name │   {u}c{/u}    │ 12345 │",
+                     "└─────────────┴────────┴───────┘"}},
+        MappingCase{
+            "WideTableWrapsItsWidestCells",
+            "| Key | What it does |\n|---|---|\n| q | " + Long + " " + Long + " |\n",
+            {"┌─────┬" + Times("─", 70) + "┐",
+             "│ {b}Key{/b} │ {b}What it does{/b}" + std::string(57, ' ') + "│",
+             "├─────┼" + Times("─", 70) + "┤",
+             "│ q   │ The quick brown fox jumps over the lazy dog and keeps on running     │",
+             "│     │ through the field until the sun goes down. The quick brown fox jumps │",
+             "│     │ over the lazy dog and keeps on running through the field until the   │",
+             "│     │ sun goes down.                                                       │",
+             "└─────┴" + Times("─", 70) + "┘"}},
+        MappingCase{"Html",
+                    "<!-- a comment\nover lines -->\n\nKept <span class=\"x\">inner</span> "
+                    "<!-- gone --> text.\n\n<div align=\"center\">\n<p>Block &amp; "
+                    "<b>text</b></p>\n<img src=\"a.png\" alt=\"Logo\">\n</div>\n",
+                    {"Kept inner text.", "", "Block & text", "", "[image: Logo]"}},
+        MappingCase{"FootnotesGatherUnderNotes",
+                    "# Doc\n\nSee this[^x] and that[^y].\n\n[^y]: The second.\n[^x]: The "
+                    "first.\n",
+                    {"{b}Doc{/b}", "═══", "", "See this[1] and that[2].", "", "{b}Notes{/b}",
+                     "─────", "", "[1] The first.", "", "[2] The second."},
+                    {{1, "Doc"}, {6, "Notes"}},
+                    "Doc"},
+        MappingCase{
+            "LongHeadingLabelAndTitleAreCutAtAWord",
+            "# Installing and configuring the whole system from scratch\n",
+            {"{b}Installing and configuring the whole system from scratch{/b}", Times("═", 56)},
+            {{1, "Installing and configuring the whole"}},
+            "Installing and configuring the"},
+        MappingCase{
+            "BracesAndAtSignsAreText", "@title {b}not a mark{/b}\n", {"@title {b}not a mark{/b}"}}),
+    [](const ::testing::TestParamInfo<MappingCase>& param) { return param.param.name; });
+
+TEST(ReadMarkdown, ThematicBreakAndUnderlinesUseBoxCharacters) {
+    // The expectations above write the rules short; the real ones are written out here.
+    Read read = ReadText("# Title\n\n---\n");
+    ASSERT_FALSE(read.error);
+    ASSERT_EQ(read.document.lines.size(), 4u);
+    EXPECT_EQ(read.document.lines[1].bytes, std::string(5, '\xCD'));
+    EXPECT_EQ(read.document.lines[3].bytes, std::string(78, '\xC4'));
+}
+
+TEST(ReadMarkdown, CodeTabAndTildeConvertAsANativeSourceLine) {
+    Read read = ReadText("```\n\tx ~ y\n```\n");
+    ASSERT_FALSE(read.error);
+    SourceDocument native;
+    std::vector<Diagnostic> nativeWarnings;
+    ASSERT_FALSE(ReadSource("n.tome", "    \tx ~ y\n", {}, native, nativeWarnings));
+    ASSERT_EQ(read.document.lines.size(), 1u);
+    EXPECT_EQ(read.document.lines[0].bytes, native.lines[0].bytes);
+    EXPECT_EQ(read.document.lines[0].bytes.substr(0, 5), "    \t");
+    EXPECT_EQ(read.document.lines[0].sourceLine, 2u);
+}
+
+TEST(ReadMarkdown, HeadingsPastTheMenuAndPastTheSections) {
+    std::string markdown;
+    for (int k = 1; k <= 142; ++k)
+        markdown += "## H" + std::to_string(k) + "\n\n";
+    Read read = ReadText(markdown);
+    ASSERT_FALSE(read.error) << read.error->message;
+    const SourceDocument& d = read.document;
+    ASSERT_EQ(d.sections.size(), MaxSections);
+    EXPECT_EQ(d.sections[55].label, "H56");
+    EXPECT_EQ(d.sections[56].label, ""); // the 57th heading: a section without an entry
+    EXPECT_EQ(d.sections[56].firstLine, 56u * 3 + 1);
+    EXPECT_EQ(Shown(d.lines[56 * 3].bytes), "{b}H57{/b}");
+    EXPECT_EQ(read.counts.unlabelledSections, 140u - 56u);
+    EXPECT_EQ(read.counts.plainHeadings, 2u);
+    EXPECT_EQ(Shown(d.lines[141 * 3].bytes), "{b}H142{/b}");
+    EXPECT_EQ(d.title, "notes"); // no level-1 heading: the file name
+}
+
+TEST(ReadMarkdown, FiftySevenHeadingsGiveFiftySixEntries) {
+    std::string markdown;
+    for (int k = 1; k <= 57; ++k)
+        markdown += "# Heading " + std::to_string(k) + "\n";
+    Read read = ReadText(markdown);
+    ASSERT_FALSE(read.error);
+    ASSERT_EQ(read.document.sections.size(), 57u);
+    EXPECT_EQ(read.document.sections[0].label, "Heading 1");
+    EXPECT_EQ(read.document.sections[55].label, "Heading 56");
+    EXPECT_EQ(read.document.sections[56].label, "");
+    EXPECT_EQ(read.counts.unlabelledSections, 1u);
+    EXPECT_EQ(read.document.title, "Heading 1");
+}
+
+TEST(ReadMarkdown, TooLongCodeLineIsCutAndCounted) {
+    Read read = ReadText("```\n" + std::string(300, 'c') + "\n\t" + std::string(250, 't') +
+                         "\nshort\n```\n");
+    ASSERT_FALSE(read.error);
+    ASSERT_EQ(read.document.lines.size(), 3u);
+    EXPECT_EQ(read.document.lines[0].bytes, "    " + std::string(251, 'c'));
+    EXPECT_EQ(ExpandedWidth(read.document.lines[1].bytes), 255u);
+    EXPECT_EQ(read.document.lines[2].bytes, "    short");
+    EXPECT_EQ(read.counts.cutLines, 2u);
+}
+
+TEST(ReadMarkdown, CharactersConvertAsInANativeSource) {
+    Read read = ReadText("Caf\xC3\xA9 \xE2\x94\x80 \xC2\xBD\n");
+    ASSERT_FALSE(read.error);
+    EXPECT_EQ(read.document.lines[0].bytes, "Caf\x82 \xC4 \xAB");
+
+    Read bad = ReadText("# Fine\n\nline \xE2\x98\x83 snow\n");
+    ASSERT_TRUE(bad.error);
+    EXPECT_EQ(bad.error->line, 3u);
+    EXPECT_TRUE(bad.error->message.starts_with("column 6: ")) << bad.error->message;
+    EXPECT_NE(bad.error->message.find("U+2603"), std::string::npos) << bad.error->message;
+
+    SourceOptions lossy;
+    lossy.lossy = true;
+    Read kept = ReadText("line \xE2\x98\x83 snow\n", lossy);
+    ASSERT_FALSE(kept.error);
+    EXPECT_EQ(kept.document.lines[0].bytes, "line ? snow");
+
+    Read notUtf8 = ReadText("x\n\nab\xFF\n");
+    ASSERT_TRUE(notUtf8.error);
+    EXPECT_EQ(notUtf8.error->line, 3u);
+}
+
+TEST(ReadMarkdown, Cp437EncodingReadsTheBytesAsTheirGlyphs) {
+    SourceOptions cp437;
+    cp437.encoding = SourceEncoding::Cp437;
+    Read read = ReadText("# Caf\x82\n\n\xC9\xCD\xBB\n", cp437);
+    ASSERT_FALSE(read.error);
+    EXPECT_EQ(read.document.title, "Caf\x82");
+    EXPECT_EQ(read.document.lines[3].bytes, "\xC9\xCD\xBB");
+}
+
+TEST(ReadMarkdown, EmptyDocumentIsAnError) {
+    for (std::string_view markdown : {"", "\n\n", "<!-- only a comment -->\n"}) {
+        Read read = ReadText(markdown);
+        ASSERT_TRUE(read.error) << markdown;
+        EXPECT_NE(read.error->message.find("no text lines"), std::string::npos);
+    }
+}
+
+TEST(ReadMarkdown, EveryLineFitsTheLineCapacity) {
+    // A link to a long address and a very long table cell never make a line the format cannot
+    // hold.
+    std::string address = "https://example.com/" + std::string(400, 'a');
+    std::string cells = "|";
+    std::string rule = "|";
+    for (int c = 0; c < 90; ++c)
+        cells += " " + std::string(5, static_cast<char>('a' + c % 26)) + " |", rule += "-|";
+    Read read = ReadText("**[x](" + address + ")**\n\n" + cells + "\n" + rule + "\n");
+    ASSERT_FALSE(read.error) << read.error->message;
+    for (const DocumentLine& line : read.document.lines)
+        EXPECT_LE(ExpandedWidth(line.bytes), LineCapacity);
+}
+
+TEST(IsMarkdownFileName, ByTheEnding) {
+    EXPECT_TRUE(IsMarkdownFileName("README.md"));
+    EXPECT_TRUE(IsMarkdownFileName("docs/Guide.MARKDOWN"));
+    EXPECT_FALSE(IsMarkdownFileName("guide.tome"));
+    EXPECT_FALSE(IsMarkdownFileName("md"));
+    EXPECT_FALSE(IsMarkdownFileName("notes.mdx"));
+}
+
+} // namespace
+} // namespace tome

@@ -1,0 +1,36 @@
+// Reads a Markdown document (CommonMark with GitHub's tables, strikethrough, autolinks, task
+// lists and footnotes, parsed by cmark-gfm) into the document model of a tome source: lines
+// reflowed to the text width, headings as sections and menu entries, tables drawn in boxes.
+#pragma once
+
+#include "packing/source_reader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tome {
+
+// The left margin of a Markdown document; the text width is 80 columns less it.
+constexpr std::uint8_t MarkdownMargin = 2;
+
+// What the mapping left out, for the summary.
+struct MarkdownCounts {
+    std::size_t unlabelledSections = 0; // level-1 and -2 headings past the 56 menu entries
+    std::size_t plainHeadings = 0;      // level-1 and -2 headings past the 140 sections
+    std::size_t cutLines = 0;           // code and table lines cut at 255 columns
+};
+
+// True for a file name ending in .md or .markdown, in any case.
+bool IsMarkdownFileName(std::string_view fileName);
+
+// Reads the Markdown source (the bytes of file fileName) into document, every character
+// converted as a native source converts it (plain forms counted in the document), the cuts
+// counted in counts. Returns the first error; the body size is left to the packing.
+std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_view source,
+                                       const SourceOptions& options, SourceDocument& document,
+                                       MarkdownCounts& counts);
+
+} // namespace tome

@@ -2,16 +2,26 @@
 # Packs every Markdown file under a documentation folder (default /usr/share/doc; gzip-
 # compressed ones decompressed first) and reports how many packed, how many were too large
 # for one document, how many hold characters code page 437 cannot store, and how many failed
-# for any other reason. Exits with status 1 only when there are failures of the last kind.
-# Usage: scripts/pack-system-markdown.sh TOME-PACK READER [FOLDER]
+# for any other reason. Exits with status 1 when there are failures of the last kind, or with
+# --all when any file did not pack.
+# Usage: scripts/pack-system-markdown.sh [--all] TOME-PACK READER [FOLDER]
 set -uo pipefail
+all=0
+if [ "${1:-}" = --all ]; then
+    all=1
+    shift
+fi
+if [ $# -lt 2 ]; then
+    echo "usage: $0 [--all] TOME-PACK READER [FOLDER]" >&2
+    exit 2
+fi
 pack=$1
 reader=$2
 folder=${3:-/usr/share/doc}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-packed=0 large=0 unstorable=0 other=0 unstorableFirst="" largeFirst=""
+packed=0 large=0 unstorable=0 other=0
 while IFS= read -r -d '' file; do
     source=$file
     if [[ $file == *.gz ]]; then
@@ -31,11 +41,9 @@ while IFS= read -r -d '' file; do
     error=${error/#"$source"/"$file"}
     case $error in
     *"body bytes"* | *"lines; the limit is"*)
-        large=$((large + 1)); echo "too large: $error"
-        [ -z "$largeFirst" ] && largeFirst=$error ;;
+        large=$((large + 1)); echo "too large: $error" ;;
     *"is not in code page 437"*)
-        unstorable=$((unstorable + 1)); echo "unstorable: $error"
-        [ -z "$unstorableFirst" ] && unstorableFirst=$error ;;
+        unstorable=$((unstorable + 1)); echo "unstorable: $error" ;;
     *)
         other=$((other + 1)); echo "other: $error" ;;
     esac
@@ -47,4 +55,4 @@ echo "packed: $packed"
 echo "too large for one document: $large"
 echo "characters code page 437 cannot store: $unstorable"
 echo "other failures: $other"
-[ "$other" -eq 0 ]
+[ "$other" -eq 0 ] && { [ "$all" -eq 0 ] || [ $((large + unstorable)) -eq 0 ]; }

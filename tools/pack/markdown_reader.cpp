@@ -617,8 +617,9 @@ void List(Renderer& r, cmark_node* list, std::size_t width, std::size_t capacity
 }
 
 // A GitHub table in box-drawing characters, each column as wide as its widest cell; when that
-// is too wide for the text width the widest columns wrap their cells.
-void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width, Lines& out) {
+// is too wide for the text width the widest columns wrap their cells at blanks.
+void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width,
+           std::size_t capacity, Lines& out) {
     std::size_t columns = cmark_gfm_extensions_get_table_columns(table);
     const std::uint8_t* alignments = cmark_gfm_extensions_get_table_alignments(table);
     if (columns == 0)
@@ -657,16 +658,15 @@ void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width, 
             sum += w;
         return sum;
     };
-    while (total() > width) {
-        // The widest column that can narrow without splitting a word, else the widest.
+    // The widest column narrows while the table is too wide, never below its longest word;
+    // words are split only when the table would not fit the line capacity otherwise.
+    while (total() > width || total() > capacity) {
+        bool splitWords = total() > capacity;
         std::size_t pick = columns;
         for (std::size_t c = 0; c < columns; ++c)
-            if (widths[c] > leastWidths[c] && (pick == columns || widths[c] > widths[pick]))
+            if (widths[c] > (splitWords ? 1 : leastWidths[c]) &&
+                (pick == columns || widths[c] > widths[pick]))
                 pick = c;
-        if (pick == columns)
-            for (std::size_t c = 0; c < columns; ++c)
-                if (widths[c] > 1 && (pick == columns || widths[c] > widths[pick]))
-                    pick = c;
         if (pick == columns)
             break;
         --widths[pick];
@@ -760,7 +760,7 @@ void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacit
         break;
     default:
         if (IsType(node, "table"))
-            Table(r, node, line, width, out);
+            Table(r, node, line, width, capacity, out);
         else
             Blocks(r, node, width, capacity, false, out);
         break;

@@ -54,6 +54,13 @@ if(TARGET tome-pack AND EXISTS ${CMAKE_SOURCE_DIR}/docs/guide.tome)
     COMMENT "Packing the built-in guide into tome")
   # The target has its own name: a phony target named like its output file confuses Ninja.
   add_custom_target(tome-reader ALL DEPENDS ${CMAKE_BINARY_DIR}/tome)
-  install(PROGRAMS ${CMAKE_BINARY_DIR}/tome DESTINATION bin)
-  install(TARGETS tome-pack DESTINATION bin)
+  # tome-pack finds the reader beside it, so both go to the same folder.
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/tome DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS tome-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # --strip strips targets only; tome is a packed copy of tome-bare, so it is stripped
+  # here (the document image is data and stays as it is).
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\"
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tome\")
+  endif()")
 endif()

@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-d
           libcmark-gfm-dev libcmark-gfm-extensions-dev)
 if [ "${TOME_SETUP_TESTS:-0}" = 1 ]; then
     packages+=(cups-daemon cups-client cups valgrind clang libclang-rt-14-dev
-               xvfb xterm xdotool x11-apps xfonts-base)
+               xvfb xterm xdotool x11-apps xfonts-base groff-base man-db)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -35,8 +35,21 @@ struct FileOutput {
     return out.buffered < FileBufferSize || FlushBuffer(out);
 }
 
-[[nodiscard]] bool PutLineEnd(FileOutput& out) {
-    return PutByte(out, 13) && PutByte(out, 10);
+// Code page 437 text ends its lines with CR LF, UTF-8 text with LF alone.
+[[nodiscard]] bool PutLineEnd(FileOutput& out, TextEncoding encoding) {
+    return (encoding == TextEncoding::Utf8 || PutByte(out, 13)) && PutByte(out, 10);
+}
+
+// A character of the file in its encoding: one byte, or the bytes of its glyph in UTF-8.
+[[nodiscard]] bool PutCharacter(FileOutput& out, std::uint8_t c, TextEncoding encoding) {
+    if (encoding == TextEncoding::Cp437)
+        return PutByte(out, c);
+    std::string bytes;
+    AppendEncoded(bytes, c, encoding);
+    for (char b : bytes)
+        if (!PutByte(out, static_cast<std::uint8_t>(b)))
+            return false;
+    return true;
 }
 
 // How the command's file was made, which decides what giving up leaves behind.
@@ -150,23 +163,24 @@ void WriteRangeToFile(Reader& reader, NameKind kind) {
     notice += ' ';
     WriteAt(reader.screen, 1, reader.view.ScreenRows, reader.view.PromptColour, notice);
 
+    const TextEncoding encoding = reader.output.FileEncoding;
     auto failWrite = [&] {
         ShowMessage(reader, FileWriteErrorMessage);
         GiveUpOnError(out, target);
         DrawTopBar(reader);
     };
-    if (!PutLineEnd(out) || !PutLineEnd(out)) {
+    if (!PutLineEnd(out, encoding) || !PutLineEnd(out, encoding)) {
         failWrite();
         return;
     }
 
     // One output line and its end; false at the first byte that did not get through.
-    auto writeLine = [&out](const LineBuffer& line) {
+    auto writeLine = [&out, encoding](const LineBuffer& line) {
         for (std::size_t i = 0; i < line.Size(); ++i) {
-            if (!PutByte(out, FileByte(line[i])))
+            if (!PutCharacter(out, FileByte(line[i]), encoding))
                 return false;
         }
-        return PutLineEnd(out);
+        return PutLineEnd(out, encoding);
     };
     const LineRange range = reader.lineRange;
     for (unsigned n = range.first; n <= range.last; ++n) {

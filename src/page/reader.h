@@ -8,6 +8,7 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "support/fixed_string.h"
+#include "support/text_encoding.h"
 
 #include <cstdint>
 #include <string>
@@ -66,6 +67,8 @@ struct SearchState {
 
 struct OutputState {
     FixedString<80> LastFileName;
+    // The set T writes in: code page 437 with CR LF, or UTF-8 with LF in a UTF-8 locale.
+    TextEncoding FileEncoding = TextEncoding::Cp437;
     bool LaserPrinter = false;
     std::int16_t PageLength = 66;
     std::uint16_t PageNumber = 1;

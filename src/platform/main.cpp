@@ -1,16 +1,22 @@
-// The reader's entry: check the document carried in this program, take over the terminal,
-// run the viewer, and put the terminal back.
+// The reader's entry: check the document carried in this program, answer --help and
+// --version, write the text where the output is no terminal, or else take over the
+// terminal, run the viewer, and put the terminal back.
 #include "document/embedded_image.h"
+#include "output/plain_text.h"
 #include "platform/posix_file_system.h"
 #include "platform/printer_stream.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal_console.h"
+#include "viewer/command_line.h"
 #include "viewer/startup.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -23,6 +29,14 @@ void PrintLine(std::FILE* stream, std::string_view first, std::string_view secon
     std::fflush(stream);
 }
 
+// Writes text to standard output; gives the exit status.
+int WriteOut(std::string_view text) {
+    if (tome::WriteStandardOutput(text))
+        return 0;
+    PrintLine(stderr, tome::WriteErrorMessage(errno));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -32,6 +46,36 @@ int main(int argc, char** argv) {
     std::string fault;
     if (!ValidateImage(image, fault)) {
         PrintLine(stderr, DamagedImageMessage, fault);
+        return 1;
+    }
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    TextEncoding encoding = LocaleEncoding();
+    switch (ReadCommandLine(arguments)) {
+    case CommandAction::Help:
+        return WriteOut(ReaderHelpText());
+    case CommandAction::Version:
+        return WriteOut(ReaderVersionText(image, encoding));
+    case CommandAction::BadArgument:
+        PrintLine(stderr, ValidColoursMessage);
+        PrintLine(stderr, TryHelpMessage);
+        return 2;
+    case CommandAction::View:
+        break;
+    }
+
+    // Into a pipe or a file, the reader writes the text, as less and man do.
+    if (!StandardOutputIsTerminal()) {
+        if (!SendingAllowed(image)) {
+            PrintLine(stderr, CopyRefusedMessage);
+            return 1;
+        }
+        if (WriteDocumentText(image, encoding, WriteStandardOutput))
+            return 0;
+        PrintLine(stderr, WriteErrorMessage(errno));
+        return 1;
+    }
+    if (!StandardInputIsTerminal() && !TakeKeysFromControllingTerminal()) {
+        PrintLine(stderr, NotATerminalMessage);
         return 1;
     }
 
@@ -67,16 +111,11 @@ int main(int argc, char** argv) {
     UseImage(*reader, image);
     reader->printer = printer.get();
     reader->files = &files;
-    for (int i = 1; i < argc; ++i)
-        reader->arguments.emplace_back(argv[i]);
+    reader->output.FileEncoding = encoding;
+    reader->arguments = arguments;
     StartScreenLayers(*reader, terminal);
     bool badColourArgument = false;
     int status = RunViewer(*reader, badColourArgument);
     terminal.Close();
-    // Written on the shell's screen once it is back, so that it can still be read there.
-    if (badColourArgument) {
-        std::fputc('\n', stdout);
-        PrintLine(stdout, ValidColoursMessage);
-    }
     return status;
 }

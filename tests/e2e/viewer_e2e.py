@@ -117,7 +117,8 @@ def test_a_tilde_shows_is_written_and_printed():
     written = os.path.join(folder, "w.txt")
     doc = pack(READER, "@title Tildes\nlt~obsolete.m4\nhttp://example.org/~user/\n"
                "caf\u00e9 ~ na{~}me\n", name="tildes")
-    with Pane(doc, env={"TOME_PRINTER": printed}, cwd=folder) as pane:
+    # A UTF-8 locale: the file is UTF-8 with LF; the printer keeps code page 437.
+    with Pane(doc, env={"TOME_PRINTER": printed, "LC_ALL": "C.UTF-8"}, cwd=folder) as pane:
         screen = pane.wait_text("lt~obsolete.m4")
         assert screen[2].rstrip() == "http://example.org/~user/", screen[2]
         assert screen[3].rstrip() == "caf\u00e9 ~ name", screen[3]  # the mark stays hidden
@@ -142,7 +143,7 @@ def test_a_tilde_shows_is_written_and_printed():
         assert pane.exit_status() == 0
     with open(written, "rb") as f:
         text = f.read()
-    assert b"lt~obsolete.m4\r\nhttp://example.org/~user/\r\ncaf\x82 ~ name\r\n" in text, text
+    assert "lt~obsolete.m4\nhttp://example.org/~user/\ncaf\u00e9 ~ name\n".encode() in text, text
     with open(printed, "rb") as f:
         paper = f.read()
     for line in (b"lt~obsolete.m4\r\n", b"http://example.org/~user/\r\n", b"caf\x82 ~ name\r\n"):
@@ -179,14 +180,18 @@ def test_ctrl_c_ends_with_status_255_and_the_screen_back():
 
 def test_bad_colour_argument():
     with Pane(READER + " 19") as pane:
-        assert pane.exit_status() == 0
+        assert pane.exit_status() == 2
         pane.wait_text("Valid colours 0..18")
 
 
 def test_not_a_terminal():
+    # Standard output a pipe: the text. Standard output a terminal, but no controlling
+    # terminal to read keys from: the message.
     run = subprocess.run([READER], stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    assert run.returncode == 1
-    assert "tome: standard input and output must be a terminal" in run.stderr
+    assert run.returncode == 0 and "tome is a reader for one document" in run.stdout
+    with Pane("setsid -w %s < /dev/null" % READER) as pane:
+        assert pane.exit_status() == 1
+        pane.wait_text("tome: standard input and output must be a terminal")
 
 
 if __name__ == "__main__":

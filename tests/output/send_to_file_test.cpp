@@ -47,6 +47,30 @@ TEST(WriteRangeToFile, FileFormat) {
     EXPECT_EQ(f.t.files.openFiles, 0);
 }
 
+// The same document in the two encodings, byte for byte: code page 437 with CR LF, or
+// UTF-8 with LF; the layout (two empty lines, margin, < and >) is the same in both.
+TEST(WriteRangeToFile, FileFormatFollowsTheEncoding) {
+    const DocumentPlan plan = UnpackedLines({"A\x06"
+                                             "B\x05 x~y",
+                                             "", "\xc9\xcd\xbb \x80t\x82 \x01\x7f\xff|\tz"},
+                                            2);
+    struct Case {
+        TextEncoding encoding;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {TextEncoding::Cp437, "\r\n\r\n  A<B> xy\r\n  \r\n"
+                              "  \xc9\xcd\xbb \x80t\x82 \x01\x7f\xff|        z\r\n"},
+        {TextEncoding::Utf8, "\n\n  A<B> xy\n  \n  ╔═╗ Çté ☺⌂\u00A0|        z\n"},
+    };
+    for (const Case& c : cases) {
+        SendFixture f(plan);
+        f.t.reader.output.FileEncoding = c.encoding;
+        WriteRangeToFile(f.t.reader, NameKind::Free);
+        EXPECT_EQ(f.t.files.Text(Name), c.expected);
+    }
+}
+
 TEST(WriteRangeToFile, EmptyRangeGivesTwoLineEnds) {
     SendFixture f(UnpackedLines({"a", "b"}));
     f.t.reader.lineRange = {2, 1};

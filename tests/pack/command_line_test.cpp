@@ -485,3 +485,55 @@ TEST_F(TomePack, HelpAndVersion) {
 
 } // namespace
 } // namespace tome
+
+namespace tome {
+namespace {
+
+// --unpack writes the source to standard output or to -o, says when the image was stored
+// without packing, and writes nothing for an image the source format cannot express.
+TEST_F(TomePack, UnpackWritesTheSourceBack) {
+    const std::string source = "@title Back again\n@section One\n{b}bold{/b} and ╔═╗\n";
+    ASSERT_EQ(Pack(source), 0) << err_.str();
+    ASSERT_EQ(Run({"--unpack", Path("out")}), 0) << err_.str();
+    const std::string unpacked = out_.str();
+    EXPECT_EQ(unpacked, "@title Back again\n@scheme 0\n@margin 0\n@output both\n"
+                        "@menu-style 1\n@section One\n{b}bold{/b} and ╔═╗\n");
+    EXPECT_EQ(err_.str(), "");
+    ASSERT_EQ(Run({"--unpack=" + Path("out"), "-o", Path("back.tome")}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(ReadFile(Path("back.tome")), unpacked);
+
+    ASSERT_EQ(Pack(source, {"--no-pack"}), 0) << err_.str();
+    ASSERT_EQ(Run({"--unpack", Path("out")}), 0);
+    EXPECT_EQ(out_.str(), unpacked);
+    EXPECT_EQ(err_.str(), "tome-pack: " + Path("out") +
+                              ": the document is stored without packing, which the source "
+                              "format has no directive for; pack it again with --no-pack to "
+                              "store it so\n");
+
+    // A phrase holding a tab: the reader shows it as a character, no source can say so.
+    test::DocumentPlan plan;
+    plan.phrases = {"a\tb"};
+    plan.lines = {"first", "\x7F"};
+    test::TestImage image = test::BuildImage(plan);
+    WriteFile(Path("image.raw"),
+              std::string_view(reinterpret_cast<const char*>(image.raw.get()), RawImageSize));
+    ASSERT_EQ(Run({"--from-image", Path("image.raw"), "-o", Path("odd"), "--reader", Path("tome")}),
+              0)
+        << err_.str();
+    WriteFile(Path("back.tome"), "old source");
+    EXPECT_EQ(Run({"--unpack", Path("odd"), "-o", Path("back.tome")}), 1);
+    EXPECT_EQ(err_.str(), "tome-pack: " + Path("odd") +
+                              ": line 2: byte 9 stands as a character in a phrase, and the "
+                              "source format has no way to write it there; nothing was "
+                              "written\n");
+    EXPECT_EQ(ReadFile(Path("back.tome")), "old source");
+    EXPECT_EQ(Run({"--unpack", Path("odd")}), 1);
+    EXPECT_EQ(out_.str(), "");
+
+    EXPECT_EQ(Run({"--unpack", Path("out"), Path("doc.tome")}), 1);
+    EXPECT_NE(err_.str().find("--unpack takes no SOURCE"), std::string::npos);
+}
+
+} // namespace
+} // namespace tome

@@ -7,6 +7,7 @@
 #include "packing/document_packer.h"
 #include "packing/reader_file.h"
 #include "packing/source_reader.h"
+#include "source_writer.h"
 
 #include <optional>
 #include <string_view>
@@ -37,6 +38,7 @@ constexpr std::string_view HelpText =
     R"(Usage: tome-pack [OPTION]... SOURCE -o OUTPUT
   or:  tome-pack [OPTION]... --from-image IMAGE -o OUTPUT
   or:  tome-pack --dump-image EXECUTABLE > IMAGE
+  or:  tome-pack --unpack READER [-o SOURCE]
 Pack the text document SOURCE into OUTPUT, a copy of the tome reader that shows it.
 
   -o, --output=OUTPUT      the reader to write; it is replaced only once complete
@@ -52,6 +54,8 @@ Pack the text document SOURCE into OUTPUT, a copy of the tome reader that shows 
       --from-image=IMAGE   pack a raw document image of 102,418 bytes instead
       --dump-image=EXECUTABLE
                            write the raw document image of a reader to standard output
+      --unpack=READER      write the document of READER back as a UTF-8 SOURCE (to
+                           standard output without -o)
   -h, --help               show this help and exit
       --version            show the version and exit
 
@@ -100,6 +104,7 @@ struct Options {
     std::string fromImage;
     std::string dumpImage;
     std::string format; // "markdown", "tome" or empty: by the name of SOURCE
+    std::string unpack;
     SourceOptions sourceOptions;
     PackOptions packOptions;
     bool help = false;
@@ -123,7 +128,8 @@ int Usage(std::ostream& err, std::string_view message) {
 std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Options& options) {
     auto takesValue = [](std::string_view name) {
         return name == "-o" || name == "--output" || name == "--reader" || name == "--encoding" ||
-               name == "--format" || name == "--from-image" || name == "--dump-image";
+               name == "--format" || name == "--from-image" || name == "--dump-image" ||
+               name == "--unpack";
     };
     bool onlyFiles = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -167,6 +173,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
                 options.format = value;
             else if (name == "--format")
                 return "unknown format '" + value + "' (use markdown or tome)";
+            else if (name == "--unpack")
+                options.unpack = value;
             else if (value == "utf-8" || value == "utf8" || value == "UTF-8")
                 options.sourceOptions.encoding = SourceEncoding::Utf8;
             else if (value == "cp437" || value == "CP437" || value == "437")
@@ -224,6 +232,38 @@ int DumpImage(const Options& options, std::ostream& out, std::ostream& err) {
     out.flush();
     if (!out)
         return Fail(err, "cannot write the image to standard output");
+    return 0;
+}
+
+// Writes the document of a reader back as a source, to OUTPUT or standard output.
+int Unpack(const Options& options, std::ostream& out, std::ostream& err) {
+    std::string reader;
+    if (auto fault = ReadWholeFile(options.unpack, ReaderLimit, ReaderLimitText, reader))
+        return Fail(err, *fault);
+    std::vector<std::uint8_t> raw;
+    if (auto fault = ExtractImage(reader, raw))
+        return Fail(err, options.unpack + ": " + *fault);
+    DocumentImage image = BindRawImage(raw.data());
+    std::string fault;
+    if (!ValidateImage(image, fault))
+        return Fail(err, options.unpack + ": the document image is damaged: " + fault);
+    std::string source;
+    std::vector<std::string> notes;
+    if (auto cannot = UnpackImage(image, source, notes))
+        return Fail(err, options.unpack + ": " + *cannot + "; nothing was written");
+    for (const std::string& note : notes)
+        err << Program << ": " << options.unpack << ": " << note << '\n';
+    if (!options.output.empty()) {
+        if (SameFile(options.unpack, options.output))
+            return Fail(err, "OUTPUT " + options.output + " is the reader itself");
+        if (auto cannot = ReplaceFile(options.output, source, 0644))
+            return Fail(err, *cannot);
+        return 0;
+    }
+    out << source;
+    out.flush();
+    if (!out)
+        return Fail(err, "cannot write the source to standard output");
     return 0;
 }
 
@@ -316,6 +356,11 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!options.source.empty() || !options.output.empty() || !options.fromImage.empty())
             return Usage(err, "--dump-image takes no SOURCE, OUTPUT or --from-image");
         return DumpImage(options, out, err);
+    }
+    if (!options.unpack.empty()) {
+        if (!options.source.empty() || !options.fromImage.empty() || !options.dumpImage.empty())
+            return Usage(err, "--unpack takes no SOURCE, --from-image or --dump-image");
+        return Unpack(options, out, err);
     }
     if (options.source.empty() && options.fromImage.empty())
         return Usage(err, "no SOURCE given");

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The manual pages format without a warning, and they, the README and --help name the same
+# options, directives and environment variables.
+set -euo pipefail
+source_dir=$1
+build_dir=$2
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+for page in "$source_dir"/man/tome.1 "$source_dir"/man/tome-pack.1; do
+    warnings=$(LC_ALL=C.UTF-8 groff -ww -z -man -Tutf8 "$page" 2>&1) || fail "groff failed on $page"
+    [ -z "$warnings" ] || fail "$page: $warnings"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l $page"
+    [ -z "$warnings" ] || fail "$page: $warnings"
+done
+
+# Plain text of a page, with the hyphens and quotes as typed.
+page_text() { LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$1" 2>/dev/null | sed 's/‐/-/g'; }
+reader_page=$(page_text "$source_dir/man/tome.1")
+pack_page=$(page_text "$source_dir/man/tome-pack.1")
+readme=$(cat "$source_dir/README.md")
+reader_help=$("$build_dir/tome" --help)
+pack_help=$("$build_dir/tome-pack" --help)
+
+for word in --help --version TOME_PRINTER LPDEST PRINTER NO_COLOR LC_CTYPE "Alt-C" "Shift-Tab" \
+            "128+N" "255"; do
+    grep -qF -- "$word" <<<"$reader_help" || fail "tome --help lacks $word"
+    grep -qF -- "$word" <<<"$reader_page" || fail "tome(1) lacks $word"
+done
+for word in TOME_PRINTER LPDEST NO_COLOR "--help" "--version" "cmake --install"; do
+    grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
+done
+for word in --output --reader --encoding --lossy --strict --no-pack --from-image --dump-image --unpack \
+            @title @scheme @margin @output @menu-style @heading @info @section @@ "{b}" "{{" "{~}"; do
+    grep -qF -- "$word" <<<"$pack_help" || fail "tome-pack --help lacks $word"
+    grep -qF -- "$word" <<<"$pack_page" || fail "tome-pack(1) lacks $word"
+    grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
+done
+exit $failed

@@ -1,0 +1,150 @@
+"""The reader among other Unix programs: text into a pipe, keys from the terminal when input
+is a pipe, --help, --version, bad arguments, and the T file in each locale."""
+
+import os
+import subprocess
+
+from fixtures import pack
+from tmux_harness import Pane, Suite, reader_path, scratch_folder
+
+READER = reader_path()
+UTF8 = {"LC_ALL": "C.UTF-8"}
+PLAIN = {"LC_ALL": "C"}
+
+# Margin, styles, tabs, words that pack into phrases, hidden marks, box drawing, accents.
+SOURCE = """@title Pipe ║ test
+@margin 3
+╔══════╗
+║ {b}bold{/b} ║ and {i}the{/i} {u}other{/u} styles
+╚══════╝
+\ttabbed{~} line ~ with a hidden mark, trailing blanks  
+the reading of the packing of the reading of the packing
+Ça coûte 5 € — no, £5
+"""
+EXPECTED_UTF8 = """╔══════╗
+║ bold ║ and the other styles
+╚══════╝
+        tabbed line ~ with a hidden mark, trailing blanks  
+the reading of the packing of the reading of the packing
+""".encode()
+# "€" and "—" are not in code page 437; the source gets the line that can be stored.
+SOURCE = SOURCE.replace("Ça coûte 5 € — no, £5", "Ça coûte £5, ½ of ß")
+EXPECTED_UTF8 += "Ça coûte £5, ½ of ß\n".encode()
+EXPECTED_CP437 = EXPECTED_UTF8.decode().encode("cp437")
+
+
+def run(command, env=None, stdin=subprocess.DEVNULL):
+    return subprocess.run(command, stdin=stdin, capture_output=True,
+                          env=dict(os.environ, **(env or {})))
+
+
+def test_text_into_a_pipe_in_both_locales():
+    doc = pack(READER, SOURCE, name="pipedoc")
+    for env, expected in ((UTF8, EXPECTED_UTF8), (PLAIN, EXPECTED_CP437)):
+        done = run([doc], env)
+        assert done.returncode == 0, done.stderr
+        assert done.stdout == expected, (env, done.stdout)
+        assert done.stderr == b""
+    # Into a file too, with a terminal as standard input.
+    out = os.path.join(scratch_folder(), "guide.txt")
+    with Pane("%s > %s" % (doc, out), env=UTF8) as pane:
+        assert pane.exit_status() == 0
+    with open(out, "rb") as f:
+        assert f.read() == EXPECTED_UTF8
+
+
+def test_a_document_that_forbids_copying_writes_nothing():
+    for rights in ("print", "none"):
+        doc = pack(READER, "@output %s\nsecret text\n" % rights, name="secret")
+        done = run([doc], UTF8)
+        assert done.returncode == 1
+        assert done.stdout == b""
+        assert done.stderr == b"tome: this document does not allow its text to be copied\n"
+
+
+def test_keys_come_from_the_terminal_when_input_is_a_pipe():
+    doc = pack(READER, "".join("Line %d\n" % n for n in range(1, 60)), name="piped")
+    with Pane("echo x | %s" % doc) as pane:
+        pane.wait_text("Line 23")
+        pane.keys("Down")
+        pane.wait_text("Line 24")
+        pane.type("q")
+        assert pane.exit_status() == 0
+    # With no controlling terminal at all, the reader says so.
+    with Pane("setsid -w %s < /dev/null" % doc) as pane:
+        assert pane.exit_status() == 1
+        pane.wait_text("tome: standard input and output must be a terminal")
+
+
+def test_help_and_version():
+    done = run([READER, "--help"])
+    assert done.returncode == 0 and done.stderr == b""
+    help_text = done.stdout.decode()
+    assert help_text.startswith("Usage: tome [SCHEME]\n")
+    for word in ("TOME_PRINTER", "NO_COLOR", "LPDEST", "PRINTER", "Exit status:", "Alt-C"):
+        assert word in help_text, word
+    assert run([READER, "-h"]).stdout.decode() == help_text
+    assert run([READER, "7", "--help"]).stdout.decode() == help_text
+    # On a terminal as well, and without touching its screen.
+    with Pane(READER + " --help") as pane:
+        assert pane.exit_status() == 0
+        pane.wait_text("128+N  signal N")
+
+    version = run([READER, "--version"], UTF8)
+    assert version.returncode == 0 and version.stderr == b""
+    lines = version.stdout.decode().split("\n")
+    assert lines[0].startswith("tome ") and lines[0][5:7] != "" and lines[2:] == [""], lines
+    assert lines[1] == "tome: the reader's guide"
+    doc = pack(READER, "@title Pipe ║ test\ntext\n", name="titled")
+    assert run([doc, "--version"], UTF8).stdout.decode() == lines[0] + "\nPipe ║ test\n"
+    assert run([doc, "--version"], PLAIN).stdout == (lines[0] + "\nPipe ║ test\n").encode("cp437")
+
+
+def test_bad_arguments_fail_with_status_2():
+    for argument in ("abc", "19", "-x"):
+        done = run([READER, argument])
+        assert done.returncode == 2, argument
+        assert done.stdout == b""
+        assert done.stderr == (b"Valid colours 0..18\n"
+                               b"Try 'tome --help' for more information.\n"), done.stderr
+    with Pane(READER + " 19") as pane:
+        assert pane.exit_status() == 2
+        pane.wait_text("Try 'tome --help' for more information.")
+
+
+def send_to_file(doc, env, name):
+    folder = scratch_folder()
+    with Pane(doc, env=env, cwd=folder) as pane:
+        pane.wait_text("<Q>uit")
+        pane.type("t")
+        pane.wait_text("<W>hole manuscript")
+        pane.type("w")
+        pane.wait_text("Filename to send to:")
+        pane.type(name)
+        pane.keys("Enter")
+        pane.wait_text("<Q>uit")
+        pane.type("q")
+        assert pane.exit_status() == 0
+    with open(os.path.join(folder, name), "rb") as f:
+        return f.read()
+
+
+def test_the_file_of_t_follows_the_locale():
+    doc = pack(READER, SOURCE, name="tdoc")
+    styled = EXPECTED_UTF8.decode().replace("bold", "<bold>").replace(
+        "the other", "<the> <other>")
+    lines = ["", ""] + ["   " + line for line in styled.split("\n")[:-1]]
+    assert send_to_file(doc, UTF8, "utf8.txt") == "".join(l + "\n" for l in lines).encode()
+    assert send_to_file(doc, PLAIN, "cp437.txt") == "".join(
+        l + "\r\n" for l in lines).encode("cp437")
+
+
+if __name__ == "__main__":
+    Suite("unix_e2e").run([
+        test_text_into_a_pipe_in_both_locales,
+        test_a_document_that_forbids_copying_writes_nothing,
+        test_keys_come_from_the_terminal_when_input_is_a_pipe,
+        test_help_and_version,
+        test_bad_arguments_fail_with_status_2,
+        test_the_file_of_t_follows_the_locale,
+    ])

@@ -1,0 +1,281 @@
+// The source of an image: header fields as directives, each stored line walked byte by byte
+// and written with the marks that read back to the same bytes.
+#include "source_writer.h"
+
+#include "document/line_access.h"
+#include "packing/document_packer.h"
+#include "packing/source_reader.h"
+#include "support/cp437.h"
+
+#include <array>
+#include <string_view>
+
+namespace tome {
+
+namespace {
+
+// How the source writes the hidden mark.
+constexpr std::string_view HiddenMarkText = "{~}";
+
+struct StyleText {
+    std::uint8_t code;
+    std::string_view text;
+};
+constexpr std::array<StyleText, 6> StyleTexts = {{
+    {BoldOn, "{b}"},
+    {BoldOff, "{/b}"},
+    {ItalicOn, "{i}"},
+    {ItalicOff, "{/i}"},
+    {UnderlineOn, "{u}"},
+    {UnderlineOff, "{/u}"},
+}};
+
+// What may follow an opening brace and make a mark of it: a second brace or a mark's rest.
+constexpr std::array<std::string_view, 8> MarkRests = {"{",   "b}", "/b}", "i}",
+                                                       "/i}", "u}", "/u}", "~}"};
+
+std::string LineName(std::size_t n) {
+    return "line " + std::to_string(n);
+}
+
+// A byte that has a meaning inside a stored line, so it cannot be written as a character
+// of a text line. A tilde in a phrase is a visible one, which the source writes as "~".
+bool MeansSomethingInALine(const DocumentImage& image, std::uint8_t c, bool fromPhrase) {
+    return c == CarriageReturn || c == TabByte || (c == Tilde && !fromPhrase) ||
+           InCodeSet(image.styleCodes, c);
+}
+
+// The source text of a character that shows as code c. Code 0 shows as a blank, which
+// reads back as code 32, so it has none.
+std::optional<std::string> CharacterText(std::uint8_t c) {
+    if (c == 0)
+        return std::nullopt;
+    std::string text;
+    if (c >= 32 && c < 127)
+        text += static_cast<char>(c);
+    else
+        AppendUtf8(text, Cp437ToUnicode(c));
+    return text;
+}
+
+// The text of a directive's value; a fault when a leading or trailing blank would be
+// trimmed away or a character cannot be written.
+std::optional<std::string> PlainText(std::string_view value, const std::string& what,
+                                     std::string& out) {
+    out.clear();
+    if (!value.empty() && (value.front() == ' ' || value.back() == ' '))
+        return what + " begins or ends with a blank, which a directive cannot hold";
+    for (char c : value) {
+        std::optional<std::string> text = CharacterText(static_cast<std::uint8_t>(c));
+        if (!text)
+            return what + " holds byte 0, which no source character stands for";
+        out += *text;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Directive(std::string& source, std::string_view name,
+                                     std::string_view value, const std::string& what) {
+    std::string text;
+    if (auto fault = PlainText(value, what, text))
+        return fault;
+    source += '@';
+    source += name;
+    if (!text.empty()) {
+        source += ' ';
+        source += text;
+    }
+    source += '\n';
+    return std::nullopt;
+}
+
+// One element of a line as source text; a brace is marked so that a mark can be told apart.
+struct Piece {
+    std::string text;
+    bool brace = false;
+};
+
+std::optional<std::string> CharacterPiece(const DocumentImage& image, std::uint8_t c, std::size_t n,
+                                          bool fromPhrase, std::vector<Piece>& pieces) {
+    std::optional<std::string> text = CharacterText(c);
+    if (!text || MeansSomethingInALine(image, c, fromPhrase))
+        return LineName(n) + ": byte " + std::to_string(c) + " stands as a character" +
+               (fromPhrase ? " in a phrase" : "") +
+               ", and the source format has no way to write it there";
+    pieces.push_back({*text, c == '{'});
+    return std::nullopt;
+}
+
+std::optional<std::string> LineText(const DocumentImage& image, std::size_t n, std::string& out) {
+    std::vector<Piece> pieces;
+    std::size_t p = LineStart(image, n);
+    bool packing = PackingOn(image);
+    bool literal = packing && image.body[p] == LiteralMark;
+    if (literal)
+        ++p;
+    for (; p < BodySize && image.body[p] != CarriageReturn; ++p) {
+        std::uint8_t c = image.body[p];
+        if (c == TabByte) {
+            pieces.push_back({"\t"});
+        } else if (packing && !literal && InCodeSet(image.phraseCodes, c)) {
+            for (char b : Phrase(image, c))
+                if (auto fault =
+                        CharacterPiece(image, static_cast<std::uint8_t>(b), n, true, pieces))
+                    return fault;
+        } else if (InCodeSet(image.styleCodes, c)) {
+            const StyleText* style = nullptr;
+            for (const StyleText& s : StyleTexts)
+                if (s.code == c)
+                    style = &s;
+            if (!style)
+                return LineName(n) + ": byte " + std::to_string(c) +
+                       " is a style code that the source format has no mark for";
+            pieces.push_back({std::string(style->text)});
+        } else if (c == Tilde) {
+            pieces.push_back({std::string(HiddenMarkText)});
+        } else if (auto fault = CharacterPiece(image, c, n, false, pieces)) {
+            return fault;
+        }
+    }
+    // A brace is doubled only where what follows it would make it a mark.
+    std::string tail;
+    for (std::size_t i = pieces.size(); i-- > 0;) {
+        std::string text = pieces[i].text;
+        if (pieces[i].brace)
+            for (std::string_view rest : MarkRests)
+                if (tail.starts_with(rest)) {
+                    text = "{{";
+                    break;
+                }
+        tail.insert(0, text);
+    }
+    out = tail.starts_with('@') ? "@" + tail : tail;
+    return std::nullopt;
+}
+
+std::optional<std::string> HeaderText(const DocumentImage& image, std::string& source) {
+    std::uint8_t scheme = HeaderByte(image, SchemeNumberOffset);
+    std::uint8_t margin = HeaderByte(image, LeftMarginOffset);
+    std::uint8_t menuStyle = HeaderByte(image, MenuStyleOffset);
+    std::uint8_t rights = OutputRights(image);
+    std::uint8_t headings = HeaderByte(image, HeadingCountOffset);
+    std::uint8_t infoLines = HeaderByte(image, InfoCountOffset);
+    if (scheme > 18)
+        return "the colour scheme is " + std::to_string(scheme) + "; @scheme takes 0 to 18";
+    if (margin > MaxLeftMargin)
+        return "the margin is " + std::to_string(margin) + "; @margin takes 0 to 80";
+    if (menuStyle < 1 || menuStyle > 3)
+        return "the menu style is " + std::to_string(menuStyle) + "; @menu-style takes 1 to 3";
+    if (rights > 3)
+        return "the output rights are " + std::to_string(rights) +
+               "; @output takes print, file, both or none";
+    if (headings > MaxHeadings)
+        return "the image has " + std::to_string(headings) + " headings; the limit is 3";
+    if (infoLines > MaxInfoLines)
+        return "the image has " + std::to_string(infoLines) + " info lines; the limit is 10";
+    constexpr std::array<std::string_view, 4> RightsNames = {"none", "print", "file", "both"};
+    if (auto fault = Directive(source, "title", Title(image), "the title"))
+        return fault;
+    source += "@scheme " + std::to_string(scheme) + "\n";
+    source += "@margin " + std::to_string(margin) + "\n";
+    source += "@output " + std::string(RightsNames[rights]) + "\n";
+    source += "@menu-style " + std::to_string(menuStyle) + "\n";
+    for (std::size_t k = 1; k <= headings; ++k)
+        if (auto fault =
+                Directive(source, "heading", MenuHeading(image, k), "heading " + std::to_string(k)))
+            return fault;
+    for (std::size_t i = 1; i <= infoLines; ++i)
+        if (auto fault =
+                Directive(source, "info", InfoLine(image, i), "info line " + std::to_string(i)))
+            return fault;
+    return std::nullopt;
+}
+
+std::optional<std::string> SectionCheck(const DocumentImage& image) {
+    std::size_t menu = HeaderByte(image, MenuCountOffset);
+    if (menu > SectionCount(image) || menu > MaxMenuEntries)
+        return "the contents menu has " + std::to_string(menu) + " entries for " +
+               std::to_string(SectionCount(image)) + " sections";
+    for (std::size_t k = 1; k <= menu; ++k)
+        if (MenuLabel(image, k).empty())
+            return "menu entry " + std::to_string(k) +
+                   " has an empty label, which @section cannot give";
+    return std::nullopt;
+}
+
+// The source read back must give the image's fields and lines, or nothing is written.
+std::optional<std::string> CheckReadsBack(const DocumentImage& image, const std::string& source) {
+    SourceDocument document;
+    std::vector<Diagnostic> warnings;
+    if (auto error = ReadSource("source", source, {}, document, warnings))
+        return "the written source does not read back (" + FormatDiagnostic("source", *error) + ")";
+    auto fault = [](std::string_view what) {
+        return "the written source gives another " + std::string(what);
+    };
+    if (document.title != Title(image))
+        return fault("title");
+    if (document.scheme != SchemeNumber(image) || document.margin != LeftMargin(image) ||
+        document.outputRights != OutputRights(image) || document.menuStyle != MenuStyle(image))
+        return fault("header field");
+    if (document.headings.size() != HeadingCount(image) || document.info.size() != InfoCount(image))
+        return fault("heading or info line count");
+    for (std::size_t k = 1; k <= document.headings.size(); ++k)
+        if (document.headings[k - 1] != MenuHeading(image, k))
+            return fault("heading " + std::to_string(k));
+    for (std::size_t i = 1; i <= document.info.size(); ++i)
+        if (document.info[i - 1] != InfoLine(image, i))
+            return fault("info line " + std::to_string(i));
+    if (document.sections.size() != SectionCount(image))
+        return fault("section count");
+    for (std::size_t k = 1; k <= document.sections.size(); ++k) {
+        const DocumentSection& section = document.sections[k - 1];
+        std::string_view label = k <= MenuCount(image) ? MenuLabel(image, k) : std::string_view{};
+        if (section.firstLine != SectionStart(image, k) || section.label != label)
+            return fault("section " + std::to_string(k));
+    }
+    if (document.lines.size() != LineCount(image))
+        return fault("line count");
+    LineBuffer shown;
+    for (std::size_t n = 1; n <= document.lines.size(); ++n) {
+        ExpandLine(image, static_cast<std::uint16_t>(n), shown, true);
+        if (ShownText(document.lines[n - 1].bytes) != shown.View())
+            return fault(LineName(n));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> UnpackImage(const DocumentImage& image, std::string& source,
+                                       std::vector<std::string>& notes) {
+    source.clear();
+    std::string text;
+    if (auto fault = HeaderText(image, text))
+        return fault;
+    if (auto fault = SectionCheck(image))
+        return fault;
+    std::size_t section = 1;
+    for (std::size_t n = 1; n <= LineCount(image); ++n) {
+        for (; section <= SectionCount(image) && SectionStart(image, section) == n; ++section) {
+            std::string_view label =
+                section <= MenuCount(image) ? MenuLabel(image, section) : std::string_view{};
+            if (auto fault = Directive(text, "section", label,
+                                       "the label of section " + std::to_string(section)))
+                return fault;
+        }
+        std::string line;
+        if (auto fault = LineText(image, n, line))
+            return fault;
+        text += line;
+        text += '\n';
+    }
+    if (auto fault = CheckReadsBack(image, text))
+        return fault;
+    if (!PackingOn(image))
+        notes.push_back("the document is stored without packing, which the source format has "
+                        "no directive for; pack it again with --no-pack to store it so");
+    source = std::move(text);
+    return std::nullopt;
+}
+
+} // namespace tome

@@ -55,6 +55,9 @@ struct LineDecoder {
 
 // A decoder on the first element of line n (1 to the line count), past a literal line's mark.
 LineDecoder DecodeStoredLine(const DocumentImage& image, std::uint16_t n);
+// The decoder keeps a pointer to the image, so a temporary one (a WritableImage converted on
+// the way in) would leave it dangling.
+LineDecoder DecodeStoredLine(DocumentImage&& image, std::uint16_t n) = delete;
 
 // Sets result to line n's text as it shows: tabs as eight blanks, phrases written out (a
 // tilde among them stays), hidden marks dropped, style codes kept when keepStyles is on and

@@ -273,7 +273,8 @@ std::optional<std::string> VerifyPackedImage(std::vector<std::uint8_t>& raw,
     if (raw.size() != RawImageSize)
         return "the image has " + std::to_string(raw.size()) + " bytes, not " +
                std::to_string(RawImageSize);
-    WritableImage image = BindRawImage(raw.data());
+    // A view that outlives the line decoders below, which keep a pointer to it.
+    const DocumentImage image = BindRawImage(static_cast<const std::uint8_t*>(raw.data()));
     std::string fault;
     if (!ValidateImage(image, fault))
         return fault;

@@ -12,6 +12,7 @@ namespace tome {
 // Key codes of the extended keys the program reacts to (BIOS scan codes).
 namespace scan {
 constexpr std::uint8_t ShiftTab = 15;
+constexpr std::uint8_t F1 = 59;
 constexpr std::uint8_t AltC = 46;
 constexpr std::uint8_t Home = 71;
 constexpr std::uint8_t Up = 72;

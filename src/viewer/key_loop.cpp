@@ -1,7 +1,9 @@
-// Key dispatch. Every code is upper-cased first, scan codes included, so Alt-F1 acts as Up.
+// Key dispatch. Every code is upper-cased first, scan codes included, so Alt-F1 acts as Up;
+// only g and G, the start and the end as in less, tell the case of a letter.
 #include "viewer/key_loop.h"
 
 #include "dialogs/contents_menu.h"
+#include "dialogs/help_box.h"
 #include "dialogs/info_box.h"
 #include "dialogs/prompt_dialogs.h"
 #include "output/printing.h"
@@ -33,6 +35,38 @@ void GoToEnd(Reader& reader) {
     }
 }
 
+void PageDown(Reader& reader) {
+    ViewState& view = reader.view;
+    if (view.FirstShownLine + PageStep(view) < view.LineCount) {
+        SetFirstShownLine(view, view.FirstShownLine + PageStep(view));
+        RedrawText(reader);
+    }
+}
+
+void PageUp(Reader& reader) {
+    ViewState& view = reader.view;
+    if (LinesAbove(view) > 0) {
+        if (view.FirstShownLine < view.ScreenRows - 2)
+            SetFirstShownLine(view, 1);
+        else
+            SetFirstShownLine(view, view.FirstShownLine - PageStep(view));
+        RedrawText(reader);
+    }
+}
+
+void RepeatFind(Reader& reader) {
+    if (!reader.search.SearchText.Empty()) {
+        reader.search.RepeatSearch = true;
+        SearchDocument(reader);
+        reader.search.RepeatSearch = false;
+    }
+}
+
+// Control keys as less reads them (st sends Ctrl-E and Ctrl-Y for the mouse wheel).
+constexpr std::uint8_t Ctrl(char letter) {
+    return static_cast<std::uint8_t>(letter - 'A' + 1);
+}
+
 void ExtendedKey(Reader& reader, std::uint8_t code) {
     ViewState& view = reader.view;
     switch (code) {
@@ -60,19 +94,13 @@ void ExtendedKey(Reader& reader, std::uint8_t code) {
         RedrawText(reader);
         break;
     case scan::PgDn:
-        if (view.FirstShownLine + PageStep(view) < view.LineCount) {
-            SetFirstShownLine(view, view.FirstShownLine + PageStep(view));
-            RedrawText(reader);
-        }
+        PageDown(reader);
         break;
     case scan::PgUp:
-        if (LinesAbove(view) > 0) {
-            if (view.FirstShownLine < view.ScreenRows - 2)
-                SetFirstShownLine(view, 1);
-            else
-                SetFirstShownLine(view, view.FirstShownLine - PageStep(view));
-            RedrawText(reader);
-        }
+        PageUp(reader);
+        break;
+    case scan::F1:
+        HelpBox(reader);
         break;
     case scan::Home:
     case scan::CtrlPgUp:
@@ -108,12 +136,42 @@ bool AskQuit(Reader& reader) {
     return false;
 }
 
-// Carries out an ordinary key's command; true when the key ends the reader.
-bool PlainKey(Reader& reader, std::uint8_t code) {
+// Carries out an ordinary key's command, the key as typed; true when the key ends the reader.
+bool PlainKey(Reader& reader, std::uint8_t typed) {
     ViewState& view = reader.view;
-    switch (code) {
+    if (typed == 'g') {
+        GoToStart(reader);
+        return false;
+    }
+    switch (UpperCaseChar(typed)) {
     case ' ':
+    case 'J':
+    case Ctrl('E'):
+    case Ctrl('N'):
         LineDown(reader);
+        break;
+    case 'K':
+    case Ctrl('Y'):
+    case Ctrl('P'):
+        LineUp(reader);
+        break;
+    case 'B':
+    case Ctrl('B'):
+        PageUp(reader);
+        break;
+    case Ctrl('F'):
+        PageDown(reader);
+        break;
+    case '<':
+        GoToStart(reader);
+        break;
+    case 'G':
+    case '>':
+        GoToEnd(reader);
+        break;
+    case 'H':
+    case '?':
+        HelpBox(reader);
         break;
     case KeyTab:
         if (view.ColumnOffset <= 185) {
@@ -125,14 +183,12 @@ bool PlainKey(Reader& reader, std::uint8_t code) {
         InfoBox(reader);
         break;
     case 'F':
+    case '/':
         SearchDocument(reader);
         break;
     case 'R':
-        if (!reader.search.SearchText.Empty()) {
-            reader.search.RepeatSearch = true;
-            SearchDocument(reader);
-            reader.search.RepeatSearch = false;
-        }
+    case 'N':
+        RepeatFind(reader);
         break;
     case 'T':
         if (SendingAllowed(reader.image))
@@ -167,7 +223,7 @@ void KeyLoop(Reader& reader) {
             key = Key{true, key.meta};
         if (key.extended)
             ExtendedKey(reader, UpperCaseChar(key.code));
-        else if (PlainKey(reader, UpperCaseChar(key.code)))
+        else if (PlainKey(reader, key.code))
             return;
         DrawBottomBar(reader);
     }

@@ -150,6 +150,39 @@ def test_a_tilde_shows_is_written_and_printed():
         assert line in paper, paper
 
 
+def test_the_keys_of_less():
+    doc = pack(READER, numbered_lines(100, {30: "Line 30 the needle", 60: "Line 60 a needle"}))
+    top = lambda n: (lambda s: s[1].rstrip() == "Line %d" % n)
+    with Pane(doc) as pane:
+        pane.wait_text("Line 23")
+        for key, line in (("j", 2), ("j", 3), ("k", 2), ("C-f", 24), ("C-b", 2), ("G", 78),
+                          ("b", 56), ("g", 1), ("C-e", 2), ("C-y", 1)):
+            pane.type(key) if len(key) == 1 else pane.keys(key)
+            pane.wait_for(top(line), what="line %d on top after %s" % (line, key))
+        pane.type("/")
+        pane.wait_text("Text to find:")
+        pane.type("needle")
+        pane.keys("Enter")
+        pane.wait_text("<G>lobal or <L>ocal search?")
+        pane.keys("Enter")
+        pane.wait_for(lambda s: s[11].startswith("Line 30 the needle"))
+        pane.type("n")
+        pane.wait_for(lambda s: s[11].startswith("Line 60 a needle"))
+        before = pane.text()
+        pane.type("h")
+        screen = pane.wait_text("The keys of the reader")
+        assert any("Down j Space ^E ^N" in row and "one line down" in row for row in screen)
+        assert any("h ? F1" in row and "this help" in row for row in screen)
+        pane.type("x")
+        pane.wait_for(lambda s: s == before, what="the page as it was")
+        pane.keys("F1")
+        pane.wait_text("The keys of the reader")
+        pane.keys("Escape")
+        pane.wait_for(lambda s: s == before, what="the page as it was")
+        pane.type("q")
+        assert pane.exit_status() == 0
+
+
 def test_alt_c_cycles_the_scheme():
     with Pane(READER) as pane:
         first_page(pane)
@@ -202,6 +235,7 @@ if __name__ == "__main__":
         test_scrolling_keys,
         test_packed_and_unpacked_screens_are_identical,
         test_a_tilde_shows_is_written_and_printed,
+        test_the_keys_of_less,
         test_alt_c_cycles_the_scheme,
         test_q_ends_with_status_0_and_the_screen_back,
         test_ctrl_c_ends_with_status_255_and_the_screen_back,

@@ -17,7 +17,6 @@ constexpr std::uint8_t AltO = 24;
 constexpr std::uint8_t AltLeftBracket = 26;
 constexpr std::uint8_t AltRightBracket = 27; // the code of Esc
 constexpr std::uint8_t AltM = 50;
-constexpr std::uint8_t F1 = 59;
 constexpr std::uint8_t F5 = 63;
 constexpr std::uint8_t F8 = 66;
 constexpr std::uint8_t F9 = 67;

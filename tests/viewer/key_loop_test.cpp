@@ -66,8 +66,26 @@ TEST(KeyLoop, Moves) {
         {"unknown keys do nothing",
          1,
          0,
-         {Ext(scan::F1), Plain('z'), Ext(scan::CtrlRight)},
+         {Ext(scan::F5), Plain('z'), Ext(scan::CtrlRight)},
          {1, 0}},
+        // The keys of less, beside the PC's.
+        {"j", 1, 0, {Plain('j')}, {2, 0}},
+        {"J", 1, 0, {Plain('J')}, {2, 0}},
+        {"Ctrl-E", 1, 0, {Plain(5)}, {2, 0}},
+        {"Ctrl-N", 1, 0, {Plain(14)}, {2, 0}},
+        {"k", 5, 0, {Plain('k')}, {4, 0}},
+        {"Ctrl-Y", 5, 0, {Plain(25)}, {4, 0}},
+        {"Ctrl-P", 5, 0, {Plain(16)}, {4, 0}},
+        {"k on line 1", 1, 0, {Plain('k')}, {1, 0}},
+        {"b", 30, 0, {Plain('b')}, {8, 0}},
+        {"Ctrl-B", 30, 0, {Plain(2)}, {8, 0}},
+        {"Ctrl-F", 1, 0, {Plain(6)}, {23, 0}},
+        {"Ctrl-F stops before the end", 78, 0, {Plain(6)}, {78, 0}},
+        {"g goes to the start", 50, 0, {Plain('g')}, {1, 0}},
+        {"G goes to the end", 1, 0, {Plain('G')}, {78, 0}},
+        {"<", 50, 0, {Plain('<')}, {1, 0}},
+        {">", 1, 0, {Plain('>')}, {78, 0}},
+        {"G on a short document", 1, 0, {Plain('G')}, {1, 0}, 23},
     };
     for (const MoveCase& c : cases) {
         TestReader t(NumberedLines(c.lines));

@@ -1,0 +1,87 @@
+// The help box: every key of the reader in a framed box that leaves no trace.
+#include "dialogs/help_box.h"
+
+#include "page/schemes.h"
+#include "screen/boxes.h"
+#include "screen/keyboard.h"
+
+#include <algorithm>
+
+namespace tome {
+
+namespace {
+
+constexpr int BoxTop = 5;
+constexpr int FirstEntryRow = BoxTop + 3;
+constexpr int LeftColumn = 4;
+constexpr int RightColumn = 42;
+constexpr std::size_t KeysWidth = 18;
+constexpr std::string_view HelpTitle = "The keys of the reader";
+constexpr std::string_view Footer = "^ is Ctrl.  Any key closes this help.";
+
+void WriteEntry(ScreenState& screen, int column, int row, const HelpEntry& entry) {
+    std::string text = entry.keys;
+    text.resize(KeysWidth, ' ');
+    text += entry.action;
+    WriteAt(screen, column, row, screen.CurrentAttr, text);
+}
+
+} // namespace
+
+std::vector<HelpEntry> MovingKeys() {
+    return {
+        {"Down j Space ^E ^N", "one line down"},
+        {"Up k ^Y ^P", "one line up"},
+        {"PgDn ^F", "one page down"},
+        {"PgUp b ^B", "one page up"},
+        {"Home g < ^PgUp", "the start"},
+        {"End G > ^PgDn", "the end"},
+        {"Right Left", "a column sideways"},
+        {"Tab Shift-Tab", "8 columns sideways"},
+    };
+}
+
+std::vector<HelpEntry> CommandKeys(const DocumentImage& image) {
+    std::vector<HelpEntry> keys = {
+        {"F /", "find a text"},
+        {"R n", "find it again"},
+        {"I", "the info box"},
+    };
+    if (MenuCount(image) >= 2)
+        keys.push_back({"M", "the contents menu"});
+    if (SendingAllowed(image))
+        keys.push_back({"T", "send to a file"});
+    if (PrintingAllowed(image))
+        keys.push_back({"P", "print"});
+    keys.push_back({"Alt-C", "the next colours"});
+    keys.push_back({"h ? F1", "this help"});
+    keys.push_back({"Esc", "quit, asked first"});
+    keys.push_back({"Q", "quit at once"});
+    return keys;
+}
+
+void HelpBox(Reader& reader) {
+    ScreenState& screen = reader.screen;
+    bool colour = ColourScreen(screen);
+    std::uint8_t foreground = colour ? 15 : 7;
+    std::uint8_t background = colour ? 1 : 0;
+
+    const std::vector<HelpEntry> moving = MovingKeys();
+    const std::vector<HelpEntry> commands = CommandKeys(reader.image);
+    const int rows = static_cast<int>(std::max(moving.size(), commands.size()));
+    const int bottom = FirstEntryRow + rows + 2;
+    OpenBox(screen, reader.boxes, 1, BoxTop, 80, bottom, foreground, background, 1);
+    screen.CurrentAttr = MakeAttr(foreground, background);
+    CentreColours(screen, 3, 78, BoxTop + 1, foreground, background, HelpTitle);
+    for (std::size_t i = 0; i < moving.size(); ++i)
+        WriteEntry(screen, LeftColumn, FirstEntryRow + static_cast<int>(i), moving[i]);
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        WriteEntry(screen, RightColumn, FirstEntryRow + static_cast<int>(i), commands[i]);
+    CentreColours(screen, 3, 78, bottom - 1, foreground, background, Footer);
+    // Any key closes the box, an extended one too.
+    GetKey(screen);
+    CloseBox(screen, reader.boxes);
+    ResetCurrentAttr(reader);
+}
+
+} // namespace tome

@@ -1,0 +1,26 @@
+// The help box of the h, ? and F1 keys.
+#pragma once
+
+#include "page/reader.h"
+
+#include <string>
+#include <vector>
+
+namespace tome {
+
+// One line of the help box: the keys and what they do.
+struct HelpEntry {
+    std::string keys;
+    std::string action;
+};
+
+// The reader's keys in two columns: moving on the left, commands on the right. The output
+// keys and the menu key are listed only where the document allows them.
+std::vector<HelpEntry> MovingKeys();
+std::vector<HelpEntry> CommandKeys(const DocumentImage& image);
+
+// Shows every key of the reader in a framed box, drawn like the info box, until a key;
+// then the screen is as it was.
+void HelpBox(Reader& reader);
+
+} // namespace tome

@@ -1,0 +1,100 @@
+// The help box: every key in two columns, only the output keys the document allows, and a
+// screen as it was once it closes.
+#include "dialogs/help_box.h"
+#include "support/pc_keys.h"
+#include "support/test_reader.h"
+#include "viewer/key_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tome::test {
+namespace {
+
+DocumentPlan HelpDocument(std::uint8_t rights, int labels) {
+    DocumentPlan plan;
+    plan.outputRights = rights;
+    for (int i = 1; i <= 60; ++i)
+        plan.lines.push_back("Line " + std::to_string(i));
+    for (int k = 1; k <= labels; ++k) {
+        plan.labels.push_back("Part " + std::to_string(k));
+        plan.sections.push_back(static_cast<std::uint16_t>(k * 10));
+    }
+    return plan;
+}
+
+// The text the console was last shown: while the box waits for its key, that is the box.
+std::string ShownText(const TestReader& t) {
+    std::string text;
+    for (const Cell& cell : t.console.lastFrame)
+        text += static_cast<char>(cell.ch);
+    return text;
+}
+
+bool Shows(const TestReader& t, const std::string& keys, const std::string& action) {
+    std::string entry = keys;
+    entry.resize(18, ' ');
+    return ShownText(t).find(entry + action) != std::string::npos;
+}
+
+TEST(HelpBox, ListsEveryKeyAndOnlyTheOutputKeysAllowed) {
+    struct Case {
+        const char* what;
+        std::uint8_t rights;
+        int labels;
+        bool print, file, menu;
+    } cases[] = {
+        {"neither output", 0, 0, false, false, false},
+        {"printing only", 1, 0, true, false, false},
+        {"files only", 2, 2, false, true, true},
+        {"both, one label", 3, 1, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestReader t(HelpDocument(c.rights, c.labels));
+        ASSERT_TRUE(t.Start());
+        t.Char('x');
+        HelpBox(t.reader);
+        EXPECT_TRUE(Shows(t, "Down j Space ^E ^N", "one line down"));
+        EXPECT_TRUE(Shows(t, "Up k ^Y ^P", "one line up"));
+        EXPECT_TRUE(Shows(t, "PgDn ^F", "one page down"));
+        EXPECT_TRUE(Shows(t, "PgUp b ^B", "one page up"));
+        EXPECT_TRUE(Shows(t, "Home g < ^PgUp", "the start"));
+        EXPECT_TRUE(Shows(t, "End G > ^PgDn", "the end"));
+        EXPECT_TRUE(Shows(t, "F /", "find a text"));
+        EXPECT_TRUE(Shows(t, "R n", "find it again"));
+        EXPECT_TRUE(Shows(t, "h ? F1", "this help"));
+        EXPECT_TRUE(Shows(t, "Esc", "quit, asked first"));
+        EXPECT_EQ(Shows(t, "P", "print"), c.print);
+        EXPECT_EQ(Shows(t, "T", "send to a file"), c.file);
+        EXPECT_EQ(Shows(t, "M", "the contents menu"), c.menu);
+        // The box is framed like the info box, and the moving keys stand on the left.
+        std::string shown = ShownText(t);
+        EXPECT_EQ(shown[(5 - 1) * 80 + 1], '\xDA');
+        EXPECT_EQ(shown.find("Down j Space"), static_cast<std::size_t>((8 - 1) * 80 + 3));
+        EXPECT_EQ(shown.find("F /"), static_cast<std::size_t>((8 - 1) * 80 + 41));
+        EXPECT_TRUE(t.console.keys.empty());
+    }
+}
+
+// h, H, ? and F1 open it from the key loop; the key that closes it does nothing else, and
+// the screen is cell for cell as before.
+TEST(HelpBox, OpensFromTheKeyLoopAndLeavesNoTrace) {
+    const Key openers[] = {{false, 'h'}, {false, 'H'}, {false, '?'}, {true, scan::F1}};
+    for (Key opener : openers) {
+        SCOPED_TRACE(opener.code);
+        TestReader t(HelpDocument(3, 0));
+        ASSERT_TRUE(t.Start());
+        const std::vector<Cell> before = t.reader.screen.cells;
+        t.console.Push(opener);
+        t.Char('G'); // closes the box, and does not go to the end
+        t.RunKeys();
+        EXPECT_EQ(t.reader.view.FirstShownLine, 1);
+        EXPECT_EQ(t.reader.screen.cells, before);
+    }
+}
+
+} // namespace
+} // namespace tome::test

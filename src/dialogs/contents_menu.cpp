@@ -206,28 +206,37 @@ bool ContentsMenu(Reader& reader) {
     BlinkOff(screen, view.VideoKind);
     const MenuColours colours = ChooseColours(reader);
     const std::uint8_t normal = MakeAttr(colours.foreground, colours.background);
-    FillArea(screen, 1, 1, 80, view.ScreenRows, colours.foreground, colours.background, ' ');
-
     if (count > 30)
         CutLabelsForThreeColumns(reader, count);
-    const MenuLayout layout = WorkOutLayout(count, view.LabelWidth, view.ScreenRows);
-
     menu.TypedLetters.Clear();
-    DrawFrame(screen, 1, 1, 80, view.ScreenRows, colours.foreground, colours.background, 1);
-    for (std::size_t k = 1; k <= HeadingCount(reader.image); ++k)
-        CentreColours(screen, 1, 80, static_cast<int>(k), 14, colours.background,
-                      MenuHeading(reader.image, k));
-    for (int e = 1; e <= count; ++e)
-        DrawEntry(reader, layout, e, normal);
+    MenuLayout layout;
+    // The whole menu, drawn again with its selection and typed letters when the screen
+    // changes size.
+    auto draw = [&] {
+        FillArea(screen, 1, 1, 80, view.ScreenRows, colours.foreground, colours.background, ' ');
+        layout = WorkOutLayout(count, view.LabelWidth, view.ScreenRows);
+        DrawFrame(screen, 1, 1, 80, view.ScreenRows, colours.foreground, colours.background, 1);
+        for (std::size_t k = 1; k <= HeadingCount(reader.image); ++k)
+            CentreColours(screen, 1, 80, static_cast<int>(k), 14, colours.background,
+                          MenuHeading(reader.image, k));
+        for (int e = 1; e <= count; ++e)
+            DrawEntry(reader, layout, e, normal);
+        DrawEntry(reader, layout, menu.MenuSelection, colours.highlight);
+        screen.CurrentAttr = normal;
+        MoveCursor(screen, 18, view.ScreenRows - 1);
+        WriteHere(screen, MenuPrompt);
+        WriteHere(screen, menu.TypedLetters.View());
+    };
+    draw();
     CursorOn(screen);
-    DrawEntry(reader, layout, menu.MenuSelection, colours.highlight);
-    screen.CurrentAttr = normal;
-    MoveCursor(screen, 18, view.ScreenRows - 1);
-    WriteHere(screen, MenuPrompt);
 
     Key key;
     do {
         key = GetKey(screen);
+        if (key == ResizeKey) {
+            draw();
+            continue;
+        }
         DrawEntry(reader, layout, menu.MenuSelection, normal);
         if (key.extended)
             menu.MenuSelection = static_cast<std::uint8_t>(

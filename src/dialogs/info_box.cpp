@@ -13,14 +13,21 @@ void InfoBox(Reader& reader) {
     std::uint8_t foreground = colour ? 15 : 7;
     std::uint8_t background = colour ? 1 : 0;
 
-    OpenBox(screen, reader.boxes, 8, 6, 72, 20, foreground, background, 1);
-    screen.CurrentAttr = MakeAttr(foreground, background);
-    std::uint8_t count = InfoCount(reader.image);
-    for (std::size_t i = 1; i <= count; ++i)
-        CentreColours(screen, 10, 70, static_cast<int>(7 + i), foreground, background,
-                      InfoLine(reader.image, i));
-    // Any key closes the box, an extended one too (GetKey reads its scan code as well).
-    GetKey(screen);
+    auto open = [&] {
+        OpenBox(screen, reader.boxes, 8, 6, 72, 20, foreground, background, 1);
+        screen.CurrentAttr = MakeAttr(foreground, background);
+        std::uint8_t count = InfoCount(reader.image);
+        for (std::size_t i = 1; i <= count; ++i)
+            CentreColours(screen, 10, 70, static_cast<int>(7 + i), foreground, background,
+                          InfoLine(reader.image, i));
+    };
+    open();
+    // Any key closes the box, an extended one too. A new screen size is no key: the box is
+    // opened again over the page drawn anew (the rows under it show the same lines).
+    while (GetKey(screen) == ResizeKey) {
+        CloseBox(screen, reader.boxes);
+        open();
+    }
     CloseBox(screen, reader.boxes);
     ResetCurrentAttr(reader);
 }

@@ -26,17 +26,23 @@ int DefaultLetterColumn(std::string_view question) {
 std::uint8_t AskChoice(Reader& reader, std::string_view question, std::string_view letters,
                        bool escAccepted, std::uint8_t attr) {
     ScreenState& screen = reader.screen;
-    int row = reader.view.ScreenRows;
-    MoveCursor(screen, 1, row);
-    screen.CurrentAttr = attr;
-    WriteHere(screen, question);
     int defaultColumn = DefaultLetterColumn(question);
-    MoveCursor(screen, defaultColumn, row);
+    // Asked again on the new bottom row when the screen changes size.
+    auto ask = [&] {
+        int row = reader.view.ScreenRows;
+        MoveCursor(screen, 1, row);
+        screen.CurrentAttr = attr;
+        WriteHere(screen, question);
+        MoveCursor(screen, defaultColumn, row);
+    };
+    ask();
     CursorOn(screen);
 
     std::uint8_t code = 0;
     for (;;) {
         Key key = GetKey(screen);
+        if (key == ResizeKey)
+            ask();
         if (key.extended)
             continue; // an extended key never answers, whatever its code
         code = UpperCaseChar(key.code);
@@ -85,7 +91,9 @@ void ShowMessage(Reader& reader, std::string_view message) {
     // A long message would run past column 80; the bottom row ends there.
     line.resize(std::min<std::size_t>(line.size(), ScreenColumns));
     WriteAt(screen, 1, reader.view.ScreenRows, reader.view.PromptColour, line);
-    while (!IsPlain(GetKey(screen), KeyEsc)) {
+    for (Key key = GetKey(screen); !IsPlain(key, KeyEsc); key = GetKey(screen)) {
+        if (key == ResizeKey)
+            WriteAt(screen, 1, reader.view.ScreenRows, reader.view.PromptColour, line);
     }
     DrawTopBar(reader);
 }

@@ -149,4 +149,12 @@ std::string NumberText(unsigned value, int width) {
     return digits;
 }
 
+void PageBackdrop::Redraw() {
+    if (reader == nullptr)
+        return;
+    reader->view.ScreenRows = reader->screen.rows;
+    DrawTopBar(*reader);
+    RedrawText(*reader);
+}
+
 } // namespace tome

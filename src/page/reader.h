@@ -76,6 +76,15 @@ struct OutputState {
     std::uint16_t LinesOnPage = 0;
 };
 
+struct Reader;
+
+// The page under every dialog: both bars and the text rows from the current position, at the
+// screen's new size (ScreenRows follows the screen's rows).
+struct PageBackdrop final : Backdrop {
+    Reader* reader = nullptr;
+    void Redraw() override;
+};
+
 struct Reader {
     DocumentImage image;
     ImageEdits edits; // the only write access to the image's bytes
@@ -91,6 +100,7 @@ struct Reader {
     PrinterPort* printer = nullptr;
     FileSystem* files = nullptr;
     std::vector<std::string> arguments; // the command-line arguments after the program name
+    PageBackdrop backdrop;              // the screen's backdrop once the viewer has started
 };
 
 // Shows `image`: the reader reads through a const view and edits through ImageEdits.

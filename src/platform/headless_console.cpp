@@ -59,6 +59,10 @@ Key HeadlessConsole::ReadKey() {
     keys.pop_front();
     if (!typedAt.empty())
         typedAt.pop_front();
+    if (key == ResizeKey && !resizes.empty()) {
+        rows_ = resizes.front();
+        resizes.pop_front();
+    }
     return key;
 }
 

@@ -32,8 +32,14 @@ class HeadlessConsole : public Console {
     void PushScan(std::uint8_t code) { keys.push_back(Key{true, code}); }
     // Queues a key that is typed when the clock reaches atMs.
     void PushAt(Key key, std::uint64_t atMs);
+    // Queues a change to the given row count, which ReadKey makes as it gives ResizeKey.
+    void PushResize(std::uint8_t rows) {
+        keys.push_back(ResizeKey);
+        resizes.push_back(rows);
+    }
 
     std::deque<Key> keys;
+    std::deque<std::uint8_t> resizes; // the row counts of the queued ResizeKeys
     // A key that becomes available only after this many more KeyAvailable tests (0: at once).
     unsigned keyDelayPolls = 0;
     std::uint64_t clockMs = 0; // advanced by Wait, WaitForKey and reading the clock

@@ -404,8 +404,11 @@ OpenStatus TerminalConsole::Open() {
     }
     windowRows_ = rows;
     windowColumns_ = columns;
+    kernelRows_ = kernelColumns_ = 0;
+    WindowSize(kernelRows_, kernelColumns_);
     tooSmall_ = rows < MinimumRows || columns < MinimumColumns;
     noticeShown_ = false;
+    layoutChanged_ = false;
     rows_ = static_cast<std::uint8_t>(std::clamp(rows, MinimumRows, int(MaxScreenRows)));
 
     // Colours, unless the NO_COLOR convention asks for none.
@@ -503,10 +506,12 @@ void TerminalConsole::Flush() {
         screen_.out += enter_;
         ComposeClear(screen_);
     }
-    if (!tooSmall_)
+    if (tooSmall_) {
+        if (!noticeShown_)
+            ComposeNotice();
+    } else if (frame_.rows == rows_) { // a frame of the old size waits for the new one
         ComposeFrame(screen_, frame_);
-    else if (!noticeShown_)
-        ComposeNotice();
+    }
     if (screen_.shapeSent)
         NoteShapeChanged();
     WriteAll(screen_.out.data(), screen_.out.size());
@@ -558,20 +563,51 @@ void TerminalConsole::ServiceSignals() {
     } else if (events & ResumeEvent) {
         ResumeProgramModes();
     }
-    if (events & ResizeEvent) {
-        winsize size{};
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-            windowRows_ = size.ws_row;
-            windowColumns_ = size.ws_col;
-            tooSmall_ = windowRows_ < MinimumRows || windowColumns_ < MinimumColumns;
-            noticeShown_ = false;
-            screen_.abilities.lines = size.ws_row;
-            screen_.abilities.columns = size.ws_col;
-            // Its scroll region is the whole screen.
-            PrepareRescue(entry_, size.ws_row, shapeReset_, modesBack_);
-        }
-    }
+    if (events & ResizeEvent)
+        FollowWindowSize();
     Repaint((events & ResumeEvent) != 0);
+}
+
+// The window's size from the kernel, or false where it cannot tell.
+bool TerminalConsole::WindowSize(int& rows, int& columns) const {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+        return false;
+    rows = size.ws_row;
+    columns = size.ws_col;
+    return true;
+}
+
+// A new window size: the notice below 80 x 24; a new row count is a new layout, which the
+// program learns from ResizeKey and presents afresh (the last frame has the old size).
+void TerminalConsole::FollowWindowSize() {
+    int rows = 0, columns = 0;
+    if (!WindowSize(rows, columns))
+        return;
+    kernelRows_ = rows;
+    kernelColumns_ = columns;
+    windowRows_ = rows;
+    windowColumns_ = columns;
+    tooSmall_ = rows < MinimumRows || columns < MinimumColumns;
+    noticeShown_ = false;
+    screen_.abilities.lines = rows;
+    screen_.abilities.columns = columns;
+    // Its scroll region is the whole screen.
+    PrepareRescue(entry_, rows, shapeReset_, modesBack_);
+    if (tooSmall_)
+        return;
+    auto layoutRows = static_cast<std::uint8_t>(std::min(rows, int(MaxScreenRows)));
+    if (layoutRows != rows_) {
+        rows_ = layoutRows;
+        StartTerminalScreen(screen_, rows_);
+        layoutChanged_ = true;
+    }
+}
+
+// A size change that came without its signal: seen before each key is handed over.
+bool TerminalConsole::SizeChangedUnnoticed() const {
+    int rows = 0, columns = 0;
+    return WindowSize(rows, columns) && (rows != kernelRows_ || columns != kernelColumns_);
 }
 
 bool TerminalConsole::InputWaiting() const {
@@ -629,6 +665,8 @@ bool TerminalConsole::KeyAvailable() {
     if (!open_)
         return false;
     ServiceSignals();
+    if (layoutChanged_)
+        return true;
     if (keys_.empty()) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (poll(&input, 1, 0) > 0) {
@@ -652,7 +690,16 @@ Key TerminalConsole::ReadKey() {
         EndOfInput();
     for (;;) {
         ServiceSignals();
+        if (layoutChanged_) {
+            layoutChanged_ = false;
+            return ResizeKey;
+        }
         if (!keys_.empty()) {
+            if (SizeChangedUnnoticed()) {
+                FollowWindowSize();
+                Repaint(false);
+                continue;
+            }
             Key key = keys_.front();
             keys_.pop_front();
             return key;

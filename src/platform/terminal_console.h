@@ -57,6 +57,9 @@ class TerminalConsole final : public Console {
   private:
     void Flush();
     void ComposeNotice();
+    bool WindowSize(int& rows, int& columns) const;
+    void FollowWindowSize();
+    bool SizeChangedUnnoticed() const;
     void Repaint(bool reenter);
     void ServiceSignals();
     bool InputWaiting() const;
@@ -72,6 +75,8 @@ class TerminalConsole final : public Console {
     int windowRows_ = 25, windowColumns_ = 80; // the window's size
     bool tooSmall_ = false;    // below 80 x 24: the notice shows instead of the frames
     bool noticeShown_ = false; // the notice for this size is on the screen
+    int kernelRows_ = 0, kernelColumns_ = 0; // the kernel's size of the window, last asked
+    bool layoutChanged_ = false; // a new row count, not yet given to the program as ResizeKey
     TerminalScreen screen_;
     std::string enter_;     // the second screen, the keypad's application mode, xterm's modes
     std::string modesBack_; // puts xterm's modes back as the user had them

@@ -27,6 +27,10 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
+// What ReadKey gives when the console's size changed: Rows() has its new value, and the
+// screen is to be laid out again. Scan code 255 is no PC key.
+constexpr Key ResizeKey{true, 0xFF};
+
 // What a console shows: the cells, the cursor and the meaning of attribute bit 7.
 struct Frame {
     std::uint8_t rows = 25;
@@ -42,7 +46,7 @@ struct Frame {
 class Console {
   public:
     virtual ~Console() = default;
-    // Row count of the console (24 or more), fixed for the run.
+    // Row count of the console (24 or more); it changes only where ReadKey gives ResizeKey.
     virtual std::uint8_t Rows() const = 0;
     // True when the console shows colours; false for a monochrome screen.
     virtual bool ColourCapable() const = 0;

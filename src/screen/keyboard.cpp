@@ -13,6 +13,8 @@ Key GetKey(ScreenState& screen) {
     Key key = screen.console->ReadKey();
     if (IsPlain(key, KeyCtrlBreak))
         screen.console->Break();
+    if (key == ResizeKey)
+        FollowConsoleSize(screen);
     return key;
 }
 

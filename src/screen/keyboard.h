@@ -44,7 +44,9 @@ struct KeyboardState {
 void StartKeyboard(KeyboardState& keyboard, const ScreenState& screen);
 
 // Waits for a key (the screen is brought to the console first) and returns it: a character
-// or an extended key's scan code. Ctrl-Break does not return.
+// or an extended key's scan code. Ctrl-Break does not return. ResizeKey comes back once the
+// screen has followed the console's new size and the backdrop is drawn again: the caller
+// draws what it has open on top, at the new size.
 Key GetKey(ScreenState& screen);
 
 // True for the plain key `code` (not an extended key with that scan code).

@@ -126,9 +126,23 @@ Key EditLine(ScreenState& screen, KeyboardState& keyboard, int column, int row, 
     field.position = field.Length() + 1;
     bool firstKey = true;
 
+    // A field on the bottom row stays on the bottom row when the screen changes size.
+    const bool onBottomRow = row == screen.rows;
     Key key;
     do {
         key = GetKey(screen);
+        if (key == ResizeKey) {
+            if (onBottomRow)
+                row = field.row = screen.rows;
+            MoveCursor(screen, column, row);
+            screen.CurrentAttr = static_cast<std::uint8_t>((callerAttr & 0x70) | 0x0F);
+            ConsoleWrite(screen, prompt);
+            screen.CurrentAttr = FieldColour(keyboard);
+            ConsoleWrite(screen, std::string(static_cast<std::size_t>(width), ' '));
+            ConsoleWriteAt(screen, field.column, row, field.current);
+            field.PlaceCursor();
+            continue;
+        }
         const std::uint8_t code = key.code;
         const bool extended = key.extended;
         bool typing = TypingKey(code, extended);

@@ -65,6 +65,17 @@ void DetectVideo(ScreenState& screen, Console& console) {
     screen.BoxInset = true;
 }
 
+void FollowConsoleSize(ScreenState& screen) {
+    if (!screen.console)
+        return;
+    screen.rows = screen.console->Rows();
+    screen.cells.assign(static_cast<std::size_t>(screen.rows) * ScreenColumns, Cell{});
+    screen.window = Window{1, 1, ScreenColumns, screen.rows};
+    screen.cursorRow = std::min(screen.cursorRow, screen.rows);
+    if (screen.backdrop)
+        screen.backdrop->Redraw();
+}
+
 void PresentScreen(ScreenState& screen) {
     if (!screen.console)
         return;

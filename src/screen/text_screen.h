@@ -16,9 +16,17 @@ struct Window {
     std::uint8_t left = 1, top = 1, right = ScreenColumns, bottom = 25;
 };
 
+// What lies under every dialog, drawn again by the layer above when the screen is laid out
+// anew for a new size; the open dialog then draws itself on top.
+struct Backdrop {
+    virtual ~Backdrop() = default;
+    virtual void Redraw() = 0;
+};
+
 // The cell buffer and the console state that goes with it.
 struct ScreenState {
     Console* console = nullptr;
+    Backdrop* backdrop = nullptr;
     std::uint8_t rows = 25;  // the console's row count
     std::vector<Cell> cells; // rows * 80 cells, row after row
     std::uint8_t CurrentAttr = 0x07;
@@ -33,6 +41,10 @@ struct ScreenState {
 
 // Text-screen start-up: binds the console, sizes the buffer, detects the video kind.
 void DetectVideo(ScreenState& screen, Console& console);
+
+// The console's size changed (ReadKey gave ResizeKey): the buffer takes the console's new row
+// count, blank, the window the whole screen again, and the backdrop is drawn on it.
+void FollowConsoleSize(ScreenState& screen);
 
 // Hands the buffer and the cursor to the console.
 void PresentScreen(ScreenState& screen);

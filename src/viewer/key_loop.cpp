@@ -218,6 +218,8 @@ void KeyLoop(Reader& reader) {
     for (;;) {
         // Scan codes are upper-cased too, as letters are: Ctrl-PgDn (118) acts as Shift-F3 (86).
         Key key = GetKey(reader.screen);
+        if (key == ResizeKey)
+            continue; // the page is laid out again already
         // Here, unlike in an answer field, a character a terminal sent for Alt is the Alt key.
         if (key.meta != 0)
             key = Key{true, key.meta};

@@ -37,6 +37,8 @@ bool StartViewer(Reader& reader) {
     ViewState& view = reader.view;
     view.SavedAttr = screen.CurrentAttr;
     view.ScreenRows = screen.rows;
+    reader.backdrop.reader = &reader;
+    screen.backdrop = &reader.backdrop;
     view.VideoKind = !ColourScreen(screen) ? 1 : (EgaOrVgaPresent(screen) ? 3 : 2);
     BlinkOff(screen, view.VideoKind);
     reader.search.GlobalSearch = true;

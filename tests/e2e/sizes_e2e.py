@@ -19,13 +19,18 @@ TEXT, BAR = 0x07, 0x70  # scheme 0
 MENU_BOX = 0x1F  # menu style 1: white on blue
 
 
-def page(first, rows, count=300, title="doc"):
-    """The screen of the numbered document with line `first` on row 2."""
+def page(first, rows, count=300, title="doc", offset=0, question=None):
+    """The screen of the numbered document with line `first` on row 2, moved `offset`
+    columns sideways; `question` is the text on the bottom row over the bar."""
     top = title.ljust(73) + "<I>nfo"
     last = min(first + rows - 3, count)
     percent = int(last / count * 100 + 0.5)
-    text = ["Line %d" % n if n <= count else "" for n in range(first, first + rows - 2)]
-    return [top] + text + [" L:%5d%4d%%" % (last, percent) + HELP]
+    text = [("Line %d" % n)[offset:] if n <= count else ""
+            for n in range(first, first + rows - 2)]
+    bottom = " L:%5d%4d%%" % (last, percent) + HELP
+    if question is not None:
+        bottom = question + bottom[len(question):]
+    return [top] + text + [bottom]
 
 
 def menu_screen(rows, typed=""):
@@ -102,8 +107,98 @@ def test_a_window_too_small_shows_the_notice_and_q_ends_it():
         assert pane.exit_status() == 255
 
 
+# 80 x 25 -> 80 x 40 -> 120 x 30 -> 70 x 20 (the notice) -> 80 x 30.
+SIZES = ((80, 40), (120, 30), (70, 20), (80, 30))
+
+
+def resize(pane, width, height):
+    pane.tmux("resize-window", "-t", "e2e", "-x", str(width), "-y", str(height))
+    pane.width, pane.height = width, height
+
+
+def through_the_sizes(pane, screen_at, colours=None):
+    """Resizes through SIZES; at each size waits for screen_at(rows), or the notice below
+    80 x 24, checking the colours with colours(rows) where given."""
+    for width, height in SIZES:
+        resize(pane, width, height)
+        if width < 80 or height < 24:
+            pane.wait_for(lambda s: notice_size(s) == (width, height),
+                          what="the notice at %d x %d" % (width, height))
+            continue
+        pane.wait_screen(screen_at(height), what="the screen at %d x %d" % (width, height))
+        if colours:
+            colours(height)
+
+
+def test_resizing_keeps_the_page_and_its_offset():
+    with Pane(DOC) as pane:
+        pane.wait_screen(page(1, 25))
+        pane.keys("PgDn", "PgDn", "Right")  # line 45 on top, one column sideways
+        pane.wait_screen(page(45, 25, offset=1))
+        through_the_sizes(pane, lambda rows: page(45, rows, offset=1),
+                          lambda rows: check_page_colours(pane, rows))
+        pane.keys("Down")  # a page of 27 text rows moves as one started at 80 x 30
+        pane.wait_screen(page(46, 30, offset=1))
+        pane.keys("End")
+        pane.wait_screen(page(300 - 27, 30, offset=1))  # line 300 on the last text row
+        pane.keys("q")
+        assert pane.exit_status() == 0
+
+
+def test_resizing_keeps_the_contents_menu_and_its_typed_letters():
+    with Pane(MENU_DOC) as pane:
+        pane.wait_screen(menu_screen(25))
+        pane.type("pa")
+        pane.wait_screen(menu_screen(25, "pa"))
+        through_the_sizes(pane, lambda rows: menu_screen(rows, "pa"))
+        pane.type("rt 4")
+        pane.keys("Enter")  # "part 4" chooses Part 4
+        pane.wait_for(lambda s: s[1].startswith("Text of part 4") and s[29].startswith(" L:"),
+                      what="part 4 on a page of 30 rows")
+        pane.keys("q")
+        assert pane.exit_status() == 0
+
+
+def test_resizing_keeps_a_half_typed_search_question():
+    prompt = " Text to find: "
+    with Pane(DOC) as pane:
+        pane.wait_screen(page(1, 25))
+        pane.keys("PgDn", "f")
+        pane.type("Lin")
+        question = prompt + "Lin".ljust(37)
+        pane.wait_screen(page(23, 25, question=question))
+        through_the_sizes(pane, lambda rows: page(23, rows, question=question))
+        pane.type("e 300")
+        pane.keys("Enter")
+        pane.wait_text("<G>lobal or <L>ocal search? G")
+        pane.keys("Enter")
+        # Line 300 is found and shown on row 12 of the 30-row page.
+        pane.wait_for(lambda s: s[11].rstrip() == "Line 300", what="the hit on row 12")
+        pane.keys("q")
+        assert pane.exit_status() == 0
+
+
+def test_a_storm_of_resizes_then_a_key():
+    with Pane(DOC) as pane:
+        pane.wait_screen(page(1, 25))
+        for n in range(200):
+            pane.tmux("resize-window", "-t", "e2e", "-x", str(80 + n % 7 * 10),
+                      "-y", str(20 + n % 23))
+        resize(pane, 80, 30)
+        pane.wait_screen(page(1, 30), what="the first page after the storm")
+        pane.keys("Down")
+        pane.wait_screen(page(2, 30), what="Down after the storm")
+        check_page_colours(pane, 30)
+        pane.keys("q")
+        assert pane.exit_status() == 0
+
+
 if __name__ == "__main__":
     Suite("sizes_e2e").run([
         test_80_by_24_first_page_and_contents_menu,
         test_a_window_too_small_shows_the_notice_and_q_ends_it,
+        test_resizing_keeps_the_page_and_its_offset,
+        test_resizing_keeps_the_contents_menu_and_its_typed_letters,
+        test_resizing_keeps_a_half_typed_search_question,
+        test_a_storm_of_resizes_then_a_key,
     ])

@@ -181,6 +181,39 @@ TEST(KeyLoop, EightBitMetaIsAltHereAndACharacterInAnAnswer) {
     EXPECT_EQ(SchemeNumber(t.reader.image), 1);
 }
 
+// A new screen size lays the page out again at once, keeping the line on top and the
+// sideways offset; a question open on the bottom row moves to the new bottom row with the
+// text typed so far, and the keys after the change act at the new size.
+TEST(KeyLoop, ANewSizeKeepsThePageAndAnOpenQuestion) {
+    TestReader t(NumberedLines(300));
+    ASSERT_TRUE(t.Start());
+    t.Scan(scan::PgDn);
+    t.Scan(scan::Right);
+    t.console.PushResize(40);
+    t.RunKeys();
+    EXPECT_EQ(t.reader.view.ScreenRows, 40);
+    EXPECT_EQ(t.reader.view.FirstShownLine, 23);
+    EXPECT_EQ(t.RowText(2).substr(0, 8), "ine 23  ");
+    EXPECT_EQ(t.RowText(39).substr(0, 8), "ine 60  ");
+    EXPECT_EQ(t.RowText(40).substr(0, 13), " L:   60  20%");
+    EXPECT_EQ(t.RowText(25).substr(0, 8), "ine 46  "); // no bar left on the old bottom row
+
+    t.Char('F');
+    t.Type("Line 2");
+    t.console.PushResize(24);
+    t.Type("99");
+    t.Char(KeyEnter);
+    t.console.PushResize(30);
+    t.Char(KeyEnter); // the global search, asked on the new bottom row
+    t.Scan(scan::Down);
+    t.console.keyDelayPolls = 100; // the search's checks for Esc see none of the keys after
+    t.RunKeys();
+    EXPECT_EQ(t.reader.search.SearchText.View(), "Line 299");
+    EXPECT_EQ(t.reader.view.ScreenRows, 30);
+    EXPECT_EQ(t.reader.view.FirstShownLine, 289); // the hit on row 12; Down: 300 shows already
+    EXPECT_EQ(t.RowText(30).substr(0, 13), " L:  300 100%");
+}
+
 TEST(KeyLoop, AltCDoesNothingOnMonochrome) {
     DocumentPlan plan;
     plan.scheme = 5;

@@ -3,6 +3,8 @@
 #include "document/line_access.h"
 #include "page/reader.h"
 #include "platform/headless_console.h"
+#include "platform/terminal_output.h"
+#include "platform/terminfo.h"
 #include "search/search.h"
 #include "viewer/startup.h"
 
@@ -70,5 +72,62 @@ void GlobalSearchNotFound(benchmark::State& state) {
     state.counters["expanded_bytes"] = static_cast<double>(expandedBytes);
 }
 BENCHMARK(GlobalSearchNotFound)->Unit(benchmark::kMillisecond);
+
+// A headless console that also composes every frame it is shown into the bytes xterm would be
+// sent, as the terminal console does, and counts them.
+class ComposingConsole : public HeadlessConsole {
+  public:
+    explicit ComposingConsole(const TerminalAbilities& abilities) {
+        terminal.abilities = abilities;
+        for (int c = 0; c < 256; ++c)
+            terminal.glyphs[static_cast<std::size_t>(c)] = std::string(1, static_cast<char>(c));
+        StartTerminalScreen(terminal, 25);
+        ComposeClear(terminal);
+    }
+    void Present(const Frame& frame) override {
+        HeadlessConsole::Present(frame);
+        ComposeFrame(terminal, frame);
+        bytes += terminal.out.size();
+        terminal.out.clear();
+    }
+    TerminalScreen terminal;
+    std::size_t bytes = 0;
+};
+
+// The failing search of a document of range(0) lines, its progress figure shown at every
+// poll (range(1) = 1: the clock moves on 100 ms between two polls) or never (0: the scan is
+// over before the notice is due).
+void SearchWithProgress(benchmark::State& state) {
+    bench::LargeImage large = BuildLargeImage();
+    SetHeaderWord(large.image, LineCountOffset, static_cast<std::uint16_t>(state.range(0)));
+    if (!LoadTerminfoFor("xterm-256color")) {
+        state.SkipWithError("no terminfo entry for xterm-256color");
+        return;
+    }
+    ComposingConsole console(ReadTerminalAbilities(25, 80, true));
+    console.msPerClockRead = state.range(1) != 0 ? 100 : 0;
+    Reader reader;
+    UseImage(reader, large.image);
+    StartScreenLayers(reader, console);
+    StartViewer(reader);
+    PresentScreen(reader.screen);
+    std::size_t presents = console.presents, bytes = console.bytes;
+    for (auto _ : state) {
+        for (char c : std::string_view("zebra"))
+            console.PushChar(static_cast<std::uint8_t>(c));
+        console.PushChar(KeyEnter);
+        console.PushChar('g');
+        SearchDocument(reader);
+        if (reader.search.FoundLine != 0)
+            state.SkipWithError("the text was found");
+    }
+    double searches = static_cast<double>(state.iterations());
+    state.counters["frames"] = static_cast<double>(console.presents - presents) / searches;
+    state.counters["bytes"] = static_cast<double>(console.bytes - bytes) / searches;
+}
+BENCHMARK(SearchWithProgress)
+    ->ArgNames({"lines", "progress"})
+    ->ArgsProduct({{1500, Lines}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -17,8 +17,9 @@ final screen is checked against the one the warm-up run reached key by key); "lo
 one key, waits until the answer is complete (quiet), and adds up the latencies.
 
 Output is quiet when nothing has arrived for --quiet-ms after the later of the last byte read
-and the last key written. Every figure is the median of --repeat runs after one warm-up run;
-the runs of the programs are interleaved. Python standard library only.
+and the last key written. Every figure is the median of --repeat runs after one warm-up run
+(start-up also of --extra-startups more after each run); the runs of the programs are
+interleaved. Python standard library only.
 
 Usage:
   bench/ptybench.py [--tome LABEL=BUILD_DIR ...] [--lines 1500] [--mode both] [--repeat 5]
@@ -430,6 +431,21 @@ def tome_program(name, reader, pattern, env):
                     ('wait', r'search\?'), '<Enter>'], 'Global search unsuccessful')
 
 
+def time_startup(program, o):
+    """One start-up alone: spawn to the end of the first frame, then quit."""
+    child = Child(program.argv, program.env, o.rows, o.cols)
+    try:
+        if child.wait_for(program.ready, now() + o.timeout) is None:
+            return None
+        child.settle(o.quiet_ms / 1000.0, now() + o.timeout)
+        spent = (child.t_last - child.t_spawn) * 1000
+        child.send(encode(program.keys['quit'], child.screen.app_cursor))
+        child.wait_exit(now() + o.timeout)
+        return spent
+    finally:
+        child.close()
+
+
 def run_session(program, o, expected, warmup):
     """Runs every measurement once; figures that could not be taken are missing."""
     quiet = o.quiet_ms / 1000.0
@@ -569,6 +585,8 @@ def main(argv=None):
                     help='key phases (default pgdn:60 down:500 pipelined, '
                          'pgdn:30 down:100 lockstep)')
     ap.add_argument('--quiet-ms', type=float, default=20.0)
+    ap.add_argument('--extra-startups', type=int, default=3,
+                    help='start-ups timed alone after each run, for the start-up median')
     ap.add_argument('--pattern', default='zqxjvk')
     ap.add_argument('--rows', type=int, default=25)
     ap.add_argument('--cols', type=int, default=80)
@@ -612,6 +630,9 @@ def main(argv=None):
                 for p in programs:
                     figures, problems = run_session(p, o, expected, warmup=False)
                     results[mode][p.name].append(figures)
+                    # Start-up varies most from run to run: a few more samples of it alone.
+                    for _ in range(o.extra_startups):
+                        results[mode][p.name].append({'startup_ms': time_startup(p, o)})
                     for problem in problems:
                         print('  %s: %s' % (p.name, problem), file=sys.stderr)
         print()

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -100,11 +101,12 @@ class ComposingConsole : public HeadlessConsole {
 void SearchWithProgress(benchmark::State& state) {
     bench::LargeImage large = BuildLargeImage();
     SetHeaderWord(large.image, LineCountOffset, static_cast<std::uint16_t>(state.range(0)));
-    if (!LoadTerminfoFor("xterm-256color")) {
+    std::optional<TerminalEntry> entry = LoadTerminfoFor("xterm-256color");
+    if (!entry) {
         state.SkipWithError("no terminfo entry for xterm-256color");
         return;
     }
-    ComposingConsole console(ReadTerminalAbilities(25, 80, true));
+    ComposingConsole console(ReadTerminalAbilities(*entry, 25, 80, true));
     console.msPerClockRead = state.range(1) != 0 ? 100 : 0;
     Reader reader;
     UseImage(reader, large.image);

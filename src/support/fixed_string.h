@@ -54,7 +54,8 @@ template <std::size_t N> struct FixedString {
     void Append(const char* data, std::size_t size) {
         std::size_t room = N - length;
         std::size_t take = std::min(room, size);
-        std::memcpy(chars + length, data, take);
+        if (take > 0) // an empty view may hold no pointer at all
+            std::memcpy(chars + length, data, take);
         length = static_cast<std::uint8_t>(length + take);
     }
     // Appends count copies of c, as many as fit.

@@ -22,12 +22,14 @@ instead, one line per document line (UTF-8 in a UTF-8 locale, else code page
 437), unless the document does not allow its text to be copied. When only
 standard input is not a terminal, the keys come from the controlling terminal.
 
-Keys:
-  Down, space / Up    one line down / up        PgDn / PgUp  one page
-  Home / End          start / end of the document
+Keys (those of less too; ^ is Ctrl):
+  Down, space, j, ^E, ^N / Up, k, ^Y, ^P        one line down / up
+  PgDn, ^F / PgUp, b, ^B                        one page down / up
+  Home, g, < / End, G, >                        start / end of the document
   Right, Left, Tab, Shift-Tab                   the text sideways
-  M  contents menu    I  info box               F  find a text   R  find again
-  T  send to a file   P  print                  Alt-C  next colour scheme
+  F, /  find a text   R, n  find again          M  contents menu
+  I  info box         T  send to a file         P  print
+  Alt-C  next colour scheme                     h, ?, F1  all the keys
   Q  quit at once     Esc  quit, after a question
 
   -h, --help     show this help and exit

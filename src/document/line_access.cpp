@@ -21,10 +21,11 @@ void ExpandLine(const DocumentImage& image, std::uint16_t n, LineBuffer& result,
     // Validation guarantees a carriage return before the end of the body.
     for (LineDecoder line = DecodeStoredLine(image, n); !line.AtEnd() && !result.Full();
          line.Next()) {
-        if (line.Kind() == LineElementKind::Style) {
+        LineElementKind kind = line.Kind();
+        if (kind == LineElementKind::Style) {
             if (keepStyles)
                 result.Append(line.Byte());
-        } else {
+        } else if (kind != LineElementKind::Mark) {
             result.Append(line.Text());
         }
     }

@@ -70,16 +70,23 @@ void HelpBox(Reader& reader) {
     const std::vector<HelpEntry> commands = CommandKeys(reader.image);
     const int rows = static_cast<int>(std::max(moving.size(), commands.size()));
     const int bottom = FirstEntryRow + rows + 2;
-    OpenBox(screen, reader.boxes, 1, BoxTop, 80, bottom, foreground, background, 1);
-    screen.CurrentAttr = MakeAttr(foreground, background);
-    CentreColours(screen, 3, 78, BoxTop + 1, foreground, background, HelpTitle);
-    for (std::size_t i = 0; i < moving.size(); ++i)
-        WriteEntry(screen, LeftColumn, FirstEntryRow + static_cast<int>(i), moving[i]);
-    for (std::size_t i = 0; i < commands.size(); ++i)
-        WriteEntry(screen, RightColumn, FirstEntryRow + static_cast<int>(i), commands[i]);
-    CentreColours(screen, 3, 78, bottom - 1, foreground, background, Footer);
-    // Any key closes the box, an extended one too.
-    GetKey(screen);
+    auto open = [&] {
+        OpenBox(screen, reader.boxes, 1, BoxTop, 80, bottom, foreground, background, 1);
+        screen.CurrentAttr = MakeAttr(foreground, background);
+        CentreColours(screen, 3, 78, BoxTop + 1, foreground, background, HelpTitle);
+        for (std::size_t i = 0; i < moving.size(); ++i)
+            WriteEntry(screen, LeftColumn, FirstEntryRow + static_cast<int>(i), moving[i]);
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            WriteEntry(screen, RightColumn, FirstEntryRow + static_cast<int>(i), commands[i]);
+        CentreColours(screen, 3, 78, bottom - 1, foreground, background, Footer);
+    };
+    open();
+    // Any key closes the box, an extended one too. A new screen size is no key: the box is
+    // opened again over the page drawn anew.
+    while (GetKey(screen) == ResizeKey) {
+        CloseBox(screen, reader.boxes);
+        open();
+    }
     CloseBox(screen, reader.boxes);
     ResetCurrentAttr(reader);
 }

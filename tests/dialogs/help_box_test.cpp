@@ -96,5 +96,19 @@ TEST(HelpBox, OpensFromTheKeyLoopAndLeavesNoTrace) {
     }
 }
 
+// A new screen size while the box is open is no key: the box stays until a real one.
+TEST(HelpBox, ANewSizeKeepsItOpen) {
+    TestReader t(HelpDocument(3, 0));
+    ASSERT_TRUE(t.Start());
+    t.Char('h');
+    t.console.PushResize(40);
+    t.Char('G'); // closes the box, and does not go to the end
+    t.RunKeys();
+    EXPECT_EQ(t.reader.view.ScreenRows, 40);
+    EXPECT_EQ(t.reader.view.FirstShownLine, 1);
+    EXPECT_EQ(t.RowText(40).substr(0, 13), " L:   38  63%");
+    EXPECT_EQ(t.RowText(6).substr(0, 8), "Line 5  ");
+}
+
 } // namespace
 } // namespace tome::test

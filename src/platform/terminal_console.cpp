@@ -4,8 +4,11 @@
 // the terminal back.
 #include "platform/terminal_console.h"
 
+#include "platform/standard_streams.h"
+
 #include "platform/exit_cleanup.h"
 #include "platform/posix_io.h"
+#include "platform/standard_streams.h"
 #include "platform/terminfo.h"
 #include "support/cp437.h"
 
@@ -23,7 +26,6 @@
 #include <cwchar>
 #include <optional>
 
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -82,25 +84,6 @@ bool LocaleShows(char32_t u) {
     char bytes[MB_LEN_MAX];
     std::mbstate_t state{};
     return std::wcrtomb(bytes, w, &state) != static_cast<std::size_t>(-1);
-}
-
-// UTF-8 when the locale says so. Where the locale is not installed (setlocale fails), the
-// environment's names still tell what the terminal speaks.
-bool SpeaksUtf8(bool localeSet) {
-    if (localeSet) {
-        const char* codeset = nl_langinfo(CODESET);
-        return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-    }
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value == nullptr || *value == '\0')
-            continue;
-        std::string text(value);
-        for (char& ch : text)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
-    }
-    return false;
 }
 
 // The bytes of a glyph in the locale's character set ('?' where it has none).
@@ -387,7 +370,7 @@ OpenStatus TerminalConsole::Open() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return OpenStatus::NotATerminal;
     // The character type only: numbers and messages keep the C locale.
-    utf8_ = SpeaksUtf8(std::setlocale(LC_CTYPE, "") != nullptr);
+    utf8_ = LocaleEncoding() == TextEncoding::Utf8;
     int rows = 0, columns = 0;
     bool sizeKnown = KnownSize(rows, columns);
     std::optional<TerminalEntry> entry = LoadTerminal(STDOUT_FILENO);

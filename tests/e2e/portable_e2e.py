@@ -61,6 +61,13 @@ def test_the_reader_is_one_static_file():
 def test_runs_alone_in_an_empty_root_with_utf8_glyphs():
     root, command = bare_root()
     assert os.listdir(root) == ["tome"]
+    # A locale that is not installed anywhere there still says UTF-8.
+    env = clean({"TERM": "xterm-256color", "LC_ALL": "en_US.UTF-8"})
+    with Pane("%s %s" % (env, command)) as pane:
+        screen = pane.wait_text(MENU_PROMPT)
+        assert screen[0].startswith("\u250c\u2500"), screen[0]
+        pane.keys("C-c")
+        assert pane.exit_status() == 255
     env = clean({"TERM": "xterm-256color", "LANG": "C.UTF-8"})
     with Pane("%s %s" % (env, command)) as pane:
         screen = pane.wait_text(MENU_PROMPT)

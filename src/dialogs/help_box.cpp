@@ -14,14 +14,16 @@ namespace {
 constexpr int BoxTop = 5;
 constexpr int FirstEntryRow = BoxTop + 3;
 constexpr int LeftColumn = 4;
-constexpr int RightColumn = 42;
-constexpr std::size_t KeysWidth = 18;
+constexpr int RightColumn = 44;
+constexpr std::size_t MovingKeysWidth = 19;
+constexpr std::size_t CommandKeysWidth = 8;
 constexpr std::string_view HelpTitle = "The keys of the reader";
 constexpr std::string_view Footer = "^ is Ctrl.  Any key closes this help.";
 
-void WriteEntry(ScreenState& screen, int column, int row, const HelpEntry& entry) {
+void WriteEntry(ScreenState& screen, int column, int row, std::size_t keysWidth,
+                const HelpEntry& entry) {
     std::string text = entry.keys;
-    text.resize(KeysWidth, ' ');
+    text.resize(keysWidth, ' ');
     text += entry.action;
     WriteAt(screen, column, row, screen.CurrentAttr, text);
 }
@@ -75,9 +77,11 @@ void HelpBox(Reader& reader) {
         screen.CurrentAttr = MakeAttr(foreground, background);
         CentreColours(screen, 3, 78, BoxTop + 1, foreground, background, HelpTitle);
         for (std::size_t i = 0; i < moving.size(); ++i)
-            WriteEntry(screen, LeftColumn, FirstEntryRow + static_cast<int>(i), moving[i]);
+            WriteEntry(screen, LeftColumn, FirstEntryRow + static_cast<int>(i), MovingKeysWidth,
+                       moving[i]);
         for (std::size_t i = 0; i < commands.size(); ++i)
-            WriteEntry(screen, RightColumn, FirstEntryRow + static_cast<int>(i), commands[i]);
+            WriteEntry(screen, RightColumn, FirstEntryRow + static_cast<int>(i), CommandKeysWidth,
+                       commands[i]);
         CentreColours(screen, 3, 78, bottom - 1, foreground, background, Footer);
     };
     open();

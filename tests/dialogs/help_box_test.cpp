@@ -33,10 +33,16 @@ std::string ShownText(const TestReader& t) {
     return text;
 }
 
+// The keys in their column (19 cells wide on the left, 8 on the right), then the action.
 bool Shows(const TestReader& t, const std::string& keys, const std::string& action) {
-    std::string entry = keys;
-    entry.resize(18, ' ');
-    return ShownText(t).find(entry + action) != std::string::npos;
+    std::string shown = ShownText(t);
+    for (std::size_t width : {19u, 8u}) {
+        std::string entry = keys;
+        entry.resize(width, ' ');
+        if (shown.find(entry + action) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 TEST(HelpBox, ListsEveryKeyAndOnlyTheOutputKeysAllowed) {
@@ -74,7 +80,7 @@ TEST(HelpBox, ListsEveryKeyAndOnlyTheOutputKeysAllowed) {
         std::string shown = ShownText(t);
         EXPECT_EQ(shown[(5 - 1) * 80 + 1], '\xDA');
         EXPECT_EQ(shown.find("Down j Space"), static_cast<std::size_t>((8 - 1) * 80 + 3));
-        EXPECT_EQ(shown.find("F /"), static_cast<std::size_t>((8 - 1) * 80 + 41));
+        EXPECT_EQ(shown.find("F /"), static_cast<std::size_t>((8 - 1) * 80 + 43));
         EXPECT_TRUE(t.console.keys.empty());
     }
 }

@@ -442,6 +442,39 @@ TEST_F(TomePack, SignalRemovesTheTemporaryFile) {
     }
 }
 
+TEST_F(TomePack, MarkdownByTheNameOrByFormat) {
+    std::string markdown = "# The Guide\n\nSome *text*.\n";
+    auto packed = [&](const std::string& name, std::vector<std::string> more) {
+        WriteFile(Path(name), markdown);
+        std::vector<std::string> args = {Path(name), "-o", Path("out"), "--reader", Path("tome")};
+        args.insert(args.end(), more.begin(), more.end());
+        EXPECT_EQ(Run(args), 0) << err_.str();
+        std::string output = ReadFile(Path("out"));
+        std::vector<std::uint8_t> raw(RawImageSize);
+        std::size_t at = output.find(Marker()) + ImageMarkerSize;
+        std::copy_n(output.begin() + static_cast<std::ptrdiff_t>(at), RawImageSize, raw.begin());
+        WritableImage image = BindRawImage(raw.data());
+        return std::pair{std::string(Title(image)), static_cast<int>(LineCount(image))};
+    };
+    EXPECT_EQ(packed("README.md", {}), (std::pair{std::string("The Guide"), 4}));
+    EXPECT_EQ(packed("notes.MARKDOWN", {}), (std::pair{std::string("The Guide"), 4}));
+    EXPECT_EQ(packed("notes.txt", {"--format=markdown"}), (std::pair{std::string("The Guide"), 4}));
+    EXPECT_EQ(packed("notes.txt", {}), (std::pair{std::string("notes"), 3}));
+    EXPECT_EQ(packed("README.md", {"--format=tome"}), (std::pair{std::string("README"), 3}));
+
+    // The summary counts what the mapping left out.
+    markdown.clear();
+    for (int k = 1; k <= 142; ++k)
+        markdown += "## H" + std::to_string(k) + "\n";
+    markdown += "```\n" + std::string(300, 'x') + "\n```\n";
+    packed("many.md", {});
+    EXPECT_NE(
+        out_.str().find("%), 84 headings without a menu entry, 2 headings past the 140 sections, 1 "
+                        "line cut at 255 columns\n"),
+        std::string::npos)
+        << out_.str();
+}
+
 TEST_F(TomePack, CommandLineMistakes) {
     WriteFile(Path("doc.tome"), "text\n");
     std::string doc = Path("doc.tome");
@@ -457,6 +490,7 @@ TEST_F(TomePack, CommandLineMistakes) {
         {{doc, "--frobnicate"}, "unknown option '--frobnicate'"},
         {{doc, "--lossy=yes"}, "option '--lossy' takes no value"},
         {{doc, "--encoding", "latin1", "-o", "x"}, "unknown encoding 'latin1'"},
+        {{doc, "--format=html", "-o", "x"}, "unknown format 'html' (use markdown or tome)"},
         {{doc, "--from-image", doc, "-o", "x"}, "either SOURCE or --from-image"},
         {{"--dump-image", doc, "-o", "x"}, "--dump-image takes no SOURCE"},
         {{doc, "-o", doc}, "is the input file itself"},

@@ -80,15 +80,16 @@ marks as the letter; soft hyphens and zero-width characters are dropped. The sum
 how many characters were written so.
 
 A Markdown SOURCE (CommonMark with GitHub's tables, task lists, strikethrough, autolinks
-and footnotes) is laid out at 78 columns with a margin of 2: the first level-1 heading is
-the title; level-1 and -2 headings start sections, the first 56 with a contents menu entry,
-the next up to 140 without; headings are bold, underlined with = or - lines drawn in box
-characters; paragraphs are reflowed at blanks; **strong** is bold, *emphasis* italic and
-`code` underlined; a link shows as TEXT <URL>, an image as [image: ALT]; lists get a bullet
-or their numbers and a hanging indent, task items [x] or [ ]; quotes a bar; code blocks are
-kept as written, indented by 4, tabs kept; tables are drawn in boxes, their widest cells
-wrapped to fit; HTML comments and tags are dropped, <br> breaks a line; footnotes gather
-under Notes at the end.
+and footnotes) is laid out 78 columns wide after a margin of 2. The first # heading is the
+title. # and ## headings are bold, underlined with a double or single line, and start
+sections: the first 56 with a contents menu entry labelled with the heading, the next up
+to 140 without; deeper ones are bold lines. Paragraphs are reflowed at blanks; **strong**
+is bold, *emphasis* italic, `code` underlined, ~~struck~~ plain; a link shows as
+TEXT <URL>, an image as [image: ALT]. Lists get a bullet or their number and a hanging
+indent, task items [x] or [ ]; quotes a bar; --- a line. Code blocks stay as written,
+indented by 4, tabs kept. Tables are drawn with box lines, columns aligned as the table
+says, the widest cells wrapped when the table is too wide. HTML comments and tags are
+dropped, their text kept; <br> breaks a line. Footnotes gather at the end under Notes.
 
 Limits: 16,800 lines, 64,512 body bytes once packed, 140 sections of which 56 labelled,
 255 characters a line (tabs as eight), a title of 30, headings and labels of 40, info
@@ -308,13 +309,11 @@ std::string Counted(std::size_t count, std::string_view thing) {
 std::string MarkdownNotes(const MarkdownCounts& counts) {
     std::string notes;
     if (counts.unlabelledSections)
-        notes += "; " + Counted(counts.unlabelledSections, "heading") +
-                 " past the 56 menu entries start sections without an entry";
+        notes += ", " + Counted(counts.unlabelledSections, "heading") + " without a menu entry";
     if (counts.plainHeadings)
-        notes += "; " + Counted(counts.plainHeadings, "heading") +
-                 " past the 140 sections are bold lines only";
+        notes += ", " + Counted(counts.plainHeadings, "heading") + " past the 140 sections";
     if (counts.cutLines)
-        notes += "; " + Counted(counts.cutLines, "line") + " cut at 255 columns";
+        notes += ", " + Counted(counts.cutLines, "line") + " cut at 255 columns";
     return notes;
 }
 

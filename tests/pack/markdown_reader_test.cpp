@@ -214,6 +214,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"{b}Installing and configuring the whole system from scratch{/b}", Times("═", 56)},
             {{1, "Installing and configuring the whole"}},
             "Installing and configuring the"},
+        MappingCase{"FrontMatterIsLeftOut",
+                    "---\ntitle: A page\ntags:\n  - one\n---\n\nText after.\n\n---\n\nend\n",
+                    {"Text after.", "", Times("─", 78), "", "end"}},
+        MappingCase{"ThematicBreakFirstIsNoFrontMatter",
+                    "---\n\nSome text.\n\n---\n",
+                    {Times("─", 78), "", "Some text.", "", Times("─", 78)}},
+        MappingCase{
+            "LessThanInHtmlIsText", "<div>\n1 < 2 and 3 > 2\n</div>\n", {"1 < 2 and 3 > 2"}},
         MappingCase{
             "BracesAndAtSignsAreText", "@title {b}not a mark{/b}\n", {"@title {b}not a mark{/b}"}}),
     [](const ::testing::TestParamInfo<MappingCase>& param) { return param.param.name; });

@@ -482,7 +482,10 @@ void HtmlBlock(Renderer& r, std::string_view html, std::size_t line, std::size_t
             i = end == std::string_view::npos ? html.size() : end + 3;
             continue;
         }
-        if (html[i] == '<') {
+        bool tagStart =
+            i + 1 < html.size() && (std::isalpha(static_cast<unsigned char>(html[i + 1])) != 0 ||
+                                    html[i + 1] == '/' || html[i + 1] == '!');
+        if (html[i] == '<' && tagStart) {
             std::size_t end = html.find('>', i);
             if (end != std::string_view::npos) {
                 std::string_view tag = html.substr(i, end - i + 1);
@@ -782,6 +785,41 @@ void Blocks(Renderer& r, cmark_node* parent, std::size_t width, std::size_t capa
     }
 }
 
+// Blanks out a block of YAML front matter ("---", lines of "key: value", "---" or "...") at
+// the start, which static site generators read and Markdown would take for a heading; the
+// lines stay, so line numbers do not move.
+void BlankFrontMatter(std::string& text) {
+    if (!text.starts_with("---\n") && !text.starts_with("---\r\n"))
+        return;
+    std::size_t at = text.find('\n') + 1;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        std::string_view line =
+            std::string_view(text).substr(at, (end == std::string::npos ? text.size() : end) - at);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line == "---" || line == "...") {
+            for (std::size_t i = 0; i < at + line.size(); ++i)
+                if (text[i] != '\n' && text[i] != '\r')
+                    text[i] = ' ';
+            return;
+        }
+        std::size_t colon = line.find(':');
+        bool key = colon != std::string_view::npos && colon > 0 &&
+                   std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon),
+                               [](char c) {
+                                   return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+                                          c == '_' || c == '-';
+                               });
+        bool more = line.empty() || line[0] == ' ' || line[0] == '#' || line.starts_with("- ");
+        if (!key && !more)
+            return;
+        if (end == std::string::npos)
+            return;
+        at = end + 1;
+    }
+}
+
 struct ParserFree {
     void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
 };
@@ -840,6 +878,7 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
         options.encoding == SourceEncoding::Cp437
             ? Utf8FromCp437(source)
             : std::string(source.starts_with("\xEF\xBB\xBF") ? source.substr(3) : source);
+    BlankFrontMatter(text);
     SourceOptions utf8 = options;
     utf8.encoding = SourceEncoding::Utf8;
     document = SourceDocument{};

@@ -213,17 +213,22 @@ bool ContentsMenu(Reader& reader) {
     // The whole menu, drawn again with its selection and typed letters when the screen
     // changes size.
     auto draw = [&] {
-        FillArea(screen, 1, 1, 80, view.ScreenRows, colours.foreground, colours.background, ' ');
+        // On a wider screen the frame spans it whole and the rest is centred.
+        const int width = screen.columns;
+        const int shift = CentringShift(screen);
+        FillArea(screen, 1, 1, width, view.ScreenRows, colours.foreground, colours.background, ' ');
         layout = WorkOutLayout(count, view.LabelWidth, view.ScreenRows);
-        DrawFrame(screen, 1, 1, 80, view.ScreenRows, colours.foreground, colours.background, 1);
+        for (int& start : layout.columnStart)
+            start += shift;
+        DrawFrame(screen, 1, 1, width, view.ScreenRows, colours.foreground, colours.background, 1);
         for (std::size_t k = 1; k <= HeadingCount(reader.image); ++k)
-            CentreColours(screen, 1, 80, static_cast<int>(k), 14, colours.background,
-                          MenuHeading(reader.image, k));
+            CentreColours(screen, 1 + shift, 80 + shift, static_cast<int>(k), 14,
+                          colours.background, MenuHeading(reader.image, k));
         for (int e = 1; e <= count; ++e)
             DrawEntry(reader, layout, e, normal);
         DrawEntry(reader, layout, menu.MenuSelection, colours.highlight);
         screen.CurrentAttr = normal;
-        MoveCursor(screen, 18, view.ScreenRows - 1);
+        MoveCursor(screen, 18 + shift, view.ScreenRows - 1);
         WriteHere(screen, MenuPrompt);
         WriteHere(screen, menu.TypedLetters.View());
     };

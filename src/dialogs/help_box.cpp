@@ -72,21 +72,24 @@ void HelpBox(Reader& reader) {
     const std::vector<HelpEntry> commands = CommandKeys(reader.image);
     const int rows = static_cast<int>(std::max(moving.size(), commands.size()));
     const int bottom = FirstEntryRow + rows + 2;
+    // The box spans the whole width of the screen, its text centred in it. A new screen size
+    // is no key: the box is opened again over the page drawn anew.
     auto open = [&] {
-        OpenBox(screen, reader.boxes, 1, BoxTop, 80, bottom, foreground, background, 1);
+        const int width = screen.columns;
+        const int shift = CentringShift(screen);
+        OpenBox(screen, reader.boxes, 1, BoxTop, width, bottom, foreground, background, 1);
         screen.CurrentAttr = MakeAttr(foreground, background);
-        CentreColours(screen, 3, 78, BoxTop + 1, foreground, background, HelpTitle);
+        CentreColours(screen, 3, width - 2, BoxTop + 1, foreground, background, HelpTitle);
         for (std::size_t i = 0; i < moving.size(); ++i)
-            WriteEntry(screen, LeftColumn, FirstEntryRow + static_cast<int>(i), MovingKeysWidth,
-                       moving[i]);
+            WriteEntry(screen, LeftColumn + shift, FirstEntryRow + static_cast<int>(i),
+                       MovingKeysWidth, moving[i]);
         for (std::size_t i = 0; i < commands.size(); ++i)
-            WriteEntry(screen, RightColumn, FirstEntryRow + static_cast<int>(i), CommandKeysWidth,
-                       commands[i]);
-        CentreColours(screen, 3, 78, bottom - 1, foreground, background, Footer);
+            WriteEntry(screen, RightColumn + shift, FirstEntryRow + static_cast<int>(i),
+                       CommandKeysWidth, commands[i]);
+        CentreColours(screen, 3, width - 2, bottom - 1, foreground, background, Footer);
     };
     open();
-    // Any key closes the box, an extended one too. A new screen size is no key: the box is
-    // opened again over the page drawn anew.
+    // Any key closes the box, an extended one too.
     while (GetKey(screen) == ResizeKey) {
         CloseBox(screen, reader.boxes);
         open();

@@ -13,13 +13,15 @@ void InfoBox(Reader& reader) {
     std::uint8_t foreground = colour ? 15 : 7;
     std::uint8_t background = colour ? 1 : 0;
 
+    // Centred left to right on a screen wider than 80 columns.
     auto open = [&] {
-        OpenBox(screen, reader.boxes, 8, 6, 72, 20, foreground, background, 1);
+        const int shift = CentringShift(screen);
+        OpenBox(screen, reader.boxes, 8 + shift, 6, 72 + shift, 20, foreground, background, 1);
         screen.CurrentAttr = MakeAttr(foreground, background);
         std::uint8_t count = InfoCount(reader.image);
         for (std::size_t i = 1; i <= count; ++i)
-            CentreColours(screen, 10, 70, static_cast<int>(7 + i), foreground, background,
-                          InfoLine(reader.image, i));
+            CentreColours(screen, 10 + shift, 70 + shift, static_cast<int>(7 + i), foreground,
+                          background, InfoLine(reader.image, i));
     };
     open();
     // Any key closes the box, an extended one too. A new screen size is no key: the box is

@@ -35,14 +35,15 @@ void DrawLine(Reader& reader, std::uint16_t n, int row) {
     const DocumentImage& image = reader.image;
     ScreenState& screen = reader.screen;
     const ViewState& view = reader.view;
+    const int rowWidth = screen.columns;
     if (n == 0 || n > view.LineCount) {
-        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', RowWidth));
+        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', screen.columns));
         return;
     }
     // The row shows display columns [first, end) of the line written out whole; d is the
     // display column of the element in hand, the margin counted.
     const int first = view.ColumnOffset;
-    const int end = first + RowWidth;
+    const int end = first + rowWidth;
     int d = LeftMargin(image);
     if (d > first)
         WriteAt(screen, 1, row, view.TextColour,
@@ -68,7 +69,7 @@ void DrawLine(Reader& reader, std::uint16_t n, int row) {
     // The rest of the row is blank in the attribute in force at the line's end; a line that
     // ends in the hidden columns leaves the whole row blank in the text colour.
     if (d <= first)
-        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', RowWidth));
+        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', screen.columns));
     else if (d < end)
         WriteAt(screen, d - first + 1, row, drawAttr,
                 Replicate(' ', static_cast<std::size_t>(end - d)));
@@ -81,13 +82,13 @@ void RedrawText(Reader& reader) {
 
 void ScrollText(Reader& reader, bool down) {
     ScreenState& screen = reader.screen;
-    SetConsoleWindow(screen, 1, 2, 80, reader.view.ScreenRows - 1);
+    SetConsoleWindow(screen, 1, 2, screen.columns, reader.view.ScreenRows - 1);
     MoveCursor(screen, 1, 1);
     if (down)
         ConsoleInsertLine(screen);
     else
         ConsoleDeleteLine(screen);
-    SetConsoleWindow(screen, 1, 1, 80, reader.view.ScreenRows);
+    SetConsoleWindow(screen, 1, 1, screen.columns, reader.view.ScreenRows);
 }
 
 void DrawTopBar(Reader& reader) {
@@ -95,8 +96,11 @@ void DrawTopBar(Reader& reader) {
     ScreenState& screen = reader.screen;
     const ViewState& view = reader.view;
 
+    // On a screen wider than 80 columns the bars run its whole width: the keys at the right
+    // edge, the key help at the left and blanks after it.
+    const std::size_t width = screen.columns;
     std::string top(Title(image));
-    top.append(64 - top.size(), ' ');
+    top.append(width - 16 - top.size(), ' ');
     top.append(MenuCount(image) >= 1 ? InfoMenuKeys : InfoKey);
     WriteAt(screen, 1, 1, view.BarColour, top);
 
@@ -111,7 +115,8 @@ void DrawTopBar(Reader& reader) {
     help.append(KeyHelpMiddle);
     help.append(words);
     help.append(QuitKey);
-    CentreInSpan(screen, 1, 80, view.ScreenRows, view.BarColour, help);
+    help.append(width - help.size(), ' ');
+    CentreInSpan(screen, 1, int(width), view.ScreenRows, view.BarColour, help);
     DrawBottomBar(reader);
 }
 

@@ -60,7 +60,8 @@ Key HeadlessConsole::ReadKey() {
     if (!typedAt.empty())
         typedAt.pop_front();
     if (key == ResizeKey && !resizes.empty()) {
-        rows_ = resizes.front();
+        rows_ = resizes.front().first;
+        columns_ = resizes.front().second;
         resizes.pop_front();
     }
     return key;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace tome {
@@ -15,6 +16,7 @@ class HeadlessConsole : public Console {
         : rows_(rows), colour_(colour) {}
 
     std::uint8_t Rows() const override { return rows_; }
+    std::uint8_t Columns() const override { return columns_; }
     bool ColourCapable() const override { return colour_; }
     void Present(const Frame& frame) override;
     void ScrollRows(std::uint8_t top, std::uint8_t bottom, bool down) override;
@@ -32,14 +34,14 @@ class HeadlessConsole : public Console {
     void PushScan(std::uint8_t code) { keys.push_back(Key{true, code}); }
     // Queues a key that is typed when the clock reaches atMs.
     void PushAt(Key key, std::uint64_t atMs);
-    // Queues a change to the given row count, which ReadKey makes as it gives ResizeKey.
-    void PushResize(std::uint8_t rows) {
+    // Queues a change to the given size, which ReadKey makes as it gives ResizeKey.
+    void PushResize(std::uint8_t rows, std::uint8_t columns = ScreenColumns) {
         keys.push_back(ResizeKey);
-        resizes.push_back(rows);
+        resizes.push_back({rows, columns});
     }
 
     std::deque<Key> keys;
-    std::deque<std::uint8_t> resizes; // the row counts of the queued ResizeKeys
+    std::deque<std::pair<std::uint8_t, std::uint8_t>> resizes; // sizes of the queued ResizeKeys
     // A key that becomes available only after this many more KeyAvailable tests (0: at once).
     unsigned keyDelayPolls = 0;
     std::uint64_t clockMs = 0; // advanced by Wait, WaitForKey and reading the clock
@@ -64,6 +66,7 @@ class HeadlessConsole : public Console {
   private:
     std::uint64_t NextTypedAt() const;
     std::uint8_t rows_;
+    std::uint8_t columns_ = ScreenColumns;
     bool colour_;
 };
 

@@ -393,6 +393,7 @@ OpenStatus TerminalConsole::Open() {
     noticeShown_ = false;
     layoutChanged_ = false;
     rows_ = static_cast<std::uint8_t>(std::clamp(rows, MinimumRows, int(MaxScreenRows)));
+    columns_ = static_cast<std::uint8_t>(std::clamp(columns, MinimumColumns, MaxScreenColumns));
 
     // Colours, unless the NO_COLOR convention asks for none.
     const char* noColour = std::getenv("NO_COLOR");
@@ -417,7 +418,7 @@ OpenStatus TerminalConsole::Open() {
         screen_.glyphs[code] = utf8_ ? Utf8Of(GlyphFor(code, [](char32_t) { return true; }))
                                      : GlyphBytes(GlyphFor(code, LocaleShows));
     }
-    StartTerminalScreen(screen_, rows_);
+    StartTerminalScreen(screen_, rows_, columns_);
     screen_.blinkOff = false;
     screen_.shapeSent = false;
     enter_ = TerminfoString(entry_, "smcup") + TerminfoString(entry_, "smkx");
@@ -492,7 +493,8 @@ void TerminalConsole::Flush() {
     if (tooSmall_) {
         if (!noticeShown_)
             ComposeNotice();
-    } else if (frame_.rows == rows_) { // a frame of the old size waits for the new one
+    } else if (frame_.rows == rows_ && frame_.columns == columns_) {
+        // (a frame of the old size waits for the new one)
         ComposeFrame(screen_, frame_);
     }
     if (screen_.shapeSent)
@@ -561,7 +563,7 @@ bool TerminalConsole::WindowSize(int& rows, int& columns) const {
     return true;
 }
 
-// A new window size: the notice below 80 x 24; a new row count is a new layout, which the
+// A new window size: the notice below 80 x 24; a new row or column count is a new layout, which the
 // program learns from ResizeKey and presents afresh (the last frame has the old size).
 void TerminalConsole::FollowWindowSize() {
     int rows = 0, columns = 0;
@@ -579,10 +581,12 @@ void TerminalConsole::FollowWindowSize() {
     PrepareRescue(entry_, rows, shapeReset_, modesBack_);
     if (tooSmall_)
         return;
-    auto layoutRows = static_cast<std::uint8_t>(std::min(rows, int(MaxScreenRows)));
-    if (layoutRows != rows_) {
+    auto layoutRows = static_cast<std::uint8_t>(std::min(rows, MaxScreenRows));
+    auto layoutColumns = static_cast<std::uint8_t>(std::min(columns, MaxScreenColumns));
+    if (layoutRows != rows_ || layoutColumns != columns_) {
         rows_ = layoutRows;
-        StartTerminalScreen(screen_, rows_);
+        columns_ = layoutColumns;
+        StartTerminalScreen(screen_, rows_, columns_);
         layoutChanged_ = true;
     }
 }

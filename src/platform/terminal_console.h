@@ -43,6 +43,7 @@ class TerminalConsole final : public Console {
     // Whether the locale speaks UTF-8 (known once the terminal is open).
     bool Utf8() const { return utf8_; }
     std::uint8_t Rows() const override { return rows_; }
+    std::uint8_t Columns() const override { return columns_; }
     bool ColourCapable() const override { return screen_.abilities.depth != ColourDepth::Mono; }
     void Present(const Frame& frame) override;
     void ScrollRows(std::uint8_t top, std::uint8_t bottom, bool down) override;
@@ -70,6 +71,7 @@ class TerminalConsole final : public Console {
 
     bool open_ = false;
     std::uint8_t rows_ = 25;
+    std::uint8_t columns_ = ScreenColumns;
     bool utf8_ = false;
     TerminalEntry entry_;                      // where the capabilities come from
     int windowRows_ = 25, windowColumns_ = 80; // the window's size

@@ -9,8 +9,9 @@ namespace tome {
 
 namespace {
 
-std::size_t CellIndex(int row, int column) {
-    return static_cast<std::size_t>(row * ScreenColumns + column);
+// Frames and the shown cells have the screen's width (the console composes no other).
+std::size_t CellIndex(const TerminalScreen& s, int row, int column) {
+    return static_cast<std::size_t>(row * s.columns + column);
 }
 
 std::uint32_t CellValue(const Cell& cell) {
@@ -223,7 +224,7 @@ const CellLook& LookOf(const TerminalScreen& s, std::uint32_t value) {
 void PutCell(TerminalScreen& s, int row, int column, std::uint32_t value) {
     const TerminalAbilities& a = s.abilities;
     SetLook(s, LookOf(s, value));
-    s.shown[CellIndex(row, column)] = value;
+    s.shown[CellIndex(s, row, column)] = value;
     bool lastColumn = column == a.columns - 1;
     if (lastColumn && row == a.lines - 1 && a.autoMargin && !a.eatNewlineGlitch) {
         // The bottom-right cell of a terminal that wraps at once would scroll the screen:
@@ -267,11 +268,11 @@ bool IsBlank(std::uint32_t value) {
 bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int width) {
     const TerminalAbilities& a = s.abilities;
     const std::vector<Cell>& cells = *frame.cells;
-    std::uint32_t first = CellValue(cells[CellIndex(row, column)]);
+    std::uint32_t first = CellValue(cells[CellIndex(s, row, column)]);
     if (!IsBlank(first))
         return false;
     for (int c = column + 1; c < width; ++c) {
-        std::uint32_t v = CellValue(cells[CellIndex(row, c)]);
+        std::uint32_t v = CellValue(cells[CellIndex(s, row, c)]);
         if (!IsBlank(v) || AttrOf(v) != AttrOf(first))
             return false;
     }
@@ -289,7 +290,7 @@ bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int w
     SetLook(s, look);
     s.out += erase;
     for (int c = column; c < width; ++c)
-        s.shown[CellIndex(row, c)] = CellValue(cells[CellIndex(row, c)]);
+        s.shown[CellIndex(s, row, c)] = CellValue(cells[CellIndex(s, row, c)]);
     return true;
 }
 
@@ -300,13 +301,13 @@ int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int wi
     if (a[Capability::RepeatChar].empty() || column == 0 || s.wrapPending)
         return 0;
     const std::vector<Cell>& cells = *frame.cells;
-    std::uint32_t value = CellValue(cells[CellIndex(row, column - 1)]);
+    std::uint32_t value = CellValue(cells[CellIndex(s, row, column - 1)]);
     std::uint8_t ch = CharOf(value);
     if (ch < 0x20 || ch > 0x7E)
         return 0; // plain ASCII only: every terminal repeats that the same way
     int end = column;
-    while (end < width && CellValue(cells[CellIndex(row, end)]) == value &&
-           s.shown[CellIndex(row, end)] != value)
+    while (end < width && CellValue(cells[CellIndex(s, row, end)]) == value &&
+           s.shown[CellIndex(s, row, end)] != value)
         ++end;
     int count = end - column;
     // Stop short of the last column, so the cursor never waits to wrap after a repeat.
@@ -320,15 +321,15 @@ int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int wi
         return 0;
     s.out += repeat;
     for (int c = column; c < column + count; ++c)
-        s.shown[CellIndex(row, c)] = value;
+        s.shown[CellIndex(s, row, c)] = value;
     s.cursorColumn = column + count;
     return count;
 }
 
 void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
     const std::vector<Cell>& cells = *frame.cells;
-    auto wanted = [&](int c) { return CellValue(cells[CellIndex(row, c)]); };
-    auto same = [&](int c) { return s.shown[CellIndex(row, c)] == wanted(c); };
+    auto wanted = [&](int c) { return CellValue(cells[CellIndex(s, row, c)]); };
+    auto same = [&](int c) { return s.shown[CellIndex(s, row, c)] == wanted(c); };
     int c = 0;
     while (c < width) {
         if (same(c)) {
@@ -394,8 +395,8 @@ void ResetRegion(TerminalScreen& s) {
 
 void MarkUnknown(TerminalScreen& s, int top, int bottom) {
     for (int row = top; row <= bottom; ++row)
-        std::fill_n(s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(row - 1, 0)),
-                    ScreenColumns, UnknownCell);
+        std::fill_n(s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(s, row - 1, 0)),
+                    s.columns, UnknownCell);
 }
 
 bool CanScroll(const TerminalAbilities& a) {
@@ -424,14 +425,14 @@ void EmitScrolls(TerminalScreen& s, const Frame& frame) {
             continue;
         int uncovered = up ? scroll.bottom - n : scroll.top - 1; // first uncovered row, from 0
         std::uint32_t fill = UnknownCell;
-        if (a.columns > ScreenColumns && a.backColourErase) {
+        if (a.columns > s.columns && a.backColourErase) {
             // The uncovered rows are blank across the whole width: in the terminal's own
             // colours, so nothing right of column 80 takes a colour.
             s.out += a[Capability::AttributesOff];
             s.look = CellLook{};
             s.lookKnown = !a[Capability::AttributesOff].empty();
         } else if (single && scroll.bottom <= frame.rows) {
-            std::uint32_t v = CellValue((*frame.cells)[CellIndex(uncovered, ScreenColumns - 1)]);
+            std::uint32_t v = CellValue((*frame.cells)[CellIndex(s, uncovered, s.columns - 1)]);
             if (IsBlank(v) && Erasable(s, LookOf(s, v))) {
                 fill = ' ' | static_cast<std::uint32_t>(AttrOf(v)) << 8;
                 SetLook(s, LookOf(s, v));
@@ -468,8 +469,8 @@ void EmitScrolls(TerminalScreen& s, const Frame& frame) {
         }
         if (fill != UnknownCell) {
             for (int row = uncovered; row < uncovered + n; ++row)
-                std::fill_n(s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(row, 0)),
-                            ScreenColumns, fill);
+                std::fill_n(s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(s, row, 0)),
+                            s.columns, fill);
         }
         s.cursorRow = cursorAt;
         s.cursorColumn = cursorAt < 0 ? -1 : 0;
@@ -491,9 +492,9 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
         std::uint64_t hashWanted = 14695981039346656037ull, hashShown = hashWanted;
         bool known = true;
         int length = 0;
-        for (int c = 0; c < ScreenColumns; ++c) {
-            std::uint32_t v = CellValue((*frame.cells)[CellIndex(r, c)]);
-            std::uint32_t w = s.shown[CellIndex(r, c)];
+        for (int c = 0; c < s.columns; ++c) {
+            std::uint32_t v = CellValue((*frame.cells)[CellIndex(s, r, c)]);
+            std::uint32_t w = s.shown[CellIndex(s, r, c)];
             hashWanted = (hashWanted ^ v) * 1099511628211ull;
             hashShown = (hashShown ^ w) * 1099511628211ull;
             known = known && w != UnknownCell;
@@ -545,7 +546,7 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
     if (bestNet <= 0)
         return;
     auto rowAt = [&](int row) {
-        return s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(row, 0));
+        return s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(s, row, 0));
     };
     int n = std::abs(bestShift);
     if (bestShift > 0) {
@@ -560,9 +561,11 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
 
 } // namespace
 
-void StartTerminalScreen(TerminalScreen& screen, int rows) {
+void StartTerminalScreen(TerminalScreen& screen, int rows, int columns) {
     screen.rows = rows;
-    screen.shown.assign(static_cast<std::size_t>(rows) * ScreenColumns, UnknownCell);
+    screen.columns = columns;
+    screen.shown.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
+                        UnknownCell);
     screen.cursorRow = screen.cursorColumn = -1;
     screen.regionTop = 0;
     screen.regionBottom = screen.abilities.lines - 1;
@@ -594,7 +597,7 @@ void QueueScroll(TerminalScreen& screen, int top, int bottom, bool down) {
     if (top < 1 || bottom <= top || bottom > screen.rows)
         return;
     auto rowAt = [&](int row) {
-        return screen.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(row - 1, 0));
+        return screen.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(screen, row - 1, 0));
     };
     if (down) {
         std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
@@ -626,7 +629,8 @@ void QueueScroll(TerminalScreen& screen, int top, int bottom, bool down) {
 
 void ComposeFrame(TerminalScreen& screen, const Frame& frame) {
     const TerminalAbilities& a = screen.abilities;
-    if (frame.cells == nullptr)
+    // A frame of another width than the screen's is of a layout that is over.
+    if (frame.cells == nullptr || frame.columns != screen.columns)
         return;
     if (frame.blinkOff != screen.blinkOff) {
         screen.blinkOff = frame.blinkOff; // bit 7 looks different in every cell
@@ -645,11 +649,11 @@ void ComposeFrame(TerminalScreen& screen, const Frame& frame) {
         screen.out += a[Capability::CursorHidden];
         screen.cursorVisible = 0;
     }
-    int rows =
-        std::min({int(frame.rows), screen.rows, a.lines, int(frame.cells->size() / ScreenColumns)});
+    int rows = std::min({int(frame.rows), screen.rows, a.lines,
+                         int(frame.cells->size() / static_cast<std::size_t>(screen.columns))});
     PlanScroll(screen, frame, rows);
     EmitScrolls(screen, frame);
-    int width = std::min(ScreenColumns, a.columns);
+    int width = std::min(screen.columns, a.columns);
     for (int row = 0; row < rows; ++row)
         DrawRow(screen, frame, row, width);
     if (cursorWanted) {

@@ -102,7 +102,8 @@ struct TerminalScreen {
     TerminalAbilities abilities;
     std::array<std::string, 256> glyphs; // the bytes that show each code page 437 code
     int rows = 25;                       // rows of the frames
-    std::vector<std::uint32_t> shown;    // rows * 80: character | attribute << 8, or UnknownCell
+    int columns = ScreenColumns;         // columns of the frames
+    std::vector<std::uint32_t> shown; // rows * columns: character | attribute << 8, or UnknownCell
     bool blinkOff = false;
     int cursorRow = -1, cursorColumn = -1; // from 0; -1 when not known
     // The terminal's scroll region, rows from 0. It stays set after a scroll, so the next one
@@ -122,8 +123,9 @@ struct TerminalScreen {
     mutable std::unordered_map<std::uint64_t, std::string> expansions;
 };
 
-// Sizes the screen for frames of the given rows; nothing is known of the terminal yet.
-void StartTerminalScreen(TerminalScreen& screen, int rows);
+// Sizes the screen for frames of the given rows and columns; nothing is known of the terminal
+// yet.
+void StartTerminalScreen(TerminalScreen& screen, int rows, int columns = ScreenColumns);
 // Clears the terminal (in its default colours); every cell is then to be drawn.
 void ComposeClear(TerminalScreen& screen);
 // Rows top..bottom of the frames moved one row down (down) or up: the terminal will scroll

@@ -13,10 +13,10 @@ constexpr FrameChars FrameStyles[] = {
     {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3},
 };
 
-// The buffer index of (column, row): the screen is one run of cells, so a column past 80
+// The buffer index of (column, row): the screen is one run of cells, so a column past the last
 // is the next row's start, as with WriteAt. -1 when the cell is not on the screen.
 int CellOffset(const ScreenState& screen, int column, int row) {
-    int index = (row - 1) * ScreenColumns + (column - 1);
+    int index = (row - 1) * screen.columns + (column - 1);
     if (index < 0 || index >= static_cast<int>(screen.cells.size()))
         return -1;
     return index;
@@ -73,7 +73,7 @@ CursorRecord ReadCursor(const ScreenState& screen) {
 }
 
 void PlaceCursor(ScreenState& screen, int column, int row) {
-    if (column < 1 || column > ScreenColumns || row < 1 || row > screen.rows)
+    if (column < 1 || column > screen.columns || row < 1 || row > screen.rows)
         return;
     screen.cursorColumn = static_cast<std::uint8_t>(column);
     screen.cursorRow = static_cast<std::uint8_t>(row);
@@ -81,8 +81,8 @@ void PlaceCursor(ScreenState& screen, int column, int row) {
 
 void ClearArea(ScreenState& screen, int left, int top, int right, int bottom,
                std::uint8_t foreground, std::uint8_t background) {
-    right = std::min(right, ScreenColumns);
-    std::string blanks = CharRow(Width(left, right), ' ');
+    right = std::min(right, int(screen.columns));
+    std::string blanks = CellRow(screen, Width(left, right), ' ');
     for (int row = top; row <= bottom; ++row)
         WriteAt(screen, left, row, MakeAttr(foreground, background), blanks);
 }
@@ -92,7 +92,7 @@ void DrawFrame(ScreenState& screen, int left, int top, int right, int bottom,
     FrameChars f = FrameCharsOf(frameStyle);
     std::uint8_t a = MakeAttr(foreground, background);
     std::string line =
-        CharRow(static_cast<std::size_t>(std::max(0, right - left - 1)), f.horizontal);
+        CellRow(screen, static_cast<std::size_t>(std::max(0, right - left - 1)), f.horizontal);
     WriteAt(screen, left, top, a, ByteText(f.topLeft));
     WriteAt(screen, left + 1, top, a, line);
     WriteAt(screen, right, top, a, ByteText(f.topRight));

@@ -53,7 +53,7 @@ CursorRecord ReadCursor(const ScreenState& screen);
 // the screen is ignored.
 void PlaceCursor(ScreenState& screen, int column, int row);
 
-// Blanks the rectangle (right limited to 80) in the colours.
+// Blanks the rectangle (right limited to the screen's last column) in the colours.
 void ClearArea(ScreenState& screen, int left, int top, int right, int bottom,
                std::uint8_t foreground, std::uint8_t background);
 // Draws the frame on the rectangle's outer cells; the inside is not touched.

@@ -6,8 +6,9 @@
 
 namespace tome {
 
-constexpr int ScreenColumns = 80;
+constexpr int ScreenColumns = 80; // the narrowest screen, and the layout of every box
 constexpr int MaxScreenRows = 255;
+constexpr int MaxScreenColumns = 255; // a wider window shows this many at its left
 
 // One screen cell: a code page 437 character and a PC attribute byte.
 struct Cell {
@@ -27,14 +28,16 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
-// What ReadKey gives when the console's size changed: Rows() has its new value, and the
+// What ReadKey gives when the console's size changed: Rows() and Columns() have their new
+// values, and the
 // screen is to be laid out again. Scan code 255 is no PC key.
 constexpr Key ResizeKey{true, 0xFF};
 
 // What a console shows: the cells, the cursor and the meaning of attribute bit 7.
 struct Frame {
     std::uint8_t rows = 25;
-    const std::vector<Cell>* cells = nullptr; // rows * 80, row after row
+    std::uint8_t columns = ScreenColumns;     // 80 or more
+    const std::vector<Cell>* cells = nullptr; // rows * columns, row after row
     std::uint8_t cursorColumn = 1;            // from 1
     std::uint8_t cursorRow = 1;               // from 1
     std::uint8_t cursorStart = 6;             // scan lines of the cursor; start > end hides it
@@ -46,8 +49,10 @@ struct Frame {
 class Console {
   public:
     virtual ~Console() = default;
-    // Row count of the console (24 or more); it changes only where ReadKey gives ResizeKey.
+    // Row count (24 or more) and column count (80 or more) of the console; they change only
+    // where ReadKey gives ResizeKey.
     virtual std::uint8_t Rows() const = 0;
+    virtual std::uint8_t Columns() const { return ScreenColumns; }
     // True when the console shows colours; false for a monochrome screen.
     virtual bool ColourCapable() const = 0;
     // Brings the frame to the screen; only changed cells need to be sent.

@@ -12,8 +12,8 @@ int CellCount(const ScreenState& screen) {
 }
 
 // Index of (column, row) in the buffer; may lie outside it, the writers check.
-int CellIndex(int column, int row) {
-    return (row - 1) * ScreenColumns + (column - 1);
+int CellIndex(const ScreenState& screen, int column, int row) {
+    return (row - 1) * screen.columns + (column - 1);
 }
 
 // The part of a run of count cells from index that lies in the buffer: the run's first skip
@@ -39,7 +39,7 @@ void ScrollWindowRows(ScreenState& screen, int fromRow, bool down) {
         return;
     int width = w.right - w.left + 1;
     Cell blank{' ', screen.CurrentAttr};
-    auto rowStart = [&](int row) { return screen.cells.begin() + CellIndex(w.left, row); };
+    auto rowStart = [&](int row) { return screen.cells.begin() + CellIndex(screen, w.left, row); };
     if (down) {
         for (int row = w.bottom; row > fromRow; --row)
             std::copy_n(rowStart(row - 1), width, rowStart(row));
@@ -49,7 +49,7 @@ void ScrollWindowRows(ScreenState& screen, int fromRow, bool down) {
             std::copy_n(rowStart(row + 1), width, rowStart(row));
         std::fill_n(rowStart(w.bottom), width, blank);
     }
-    if (screen.console && w.left == 1 && w.right == ScreenColumns)
+    if (screen.console && w.left == 1 && w.right == screen.columns)
         screen.console->ScrollRows(static_cast<std::uint8_t>(fromRow), w.bottom, down);
 }
 
@@ -58,8 +58,9 @@ void ScrollWindowRows(ScreenState& screen, int fromRow, bool down) {
 void DetectVideo(ScreenState& screen, Console& console) {
     screen.console = &console;
     screen.rows = console.Rows();
-    screen.cells.assign(static_cast<std::size_t>(screen.rows) * ScreenColumns, Cell{});
-    screen.window = Window{1, 1, ScreenColumns, screen.rows};
+    screen.columns = std::max<std::uint8_t>(console.Columns(), ScreenColumns);
+    screen.cells.assign(static_cast<std::size_t>(screen.rows) * screen.columns, Cell{});
+    screen.window = Window{1, 1, screen.columns, screen.rows};
     screen.colour = console.ColourCapable();
     screen.NormalCursorStart = screen.colour ? 6 : 12;
     screen.BoxInset = true;
@@ -69,9 +70,11 @@ void FollowConsoleSize(ScreenState& screen) {
     if (!screen.console)
         return;
     screen.rows = screen.console->Rows();
-    screen.cells.assign(static_cast<std::size_t>(screen.rows) * ScreenColumns, Cell{});
-    screen.window = Window{1, 1, ScreenColumns, screen.rows};
+    screen.columns = std::max<std::uint8_t>(screen.console->Columns(), ScreenColumns);
+    screen.cells.assign(static_cast<std::size_t>(screen.rows) * screen.columns, Cell{});
+    screen.window = Window{1, 1, screen.columns, screen.rows};
     screen.cursorRow = std::min(screen.cursorRow, screen.rows);
+    screen.cursorColumn = std::min(screen.cursorColumn, screen.columns);
     if (screen.backdrop)
         screen.backdrop->Redraw();
 }
@@ -81,6 +84,7 @@ void PresentScreen(ScreenState& screen) {
         return;
     Frame frame;
     frame.rows = screen.rows;
+    frame.columns = screen.columns;
     frame.cells = &screen.cells;
     frame.cursorColumn = screen.cursorColumn;
     frame.cursorRow = screen.cursorRow;
@@ -100,8 +104,14 @@ std::string CharRow(std::size_t count, std::uint8_t c) {
     return std::string(count, static_cast<char>(c));
 }
 
+std::string CellRow(const ScreenState& screen, std::size_t count, std::uint8_t c) {
+    if (count > screen.columns)
+        count = 1;
+    return std::string(count, static_cast<char>(c));
+}
+
 void WriteAt(ScreenState& screen, int column, int row, std::uint8_t attr, std::string_view text) {
-    int index = CellIndex(column, row);
+    int index = CellIndex(screen, column, row);
     RunPart part = OnScreen(screen, index, text.size());
     for (std::size_t i = 0; i < part.count; ++i)
         screen.cells[part.cell + i] = Cell{static_cast<std::uint8_t>(text[part.skip + i]), attr};
@@ -113,28 +123,28 @@ void WriteColours(ScreenState& screen, int column, int row, std::uint8_t foregro
 }
 
 void WriteChars(ScreenState& screen, int column, int row, std::string_view text) {
-    int index = CellIndex(column, row);
+    int index = CellIndex(screen, column, row);
     RunPart part = OnScreen(screen, index, text.size());
     for (std::size_t i = 0; i < part.count; ++i)
         screen.cells[part.cell + i].ch = static_cast<std::uint8_t>(text[part.skip + i]);
 }
 
 void PaintAttr(ScreenState& screen, int column, int row, std::uint8_t attr, int count) {
-    int index = CellIndex(column, row);
+    int index = CellIndex(screen, column, row);
     RunPart part = OnScreen(screen, index, static_cast<std::size_t>(std::max(count, 0)));
     for (std::size_t i = 0; i < part.count; ++i)
         screen.cells[part.cell + i].attr = attr;
 }
 
 std::uint8_t ScreenCharAt(const ScreenState& screen, int column, int row) {
-    int index = CellIndex(column, row);
+    int index = CellIndex(screen, column, row);
     if (index < 0 || index >= CellCount(screen))
         return ' ';
     return screen.cells[static_cast<std::size_t>(index)].ch;
 }
 
 std::uint8_t ScreenAttrAt(const ScreenState& screen, int column, int row) {
-    int index = CellIndex(column, row);
+    int index = CellIndex(screen, column, row);
     if (index < 0 || index >= CellCount(screen))
         return 0;
     return screen.cells[static_cast<std::size_t>(index)].attr;
@@ -151,11 +161,11 @@ void FillArea(ScreenState& screen, int left, int top, int right, int bottom,
     PaintArea(screen, left, top, right, bottom, foreground, background);
     for (int row = top; row <= bottom; ++row)
         WriteChars(screen, left, row,
-                   CharRow(static_cast<std::size_t>(std::max(0, right - left + 1)), c));
+                   CellRow(screen, static_cast<std::size_t>(std::max(0, right - left + 1)), c));
 }
 
 void ClearBottomBar(ScreenState& screen, std::uint8_t textColour) {
-    WriteAt(screen, 1, screen.rows, textColour, Replicate(' ', 80));
+    WriteAt(screen, 1, screen.rows, textColour, Replicate(' ', screen.columns));
 }
 
 void WriteHere(ScreenState& screen, std::string_view text) {
@@ -221,9 +231,9 @@ void CursorOff(ScreenState& screen) {
 }
 
 void SetConsoleWindow(ScreenState& screen, int left, int top, int right, int bottom) {
-    screen.window.left = static_cast<std::uint8_t>(std::clamp(left, 1, ScreenColumns));
+    screen.window.left = static_cast<std::uint8_t>(std::clamp(left, 1, int(screen.columns)));
     screen.window.top = static_cast<std::uint8_t>(std::clamp(top, 1, int(screen.rows)));
-    screen.window.right = static_cast<std::uint8_t>(std::clamp(right, left, ScreenColumns));
+    screen.window.right = static_cast<std::uint8_t>(std::clamp(right, left, int(screen.columns)));
     screen.window.bottom = static_cast<std::uint8_t>(std::clamp(bottom, top, int(screen.rows)));
 }
 

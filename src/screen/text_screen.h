@@ -27,8 +27,9 @@ struct Backdrop {
 struct ScreenState {
     Console* console = nullptr;
     Backdrop* backdrop = nullptr;
-    std::uint8_t rows = 25;  // the console's row count
-    std::vector<Cell> cells; // rows * 80 cells, row after row
+    std::uint8_t rows = 25;               // the console's row count
+    std::uint8_t columns = ScreenColumns; // the console's column count, 80 or more
+    std::vector<Cell> cells;              // rows * columns cells, row after row
     std::uint8_t CurrentAttr = 0x07;
     Window window;
     std::uint8_t cursorColumn = 1, cursorRow = 1; // screen coordinates
@@ -43,8 +44,13 @@ struct ScreenState {
 void DetectVideo(ScreenState& screen, Console& console);
 
 // The console's size changed (ReadKey gave ResizeKey): the buffer takes the console's new row
-// count, blank, the window the whole screen again, and the backdrop is drawn on it.
+// and column counts, blank, the window the whole screen again, and the backdrop is drawn on it.
 void FollowConsoleSize(ScreenState& screen);
+
+// How far right an 80-column box stands to be centred on a wider screen (0 at 80 columns).
+inline int CentringShift(const ScreenState& screen) {
+    return (screen.columns - ScreenColumns) / 2;
+}
 
 // Hands the buffer and the cursor to the console.
 void PresentScreen(ScreenState& screen);
@@ -55,6 +61,9 @@ constexpr std::uint8_t MakeAttr(std::uint8_t foreground, std::uint8_t background
 std::string Replicate(std::uint8_t c, std::size_t count);
 // count copies of c for 1 to 80, empty for 0, one copy above 80.
 std::string CharRow(std::size_t count, std::uint8_t c);
+// CharRow up to the screen's width: count copies of c for 1 to the screen's columns (80 on an
+// 80-column screen, where it is CharRow), one copy above.
+std::string CellRow(const ScreenState& screen, std::size_t count, std::uint8_t c);
 
 // Cell writers: no clipping at the row's end (text runs on into the next row), but nothing
 // is ever written outside the buffer. The cursor does not move.

@@ -154,7 +154,7 @@ void MarkMatch(Reader& reader, std::uint16_t n, int row, int position, int lengt
         return;
     for (int i = position - 1; i < position - 1 + length; ++i) {
         int col = LeftMargin(reader.image) + i - view.ColumnOffset + 1;
-        if (col >= 1 && col <= RowWidth) {
+        if (col >= 1 && col <= reader.screen.columns) {
             std::uint8_t ch = ScreenCharAt(reader.screen, col, row);
             WriteAt(reader.screen, col, row, view.MatchColour, ByteText(ch));
         }
@@ -185,7 +185,7 @@ void ReportFailure(Reader& reader) {
     else
         message = search.GlobalSearch ? GlobalFailure : LocalFailure;
     ClearBottomBar(reader.screen, reader.view.TextColour);
-    CentreColours(reader.screen, 1, 80, reader.view.ScreenRows, 14, 0, message);
+    CentreColours(reader.screen, 1, reader.screen.columns, reader.view.ScreenRows, 14, 0, message);
     // The first key ends the wait and stays queued for the key loop.
     WaitMillisecondsOrKey(reader.screen, FailureMessageMs);
     DrawTopBar(reader);

@@ -57,7 +57,7 @@ bool StartViewer(Reader& reader) {
         view.MatchColour = MakeAttr(0, 7);
         view.PromptColour = MakeAttr(15, 0);
     }
-    FillArea(screen, 1, 1, 80, view.ScreenRows, 7, 0, ' ');
+    FillArea(screen, 1, 1, screen.columns, view.ScreenRows, 7, 0, ' ');
     CursorOff(screen);
     view.FirstShownLine = 1;
     reader.menu.MenuSelection = 1;

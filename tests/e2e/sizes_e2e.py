@@ -19,10 +19,11 @@ TEXT, BAR = 0x07, 0x70  # scheme 0
 MENU_BOX = 0x1F  # menu style 1: white on blue
 
 
-def page(first, rows, count=300, title="doc", offset=0, question=None):
+def page(first, rows, count=300, title="doc", offset=0, question=None, width=80):
     """The screen of the numbered document with line `first` on row 2, moved `offset`
-    columns sideways; `question` is the text on the bottom row over the bar."""
-    top = title.ljust(73) + "<I>nfo"
+    columns sideways; `question` is the text on the bottom row over the bar. The top bar
+    runs the whole width with the key at its right edge."""
+    top = title.ljust(width - 7) + "<I>nfo"
     last = min(first + rows - 3, count)
     percent = int(last / count * 100 + 0.5)
     text = [("Line %d" % n)[offset:] if n <= count else ""
@@ -33,33 +34,37 @@ def page(first, rows, count=300, title="doc", offset=0, question=None):
     return [top] + text + [bottom]
 
 
-def menu_screen(rows, typed=""):
+def menu_screen(rows, typed="", width=80):
     """The 56-entry contents menu: three columns of 19, 19 and 18 centred about row 13, or
-    row 12 on 24 rows."""
+    row 12 on 24 rows; on a wider screen the frame spans it and the rest is centred."""
     centre = 13 if rows >= 25 else 12
     top = centre - 19 // 2
-    screen = ["\u250c" + "\u2500" * 78 + "\u2510"]
+    shift = (width - 80) // 2
+    screen = ["\u250c" + "\u2500" * (width - 2) + "\u2510"]
     for row in range(2, rows):
-        line = list("\u2502" + " " * 78 + "\u2502")
+        line = list("\u2502" + " " * (width - 2) + "\u2502")
         for column, first in ((14, 1), (38, 20), (62, 39)):
             entry = first + row - top - 1
             if row > top and row - top <= 19 and entry <= min(first + 18, 56):
                 label = "Part %d" % entry
-                line[column - 1:column - 1 + len(label)] = label
+                line[column + shift - 1:column + shift - 1 + len(label)] = label
         if row == rows - 1:
             prompt = "Use arrow keys or type letters: " + typed
-            line[17:17 + len(prompt)] = prompt
+            line[17 + shift:17 + shift + len(prompt)] = prompt
         screen.append("".join(line))
-    screen.append("\u2514" + "\u2500" * 78 + "\u2518")
+    screen.append("\u2514" + "\u2500" * (width - 2) + "\u2518")
     return screen
 
 
-def check_page_colours(pane, rows):
+def check_page_colours(pane, rows, width=80):
     cells = pane.cells()
     for row in range(1, rows + 1):
         want = colours_of(BAR if row in (1, rows) else TEXT)
         got = set((fg, bg) for _, fg, bg, _ in cells[row - 1][:80])
         assert got == {want}, (row, got, want)
+    # The top bar runs the whole width in the bar colour (tmux leaves out its last blank).
+    assert set((fg, bg) for _, fg, bg, _ in cells[0]) == {colours_of(BAR)}
+    assert len(cells[0]) >= width - 1, len(cells[0])
 
 
 def test_80_by_24_first_page_and_contents_menu():
@@ -117,17 +122,18 @@ def resize(pane, width, height):
 
 
 def through_the_sizes(pane, screen_at, colours=None):
-    """Resizes through SIZES; at each size waits for screen_at(rows), or the notice below
-    80 x 24, checking the colours with colours(rows) where given."""
+    """Resizes through SIZES; at each size waits for screen_at(rows, width), or the notice
+    below 80 x 24, checking the colours with colours(rows, width) where given."""
     for width, height in SIZES:
         resize(pane, width, height)
         if width < 80 or height < 24:
             pane.wait_for(lambda s: notice_size(s) == (width, height),
                           what="the notice at %d x %d" % (width, height))
             continue
-        pane.wait_screen(screen_at(height), what="the screen at %d x %d" % (width, height))
+        pane.wait_screen(screen_at(height, width),
+                         what="the screen at %d x %d" % (width, height))
         if colours:
-            colours(height)
+            colours(height, width)
 
 
 def test_resizing_keeps_the_page_and_its_offset():
@@ -135,8 +141,8 @@ def test_resizing_keeps_the_page_and_its_offset():
         pane.wait_screen(page(1, 25))
         pane.keys("PgDn", "PgDn", "Right")  # line 45 on top, one column sideways
         pane.wait_screen(page(45, 25, offset=1))
-        through_the_sizes(pane, lambda rows: page(45, rows, offset=1),
-                          lambda rows: check_page_colours(pane, rows))
+        through_the_sizes(pane, lambda rows, width: page(45, rows, offset=1, width=width),
+                          lambda rows, width: check_page_colours(pane, rows, width))
         pane.keys("Down")  # a page of 27 text rows moves as one started at 80 x 30
         pane.wait_screen(page(46, 30, offset=1))
         pane.keys("End")
@@ -150,7 +156,7 @@ def test_resizing_keeps_the_contents_menu_and_its_typed_letters():
         pane.wait_screen(menu_screen(25))
         pane.type("pa")
         pane.wait_screen(menu_screen(25, "pa"))
-        through_the_sizes(pane, lambda rows: menu_screen(rows, "pa"))
+        through_the_sizes(pane, lambda rows, width: menu_screen(rows, "pa", width))
         pane.type("rt 4")
         pane.keys("Enter")  # "part 4" chooses Part 4
         pane.wait_for(lambda s: s[1].startswith("Text of part 4") and s[29].startswith(" L:"),
@@ -167,7 +173,8 @@ def test_resizing_keeps_a_half_typed_search_question():
         pane.type("Lin")
         question = prompt + "Lin".ljust(37)
         pane.wait_screen(page(23, 25, question=question))
-        through_the_sizes(pane, lambda rows: page(23, rows, question=question))
+        through_the_sizes(pane,
+                          lambda rows, width: page(23, rows, question=question, width=width))
         pane.type("e 300")
         pane.keys("Enter")
         pane.wait_text("<G>lobal or <L>ocal search? G")

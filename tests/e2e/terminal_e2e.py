@@ -47,16 +47,18 @@ def screen_back(pane):
 
 
 def test_tall_and_wide_terminals():
-    # 50 rows: 48 text rows, and a page is 47 lines. 100 columns: the screen stands at the
-    # left and nothing right of column 80 takes a colour.
-    with Pane(DOC, width=100, height=50) as pane:
-        pane.wait_for(page_at(1, 50), what="the first page of 48 rows")
-        assert pane.row(50).startswith(" L:   48"), pane.row(50)
+    # 50 rows: 48 text rows, and a page is 47 lines. 100 columns: the text rows and the bars
+    # run the whole width, the top bar's key at its right edge.
+    wide = pack(READER, "".join("Line %d %s\n" % (n, "x" * 100) for n in range(1, 301)),
+                packing=False)
+    with Pane(wide, width=100, height=50) as pane:
+        pane.wait_for(lambda s: s[1].startswith("Line 1 x") and s[49].startswith(" L:   48"),
+                      what="the first page of 48 rows")
+        assert pane.row(2) == ("Line 1 " + "x" * 100)[:100], pane.row(2)
+        assert pane.row(1).endswith("<I>nfo ") and len(pane.row(1)) == 100, pane.row(1)
+        assert all(bg == 7 for _, _, bg, _ in pane.cells()[0]), pane.cells()[0]
         pane.keys("PgDn")
-        pane.wait_for(page_at(48, 50), what="the page from line 48")
-        for row in pane.cells():
-            for ch, fg, bg, attrs in row[80:]:
-                assert (ch, bg) == (" ", None), row[80:]
+        pane.wait_for(lambda s: s[1].startswith("Line 48 x"), what="the page from line 48")
         pane.keys("q")
         assert pane.exit_status() == 0
 

@@ -1,3 +1,4 @@
+#include "dialogs/info_box.h"
 #include "page/page_drawing.h"
 #include "support/pc_keys.h"
 #include "support/test_reader.h"
@@ -212,6 +213,72 @@ TEST(KeyLoop, ANewSizeKeepsThePageAndAnOpenQuestion) {
     EXPECT_EQ(t.reader.view.ScreenRows, 30);
     EXPECT_EQ(t.reader.view.FirstShownLine, 289); // the hit on row 12; Down: 300 shows already
     EXPECT_EQ(t.RowText(30).substr(0, 13), " L:  300 100%");
+}
+
+// A screen wider than 80 columns is used whole: each text row shows as many display
+// columns of its line, the bars run the full width with the keys at the right edge, and the
+// info box stands centred.
+TEST(KeyLoop, AWiderScreenUsesItsWholeWidth) {
+    std::string digits;
+    for (int i = 0; i < 15; ++i)
+        digits += "0123456789";
+    DocumentPlan plan;
+    plan.title = "Wide";
+    plan.lines = {digits, "short"};
+    TestReader t(plan);
+    ASSERT_TRUE(t.Start());
+    t.console.PushResize(25, 120);
+    for (int i = 0; i < 3; ++i)
+        t.Scan(scan::Right);
+    t.Char('I');
+    t.Char(' '); // closes the info box
+    t.RunKeys();
+    const ScreenState& screen = t.reader.screen;
+    ASSERT_EQ(screen.columns, 120);
+    auto row = [&](int r) {
+        std::string text;
+        for (int c = 0; c < 120; ++c)
+            text += static_cast<char>(screen.cells[static_cast<std::size_t>((r - 1) * 120 + c)].ch);
+        return text;
+    };
+    auto attr = [&](int c, int r) {
+        return screen.cells[static_cast<std::size_t>((r - 1) * 120 + c - 1)].attr;
+    };
+    EXPECT_EQ(row(2), digits.substr(3, 120));
+    EXPECT_EQ(row(3), "rt" + std::string(118, ' '));
+    EXPECT_EQ(row(1).substr(0, 4), "Wide");
+    EXPECT_EQ(row(1).substr(104), "         <I>nfo ");
+    EXPECT_EQ(row(25).substr(80), std::string(40, ' '));
+    for (int c : {1, 81, 120}) {
+        EXPECT_EQ(attr(c, 1), t.reader.view.BarColour) << c;
+        EXPECT_EQ(attr(c, 25), t.reader.view.BarColour) << c;
+    }
+    // The info box, drawn and closed again: it left no trace on the page.
+    EXPECT_EQ(row(6), std::string(120, ' '));
+}
+
+// The info box on a wider screen: its frame as far right as it is centred, on its rows, and
+// so again when the screen changes size while it is open.
+TEST(KeyLoop, TheInfoBoxStandsCentredOnAWiderScreen) {
+    TestReader t(NumberedLines(50));
+    ASSERT_TRUE(t.Start());
+    t.console.PushResize(25, 120);
+    t.RunKeys();
+    t.console.PushResize(30, 100);
+    t.Char(' ');
+    InfoBox(t.reader); // the last frame shown is the box at 100 columns
+    const std::vector<Cell>& frame = t.console.lastFrame;
+    ASSERT_EQ(frame.size(), 30u * 100u);
+    auto at = [&](int column, int row) {
+        return frame[static_cast<std::size_t>((row - 1) * 100 + column - 1)].ch;
+    };
+    // Columns 8 to 72 on 80 columns; 10 further right on 100, one column in (BoxInset).
+    EXPECT_EQ(at(19, 6), 0xDA);
+    EXPECT_EQ(at(81, 6), 0xBF);
+    EXPECT_EQ(at(19, 20), 0xC0);
+    EXPECT_EQ(at(18, 6), ' ');
+    EXPECT_EQ(at(1, 6), 'L'); // the page beside it
+    EXPECT_EQ(t.reader.view.ScreenRows, 30);
 }
 
 TEST(KeyLoop, AltCDoesNothingOnMonochrome) {

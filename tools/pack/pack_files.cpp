@@ -90,6 +90,19 @@ void TemporaryGuard::Watch(const std::string& path) {
     signalTemporary.set = 1;
 }
 
+int TemporaryGuard::CreateWatched(std::string& pattern) {
+    sigset_t held, saved;
+    sigemptyset(&held);
+    for (int signal : CleanupSignals)
+        sigaddset(&held, signal);
+    sigprocmask(SIG_BLOCK, &held, &saved);
+    int fd = mkstemp(pattern.data());
+    if (fd >= 0)
+        Watch(pattern);
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    return fd;
+}
+
 void TemporaryGuard::Forget() {
     signalTemporary.set = 0;
 }
@@ -161,10 +174,9 @@ std::optional<std::string> ReplaceFile(const std::string& path, std::string_view
     std::string folder = FolderOf(path);
     std::string temporary = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
     TemporaryGuard guard;
-    int fd = mkstemp(temporary.data());
+    int fd = guard.CreateWatched(temporary);
     if (fd < 0)
         return SystemFault("cannot create a temporary file in", folder);
-    guard.Watch(temporary);
     // The umask applies as it would to a file created by name.
     mode_t mask = umask(0);
     umask(mask);

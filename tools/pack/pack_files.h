@@ -28,6 +28,9 @@ class TemporaryGuard {
     TemporaryGuard(const TemporaryGuard&) = delete;
     TemporaryGuard& operator=(const TemporaryGuard&) = delete;
     void Watch(const std::string& path);
+    // Makes a file from the mkstemp pattern and watches it, the signals held in between so
+    // that none can come while the file stands unwatched. The open descriptor, or -1.
+    int CreateWatched(std::string& pattern);
     void Forget();
 
   private:

@@ -115,6 +115,33 @@ def test_keys_with_modifiers_and_a_quick_esc():
         assert pane.exit_status() == 0
 
 
+def test_eighth_bit_meta_is_alt_in_the_key_loop():
+    # A terminal that sets the eighth bit for Alt sends Alt-C as "ã" (U+00E3): scheme 0's
+    # light grey bars become scheme 1's dark grey ones.
+    with Pane(DOC) as pane:
+        pane.wait_for(page_at(1))
+        assert pane.cells()[0][0][2] == 7
+        pane.type("\u00e3")
+        pane.wait_for(lambda s: pane.cells()[0][0][2] == 8, what="scheme 1's bars")
+        pane.keys("q")
+        assert pane.exit_status() == 0
+
+
+def test_a_size_change_without_its_signal_is_seen_at_the_next_key():
+    # Started with SIGWINCH ignored, the reader never hears of the resize; the next key
+    # finds the new size and acts on a page laid out for it.
+    command = "sh -c 'trap \"\" WINCH; exec %s'" % DOC
+    with Pane(command) as pane:
+        pane.wait_for(page_at(1))
+        pane.tmux("resize-window", "-t", "e2e", "-x", "80", "-y", "30")
+        pane.height = 30
+        pane.keys("Down")
+        pane.wait_for(lambda s: page_at(2, 30)(s) and s[29].startswith(" L:   29"),
+                      what="the page from line 2 on 30 rows")
+        pane.keys("q")
+        assert pane.exit_status() == 0
+
+
 def test_typeahead_ends_on_the_right_page():
     # Forty keys at once: frames are skipped while keys wait, but the last one shows.
     with Pane(DOC) as pane:
@@ -201,6 +228,8 @@ if __name__ == "__main__":
         test_no_color_gives_the_monochrome_screen,
         test_bright_colours_where_the_terminal_shows_them,
         test_keys_with_modifiers_and_a_quick_esc,
+        test_eighth_bit_meta_is_alt_in_the_key_loop,
+        test_a_size_change_without_its_signal_is_seen_at_the_next_key,
         test_typeahead_ends_on_the_right_page,
         test_a_resized_terminal_is_drawn_again,
         test_a_crash_puts_the_screen_back,

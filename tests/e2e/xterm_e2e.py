@@ -20,7 +20,7 @@ BLACK = (0, 0, 0)
 
 def bars_are(term, colour):
     return lambda image: (term.cell_colour(image, 1) == colour and
-                          term.cell_colour(image, 25) == colour)
+                          term.cell_colour(image, term.rows) == colour)
 
 
 def test_alt_c_and_the_bar_colours_of_term_xterm(display):
@@ -40,7 +40,7 @@ def test_alt_c_and_the_bar_colours_of_term_xterm(display):
 
 def text_area(term, image):
     ch = (image.height - 4) / term.rows
-    return [image.pixel(x, y) for y in range(int(2 + ch), int(2 + 24 * ch), 2)
+    return [image.pixel(x, y) for y in range(int(2 + ch), int(2 + (term.rows - 1) * ch), 2)
             for x in range(2, image.width - 2, 2)]
 
 

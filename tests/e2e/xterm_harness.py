@@ -82,13 +82,14 @@ def missing_tools():
 
 
 class Xterm:
-    """A stock xterm of 80 x 25 cells running `command` under sh, with the probe beside it.
+    """A stock xterm (80 x 24 cells, its default) running `command` under sh, with the probe
+    beside it.
 
     The script probes the terminal before and after the command (folder/before, /after); with
     job control on, a command stopped by Ctrl-Z is probed while stopped (/stopped) and then
     brought back with fg."""
 
-    def __init__(self, display, command, env=None, columns=80, rows=25, scroll_first=False):
+    def __init__(self, display, command, env=None, columns=80, rows=24, scroll_first=False):
         self.display = display
         self.folder = scratch_folder()
         self.columns, self.rows = columns, rows

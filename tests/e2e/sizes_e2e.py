@@ -110,6 +110,17 @@ def test_a_window_too_small_shows_the_notice_and_q_ends_it():
         pane.wait_for(lambda s: notice_size(s) == (60, 20), what="the notice")
         pane.keys("C-c")
         assert pane.exit_status() == 255
+    # Shrunk below 80 x 24 and grown back to the size it had: the screen as it was.
+    with Pane(DOC) as pane:
+        pane.keys("PgDn")
+        pane.wait_screen(page(23, 25))
+        resize(pane, 60, 20)
+        pane.wait_for(lambda s: notice_size(s) == (60, 20), what="the notice")
+        resize(pane, 80, 25)
+        pane.wait_screen(page(23, 25), what="the page back as it was")
+        check_page_colours(pane, 25)
+        pane.keys("q")
+        assert pane.exit_status() == 0
 
 
 # 80 x 25 -> 80 x 40 -> 120 x 30 -> 70 x 20 (the notice) -> 80 x 30.

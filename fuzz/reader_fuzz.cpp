@@ -47,12 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UseImage(reader, fuzzed.image);
     reader.printer = &printer;
     reader.files = &files;
+    std::vector<std::string> arguments;
     if (keyBytes % 5 == 1)
-        reader.arguments = {std::to_string(keyBytes % 20)};
+        arguments = {std::to_string(keyBytes % 20)};
     StartScreenLayers(reader, console);
     const std::size_t cells = reader.screen.cells.size();
     bool badColour = false;
-    RunViewer(reader, badColour);
+    RunViewer(reader, arguments, badColour);
     if (reader.screen.cells.size() != cells)
         std::abort();
     return 0;

@@ -11,8 +11,6 @@
 #include "support/text_encoding.h"
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace tome {
 
@@ -99,8 +97,7 @@ struct Reader {
     LineBuffer LineBuf;
     PrinterPort* printer = nullptr;
     FileSystem* files = nullptr;
-    std::vector<std::string> arguments; // the command-line arguments after the program name
-    PageBackdrop backdrop;              // the screen's backdrop once the viewer has started
+    PageBackdrop backdrop; // the screen's backdrop once the viewer has started
 };
 
 // Shows `image`: the reader reads through a const view and edits through ImageEdits.

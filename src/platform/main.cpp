@@ -112,10 +112,9 @@ int main(int argc, char** argv) {
     reader->printer = printer.get();
     reader->files = &files;
     reader->output.FileEncoding = encoding;
-    reader->arguments = arguments;
     StartScreenLayers(*reader, terminal);
     bool badColourArgument = false;
-    int status = RunViewer(*reader, badColourArgument);
+    int status = RunViewer(*reader, arguments, badColourArgument);
     terminal.Close();
     return status;
 }

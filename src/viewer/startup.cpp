@@ -15,11 +15,11 @@ std::optional<std::uint8_t> ColourArgumentNumber(std::string_view argument) {
     return static_cast<std::uint8_t>(*number);
 }
 
-bool ReadColourArgument(Reader& reader) {
+bool ReadColourArgument(Reader& reader, const std::vector<std::string>& arguments) {
     ApplyScheme(reader, ColourScreen(reader.screen) ? SchemeNumber(reader.image) : 0);
-    if (reader.arguments.size() != 1)
+    if (arguments.size() != 1)
         return true;
-    std::optional<std::uint8_t> scheme = ColourArgumentNumber(reader.arguments[0]);
+    std::optional<std::uint8_t> scheme = ColourArgumentNumber(arguments[0]);
     if (!scheme)
         return false;
     ApplyScheme(reader, *scheme);
@@ -32,7 +32,7 @@ void StartScreenLayers(Reader& reader, Console& console) {
     StartKeyboard(reader.keyboard, reader.screen);
 }
 
-bool StartViewer(Reader& reader) {
+bool StartViewer(Reader& reader, const std::vector<std::string>& arguments) {
     ScreenState& screen = reader.screen;
     ViewState& view = reader.view;
     view.SavedAttr = screen.CurrentAttr;
@@ -42,7 +42,7 @@ bool StartViewer(Reader& reader) {
     view.VideoKind = !ColourScreen(screen) ? 1 : (EgaOrVgaPresent(screen) ? 3 : 2);
     BlinkOff(screen, view.VideoKind);
     reader.search.GlobalSearch = true;
-    if (!ReadColourArgument(reader))
+    if (!ReadColourArgument(reader, arguments))
         return false;
     view.SavedAttr = screen.CurrentAttr;
     view.LineCount = LineCount(reader.image);
@@ -82,9 +82,9 @@ void StopViewer(Reader& reader) {
     PresentScreen(screen);
 }
 
-int RunViewer(Reader& reader, bool& badColourArgument) {
+int RunViewer(Reader& reader, const std::vector<std::string>& arguments, bool& badColourArgument) {
     badColourArgument = false;
-    if (!StartViewer(reader)) {
+    if (!StartViewer(reader, arguments)) {
         badColourArgument = true;
         return 0;
     }

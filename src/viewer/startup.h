@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tome {
 
@@ -16,20 +18,20 @@ constexpr std::string_view ValidColoursMessage = "Valid colours 0..18";
 // The scheme number a colour argument names, from its first 6 characters; none when the
 // argument is no number from 0 to 18.
 std::optional<std::uint8_t> ColourArgumentNumber(std::string_view argument);
-// Applies the document's scheme, or the one the single command-line argument names.
-// Returns false when that argument is bad: the program then ends with status 0 after
-// showing ValidColoursMessage, without StopViewer.
-bool ReadColourArgument(Reader& reader);
+// Applies the document's scheme, or the one named by arguments (the command-line arguments
+// after the program name) when there is exactly one. Returns false when that one is no
+// scheme number; the program refuses such an argument before it starts the viewer.
+bool ReadColourArgument(Reader& reader, const std::vector<std::string>& arguments);
 
 // The layers' start-up on a console: text screen, boxes, keyboard.
 void StartScreenLayers(Reader& reader, Console& console);
 // Sets up the viewer's state and draws the first screen; false on a bad colour argument.
-bool StartViewer(Reader& reader);
+bool StartViewer(Reader& reader, const std::vector<std::string>& arguments = {});
 // Puts blinking, the cursor and the attribute back and clears the screen.
 void StopViewer(Reader& reader);
 
 // The whole run on a started console: StartViewer, the key loop, StopViewer. Returns the
 // exit status; on a bad colour argument it returns 0 with badColourArgument set.
-int RunViewer(Reader& reader, bool& badColourArgument);
+int RunViewer(Reader& reader, const std::vector<std::string>& arguments, bool& badColourArgument);
 
 } // namespace tome

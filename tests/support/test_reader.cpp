@@ -16,8 +16,8 @@ TestReader::TestReader(TestImage testImage, std::uint8_t rows, bool colour)
     StartScreenLayers(reader, console);
 }
 
-bool TestReader::Start() {
-    return StartViewer(reader);
+bool TestReader::Start(const std::vector<std::string>& arguments) {
+    return StartViewer(reader, arguments);
 }
 
 void TestReader::Type(std::string_view text) {

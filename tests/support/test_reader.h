@@ -17,8 +17,8 @@ struct TestReader {
     explicit TestReader(const DocumentPlan& plan, std::uint8_t rows = 25, bool colour = true);
     explicit TestReader(TestImage image, std::uint8_t rows = 25, bool colour = true);
 
-    // Runs StartViewer; false on a bad colour argument.
-    bool Start();
+    // Runs StartViewer with these command-line arguments; false on a bad colour argument.
+    bool Start(const std::vector<std::string>& arguments = {});
     // Queues keys: plain text characters, one by one.
     void Type(std::string_view text);
     void Scan(std::uint8_t code) { console.PushScan(code); }

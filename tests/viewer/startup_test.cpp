@@ -49,8 +49,7 @@ TEST(StartViewer, SchemeFromDocumentOrArgument) {
     };
     for (const Case& c : cases) {
         TestReader t(BuildImage(Scheme(c.documentScheme)), 25, c.colour);
-        t.reader.arguments = c.arguments;
-        ASSERT_TRUE(t.Start());
+        ASSERT_TRUE(t.Start(c.arguments));
         const ViewState& v = t.reader.view;
         EXPECT_EQ(v.TextColour, c.text) << int(c.documentScheme);
         EXPECT_EQ(v.BarColour, c.bar) << int(c.documentScheme);
@@ -64,8 +63,7 @@ TEST(StartViewer, SchemeFromDocumentOrArgument) {
 
 TEST(StartViewer, BadArgumentDrawsNothing) {
     TestReader t(Scheme(0));
-    t.reader.arguments = {"19"};
-    EXPECT_FALSE(t.Start());
+    EXPECT_FALSE(t.Start({"19"}));
     EXPECT_EQ(t.console.presents, 0u);
 }
 

@@ -617,6 +617,15 @@ void TerminalConsole::ReadInput() {
 }
 
 void TerminalConsole::DecodeInput(bool complete) {
+    // Keys typed under the notice are dropped: first make sure the window is still too small
+    // (its change of size may have come with the keys).
+    if (tooSmall_ && !input_.empty()) {
+        ServiceSignals();
+        if (SizeChangedUnnoticed()) {
+            FollowWindowSize();
+            Repaint(false);
+        }
+    }
     while (!input_.empty()) {
         DecodedKey decoded = DecodeKey(input_, bindings_, complete, utf8_);
         if (decoded.status == DecodeStatus::Incomplete) {

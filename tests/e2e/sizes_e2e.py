@@ -197,15 +197,22 @@ def test_resizing_keeps_a_half_typed_search_question():
 
 
 def test_a_storm_of_resizes_then_a_key():
+    # 200 resizes in a row, through sizes too small as well, a key in the middle of them
+    # while the window is large enough: it is not lost, and the key after the storm acts on
+    # a page laid out for the last size.
     with Pane(DOC) as pane:
         pane.wait_screen(page(1, 25))
         for n in range(200):
+            if n == 100:
+                pane.tmux("resize-window", "-t", "e2e", "-x", "100", "-y", "40")
+                pane.tmux("send-keys", "-t", "e2e", "Down")
+                continue
             pane.tmux("resize-window", "-t", "e2e", "-x", str(80 + n % 7 * 10),
-                      "-y", str(20 + n % 23))
+                      "-y", str(20 + n % 23) if n < 100 else str(24 + n % 19))
         resize(pane, 80, 30)
-        pane.wait_screen(page(1, 30), what="the first page after the storm")
+        pane.wait_screen(page(2, 30), what="the page after the storm and its key")
         pane.keys("Down")
-        pane.wait_screen(page(2, 30), what="Down after the storm")
+        pane.wait_screen(page(3, 30), what="Down after the storm")
         check_page_colours(pane, 30)
         pane.keys("q")
         assert pane.exit_status() == 0

@@ -197,9 +197,10 @@ def test_resizing_keeps_a_half_typed_search_question():
 
 
 def test_a_storm_of_resizes_then_a_key():
-    # 200 resizes in a row, through sizes too small as well, a key in the middle of them
-    # while the window is large enough: it is not lost, and the key after the storm acts on
-    # a page laid out for the last size.
+    # 200 resizes in a row with a key in the middle of them: it is not lost, and the key
+    # after the storm acts on a page laid out for the last size. (Keys typed while the notice
+    # of a window too small shows are dropped, and tmux may pass a key on before it resizes
+    # the terminal, so the sizes here are all large enough.)
     with Pane(DOC) as pane:
         pane.wait_screen(page(1, 25))
         for n in range(200):
@@ -208,7 +209,7 @@ def test_a_storm_of_resizes_then_a_key():
                 pane.tmux("send-keys", "-t", "e2e", "Down")
                 continue
             pane.tmux("resize-window", "-t", "e2e", "-x", str(80 + n % 7 * 10),
-                      "-y", str(20 + n % 23) if n < 100 else str(24 + n % 19))
+                      "-y", str(24 + n % 19))
         resize(pane, 80, 30)
         pane.wait_screen(page(2, 30), what="the page after the storm and its key")
         pane.keys("Down")

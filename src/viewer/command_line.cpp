@@ -44,9 +44,9 @@ Environment:
 
 Exit status:
   0      the reader ended normally, or after --help or --version
-  1      no terminal for the keys, a terminal too small or unknown, a damaged
-         document, a document that does not allow its text to be copied, or
-         a write error
+  1      no terminal for the keys, TERM unset, empty or dumb, a terminal too
+         small by its description, a damaged document, a document that does
+         not allow its text to be copied, or a write error
   2      a bad argument
   255    Ctrl-C
   128+N  signal N (SIGTERM, SIGHUP)

@@ -23,7 +23,7 @@ if(TOME_STATIC)
 endif()
 
 add_library(tome_platform STATIC ${TOME_PLATFORM_SOURCES})
-target_link_libraries(tome_platform PUBLIC tome_screen tome_output ${TOME_TINFO})
+target_link_libraries(tome_platform PUBLIC tome_screen tome_output tome_viewer tome_packing ${TOME_TINFO})
 target_include_directories(tome_platform PUBLIC ${CMAKE_BINARY_DIR}/layers/platform)
 target_compile_definitions(tome_platform PRIVATE _XOPEN_SOURCE_EXTENDED=1)
 if(TOME_PLATFORM_EXTRA_LIBS)

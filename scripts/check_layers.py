@@ -20,7 +20,7 @@ LAYERS = {
     "search": ["dialogs"],
     "output": ["dialogs"],
     "viewer": ["search", "output"],
-    "platform": ["viewer"],
+    "platform": ["viewer", "packing"],
     "packing": ["document"],
     "pack": ["packing"],  # tools/pack
 }

@@ -136,6 +136,10 @@ std::optional<std::string> FindImage(std::string_view reader, std::size_t& offse
     return std::nullopt;
 }
 
+bool HoldsImageMarker(std::string_view file) {
+    return file.find(Marker()) != std::string_view::npos;
+}
+
 std::optional<std::string> WriteReader(std::string_view reader,
                                        const std::vector<std::uint8_t>& raw, std::string& output) {
     if (raw.size() != RawImageSize)

@@ -13,6 +13,9 @@ namespace tome {
 // fault when the marker is missing, stands more than once, or the image after it is cut short.
 std::optional<std::string> FindImage(std::string_view reader, std::size_t& offset);
 
+// Whether file holds the image marker anywhere: it is then a reader, or meant to be one.
+bool HoldsImageMarker(std::string_view file);
+
 // Copies reader into output with raw (RawImageSize bytes) in place of its image.
 std::optional<std::string> WriteReader(std::string_view reader,
                                        const std::vector<std::uint8_t>& raw, std::string& output);

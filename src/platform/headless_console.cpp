@@ -64,7 +64,16 @@ Key HeadlessConsole::ReadKey() {
         columns_ = resizes.front().second;
         resizes.pop_front();
     }
+    ++keysRead;
     return key;
+}
+
+std::optional<Key> HeadlessConsole::ReadKeyOrEvent() {
+    if (!events.empty() && events.front() <= keysRead) {
+        events.pop_front();
+        return std::nullopt;
+    }
+    return ReadKey();
 }
 
 void HeadlessConsole::Wait(unsigned milliseconds) {

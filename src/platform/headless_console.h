@@ -22,6 +22,7 @@ class HeadlessConsole : public Console {
     void ScrollRows(std::uint8_t top, std::uint8_t bottom, bool down) override;
     bool KeyAvailable() override;
     Key ReadKey() override;
+    std::optional<Key> ReadKeyOrEvent() override;
     void Wait(unsigned milliseconds) override;
     bool WaitForKey(unsigned milliseconds) override;
     std::uint64_t Milliseconds() override;
@@ -42,6 +43,9 @@ class HeadlessConsole : public Console {
 
     std::deque<Key> keys;
     std::deque<std::pair<std::uint8_t, std::uint8_t>> resizes; // sizes of the queued ResizeKeys
+    // Events for ReadKeyOrEvent: each one comes once this many keys have been read.
+    std::deque<unsigned> events;
+    unsigned keysRead = 0;
     // A key that becomes available only after this many more KeyAvailable tests (0: at once).
     unsigned keyDelayPolls = 0;
     std::uint64_t clockMs = 0; // advanced by Wait, WaitForKey and reading the clock

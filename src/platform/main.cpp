@@ -1,8 +1,11 @@
 // The reader's entry: check the document carried in this program, answer --help and
-// --version, write the text where the output is no terminal, or else take over the
-// terminal, run the viewer, and put the terminal back.
+// --version, read the document file named, write the text where the output is no terminal,
+// or else take over the terminal, run the viewer, and put the terminal back.
 #include "document/embedded_image.h"
 #include "output/plain_text.h"
+#include "packing/document_file.h"
+#include "platform/document_file_reading.h"
+#include "platform/followed_file.h"
 #include "platform/posix_file_system.h"
 #include "platform/printer_stream.h"
 #include "platform/standard_streams.h"
@@ -50,17 +53,52 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     TextEncoding encoding = LocaleEncoding();
-    switch (ReadCommandLine(arguments)) {
+    CommandLine command = ReadCommandLine(arguments);
+    auto badArgument = [](std::string_view why) {
+        if (!why.empty())
+            PrintLine(stderr, why);
+        PrintLine(stderr, ValidColoursMessage);
+        PrintLine(stderr, TryHelpMessage);
+        return 2;
+    };
+    switch (command.action) {
     case CommandAction::Help:
         return WriteOut(ReaderHelpText());
     case CommandAction::Version:
         return WriteOut(ReaderVersionText(image, encoding));
     case CommandAction::BadArgument:
-        PrintLine(stderr, ValidColoursMessage);
-        PrintLine(stderr, TryHelpMessage);
-        return 2;
+        return badArgument(command.fault);
     case CommandAction::View:
         break;
+    }
+
+    // A document file is read whole into memory and checked like the carried one, all before
+    // the terminal is touched. A reader file's bytes are data here: it is never run.
+    std::vector<std::uint8_t> fileImage;
+    FollowedFile followed;
+    if (!command.file.empty()) {
+        FileBytes file = ReadDocumentBytes(command.file, DocumentFileLimit);
+        if (file.status == FileReading::Missing)
+            return badArgument(file.fault);
+        if (file.status == FileReading::Refused) {
+            PrintLine(stderr, file.fault);
+            return 1;
+        }
+        DocumentFile document = ReadDocumentFile(command.file, file.bytes);
+        if (document.fault) {
+            PrintLine(stderr, *document.fault);
+            return 1;
+        }
+        if (command.follow) {
+            if (auto watchFault = followed.Start(command.file, std::move(document.raw))) {
+                PrintLine(stderr, *watchFault);
+                return 1;
+            }
+            image = followed.Image();
+        } else {
+            fileImage = std::move(document.raw);
+            image = BindRawImage(fileImage.data());
+        }
     }
 
     // Into a pipe or a file, the reader writes the text, as less and man do.
@@ -114,7 +152,13 @@ int main(int argc, char** argv) {
     reader->output.FileEncoding = encoding;
     StartScreenLayers(*reader, terminal);
     bool badColourArgument = false;
-    int status = RunViewer(*reader, arguments, badColourArgument);
+    if (command.follow)
+        terminal.WakeOn(followed.Fd());
+    std::vector<std::string> colour;
+    if (!command.colour.empty())
+        colour.push_back(command.colour);
+    int status =
+        RunViewer(*reader, colour, badColourArgument, command.follow ? &followed : nullptr);
     terminal.Close();
     return status;
 }

@@ -682,6 +682,15 @@ bool TerminalConsole::KeyAvailable() {
 }
 
 Key TerminalConsole::ReadKey() {
+    return *NextKey(false);
+}
+
+std::optional<Key> TerminalConsole::ReadKeyOrEvent() {
+    return NextKey(eventFd_ >= 0);
+}
+
+// The next key; with events, nothing as soon as the event source is readable.
+std::optional<Key> TerminalConsole::NextKey(bool events) {
     if (!open_)
         EndOfInput();
     for (;;) {
@@ -707,9 +716,10 @@ Key TerminalConsole::ReadKey() {
             DecodeInput(true);
             continue;
         }
-        // Sleeps until a byte comes, the escape wait ends or a signal arrives.
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        int ready = poll(&input, 1, timeout);
+        // Sleeps until a byte comes, the escape wait ends, the event source is readable or a
+        // signal arrives.
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {eventFd_, POLLIN, 0}};
+        int ready = poll(fds, events ? 2 : 1, timeout);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -719,10 +729,21 @@ Key TerminalConsole::ReadKey() {
             DecodeInput(true);
             continue;
         }
-        if (input.revents & POLLNVAL)
+        if (fds[0].revents & POLLNVAL)
             EndOfInput();
-        ReadInput();
-        DecodeInput(false);
+        if (fds[0].revents) {
+            ReadInput();
+            DecodeInput(false);
+        }
+        if (events && (fds[1].revents & (POLLNVAL | POLLERR))) {
+            eventFd_ = -1; // a broken source would wake the loop for ever
+            events = false;
+        }
+        if (events && (fds[1].revents & POLLIN) && keys_.empty()) {
+            if (updateOwed_)
+                Flush();
+            return std::nullopt;
+        }
     }
 }
 

@@ -49,6 +49,10 @@ class TerminalConsole final : public Console {
     void ScrollRows(std::uint8_t top, std::uint8_t bottom, bool down) override;
     bool KeyAvailable() override;
     Key ReadKey() override;
+    std::optional<Key> ReadKeyOrEvent() override;
+    // The event source of ReadKeyOrEvent: it ends when fd is readable (-1: none). The owner
+    // of fd reads it; until then every ReadKeyOrEvent ends at once.
+    void WakeOn(int fd) { eventFd_ = fd; }
     void Wait(unsigned milliseconds) override;
     bool WaitForKey(unsigned milliseconds) override;
     std::uint64_t Milliseconds() override;
@@ -64,6 +68,7 @@ class TerminalConsole final : public Console {
     void Repaint(bool reenter);
     void ServiceSignals();
     bool InputWaiting() const;
+    std::optional<Key> NextKey(bool events);
     void ReadInput();
     void DecodeInput(bool complete);
     int EscapeWaitLeft() const;
@@ -93,6 +98,7 @@ class TerminalConsole final : public Console {
     std::deque<Key> keys_;        // decoded keys
     long long partialSince_ = -1; // when the undecoded bytes started waiting (ms), or -1
     int escapeWaitMs_ = 25;
+    int eventFd_ = -1;
 };
 
 } // namespace tome

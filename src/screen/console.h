@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tome {
@@ -64,6 +65,9 @@ class Console {
     virtual bool KeyAvailable() = 0;
     // Waits for a key and returns it, sleeping meanwhile.
     virtual Key ReadKey() = 0;
+    // Like ReadKey, but also ends, giving no key, when the console's event source (a watched
+    // file, say) has news. A console without one only waits for a key.
+    virtual std::optional<Key> ReadKeyOrEvent() { return ReadKey(); }
     // Waits the given number of milliseconds; keys pressed meanwhile stay queued.
     virtual void Wait(unsigned milliseconds) = 0;
     // Waits up to the given number of milliseconds, ending as soon as a key is waiting (it

@@ -18,6 +18,16 @@ Key GetKey(ScreenState& screen) {
     return key;
 }
 
+std::optional<Key> GetKeyOrEvent(ScreenState& screen) {
+    PresentScreen(screen);
+    std::optional<Key> key = screen.console->ReadKeyOrEvent();
+    if (key && IsPlain(*key, KeyCtrlBreak))
+        screen.console->Break();
+    if (key == ResizeKey)
+        FollowConsoleSize(screen);
+    return key;
+}
+
 bool KeyWaiting(ScreenState& screen) {
     PresentScreen(screen);
     return screen.console->KeyAvailable();

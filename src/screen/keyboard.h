@@ -5,6 +5,7 @@
 #include "support/fixed_string.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tome {
@@ -48,6 +49,9 @@ void StartKeyboard(KeyboardState& keyboard, const ScreenState& screen);
 // screen has followed the console's new size and the backdrop is drawn again: the caller
 // draws what it has open on top, at the new size.
 Key GetKey(ScreenState& screen);
+
+// GetKey, but it also ends, giving no key, when the console's event source has news.
+std::optional<Key> GetKeyOrEvent(ScreenState& screen);
 
 // True for the plain key `code` (not an extended key with that scan code).
 constexpr bool IsPlain(Key key, std::uint8_t code) {

@@ -2,6 +2,8 @@
 
 #include "viewer/startup.h"
 
+#include <algorithm>
+
 #ifndef TOME_VERSION
 #define TOME_VERSION "unknown"
 #endif
@@ -11,11 +13,19 @@ namespace tome {
 namespace {
 
 constexpr std::string_view HelpText =
-    R"(Usage: tome [SCHEME]
+    R"(Usage: tome [FILE] [SCHEME]
+  or:  tome --follow SOURCE [SCHEME]
   or:  tome --help | --version
-Show the document this program carries on the terminal. SCHEME is a colour
-scheme from 0 to 18, decimal or $ and hexadecimal ($0C); without it the
-document's own scheme is used.
+Show a document on the terminal: the one this program carries, or the one in
+FILE. FILE may be a packed tome reader of any build (it is only read, never
+run), a raw image of 102,418 bytes as tome-pack --dump-image writes it, or a
+source in tome-pack's format, packed in memory; a plain text opens too, titled
+by its file name. SCHEME is a colour scheme from 0 to 18, decimal or $ and
+hexadecimal ($0C); without it the document's own scheme is used.
+
+An argument of digits only, or of $ and hexadecimal digits, is the SCHEME; one
+that begins with - is an option; any other is the FILE, in either order.
+After -- every argument is the FILE: tome -- 12 opens a file called 12.
 
 When standard output is not a terminal, the document's text is written there
 instead, one line per document line (UTF-8 in a UTF-8 locale, else code page
@@ -32,6 +42,9 @@ Keys (those of less too; ^ is Ctrl):
   Alt-C  next colour scheme                     h, ?, F1  all the keys
   Q  quit at once     Esc  quit, after a question
 
+      --follow   show SOURCE and show it again each time it is saved, keeping
+                 the line at the top, the sideways offset and the scheme; a
+                 source error shows on the bottom row until the next good save
   -h, --help     show this help and exit
       --version  show the version and the document's title and exit
 
@@ -45,25 +58,72 @@ Environment:
 Exit status:
   0      the reader ended normally, or after --help or --version
   1      no terminal for the keys, TERM unset, empty or dumb, a terminal too
-         small by its description, a damaged document, a document that does
-         not allow its text to be copied, or a write error
-  2      a bad argument
+         small by its description, a damaged document, a FILE that cannot be
+         read or holds no document, a source error, a document that does not
+         allow its text to be copied, or a write error
+  2      a bad argument, or a FILE that does not exist
   255    Ctrl-C
   128+N  signal N (SIGTERM, SIGHUP)
 )";
 
 } // namespace
 
-CommandAction ReadCommandLine(const std::vector<std::string>& arguments) {
+bool IsColourArgument(std::string_view argument) {
+    auto all = [&](std::string_view digits, auto test) {
+        return !digits.empty() && std::all_of(digits.begin(), digits.end(), test);
+    };
+    auto decimal = [](char c) { return c >= '0' && c <= '9'; };
+    auto hexadecimal = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    if (argument.starts_with('$'))
+        return all(argument.substr(1), hexadecimal);
+    return all(argument, decimal);
+}
+
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
     for (const std::string& argument : arguments) {
-        if (argument == "--help" || argument == "-h")
-            return CommandAction::Help;
-        if (argument == "--version")
-            return CommandAction::Version;
+        if (argument == "--")
+            break;
+        if (argument == "--help" || argument == "-h") {
+            line.action = CommandAction::Help;
+            return line;
+        }
+        if (argument == "--version") {
+            line.action = CommandAction::Version;
+            return line;
+        }
     }
-    if (arguments.size() == 1 && !ColourArgumentNumber(arguments[0]))
-        return CommandAction::BadArgument;
-    return CommandAction::View;
+    auto bad = [&line](std::string fault = {}) {
+        line.action = CommandAction::BadArgument;
+        line.fault = std::move(fault);
+        return line;
+    };
+    bool options = true;
+    bool haveColour = false, haveFile = false;
+    for (const std::string& argument : arguments) {
+        if (options && argument == "--") {
+            options = false;
+        } else if (options && argument.starts_with('-')) {
+            if (argument != "--follow")
+                return bad();
+            line.follow = true;
+        } else if (options && IsColourArgument(argument)) {
+            if (haveColour || !ColourArgumentNumber(argument))
+                return bad();
+            line.colour = argument;
+            haveColour = true;
+        } else {
+            if (haveFile)
+                return bad("tome: one file at most: " + line.file + " and " + argument);
+            line.file = argument;
+            haveFile = true;
+        }
+    }
+    if (line.follow && !haveFile)
+        return bad("tome: --follow needs the SOURCE file to show");
+    return line;
 }
 
 std::string_view ReaderHelpText() {

@@ -1,4 +1,4 @@
-// The reader's command line: a colour scheme, --help or --version.
+// The reader's command line: a colour scheme, a document file, --follow, --help or --version.
 #pragma once
 
 #include "document/document_image.h"
@@ -12,10 +12,24 @@ namespace tome {
 
 enum class CommandAction { View, Help, Version, BadArgument };
 
-// What the arguments after the program name ask for. --help (or -h) and --version count
-// wherever they stand; otherwise a single argument must be a scheme number, and two or more
-// are ignored.
-CommandAction ReadCommandLine(const std::vector<std::string>& arguments);
+// What the arguments ask for.
+struct CommandLine {
+    CommandAction action = CommandAction::View;
+    std::string colour; // the colour argument as given; empty for the document's scheme
+    std::string file;   // the document file; empty for the document this program carries
+    bool follow = false;
+    std::string fault; // BadArgument: a line to write before ValidColoursMessage, or empty
+};
+
+// Reads the arguments after the program name. --help (or -h) and --version count wherever
+// they stand before "--". An argument of digits only, or of $ and hexadecimal digits, is the
+// colour (a bad one is a bad argument); one that begins with "-" is an option (--follow);
+// any other, and every one after "--", is the file. More than one colour or file is a bad
+// argument, as is --follow without a file.
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments);
+
+// Whether argument is meant as a colour: digits only, or $ and hexadecimal digits.
+bool IsColourArgument(std::string_view argument);
 
 // Written to standard error, each on a line of its own, after a bad argument.
 constexpr std::string_view TryHelpMessage = "Try 'tome --help' for more information.";

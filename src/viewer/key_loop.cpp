@@ -214,12 +214,22 @@ bool PlainKey(Reader& reader, std::uint8_t typed) {
 
 } // namespace
 
-void KeyLoop(Reader& reader) {
+void KeyLoop(Reader& reader, DocumentWatch* watch) {
+    std::string followFault; // shown on the bottom row until the next good version
     for (;;) {
         // Scan codes are upper-cased too, as letters are: Ctrl-PgDn (118) acts as Shift-F3 (86).
-        Key key = GetKey(reader.screen);
-        if (key == ResizeKey)
-            continue; // the page is laid out again already
+        std::optional<Key> got = watch ? GetKeyOrEvent(reader.screen) : GetKey(reader.screen);
+        if (!got) {
+            TakeFollowNews(reader, *watch, followFault);
+            continue;
+        }
+        Key key = *got;
+        if (key == ResizeKey) {
+            // The page is laid out again already; the fault goes back over the new bar.
+            if (!followFault.empty())
+                DrawFollowFault(reader, followFault);
+            continue;
+        }
         // Here, unlike in an answer field, a character a terminal sent for Alt is the Alt key.
         if (key.meta != 0)
             key = Key{true, key.meta};
@@ -228,6 +238,8 @@ void KeyLoop(Reader& reader) {
         else if (PlainKey(reader, key.code))
             return;
         DrawBottomBar(reader);
+        if (!followFault.empty())
+            DrawFollowFault(reader, followFault);
     }
 }
 

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "page/reader.h"
+#include "viewer/follow.h"
 
 namespace tome {
 
-// Reads keys and acts on them until Q, or until the reader confirms the quit question.
-void KeyLoop(Reader& reader);
+// Reads keys and acts on them until Q, or until the reader confirms the quit question. With
+// a watch, each time the console's event source wakes it, the loop takes the watch's news.
+void KeyLoop(Reader& reader, DocumentWatch* watch = nullptr);
 // Shows one more line at the bottom, if there is one.
 void LineDown(Reader& reader);
 // Shows one more line at the top, if there is one.

@@ -82,13 +82,14 @@ void StopViewer(Reader& reader) {
     PresentScreen(screen);
 }
 
-int RunViewer(Reader& reader, const std::vector<std::string>& arguments, bool& badColourArgument) {
+int RunViewer(Reader& reader, const std::vector<std::string>& arguments, bool& badColourArgument,
+              DocumentWatch* watch) {
     badColourArgument = false;
     if (!StartViewer(reader, arguments)) {
         badColourArgument = true;
         return 0;
     }
-    KeyLoop(reader);
+    KeyLoop(reader, watch);
     StopViewer(reader);
     return 0;
 }

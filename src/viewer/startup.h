@@ -3,6 +3,7 @@
 
 #include "page/reader.h"
 #include "page/schemes.h"
+#include "viewer/follow.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,8 @@ void StopViewer(Reader& reader);
 
 // The whole run on a started console: StartViewer, the key loop, StopViewer. Returns the
 // exit status; on a bad colour argument it returns 0 with badColourArgument set.
-int RunViewer(Reader& reader, const std::vector<std::string>& arguments, bool& badColourArgument);
+// With a watch, the key loop follows the watched document (see KeyLoop).
+int RunViewer(Reader& reader, const std::vector<std::string>& arguments, bool& badColourArgument,
+              DocumentWatch* watch = nullptr);
 
 } // namespace tome

@@ -101,12 +101,14 @@ def test_help_and_version():
 
 
 def test_bad_arguments_fail_with_status_2():
-    for argument in ("abc", "19", "-x"):
-        done = run([READER, argument])
+    # "abc" is no colour, so it is a file name, and no file has that name.
+    for argument, first in (("abc", b"tome: abc: no such file\n"), ("19", b""), ("-x", b"")):
+        done = subprocess.run([READER, argument], stdin=subprocess.DEVNULL,
+                              capture_output=True, cwd=scratch_folder())
         assert done.returncode == 2, argument
         assert done.stdout == b""
-        assert done.stderr == (b"Valid colours 0..18\n"
-                               b"Try 'tome --help' for more information.\n"), done.stderr
+        assert done.stderr == first + (b"Valid colours 0..18\n"
+                                       b"Try 'tome --help' for more information.\n"), done.stderr
     with Pane(READER + " 19") as pane:
         assert pane.exit_status() == 2
         pane.wait_text("Try 'tome --help' for more information.")

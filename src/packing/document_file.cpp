@@ -1,0 +1,80 @@
+// Telling a reader, a raw image and a source apart, and making each a checked image.
+#include "packing/document_file.h"
+
+#include "document/document_image.h"
+#include "packing/document_packer.h"
+#include "packing/reader_file.h"
+#include "packing/source_reader.h"
+
+namespace tome {
+
+namespace {
+
+std::string Named(std::string_view name, std::string_view what) {
+    std::string line = "tome: ";
+    line.append(name);
+    line += ": ";
+    line.append(what);
+    return line;
+}
+
+bool IsElfProgram(std::string_view bytes) {
+    return bytes.starts_with("\x7F"
+                             "ELF");
+}
+
+// Text never holds a zero byte; a raw image always does (its header pads with zeros).
+bool LooksLikeText(std::string_view bytes) {
+    return bytes.find('\0') == std::string_view::npos;
+}
+
+DocumentFile Fault(DocumentFileKind kind, std::string line) {
+    DocumentFile file;
+    file.kind = kind;
+    file.fault = std::move(line);
+    return file;
+}
+
+DocumentFile PackedSource(std::string_view name, std::string_view bytes) {
+    SourceDocument document;
+    std::vector<Diagnostic> warnings;
+    std::optional<Diagnostic> error = ReadSource(name, bytes, SourceOptions{}, document, warnings);
+    PackedDocument packed;
+    if (!error)
+        error = PackDocument(document, PackOptions{}, packed);
+    if (error)
+        return Fault(DocumentFileKind::Source, FormatDiagnostic(name, *error));
+    if (auto fault = VerifyPackedImage(packed.raw, document))
+        return Fault(DocumentFileKind::Source,
+                     Named(name, "the packed document fails its check (" + *fault + ")"));
+    DocumentFile file;
+    file.raw = std::move(packed.raw);
+    return file;
+}
+
+} // namespace
+
+DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
+    DocumentFile file;
+    if (bytes.size() == RawImageSize && !LooksLikeText(bytes)) {
+        file.kind = DocumentFileKind::RawImage;
+        file.raw.assign(bytes.begin(), bytes.end());
+    } else if (IsElfProgram(bytes) || HoldsImageMarker(bytes)) {
+        file.kind = DocumentFileKind::Reader;
+        if (auto fault = ExtractImage(bytes, file.raw))
+            return Fault(file.kind, Named(name, *fault));
+    } else if (!LooksLikeText(bytes)) {
+        return Fault(DocumentFileKind::Source,
+                     Named(name, "holds no document: it is no tome reader, no raw image of " +
+                                     GroupedNumber(RawImageSize) + " bytes and no text"));
+    } else {
+        return PackedSource(name, bytes);
+    }
+    std::string fault;
+    if (!ValidateImage(BindRawImage(file.raw.data()), fault))
+        return Fault(file.kind,
+                     "tome: the document in " + std::string(name) + " is damaged: " + fault);
+    return file;
+}
+
+} // namespace tome

@@ -1,0 +1,66 @@
+// A new version of the followed document replaces the shown one in the reader's state.
+#include "viewer/follow.h"
+
+#include "page/page_drawing.h"
+
+#include <algorithm>
+
+namespace tome {
+
+void ShowNewDocument(Reader& reader, const WritableImage& image) {
+    // Alt-C keeps its scheme in the header; the new header would bring the document's own.
+    std::uint8_t scheme = SchemeNumber(reader.image);
+    UseImage(reader, image);
+    StoreSchemeNumber(reader.edits, scheme);
+
+    ViewState& view = reader.view;
+    view.LineCount = LineCount(reader.image);
+    // The top line stays where it was, but never so far down that the page runs out early.
+    int lastTop = std::max(1, static_cast<int>(view.LineCount) - (view.ScreenRows - 3));
+    SetFirstShownLine(view, std::min(static_cast<int>(view.FirstShownLine), lastTop));
+    view.MarginText.Clear();
+    view.MarginText.AppendRepeated(' ', LeftMargin(reader.image));
+    view.LabelWidth = PadMenuLabels(reader.image, reader.edits);
+
+    // A repeated search goes on over the new lines, never past them.
+    SearchState& search = reader.search;
+    if (search.FoundLine > view.LineCount)
+        search.FoundLine = 0;
+    if (reader.lineRange.last != 0) {
+        if (search.GlobalSearch) {
+            reader.lineRange = {1, view.LineCount};
+        } else {
+            reader.lineRange.first = SectionFirstLine(reader.image, view.FirstShownLine);
+            reader.lineRange.last = SectionLastLine(reader.image, view.FirstShownLine);
+        }
+    }
+    if (reader.menu.MenuSelection > MenuCount(reader.image))
+        reader.menu.MenuSelection = 1;
+
+    DrawTopBar(reader);
+    RedrawText(reader);
+}
+
+void DrawFollowFault(Reader& reader, std::string_view fault) {
+    std::string row(fault.substr(0, RowWidth));
+    row.resize(RowWidth, ' ');
+    WriteAt(reader.screen, 1, reader.view.ScreenRows, reader.view.PromptColour, row);
+}
+
+void TakeFollowNews(Reader& reader, DocumentWatch& watch, std::string& fault) {
+    FollowNews news = watch.Take();
+    switch (news.kind) {
+    case FollowNews::Kind::Nothing:
+        return;
+    case FollowNews::Kind::NewDocument:
+        fault.clear();
+        ShowNewDocument(reader, news.image);
+        return;
+    case FollowNews::Kind::Fault:
+        fault = std::move(news.fault);
+        DrawFollowFault(reader, fault);
+        return;
+    }
+}
+
+} // namespace tome

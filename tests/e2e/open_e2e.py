@@ -1,0 +1,370 @@
+"""tome FILE: the installed reader shows a document it does not carry (a packed reader, which
+it only reads, a raw image, a source, a plain text), refuses what holds no document, and with
+--follow shows a source again each time it is saved.
+
+The screens of `tome FILE` are compared cell by cell, colours included, with the screens the
+packed reader itself shows for the same keys."""
+
+import os
+import platform
+import pty
+import select
+import shutil
+import signal
+import stat
+import struct
+import subprocess
+import time
+
+from fixtures import pack
+from tmux_harness import BEFORE_MARK, EXIT_MARK, Pane, Suite, reader_path, scratch_folder
+
+READER = reader_path()
+TOOL = os.path.join(os.path.dirname(READER), "tome-pack")
+MARKER = b"tome:document-image:v1:begin::::"
+
+SOURCE = (
+    "@title Sent document\n"
+    "@scheme 3\n"
+    "@margin 2\n"
+    "@heading What it holds\n"
+    "@info Sent by someone else\n"
+    "@section First part\n"
+    "The first part starts here, with a {b}bold{/b} word.\n"
+    + "".join("First part line %d\n" % n for n in range(2, 40))
+    + "@section Second part\n"
+    "The second part holds the Needle.\n"
+    + "".join("Second part line %d\n" % n for n in range(2, 20))
+)
+
+
+def settled_cells(pane):
+    """The cells once two captures a moment apart agree."""
+    last = pane.cells()
+    while True:
+        time.sleep(0.15)
+        now = pane.cells()
+        if now == last:
+            return now
+        last = now
+
+
+def wait_same_cells(pane, want, what):
+    try:
+        pane.wait_cells(lambda cells: cells == want, what=what)
+    except AssertionError:
+        got = pane.cells()
+        rows = ["row %2d want %r\n       got  %r" % (n + 1, "".join(c[0] for c in w),
+                                                    "".join(c[0] for c in g))
+                for n, (w, g) in enumerate(zip(want, got)) if w != g]
+        raise AssertionError("%s differs:\n%s" % (what, "\n".join(rows) or "in colours"))
+
+
+# Each step: the keys to send and a text the screen then shows.
+MENU_STEPS = [
+    ("", "Use arrow keys or type letters:"),  # the contents menu
+    ("Enter", "First part line 23"),           # the first page
+    ("f", "Text to find:"),
+    ("NEEDLE", "NEEDLE"),
+    ("Enter", "<G>lobal or <L>ocal search?"),
+    ("g", "Needle"),                            # the page of the hit
+]
+NAMED_KEYS = {"Enter", "Escape", "End", "PgDn", "Down"}
+
+
+def send(pane, keys):
+    if keys in NAMED_KEYS:
+        pane.keys(keys)
+    elif keys:
+        pane.type(keys)
+
+
+def screens(command, steps, cwd=None):
+    """The settled screens after each step, and the exit status after q."""
+    shots = []
+    with Pane(command, cwd=cwd) as pane:
+        for keys, text in steps:
+            send(pane, keys)
+            pane.wait_text(text)
+            shots.append(settled_cells(pane))
+        pane.type("q")
+        assert pane.exit_status() == 0
+    return shots
+
+
+def compare(command, reference, steps, cwd=None):
+    with Pane(command, cwd=cwd) as pane:
+        for (keys, text), want in zip(steps, reference):
+            send(pane, keys)
+            wait_same_cells(pane, want, "%s after %r" % (command, keys or "start"))
+        pane.type("q")
+        assert pane.exit_status() == 0, command
+
+
+def sent_reader():
+    """A packed reader, copied as a mail attachment is saved: mode 0644."""
+    doc = pack(READER, SOURCE, name="sent")
+    copy = os.path.join(scratch_folder(), "manual")
+    shutil.copyfile(doc, copy)
+    os.chmod(copy, 0o644)
+    return doc, copy
+
+
+def test_a_reader_an_image_and_a_source_show_the_readers_own_screens():
+    doc, copy = sent_reader()
+    reference = screens(doc, MENU_STEPS)
+    image = os.path.join(scratch_folder(), "sent.img")
+    with open(image, "wb") as f:
+        subprocess.run([TOOL, "--dump-image", doc], stdout=f, check=True)
+    source = doc + ".tome"
+    for path in (copy, image, source):
+        compare("%s %s" % (READER, path), reference, MENU_STEPS)
+    # The colour given after the file, or before it, applies as it does to the reader itself.
+    steps = MENU_STEPS[:2]
+    coloured = screens(doc + " 12", steps)
+    compare("%s %s 12" % (READER, copy), coloured, steps)
+    compare("%s 12 %s" % (READER, copy), coloured, steps)
+
+
+def test_a_plain_text_opens_titled_by_its_file_name():
+    text = "".join("A note, line %d.\n" % n for n in range(1, 31)) + "\tand a tab\n"
+    doc = pack(READER, text, name="notes")  # packed from notes.tome: titled "notes"
+    folder = scratch_folder()
+    with open(os.path.join(folder, "notes.txt"), "w") as f:
+        f.write(text)
+    steps = [("", "A note, line 23."), ("End", "and a tab")]
+    reference = screens(doc, steps)
+    compare(READER + " notes.txt", reference, steps, cwd=folder)
+    # "--" ends the options: a file called 12 is a file, not a colour.
+    shutil.copyfile(os.path.join(folder, "notes.txt"), os.path.join(folder, "12"))
+    reference12 = screens(pack(READER, text, name="12"), [steps[0]])
+    compare(READER + " -- 12", reference12, [steps[0]], cwd=folder)
+
+
+def run_in_a_terminal(arguments, timeout=20):
+    """Runs the reader on a pseudo-terminal of its own: gives the status and every byte it
+    wrote there. A reader that touched the terminal would have written escape sequences."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.environ["TERM"] = "xterm-256color"
+        os.execv(READER, [READER] + arguments)
+    output = b""
+    end = time.time() + timeout
+    while time.time() < end:
+        ready, _, _ = select.select([fd], [], [], 0.1)
+        if ready:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                break
+            output += chunk
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            try:
+                while True:
+                    chunk = os.read(fd, 4096)
+                    if not chunk:
+                        break
+                    output += chunk
+            except OSError:
+                pass
+            os.close(fd)
+            return os.waitstatus_to_exitcode(status), output
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    os.close(fd)
+    raise AssertionError("the reader hung on %r" % arguments)
+
+
+def damaged_copy(doc):
+    """A copy whose image has no line end in its body: line 1 has none."""
+    with open(doc, "rb") as f:
+        data = bytearray(f.read())
+    start = data.index(MARKER) + len(MARKER)
+    header = 36946  # the header's size; the body of 64,512 bytes follows
+    data[start + header:start + header + 64512] = b"x" * 64512
+    path = os.path.join(scratch_folder(), "damaged")
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def test_what_holds_no_document_is_refused_before_the_terminal_is_touched():
+    folder = scratch_folder()
+    doc, _ = sent_reader()
+    source = os.path.join(folder, "bad.tome")
+    with open(source, "w") as f:
+        f.write("@title Fine\nline one\n@scheme 99\n")
+    fifo = os.path.join(folder, "pipe")
+    os.mkfifo(fifo)
+    damaged = damaged_copy(doc)
+    cases = [
+        ([source], 1, source + ":3: @scheme takes a number from 0 to 18, not '99'"),
+        ([damaged], 1, "tome: the document in %s is damaged: line 1 has no end" % damaged),
+        ([folder], 1, "tome: %s: is a folder, not a document" % folder),
+        ([fifo], 1, "tome: %s: is a named pipe, not a document file" % fifo),
+        (["/dev/zero"], 1, "tome: /dev/zero: is a device, not a document file"),
+        (["/bin/true"], 1,
+         "tome: /bin/true: it holds no document image marker; is it a tome reader?"),
+        ([os.path.join(folder, "abc")], 2,
+         "tome: %s: no such file\nValid colours 0..18\n"
+         "Try 'tome --help' for more information." % os.path.join(folder, "abc")),
+        (["--follow"], 2, "tome: --follow needs the SOURCE file to show\nValid colours 0..18\n"
+         "Try 'tome --help' for more information."),
+        ([doc, source], 2, "tome: one file at most: %s and %s\nValid colours 0..18\n"
+         "Try 'tome --help' for more information." % (doc, source)),
+    ]
+    for arguments, status, message in cases:
+        got, output = run_in_a_terminal(arguments)
+        assert (got, output) == (status, message.replace("\n", "\r\n").encode() + b"\r\n"), (
+            arguments, got, output)
+    # The named pipe was never opened: a writer still finds no reader.
+    try:
+        os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+        raise AssertionError("the pipe has a reader")
+    except OSError as error:
+        assert error.errno == 6, error  # ENXIO
+    # On the shell's screen the source error stands right below the wrapper's mark.
+    with Pane("%s %s" % (READER, source), cwd=folder) as pane:
+        assert pane.exit_status() == 1
+        text = pane.text()
+        assert text[:3] == [BEFORE_MARK, source + ":3: @scheme takes a number from 0 to 18, "
+                            "not '99'", EXIT_MARK + "1"], text[:3]
+
+
+def entry_point_offset(data):
+    """Where the ELF entry point lies in the file."""
+    assert data[:4] == b"\x7fELF" and data[4] == 2, "a 64-bit ELF program"
+    entry, = struct.unpack_from("<Q", data, 0x18)
+    table, = struct.unpack_from("<Q", data, 0x20)
+    size, count = struct.unpack_from("<HH", data, 0x36)
+    for k in range(count):
+        kind, _, offset, address, _, filesz = struct.unpack_from("<IIQQQQ", data, table + k * size)
+        if kind == 1 and address <= entry < address + filesz:
+            return entry - address + offset
+    raise AssertionError("no segment holds the entry point")
+
+
+def test_a_reader_file_is_never_run():
+    doc, _ = sent_reader()
+    with open(doc, "rb") as f:
+        data = bytearray(f.read())
+    at = entry_point_offset(data)
+    # Instructions that stop the program at once: ud2 on x86-64, udf on arm64.
+    trap = b"\x0f\x0b" if platform.machine() == "x86_64" else b"\x00\x00\x00\x00"
+    data[at:at + 64] = trap * (64 // len(trap))
+    trapped = os.path.join(scratch_folder(), "trapped")
+    with open(trapped, "wb") as f:
+        f.write(data)
+    os.chmod(trapped, 0o755)
+    # Run, the file dies on its first instruction ...
+    done = subprocess.run([trapped, "--version"], capture_output=True)
+    assert done.returncode < 0, done
+    # ... yet tome shows its document, so it only read it.
+    reference = screens(doc, MENU_STEPS[:2])
+    compare("%s %s" % (READER, trapped), reference, MENU_STEPS[:2])
+
+
+def test_a_document_without_rights_keeps_them_when_opened():
+    for rights in ("none", "print", "file"):
+        doc = pack(READER, "@output %s\nsecret text\nmore\n" % rights, name="rights")
+        copy = os.path.join(scratch_folder(), "rights")
+        shutil.copyfile(doc, copy)
+        if rights == "none":
+            # T and P do nothing, as in the reader itself, and the bar offers neither.
+            steps = [("", "secret text"), ("t", "secret text"), ("p", "secret text")]
+            reference = screens(doc, steps)
+            compare("%s %s" % (READER, copy), reference, steps)
+        # Into a pipe the text comes out only where the document allows saving it.
+        piped = subprocess.run([READER, copy], capture_output=True, stdin=subprocess.DEVNULL)
+        itself = subprocess.run([doc], capture_output=True, stdin=subprocess.DEVNULL)
+        assert (piped.returncode, piped.stdout, piped.stderr) == (
+            itself.returncode, itself.stdout, itself.stderr), rights
+        assert (piped.returncode == 0) == (rights == "file"), (rights, piped)
+
+
+def reader_pid(pane):
+    shell = pane.tmux("list-panes", "-F", "#{pane_pid}").stdout.split()[0]
+    end = time.time() + 5
+    while time.time() < end:
+        out = subprocess.run(["pgrep", "-P", shell], capture_output=True, text=True).stdout
+        if out.split():
+            return int(out.split()[0])
+        time.sleep(0.05)
+    raise AssertionError("no reader process")
+
+
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime and stime
+
+
+def save_in_place(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def save_by_rename(path, text):
+    temporary = os.path.join(os.path.dirname(path), ".doc.tome.swp")
+    with open(temporary, "w") as f:
+        f.write(text)
+    os.rename(temporary, path)
+
+
+def version(word, count=60):
+    return "@title Draft\n" + "".join("%s line %d\n" % (word, n) for n in range(1, count + 1))
+
+
+def test_follow_shows_each_save():
+    folder = scratch_folder()
+    path = os.path.join(folder, "doc.tome")
+    save_in_place(path, version("First"))
+    with Pane("%s --follow doc.tome 5" % READER, cwd=folder) as pane:
+        pane.wait_text("First line 23")
+        pane.keys("PgDn")
+        pane.keys("Right")
+        pane.wait_for(lambda s: s[1].startswith("irst line 23"), what="line 23 on top")
+        colours = pane.cells()[1][0][1:]
+        bar = pane.text()[24]
+        pid = reader_pid(pane)
+        # Asleep while nothing changes: no CPU time at all over two seconds.
+        before = cpu_ticks(pid)
+        time.sleep(2)
+        assert cpu_ticks(pid) == before, "the reader used CPU time while idle"
+
+        save_in_place(path, version("Second"))
+        pane.wait_for(lambda s: s[1].startswith("econd line 23"), what="the in-place save")
+        save_by_rename(path, version("Third"))
+        pane.wait_for(lambda s: s[1].startswith("hird line 23"), what="the renamed save")
+        assert pane.cells()[1][0][1:] == colours, "the scheme changed"
+
+        save_in_place(path, version("Broken") + "@margin x\n")
+        message = "doc.tome:62: @margin takes a number from 0 to 80, not 'x'"
+        pane.wait_for(lambda s: s[24].rstrip() == message, what="the error on the bottom row")
+        assert pane.text()[1].startswith("hird line 23"), "the last good text stays"
+        pane.keys("Down")
+        pane.wait_for(lambda s: s[1].startswith("hird line 24"), what="a key after the error")
+        assert pane.text()[24].rstrip() == message, "the error stays until the next save"
+        prompt = pane.cells()[24][0][1:]
+        assert prompt != pane.cells()[1][0][1:], "the error is in the prompt colour"
+
+        save_by_rename(path, version("Fourth"))
+        pane.wait_for(lambda s: s[1].startswith("ourth line 24"), what="the good save")
+        assert pane.text()[24].rstrip() != message
+        assert pane.text()[24][14:] == bar[14:], (pane.text()[24], bar)
+        pane.type("q")
+        assert pane.exit_status() == 0
+
+
+if __name__ == "__main__":
+    Suite("open_e2e").run([
+        test_a_reader_an_image_and_a_source_show_the_readers_own_screens,
+        test_a_plain_text_opens_titled_by_its_file_name,
+        test_what_holds_no_document_is_refused_before_the_terminal_is_touched,
+        test_a_reader_file_is_never_run,
+        test_a_document_without_rights_keeps_them_when_opened,
+        test_follow_shows_each_save,
+    ])

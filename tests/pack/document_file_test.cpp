@@ -1,0 +1,137 @@
+#include "document/document_image.h"
+#include "document/line_access.h"
+#include "packing/document_file.h"
+#include "support/image_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tome {
+namespace {
+
+std::string RawBytes(const OwnedImage& image) {
+    return std::string(reinterpret_cast<const char*>(image.raw.get()), RawImageSize);
+}
+
+std::string SampleRaw() {
+    test::DocumentPlan plan;
+    plan.title = "Sample";
+    plan.lines = {"first line", "second line"};
+    return RawBytes(test::BuildImage(plan));
+}
+
+std::string Marker() {
+    return std::string(ImageMarker, ImageMarkerSize);
+}
+
+// A file laid out as a reader is: code, the marker, the image, more code.
+std::string ReaderFile(const std::string& raw) {
+    return std::string("program code \x01\x02", 15) + Marker() + raw + std::string(300, '\x90');
+}
+
+std::string LineText(const DocumentFile& file, std::uint16_t n) {
+    LineBuffer line;
+    ExpandLine(BindRawImage(file.raw.data()), n, line, false);
+    return std::string(line.View());
+}
+
+std::string TitleOf(const DocumentFile& file) {
+    return std::string(Title(BindRawImage(file.raw.data())));
+}
+
+// A damaged copy: the body holds no line end, so line 1 has none.
+std::string Damaged(std::string raw) {
+    for (std::size_t i = HeaderSize; i < HeaderSize + BodySize; ++i)
+        raw[i] = 'x';
+    return raw;
+}
+
+TEST(ReadDocumentFile, EachKindGivesTheImageItHolds) {
+    std::string raw = SampleRaw();
+    DocumentFile image = ReadDocumentFile("sample.img", raw);
+    ASSERT_FALSE(image.fault) << *image.fault;
+    EXPECT_EQ(image.kind, DocumentFileKind::RawImage);
+    EXPECT_EQ(std::string(image.raw.begin(), image.raw.end()), raw);
+
+    DocumentFile reader = ReadDocumentFile("manual", ReaderFile(raw));
+    ASSERT_FALSE(reader.fault) << *reader.fault;
+    EXPECT_EQ(reader.kind, DocumentFileKind::Reader);
+    EXPECT_EQ(std::string(reader.raw.begin(), reader.raw.end()), raw);
+
+    DocumentFile source =
+        ReadDocumentFile("doc.tome", "@title Set title\n@scheme 4\nthe {b}first{/b} line\n");
+    ASSERT_FALSE(source.fault) << *source.fault;
+    EXPECT_EQ(source.kind, DocumentFileKind::Source);
+    EXPECT_EQ(TitleOf(source), "Set title");
+    EXPECT_EQ(SchemeNumber(BindRawImage(source.raw.data())), 4);
+    EXPECT_EQ(LineText(source, 1), "the first line");
+}
+
+// A text without directives opens as tome-pack packs it: titled by its file name.
+TEST(ReadDocumentFile, PlainTextIsTitledByItsFileName) {
+    DocumentFile notes = ReadDocumentFile("some/folder/notes.txt", "Buy milk.\n\tAnd bread.\n");
+    ASSERT_FALSE(notes.fault) << *notes.fault;
+    EXPECT_EQ(TitleOf(notes), "notes");
+    EXPECT_EQ(LineCount(BindRawImage(notes.raw.data())), 2);
+    EXPECT_EQ(LineText(notes, 2), "        And bread.");
+}
+
+// A text of exactly the raw image's size holds no zero byte, so it is a source.
+TEST(ReadDocumentFile, TextOfTheRawImageSizeIsASource) {
+    std::string text;
+    while (text.size() < RawImageSize)
+        text += "a line of text\n";
+    text.resize(RawImageSize - 1);
+    text += '\n';
+    DocumentFile file = ReadDocumentFile("long.txt", text);
+    ASSERT_FALSE(file.fault) << *file.fault;
+    EXPECT_EQ(file.kind, DocumentFileKind::Source);
+}
+
+struct FaultCase {
+    const char* name;
+    std::string fileName;
+    std::string bytes;
+    std::string fault;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReadDocumentFileFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(ReadDocumentFileFault, GivesTheLineForStandardError) {
+    const FaultCase& c = GetParam();
+    DocumentFile file = ReadDocumentFile(c.fileName, c.bytes);
+    ASSERT_TRUE(file.fault);
+    EXPECT_EQ(*file.fault, c.fault);
+    EXPECT_TRUE(file.raw.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadDocumentFileFault,
+    testing::Values(
+        FaultCase{"SourceError", "bad.tome", "fine\n@scheme 99\n",
+                  "bad.tome:2: @scheme takes a number from 0 to 18, not '99'"},
+        FaultCase{"DamagedRawImage", "doc.img", Damaged(SampleRaw()),
+                  "tome: the document in doc.img is damaged: line 1 has no end"},
+        FaultCase{"DamagedReader", "manual", ReaderFile(Damaged(SampleRaw())),
+                  "tome: the document in manual is damaged: line 1 has no end"},
+        FaultCase{"ReaderCutShort", "manual", ReaderFile(SampleRaw()).substr(0, 5000),
+                  "tome: manual: the document image after the marker is cut short: 4953 "
+                  "bytes of 102418"},
+        FaultCase{"ProgramWithoutImage", "/bin/true",
+                  std::string("\x7F"
+                              "ELF\x02\x01\x01",
+                              7) +
+                      std::string(4000, '\0'),
+                  "tome: /bin/true: it holds no document image marker; is it a tome reader?"},
+        FaultCase{"BinaryData", "photo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+                  "tome: photo.png: holds no document: it is no tome reader, no raw image of "
+                  "102,418 bytes and no text"}),
+    [](const testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
+
+} // namespace
+} // namespace tome

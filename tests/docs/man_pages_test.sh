@@ -22,12 +22,12 @@ readme=$(cat "$source_dir/README.md")
 reader_help=$("$build_dir/tome" --help)
 pack_help=$("$build_dir/tome-pack" --help)
 
-for word in --help --version TOME_PRINTER LPDEST PRINTER NO_COLOR LC_CTYPE "Alt-C" "Shift-Tab" \
-            "128+N" "255"; do
+for word in --help --version --follow TOME_PRINTER LPDEST PRINTER NO_COLOR LC_CTYPE "Alt-C" \
+            "Shift-Tab" "128+N" "255"; do
     grep -qF -- "$word" <<<"$reader_help" || fail "tome --help lacks $word"
     grep -qF -- "$word" <<<"$reader_page" || fail "tome(1) lacks $word"
 done
-for word in TOME_PRINTER LPDEST NO_COLOR "--help" "--version" "cmake --install"; do
+for word in TOME_PRINTER LPDEST NO_COLOR "--help" "--version" "--follow" "cmake --install"; do
     grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
 done
 for word in --output --reader --encoding --lossy --strict --no-pack --from-image --dump-image --unpack \

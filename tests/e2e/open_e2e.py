@@ -148,34 +148,38 @@ def run_in_a_terminal(arguments, timeout=20):
     if pid == 0:
         os.environ["TERM"] = "xterm-256color"
         os.execv(READER, [READER] + arguments)
-    output = b""
+    output, status = b"", None
     end = time.time() + timeout
-    while time.time() < end:
+    while time.time() < end and status is None:
         ready, _, _ = select.select([fd], [], [], 0.1)
+        chunk = None
         if ready:
             try:
                 chunk = os.read(fd, 4096)
-            except OSError:
+            except OSError:  # EIO: the reader ended and closed its side
                 chunk = b""
-            if not chunk:
-                break
             output += chunk
-        done, status = os.waitpid(pid, os.WNOHANG)
+        done, code = os.waitpid(pid, os.WNOHANG)
         if done:
-            try:
-                while True:
-                    chunk = os.read(fd, 4096)
-                    if not chunk:
-                        break
-                    output += chunk
-            except OSError:
-                pass
-            os.close(fd)
-            return os.waitstatus_to_exitcode(status), output
-    os.kill(pid, signal.SIGKILL)
-    os.waitpid(pid, 0)
+            status = os.waitstatus_to_exitcode(code)
+        elif chunk == b"":
+            time.sleep(0.05)
+    if status is None:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        os.close(fd)
+        raise AssertionError("the reader hung on %r" % arguments)
+    # What it wrote before it ended is still in the terminal's buffer.
+    while select.select([fd], [], [], 0.2)[0]:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        output += chunk
     os.close(fd)
-    raise AssertionError("the reader hung on %r" % arguments)
+    return status, output
 
 
 def damaged_copy(doc):

@@ -80,7 +80,7 @@ def test_help_and_version():
     done = run([READER, "--help"])
     assert done.returncode == 0 and done.stderr == b""
     help_text = done.stdout.decode()
-    assert help_text.startswith("Usage: tome [SCHEME]\n")
+    assert help_text.startswith("Usage: tome [FILE] [SCHEME]\n")
     for word in ("TOME_PRINTER", "NO_COLOR", "LPDEST", "PRINTER", "Exit status:", "Alt-C"):
         assert word in help_text, word
     assert run([READER, "-h"]).stdout.decode() == help_text

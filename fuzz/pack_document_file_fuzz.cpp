@@ -1,0 +1,40 @@
+// The reader's reading of a document file (tome FILE): any bytes give a fault line or an
+// image that the reader's own check accepts and whose every line can be shown.
+#include "document/document_image.h"
+#include "document/line_access.h"
+#include "packing/document_file.h"
+
+#include <cstdlib>
+#include <string>
+
+using namespace tome;
+
+// Input: one control byte, then the file. Bit 0 of the control byte puts the image marker in
+// front, so short inputs reach the reader path; bit 1 pads the file to a raw image's size.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    std::string file;
+    if ((data[0] & 1) != 0)
+        file.assign(ImageMarker, ImageMarkerSize);
+    file.append(reinterpret_cast<const char*>(data + 1), size - 1);
+    if ((data[0] & 2) != 0 && file.size() < RawImageSize)
+        file.resize(RawImageSize, '\0');
+
+    DocumentFile document = ReadDocumentFile("fuzz.tome", file);
+    if (document.fault) {
+        if (document.fault->empty() || !document.raw.empty())
+            std::abort();
+        return 0;
+    }
+    if (document.raw.size() != RawImageSize)
+        std::abort();
+    DocumentImage image = BindRawImage(document.raw.data());
+    std::string fault;
+    if (!ValidateImage(image, fault))
+        std::abort();
+    LineBuffer line;
+    for (std::uint16_t n = 1; n <= LineCount(image); ++n)
+        ExpandLine(image, n, line, true);
+    return 0;
+}

@@ -42,8 +42,9 @@ void ShowNewDocument(Reader& reader, const WritableImage& image) {
 }
 
 void DrawFollowFault(Reader& reader, std::string_view fault) {
-    std::string row(fault.substr(0, RowWidth));
-    row.resize(RowWidth, ' ');
+    std::size_t width = reader.screen.columns;
+    std::string row(fault.substr(0, width));
+    row.resize(width, ' ');
     WriteAt(reader.screen, 1, reader.view.ScreenRows, reader.view.PromptColour, row);
 }
 

@@ -29,7 +29,7 @@ class DocumentWatch {
 // (as far as the new version reaches), the sideways offset and the scheme in use.
 void ShowNewDocument(Reader& reader, const WritableImage& image);
 
-// Shows fault across the bottom row in the prompt colour, over the bar.
+// Shows fault across the whole bottom row in the prompt colour, over the bar.
 void DrawFollowFault(Reader& reader, std::string_view fault);
 
 // Acts on the watcher's news: a new version is shown and clears fault, a fault is kept in

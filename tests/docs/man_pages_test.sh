@@ -20,6 +20,7 @@ reader_page=$(page_text "$source_dir/man/tome.1")
 pack_page=$(page_text "$source_dir/man/tome-pack.1")
 readme=$(cat "$source_dir/README.md")
 reader_help=$("$build_dir/tome" --help)
+guide=$("$build_dir/tome" </dev/null) # the built-in guide, as text into a pipe
 pack_help=$("$build_dir/tome-pack" --help)
 
 for word in --help --version --follow TOME_PRINTER LPDEST PRINTER NO_COLOR LC_CTYPE "Alt-C" \
@@ -27,13 +28,16 @@ for word in --help --version --follow TOME_PRINTER LPDEST PRINTER NO_COLOR LC_CT
     grep -qF -- "$word" <<<"$reader_help" || fail "tome --help lacks $word"
     grep -qF -- "$word" <<<"$reader_page" || fail "tome(1) lacks $word"
 done
-for word in TOME_PRINTER LPDEST NO_COLOR "--help" "--version" "--follow" "cmake --install"; do
+for word in TOME_PRINTER LPDEST NO_COLOR LC_CTYPE "--help" "--version" "--follow" "cmake --install"; do
     grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
+    grep -qF -- "$word" <<<"$guide" || fail "the guide lacks $word"
 done
-for word in --output --reader --encoding --lossy --strict --no-pack --from-image --dump-image --unpack \
-            @title @scheme @margin @output @menu-style @heading @info @section @@ "{b}" "{{" "{~}"; do
+for word in --output --reader --format --encoding --lossy --strict --no-pack --from-image \
+            --dump-image --unpack @title @scheme @margin @output @menu-style @heading @info \
+            @section @@ "{b}" "{{" "{~}"; do
     grep -qF -- "$word" <<<"$pack_help" || fail "tome-pack --help lacks $word"
     grep -qF -- "$word" <<<"$pack_page" || fail "tome-pack(1) lacks $word"
     grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
+    grep -qF -- "$word" <<<"$guide" || fail "the guide lacks $word"
 done
 exit $failed

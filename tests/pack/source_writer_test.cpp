@@ -174,6 +174,8 @@ struct Inexpressible {
     std::string name;
     test::DocumentPlan plan;
     std::string fault;
+    std::size_t pokeOffset = 0; // a header byte set after building, when not 0
+    std::uint8_t pokeValue = 0;
 };
 
 test::DocumentPlan Plan(std::vector<std::string> phrases, std::vector<std::string> lines) {
@@ -205,6 +207,14 @@ std::vector<Inexpressible> InexpressibleCases() {
     label.labels = {"A", ""};
     label.sections = {1, 2};
     cases.push_back({"EmptyMenuLabel", label, "menu entry 2 has an empty label"});
+    cases.push_back({"TitleLongerThanItsField", Plan({}, {"text"}),
+                     "the title is 31 characters long; the limit is 30", TitleOffset, 31});
+    test::DocumentPlan longLabel = Plan({}, {"one"});
+    longLabel.labels = {"A"};
+    longLabel.sections = {1};
+    cases.push_back({"LabelLongerThanItsField", longLabel,
+                     "the label of menu entry 1 is 200 characters long; the limit is 40",
+                     MenuLabelOffset(1), 200});
     return cases;
 }
 
@@ -217,6 +227,8 @@ class UnpackRefuses : public ::testing::TestWithParam<Inexpressible> {};
 TEST_P(UnpackRefuses, NamesWhatCannotBeWrittenAndWritesNothing) {
     const Inexpressible& c = GetParam();
     test::TestImage image = test::BuildImage(c.plan);
+    if (c.pokeOffset != 0)
+        image.raw[c.pokeOffset] = c.pokeValue; // the header comes first in the raw image
     std::string source = "left over";
     std::vector<std::string> notes;
     auto fault = UnpackImage(image.image, source, notes);

@@ -153,6 +153,17 @@ std::optional<std::string> LineText(const DocumentImage& image, std::size_t n, s
     return std::nullopt;
 }
 
+// A String[capacity] field whose length byte says more: the reader shows it cut, a source
+// cannot give it.
+std::optional<std::string> FieldFits(const DocumentImage& image, std::size_t offset,
+                                     std::size_t capacity, const std::string& what) {
+    std::size_t length = HeaderByte(image, offset);
+    if (length <= capacity)
+        return std::nullopt;
+    return what + " is " + std::to_string(length) + " characters long; the limit is " +
+           std::to_string(capacity);
+}
+
 std::optional<std::string> HeaderText(const DocumentImage& image, std::string& source) {
     std::uint8_t scheme = HeaderByte(image, SchemeNumberOffset);
     std::uint8_t margin = HeaderByte(image, LeftMarginOffset);
@@ -173,6 +184,16 @@ std::optional<std::string> HeaderText(const DocumentImage& image, std::string& s
         return "the image has " + std::to_string(headings) + " headings; the limit is 3";
     if (infoLines > MaxInfoLines)
         return "the image has " + std::to_string(infoLines) + " info lines; the limit is 10";
+    if (auto fault = FieldFits(image, TitleOffset, TitleCapacity, "the title"))
+        return fault;
+    for (std::size_t k = 1; k <= headings; ++k)
+        if (auto fault =
+                FieldFits(image, HeadingOffset(k), HeadingCapacity, "heading " + std::to_string(k)))
+            return fault;
+    for (std::size_t i = 1; i <= infoLines; ++i)
+        if (auto fault =
+                FieldFits(image, InfoLineOffset(i), InfoCapacity, "info line " + std::to_string(i)))
+            return fault;
     constexpr std::array<std::string_view, 4> RightsNames = {"none", "print", "file", "both"};
     if (auto fault = Directive(source, "title", Title(image), "the title"))
         return fault;
@@ -196,10 +217,14 @@ std::optional<std::string> SectionCheck(const DocumentImage& image) {
     if (menu > SectionCount(image) || menu > MaxMenuEntries)
         return "the contents menu has " + std::to_string(menu) + " entries for " +
                std::to_string(SectionCount(image)) + " sections";
-    for (std::size_t k = 1; k <= menu; ++k)
+    for (std::size_t k = 1; k <= menu; ++k) {
+        if (auto fault = FieldFits(image, MenuLabelOffset(k), LabelCapacity,
+                                   "the label of menu entry " + std::to_string(k)))
+            return fault;
         if (MenuLabel(image, k).empty())
             return "menu entry " + std::to_string(k) +
                    " has an empty label, which @section cannot give";
+    }
     return std::nullopt;
 }
 

@@ -53,6 +53,20 @@ def test_text_into_a_pipe_in_both_locales():
         assert f.read() == EXPECTED_UTF8
 
 
+def test_a_full_disk_is_a_write_error():
+    for args in ([READER], [READER, "--help"], [READER, "--version"]):
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=full,
+                                  stderr=subprocess.PIPE, env=dict(os.environ, **UTF8))
+        assert done.returncode == 1, args
+        assert done.stderr == b"tome: write error: No space left on device\n", done.stderr
+    # Without TERM the text still goes into a pipe: no terminal is needed for it.
+    env = dict(os.environ, **UTF8)
+    env.pop("TERM", None)
+    done = subprocess.run([READER], stdin=subprocess.DEVNULL, capture_output=True, env=env)
+    assert done.returncode == 0 and b"tome-pack" in done.stdout
+
+
 def test_a_document_that_forbids_copying_writes_nothing():
     for rights in ("print", "none"):
         doc = pack(READER, "@output %s\nsecret text\n" % rights, name="secret")
@@ -144,6 +158,7 @@ def test_the_file_of_t_follows_the_locale():
 if __name__ == "__main__":
     Suite("unix_e2e").run([
         test_text_into_a_pipe_in_both_locales,
+        test_a_full_disk_is_a_write_error,
         test_a_document_that_forbids_copying_writes_nothing,
         test_keys_come_from_the_terminal_when_input_is_a_pipe,
         test_help_and_version,

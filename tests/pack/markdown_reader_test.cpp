@@ -243,7 +243,8 @@ TEST(ReadMarkdown, CodeTabAndTildeConvertAsANativeSourceLine) {
     ASSERT_FALSE(ReadSource("n.tome", "    \tx ~ y\n", {}, native, nativeWarnings));
     ASSERT_EQ(read.document.lines.size(), 1u);
     EXPECT_EQ(read.document.lines[0].bytes, native.lines[0].bytes);
-    EXPECT_EQ(read.document.lines[0].bytes.substr(0, 5), "    \t");
+    // Four blanks, the tab, and the tilde as the tilde that shows, not the hidden mark.
+    EXPECT_EQ(read.document.lines[0].bytes, std::string("    \tx ") + VisibleTilde + " y");
     EXPECT_EQ(read.document.lines[0].sourceLine, 2u);
 }
 

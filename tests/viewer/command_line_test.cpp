@@ -1,0 +1,86 @@
+#include "viewer/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace tome {
+namespace {
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    CommandAction action;
+    std::string colour = {};
+    std::string file = {};
+    bool follow = false;
+    std::string fault = {};
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReadCommandLineCase : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(ReadCommandLineCase, Reads) {
+    const ArgumentCase& c = GetParam();
+    CommandLine line = ReadCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.colour, c.colour);
+    EXPECT_EQ(line.file, c.file);
+    EXPECT_EQ(line.follow, c.follow);
+    EXPECT_EQ(line.fault, c.fault);
+}
+
+using A = CommandAction;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadCommandLineCase,
+    testing::Values(
+        ArgumentCase{"Nothing", {}, A::View}, ArgumentCase{"Colour", {"12"}, A::View, "12"},
+        ArgumentCase{"HexadecimalColour", {"$0C"}, A::View, "$0C"},
+        ArgumentCase{"ColourOfItsFirstSixDigits", {"0000051"}, A::View, "0000051"},
+        ArgumentCase{"ColourOutOfRange", {"19"}, A::BadArgument},
+        ArgumentCase{"ColourTooLongToBeInRange", {"1234567"}, A::BadArgument},
+        ArgumentCase{"File", {"manual"}, A::View, "", "manual"},
+        ArgumentCase{"FileThenColour", {"manual", "5"}, A::View, "5", "manual"},
+        ArgumentCase{"ColourThenFile", {"5", "manual"}, A::View, "5", "manual"},
+        ArgumentCase{"DollarAloneIsAFile", {"$"}, A::View, "", "$"},
+        ArgumentCase{"DigitsAndLettersAreAFile", {"12b"}, A::View, "", "12b"},
+        ArgumentCase{"DollarAndNoHexIsAFile", {"$1G"}, A::View, "", "$1G"},
+        ArgumentCase{"DoubleDashMakesDigitsAFile", {"--", "12"}, A::View, "", "12"},
+        ArgumentCase{"DoubleDashMakesADashNameAFile", {"--", "-x"}, A::View, "", "-x"},
+        ArgumentCase{"ColourBeforeDoubleDash", {"3", "--", "12"}, A::View, "3", "12"},
+        ArgumentCase{"Follow", {"--follow", "draft.tome"}, A::View, "", "draft.tome", true},
+        ArgumentCase{"FollowAfterTheFile",
+                     {"draft.tome", "7", "--follow"},
+                     A::View,
+                     "7",
+                     "draft.tome",
+                     true},
+        ArgumentCase{"FollowWithoutAFile",
+                     {"--follow", "7"},
+                     A::BadArgument,
+                     "7",
+                     "",
+                     true,
+                     "tome: --follow needs the SOURCE file to show"},
+        ArgumentCase{"TwoColours", {"3", "4"}, A::BadArgument, "3"},
+        ArgumentCase{"TwoFiles",
+                     {"a", "b"},
+                     A::BadArgument,
+                     "",
+                     "a",
+                     false,
+                     "tome: one file at most: a and b"},
+        ArgumentCase{"UnknownOption", {"-x"}, A::BadArgument},
+        ArgumentCase{"LoneDashIsAnOption", {"-"}, A::BadArgument},
+        ArgumentCase{"HelpWinsOverABadArgument", {"19", "--help"}, A::Help},
+        ArgumentCase{"ShortHelp", {"manual", "-h"}, A::Help, "", ""},
+        ArgumentCase{"Version", {"--version", "a", "b"}, A::Version},
+        ArgumentCase{"HelpAfterDoubleDashIsAFile", {"--", "--help"}, A::View, "", "--help"}),
+    [](const testing::TestParamInfo<ArgumentCase>& param) {
+        return std::string(param.param.name);
+    });
+
+} // namespace
+} // namespace tome

@@ -21,7 +21,6 @@ from tmux_harness import BEFORE_MARK, EXIT_MARK, Pane, Suite, reader_path, scrat
 
 READER = reader_path()
 TOOL = os.path.join(os.path.dirname(READER), "tome-pack")
-MARKER = b"tome:document-image:v1:begin::::"
 
 SOURCE = (
     "@title Sent document\n"
@@ -186,7 +185,10 @@ def damaged_copy(doc):
     """A copy whose image has no line end in its body: line 1 has none."""
     with open(doc, "rb") as f:
         data = bytearray(f.read())
-    start = data.index(MARKER) + len(MARKER)
+    # Where the image stands, as tome-pack finds it (a debug build holds the marker's text
+    # in its debug information too).
+    image = subprocess.run([TOOL, "--dump-image", doc], capture_output=True, check=True).stdout
+    start = data.index(image)
     header = 36946  # the header's size; the body of 64,512 bytes follows
     data[start + header:start + header + 64512] = b"x" * 64512
     path = os.path.join(scratch_folder(), "damaged")

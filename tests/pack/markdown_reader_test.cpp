@@ -126,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "field until the sun goes down. The quick brown fox jumps over the lazy dog "
                      "and",
                      "keeps on running through the field until the sun goes down."}},
+        MappingCase{"HeadingLabelsTakeTheWordsOnly",
+                    "# Tool [![CI](https://ci/b.svg)](https://ci)\n\n## [Install](#install) "
+                    "now\n\n## ![Logo](logo.png)\n",
+                    {"{b}Tool [image: CI] <https://ci>{/b}", Times("═", 29), "",
+                     "{b}Install <#install> now{/b}", Times("─", 22), "", "{b}[image: Logo]{/b}",
+                     Times("─", 13)},
+                    {{1, "Tool"}, {4, "Install now"}, {7, "[image: Logo]"}},
+                    "Tool"},
         MappingCase{"WordLongerThanTheWidth",
                     "short " + std::string(90, 'x') + " end\n",
                     {"short", std::string(90, 'x'), "end"}},

@@ -323,6 +323,7 @@ struct Renderer {
     std::optional<Diagnostic> error;
     bool notesGiven = false;
     std::size_t notes = 0;
+    bool labelText = false; // text for a label: no link addresses, no images
 };
 
 // The character column of a byte column of a source line, for messages.
@@ -401,7 +402,7 @@ void Link(Renderer& r, cmark_node* node, std::uint8_t style, std::size_t line, T
         if (target.starts_with(scheme) && shown == target.substr(scheme.size()))
             same = true;
     AppendText(out, text);
-    if (same || target.empty())
+    if (same || target.empty() || r.labelText)
         return;
     if (!text.empty())
         out.push_back({' ', style});
@@ -438,6 +439,8 @@ void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t li
             Link(r, node, style, at, out);
             break;
         case CMARK_NODE_IMAGE: {
+            if (r.labelText)
+                break;
             Text alt;
             Inlines(r, node, style, at, alt);
             AppendText(out, Ascii(alt.empty() ? "[image" : "[image: ", style));
@@ -556,7 +559,14 @@ void Heading(Renderer& r, cmark_node* node, std::size_t line, std::size_t width,
     if (level > 2)
         return;
     out[first].heading = level;
-    out[first].label = PlainBytes(text);
+    // The label and title take the words only; the plain forms were counted once already.
+    std::size_t plainForms = r.plainForms;
+    Text words;
+    r.labelText = true;
+    Inlines(r, node, 0, line, words);
+    r.labelText = false;
+    r.plainForms = plainForms;
+    out[first].label = PlainBytes(words.empty() ? text : words);
     out.push_back({Repeat(Glyph(level == 1 ? U'═' : U'─'), widest), line, 0, {}, false});
 }
 

@@ -23,7 +23,9 @@ interleaved. Python standard library only.
 
 Usage:
   bench/ptybench.py [--tome LABEL=BUILD_DIR ...] [--lines 1500] [--mode both] [--repeat 5]
-  bench/ptybench.py gendoc OUT [--lines N]     # just write the generated text
+  bench/ptybench.py gendoc OUT [--lines N] [--width MIN-MAX]   # just write the text
+
+The issue's second size: --lines 16800 --width 3-6, the most lines a document holds.
 
 Each --tome packs the text with BUILD_DIR/tome-pack, so a build of an older commit can be
 measured beside the current one in the same run (default: tome=build beside this folder).
@@ -49,7 +51,7 @@ now = time.perf_counter
 # The text: deterministic pseudo-English lines of 60 to 75 characters.
 
 
-def generate_text(lines, seed=1):
+def generate_text(lines, seed=1, widths=(60, 75)):
     rng = random.Random(seed)
     starts = ['', 'b', 'c', 'd', 'f', 'g', 'h', 'l', 'm', 'n', 'p', 'r', 's', 't', 'v',
               'w', 'br', 'cr', 'dr', 'fr', 'gr', 'pl', 'pr', 'sh', 'st', 'th', 'tr', 'wh']
@@ -74,7 +76,7 @@ def generate_text(lines, seed=1):
 
     out, first = [], True
     for _ in range(lines):
-        width, line = rng.randint(60, 75), ''
+        width, line = rng.randint(*widths), ''
         while True:
             word = next_word(first)
             first = False
@@ -83,9 +85,11 @@ def generate_text(lines, seed=1):
                 first = True
             candidate = (line + ' ' + word) if line else word
             if len(candidate) > width:
-                break
+                if line:
+                    break
+                continue  # a word too long for a line of its own: another one
             line = candidate
-        out.append(line.ljust(60, '.'))
+        out.append(line.ljust(widths[0], '.')[:widths[1]])
     return '\n'.join(out) + '\n'
 
 
@@ -564,6 +568,13 @@ def print_table(names, results, modes, o):
                         [c.rjust(w) for c, w in zip(r[1:], widths[1:])]))
 
 
+def parse_widths(text):
+    low, _, high = text.partition('-')
+    if not (low.isdigit() and high.isdigit() and 1 <= int(low) <= int(high)):
+        raise argparse.ArgumentTypeError('widths are MIN-MAX, e.g. 60-75')
+    return int(low), int(high)
+
+
 def main(argv=None):
     here = os.path.dirname(os.path.abspath(__file__))
     if argv is None:
@@ -572,13 +583,16 @@ def main(argv=None):
         g = argparse.ArgumentParser(prog='ptybench.py gendoc')
         g.add_argument('out')
         g.add_argument('--lines', type=int, default=1500)
+        g.add_argument('--width', type=parse_widths, default=(60, 75))
         go = g.parse_args(argv[1:])
         with open(go.out, 'w') as f:
-            f.write(generate_text(go.lines))
+            f.write(generate_text(go.lines, widths=go.width))
         return 0
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--tome', action='append', metavar='LABEL=BUILD_DIR')
     ap.add_argument('--lines', type=int, default=1500)
+    ap.add_argument('--width', type=parse_widths, default=(60, 75), metavar='MIN-MAX',
+                    help='line widths of the text (60-75; 3-6 lets 16,800 lines fit)')
     ap.add_argument('--mode', choices=('pipelined', 'lockstep', 'both'), default='both')
     ap.add_argument('--repeat', type=int, default=5)
     ap.add_argument('--phase', action='append', metavar='NAME:COUNT',
@@ -599,7 +613,7 @@ def main(argv=None):
     try:
         doc = os.path.join(work, 'text.txt')
         with open(doc, 'w') as f:
-            f.write(generate_text(o.lines))
+            f.write(generate_text(o.lines, widths=o.width))
         programs = []
         for label, _, build in builds:
             reader = os.path.join(work, 'reader-' + label)

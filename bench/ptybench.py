@@ -543,9 +543,9 @@ def number(v):
     return '%.3g' % v
 
 
-def print_table(names, results, modes, o):
+def print_table(names, results, modes, o, statistic=statistics.median, title='median'):
     tomes = [n for n in names if n != 'less']
-    header = ['figure (median of %d)' % o.repeat]
+    header = ['figure (%s of %d)' % (title, o.repeat)]
     for mode in modes:
         header += ['%s %s' % (mode, n) for n in tomes] + ['%s less' % mode]
         header += ['%s/less' % n for n in tomes]
@@ -556,7 +556,7 @@ def print_table(names, results, modes, o):
             medians = {}
             for n in names:
                 values = [f[key] for f in results[mode][n] if f.get(key) is not None]
-                medians[n] = statistics.median(values) if values else None
+                medians[n] = statistic(values) if values else None
             row += [number(medians[n]) for n in tomes] + [number(medians['less'])]
             for n in tomes:
                 ok = medians[n] is not None and medians['less']
@@ -651,6 +651,9 @@ def main(argv=None):
                         print('  %s: %s' % (p.name, problem), file=sys.stderr)
         print()
         print_table(names, results, modes, o)
+        # On a busy machine the fastest run shows the program's own cost best.
+        print()
+        print_table(names, results, modes, o, min, 'fastest')
     finally:
         for name in os.listdir(work):
             os.unlink(os.path.join(work, name))

@@ -32,17 +32,20 @@ TerminalAbilities BuiltInAbilitiesOf(const char* term, int rows, int columns) {
 // A frame writer feeding a VtScreen, with a frame the test changes.
 class Writer {
   public:
-    Writer(const TerminalAbilities& abilities, int rows)
+    // Frames of `width` columns: 80, or the terminal's own width as the console sends them.
+    Writer(const TerminalAbilities& abilities, int rows, int frameWidth = ScreenColumns)
         : vt(abilities.lines, abilities.columns, abilities.autoMargin, abilities.eatNewlineGlitch,
-             abilities.backColourErase) {
+             abilities.backColourErase),
+          width(frameWidth) {
         screen.abilities = abilities;
         for (int c = 0; c < 256; ++c) {
             auto code = static_cast<std::uint8_t>(c);
             screen.glyphs[code] = Utf8Of(GlyphFor(code, [](char32_t) { return true; }));
         }
-        StartTerminalScreen(screen, rows);
-        cells.assign(static_cast<std::size_t>(rows) * ScreenColumns, Cell{' ', 0x07});
+        StartTerminalScreen(screen, rows, width);
+        cells.assign(static_cast<std::size_t>(rows * width), Cell{' ', 0x07});
         frame.rows = static_cast<std::uint8_t>(rows);
+        frame.columns = static_cast<std::uint8_t>(width);
         frame.cells = &cells;
         frame.blinkOff = true;
         frame.cursorStart = 14; // hidden
@@ -63,10 +66,10 @@ class Writer {
         return n;
     }
     Cell& At(int row, int column) {
-        return cells[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)];
+        return cells[static_cast<std::size_t>((row - 1) * width + column - 1)];
     }
     void WriteRow(int row, const std::string& text, std::uint8_t attr) {
-        for (int c = 1; c <= ScreenColumns; ++c) {
+        for (int c = 1; c <= width; ++c) {
             std::size_t i = static_cast<std::size_t>(c - 1);
             At(row, c) = Cell{static_cast<std::uint8_t>(i < text.size() ? text[i] : ' '), attr};
         }
@@ -76,12 +79,12 @@ class Writer {
     void Scroll(int top, int bottom, bool down) {
         if (down) {
             for (int r = bottom; r > top; --r)
-                for (int c = 1; c <= ScreenColumns; ++c)
+                for (int c = 1; c <= width; ++c)
                     At(r, c) = At(r - 1, c);
             WriteRow(top, "", 0x07);
         } else {
             for (int r = top; r < bottom; ++r)
-                for (int c = 1; c <= ScreenColumns; ++c)
+                for (int c = 1; c <= width; ++c)
                     At(r, c) = At(r + 1, c);
             WriteRow(bottom, "", 0x07);
         }
@@ -89,7 +92,7 @@ class Writer {
     }
 
     // The terminal shows the frame: every glyph, its colours and attributes (the foreground
-    // of a blank does not show), and nothing right of column 80 was painted.
+    // of a blank does not show), and nothing right of the frame's last column was painted.
     ::testing::AssertionResult Shows() const {
         const TerminalAbilities& a = screen.abilities;
         if (!vt.Unknown().empty())
@@ -97,12 +100,12 @@ class Writer {
         for (int r = 0; r < std::min(int(frame.rows), a.lines); ++r) {
             for (int c = 0; c < a.columns; ++c) {
                 const VtCell& got = vt.At(r, c);
-                if (c >= ScreenColumns) {
+                if (c >= width) {
                     if (got.ch != U' ' || got.background != -1)
-                        return ::testing::AssertionFailure() << "painted right of column 80";
+                        return ::testing::AssertionFailure() << "painted right of the frame";
                     continue;
                 }
-                const Cell& cell = cells[static_cast<std::size_t>(r * ScreenColumns + c)];
+                const Cell& cell = cells[static_cast<std::size_t>(r * width + c)];
                 char32_t glyph = GlyphFor(cell.ch, [](char32_t) { return true; });
                 CellLook look = LookOfAttribute(cell.attr, frame.blinkOff, a.depth);
                 bool blank = glyph == U' ';
@@ -126,6 +129,7 @@ class Writer {
 
     TerminalScreen screen;
     VtScreen vt;
+    int width;
     std::vector<Cell> cells;
     Frame frame;
     std::string last;
@@ -143,14 +147,16 @@ std::string RandomText(std::mt19937& random, int length) {
 
 // Random screens, scrolls, page moves, scheme changes and cursor moves on terminals of every
 // kind: after each update the terminal shows exactly the frame.
-void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool delayedWrap) {
+void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool delayedWrap,
+                  int width = ScreenColumns) {
     int columns = abilities.columns;
     abilities.eatNewlineGlitch = abilities.eatNewlineGlitch && delayedWrap;
-    Writer w(abilities, rows);
+    Writer w(abilities, rows, width);
+    const auto across = static_cast<unsigned>(width);
     std::mt19937 random(7);
     const std::uint8_t attrs[] = {0x07, 0x0E, 0x70, 0x1F, 0x9F, 0x80, 0x4F, 0x01, 0x09, 0x71, 0xF0};
     auto attr = [&] { return attrs[random() % std::size(attrs)]; };
-    auto text = [&] { return RandomText(random, int(random() % 81)); };
+    auto text = [&] { return RandomText(random, int(random() % (across + 1))); };
     for (int r = 1; r <= rows; ++r)
         w.WriteRow(r, text(), r == 1 || r == rows ? 0x70 : 0x07);
     w.Present();
@@ -161,7 +167,7 @@ void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool 
             switch (random() % 9) {
             case 0: // a few cells, any code at all
                 for (int k = int(random() % 10); k >= 0; --k)
-                    w.At(1 + int(random() % unsigned(rows)), 1 + int(random() % 80)) =
+                    w.At(1 + int(random() % unsigned(rows)), 1 + int(random() % across)) =
                         Cell{static_cast<std::uint8_t>(random() % 256), attr()};
                 break;
             case 1:
@@ -186,8 +192,9 @@ void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool 
                 for (int r = 2; r <= rows - 1; ++r) {
                     int from = r + k;
                     if (from >= 2 && from <= rows - 1)
-                        for (int c = 1; c <= 80; ++c)
-                            w.At(r, c) = before[static_cast<std::size_t>((from - 1) * 80 + c - 1)];
+                        for (int c = 1; c <= width; ++c)
+                            w.At(r, c) =
+                                before[static_cast<std::size_t>((from - 1) * width + c - 1)];
                     else
                         w.WriteRow(r, text(), 0x07);
                 }
@@ -203,7 +210,7 @@ void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool 
                 w.frame.cursorStart = random() % 2 ? 6 : 14;
                 w.frame.cursorEnd = w.frame.cursorStart == 6 ? 7 : 0;
                 w.frame.cursorRow = static_cast<std::uint8_t>(1 + random() % unsigned(rows));
-                w.frame.cursorColumn = static_cast<std::uint8_t>(1 + random() % 80);
+                w.frame.cursorColumn = static_cast<std::uint8_t>(1 + random() % across);
                 break;
             case 7:
                 if (random() % 8 == 0)
@@ -223,8 +230,9 @@ void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool 
     }
 }
 
-void RandomWalk(const char* term, int rows, int columns, bool delayedWrap = true) {
-    RandomWalkOn(AbilitiesOf(term, rows, columns), term, rows, delayedWrap);
+void RandomWalk(const char* term, int rows, int columns, bool delayedWrap = true,
+                int width = ScreenColumns) {
+    RandomWalkOn(AbilitiesOf(term, rows, columns), term, rows, delayedWrap, width);
 }
 
 TEST(ComposeFrame, TheTerminalShowsEveryFrameExactly) {
@@ -232,7 +240,10 @@ TEST(ComposeFrame, TheTerminalShowsEveryFrameExactly) {
         SCOPED_TRACE(term);
         RandomWalk(term, 25, 80);
         RandomWalk(term, 30, 100); // wider and taller: the columns right of 80 stay blank
+        RandomWalk(term, 30, 132, true, 132); // frames as wide as the terminal
     }
+    // Frames narrower than a very wide terminal (the layout stops at 255 columns).
+    RandomWalk("xterm-256color", 25, 300, true, 255);
     RandomWalk("xterm-256color", 50, 80);
     // A terminal that wraps as soon as the last column is written (no delayed wrap): the
     // bottom-right cell must not scroll the screen.

@@ -4,7 +4,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(TINFO REQUIRED IMPORTED_TARGET tinfo)
 
 # The shipped reader is one static executable: it runs from a root that holds nothing but
-# itself, on any x86-64 Linux. Sanitizer builds stay dynamic (the sanitizers' run-times
+# itself, on any Linux of its architecture. Sanitizer builds stay dynamic (the sanitizers' run-times
 # need it); TOME_STATIC=OFF gives the dynamic reader, for comparing the two.
 if(TOME_SANITIZE)
   set(TOME_STATIC_DEFAULT OFF)
@@ -45,17 +45,30 @@ if(TOME_STATIC)
 endif()
 set_target_properties(tome-bare PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-if(TARGET tome-pack AND EXISTS ${CMAKE_SOURCE_DIR}/docs/guide.tome)
+# The packed reader: tome-bare with the guide written in by tome-pack, the one built here or,
+# in a cross build, the build machine's (TOME_HOST_PACK).
+set(TOME_READER_OUTPUT ${CMAKE_BINARY_DIR}/tome CACHE FILEPATH "Where the packed reader is written")
+if(TARGET tome-pack)
+  set(TOME_PACKER $<TARGET_FILE:tome-pack>)
+  set(TOME_PACKER_DEPENDS tome-pack)
+elseif(TOME_HOST_PACK)
+  # The build machine's tome-pack checks that the reader is one of this build's target.
+  set(TOME_PACKER ${TOME_HOST_PACK} --arch=${CMAKE_SYSTEM_PROCESSOR})
+  set(TOME_PACKER_DEPENDS ${TOME_HOST_PACK})
+endif()
+if(TOME_PACKER AND EXISTS ${CMAKE_SOURCE_DIR}/docs/guide.tome)
   add_custom_command(
-    OUTPUT ${CMAKE_BINARY_DIR}/tome
-    COMMAND tome-pack ${CMAKE_SOURCE_DIR}/docs/guide.tome --reader $<TARGET_FILE:tome-bare>
-            -o ${CMAKE_BINARY_DIR}/tome
-    DEPENDS tome-pack tome-bare ${CMAKE_SOURCE_DIR}/docs/guide.tome
-    COMMENT "Packing the built-in guide into tome")
+    OUTPUT ${TOME_READER_OUTPUT}
+    COMMAND ${TOME_PACKER} ${CMAKE_SOURCE_DIR}/docs/guide.tome --reader $<TARGET_FILE:tome-bare>
+            -o ${TOME_READER_OUTPUT}
+    DEPENDS ${TOME_PACKER_DEPENDS} tome-bare ${CMAKE_SOURCE_DIR}/docs/guide.tome
+    COMMENT "Packing the built-in guide into ${TOME_READER_OUTPUT}")
   # The target has its own name: a phony target named like its output file confuses Ninja.
-  add_custom_target(tome-reader ALL DEPENDS ${CMAKE_BINARY_DIR}/tome)
+  add_custom_target(tome-reader ALL DEPENDS ${TOME_READER_OUTPUT})
+endif()
+if(TARGET tome-pack AND TARGET tome-reader)
   # tome-pack finds the reader beside it, so both go to the same folder.
-  install(PROGRAMS ${CMAKE_BINARY_DIR}/tome DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(PROGRAMS ${TOME_READER_OUTPUT} DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(TARGETS tome-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # --strip strips targets only; tome is a packed copy of tome-bare, so it is stripped
   # here (the document image is data and stays as it is).

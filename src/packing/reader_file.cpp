@@ -100,6 +100,60 @@ SearchPlan SearchRanges(std::string_view file) {
 
 } // namespace
 
+std::optional<std::uint16_t> ElfMachine(std::string_view file) {
+    constexpr std::size_t MachineAt = 18;
+    if (file.size() < MachineAt + 2 ||
+        !file.starts_with("\x7F"
+                          "ELF") ||
+        (file[4] != 1 && file[4] != 2) || file[5] != 1)
+        return std::nullopt;
+    return ReadLittle<std::uint16_t>(file, MachineAt);
+}
+
+Architecture ReaderArchitecture(std::string_view file) {
+    constexpr std::uint16_t X86_64Machine = 62;   // EM_X86_64
+    constexpr std::uint16_t Aarch64Machine = 183; // EM_AARCH64
+    std::optional<std::uint16_t> machine = ElfMachine(file);
+    // Both are 64-bit programs; a 32-bit file of the same machine type is neither.
+    if (!machine || file[4] != 2)
+        return Architecture::Unknown;
+    if (*machine == X86_64Machine)
+        return Architecture::X86_64;
+    if (*machine == Aarch64Machine)
+        return Architecture::Aarch64;
+    return Architecture::Unknown;
+}
+
+std::string_view ArchitectureName(Architecture architecture) {
+    switch (architecture) {
+    case Architecture::X86_64:
+        return "x86_64";
+    case Architecture::Aarch64:
+        return "aarch64";
+    case Architecture::Unknown:
+        break;
+    }
+    return {};
+}
+
+std::optional<Architecture> ArchitectureNamed(std::string_view name) {
+    if (name == "x86_64" || name == "amd64")
+        return Architecture::X86_64;
+    if (name == "aarch64" || name == "arm64")
+        return Architecture::Aarch64;
+    return std::nullopt;
+}
+
+Architecture OwnArchitecture() {
+#if defined(__x86_64__)
+    return Architecture::X86_64;
+#elif defined(__aarch64__)
+    return Architecture::Aarch64;
+#else
+    return Architecture::Unknown;
+#endif
+}
+
 std::optional<std::string> FindImage(std::string_view reader, std::size_t& offset) {
     std::string marker = Marker();
     std::size_t found = 0;

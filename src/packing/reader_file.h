@@ -9,6 +9,25 @@
 
 namespace tome {
 
+// The architectures tome readers are built for.
+enum class Architecture { Unknown, X86_64, Aarch64 };
+
+// The machine type of a little-endian ELF program (the 16 bits at offset 18: 62 for x86-64,
+// 183 for aarch64); nothing for a file that is no such program.
+std::optional<std::uint16_t> ElfMachine(std::string_view file);
+
+// The architecture of a reader file by its ELF machine type; Unknown for any other file.
+Architecture ReaderArchitecture(std::string_view file);
+
+// "x86_64", "aarch64"; empty for Unknown.
+std::string_view ArchitectureName(Architecture architecture);
+
+// The architecture named x86_64 or aarch64 (or amd64 and arm64, the names Debian uses).
+std::optional<Architecture> ArchitectureNamed(std::string_view name);
+
+// The architecture this program was built for.
+Architecture OwnArchitecture();
+
 // Finds the raw image in reader: it starts right after the only copy of ImageMarker. Gives a
 // fault when the marker is missing, stands more than once, or the image after it is cut short.
 std::optional<std::string> FindImage(std::string_view reader, std::size_t& offset);

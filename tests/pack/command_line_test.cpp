@@ -207,8 +207,11 @@ TEST_F(TomePack, TheReaderMustHoldExactlyOneMarker) {
     }
 }
 
-// A little-endian ELF64 file with one loaded, writable segment from byte 256 on.
-std::string ElfWithWritableSegment(const std::string& segment, const std::string& after) {
+constexpr std::uint16_t X86_64 = 62, Aarch64 = 183, Arm32 = 40;
+
+// A little-endian ELF64 file for machine with one loaded, writable segment from byte 256 on.
+std::string ElfWithWritableSegment(const std::string& segment, const std::string& after,
+                                   std::uint16_t machine = X86_64) {
     std::string file(256, '\0');
     file.replace(0, 6,
                  "\x7F"
@@ -217,6 +220,7 @@ std::string ElfWithWritableSegment(const std::string& segment, const std::string
         for (int k = 0; k < bytes; ++k)
             file[at + static_cast<std::size_t>(k)] = static_cast<char>(value >> (8 * k));
     };
+    put(18, machine, 2);
     put(0x20, 64, 8); // program headers at 64
     put(0x36, 56, 2); // of 56 bytes
     put(0x38, 1, 2);  // one of them
@@ -245,6 +249,67 @@ TEST_F(TomePack, InAnElfProgramOnlyWritableDataHoldsTheImage) {
     EXPECT_NE(err_.str().find("cut short: 5 bytes of 102418"), std::string::npos) << err_.str();
 }
 
+// The reader's ELF machine type names its architecture in the summary; --arch refuses a reader
+// of another one and leaves no output.
+TEST_F(TomePack, ArchChecksTheReadersMachineType) {
+    struct Case {
+        std::string name;
+        std::string reader;
+        std::vector<std::string> arch;
+        std::string result; // the summary's start, or the fault after the reader's path
+    };
+    std::string image = "data" + Marker() + placeholderImage_;
+    std::string x86 = ElfWithWritableSegment(image, "", X86_64);
+    std::string arm = ElfWithWritableSegment(image, "", Aarch64);
+    const std::vector<Case> cases = {
+        {"x86_64", x86, {"--arch=x86_64"}, "x86_64 reader, 1 line,"},
+        {"aarch64", arm, {"--arch", "aarch64"}, "aarch64 reader, 1 line,"},
+        {"arm64 is aarch64", arm, {"--arch=arm64"}, "aarch64 reader, 1 line,"},
+        {"amd64 is x86_64", x86, {"--arch=amd64"}, "x86_64 reader, 1 line,"},
+        {"any reader without --arch", arm, {}, "aarch64 reader, 1 line,"},
+        {"an unknown machine without --arch",
+         ElfWithWritableSegment(image, "", Arm32),
+         {},
+         "1 line,"},
+        {"x86_64 for aarch64",
+         x86,
+         {"--arch=aarch64"},
+         "it is a reader for x86_64, not aarch64 (--arch=aarch64); name a reader for aarch64 "
+         "with --reader\n"},
+        {"aarch64 for x86_64",
+         arm,
+         {"--arch=x86_64"},
+         "it is a reader for aarch64, not x86_64 (--arch=x86_64)"},
+        {"32-bit Arm for aarch64",
+         ElfWithWritableSegment(image, "", Arm32),
+         {"--arch=aarch64"},
+         "it is a program for ELF machine type 40, not aarch64"},
+        {"no ELF program", readerBytes_, {"--arch=x86_64"}, "it is no ELF program, not x86_64"},
+    };
+    WriteFile(Path("doc.tome"), "text\n");
+    for (const Case& c : cases) {
+        WriteFile(Path("reader"), c.reader);
+        std::vector<std::string> args = {Path("doc.tome"), "-o", Path("out"), "--reader",
+                                         Path("reader")};
+        args.insert(args.end(), c.arch.begin(), c.arch.end());
+        bool refused = c.result.starts_with("it is");
+        EXPECT_EQ(Run(args), refused ? 1 : 0) << c.name << ": " << err_.str();
+        if (refused) {
+            EXPECT_EQ(err_.str().rfind("tome-pack: " + Path("reader") + ": " + c.result, 0), 0u)
+                << c.name << ": " << err_.str();
+            EXPECT_FALSE(fs::exists(Path("out"))) << c.name;
+        } else {
+            EXPECT_EQ(out_.str().rfind(Path("out") + ": " + c.result, 0), 0u)
+                << c.name << ": " << out_.str();
+            // The image of a reader of either architecture is found and read back.
+            ASSERT_EQ(Run({"--dump-image", Path("out")}), 0) << c.name << ": " << err_.str();
+            EXPECT_EQ(out_.str().size(), RawImageSize) << c.name;
+            EXPECT_NE(out_.str(), placeholderImage_) << c.name;
+            fs::remove(Path("out"));
+        }
+    }
+}
+
 // An ELF header cut short after its first bytes once made the search read past the file.
 TEST_F(TomePack, ElfHeaderCutShortIsSearchedWhole) {
     for (std::size_t size : {6u, 20u, 52u, 63u}) {
@@ -255,6 +320,7 @@ TEST_F(TomePack, ElfHeaderCutShortIsSearchedWhole) {
         std::optional<std::string> fault = ExtractImage(file, raw);
         ASSERT_TRUE(fault) << size;
         EXPECT_NE(fault->find("no document image marker"), std::string::npos) << *fault;
+        EXPECT_EQ(ReaderArchitecture(file), Architecture::Unknown) << size;
     }
 }
 
@@ -491,6 +557,7 @@ TEST_F(TomePack, CommandLineMistakes) {
         {{doc, "--lossy=yes"}, "option '--lossy' takes no value"},
         {{doc, "--encoding", "latin1", "-o", "x"}, "unknown encoding 'latin1'"},
         {{doc, "--format=html", "-o", "x"}, "unknown format 'html' (use markdown or tome)"},
+        {{doc, "--arch=sparc", "-o", "x"}, "unknown architecture 'sparc' (use x86_64 or aarch64)"},
         {{doc, "--from-image", doc, "-o", "x"}, "either SOURCE or --from-image"},
         {{"--dump-image", doc, "-o", "x"}, "--dump-image takes no SOURCE"},
         {{doc, "-o", doc}, "is the input file itself"},

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef TOME_VERSION
 #define TOME_VERSION "unknown"
@@ -42,7 +43,11 @@ constexpr std::string_view HelpText =
 Pack the text document SOURCE into OUTPUT, a copy of the tome reader that shows it.
 
   -o, --output=OUTPUT      the reader to write; it is replaced only once complete
-      --reader=PATH        the reader to copy (default: the tome beside tome-pack)
+      --arch=ARCH          pack into the reader for x86_64 or aarch64 (arm64) found
+                           beside tome-pack: tome-ARCH, else tome (default: this
+                           machine's architecture); with --reader, check that it is one
+      --reader=PATH        the reader to copy (default: the one --arch picks), of any
+                           architecture
       --format=FORMAT      read SOURCE as markdown or tome (default: markdown for a
                            name ending in .md or .markdown, else tome)
       --encoding=ENCODING  read SOURCE as utf-8 (the default) or cp437
@@ -102,6 +107,7 @@ struct Options {
     std::string source;
     std::string output;
     std::string reader;
+    std::optional<Architecture> arch; // as --arch named it
     std::string fromImage;
     std::string dumpImage;
     std::string format; // "markdown", "tome" or empty: by the name of SOURCE
@@ -130,7 +136,7 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
     auto takesValue = [](std::string_view name) {
         return name == "-o" || name == "--output" || name == "--reader" || name == "--encoding" ||
                name == "--format" || name == "--from-image" || name == "--dump-image" ||
-               name == "--unpack";
+               name == "--unpack" || name == "--arch";
     };
     bool onlyFiles = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -176,6 +182,10 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
                 return "unknown format '" + value + "' (use markdown or tome)";
             else if (name == "--unpack")
                 options.unpack = value;
+            else if (name == "--arch" && ArchitectureNamed(value))
+                options.arch = ArchitectureNamed(value);
+            else if (name == "--arch")
+                return "unknown architecture '" + value + "' (use x86_64 or aarch64)";
             else if (value == "utf-8" || value == "utf8" || value == "UTF-8")
                 options.sourceOptions.encoding = SourceEncoding::Utf8;
             else if (value == "cp437" || value == "CP437" || value == "437")
@@ -317,12 +327,24 @@ std::string MarkdownNotes(const MarkdownCounts& counts) {
     return notes;
 }
 
-std::string Summary(const std::string& output, const DocumentImage& image,
-                    const PackedDocument* packed, std::size_t plainForms) {
-    std::string summary = output + ": " + Counted(LineCount(image), "line") + ", " +
-                          Counted(SectionCount(image), "section") + ", " +
-                          GroupedNumber(BodyBytesUsed(image)) + " of " + GroupedNumber(BodySize) +
-                          " body bytes used";
+// What a reader file is, for the message that refuses it.
+std::string WhatReaderIs(std::string_view reader) {
+    if (Architecture found = ReaderArchitecture(reader); found != Architecture::Unknown)
+        return "it is a reader for " + std::string(ArchitectureName(found));
+    if (std::optional<std::uint16_t> machine = ElfMachine(reader))
+        return "it is a program for ELF machine type " + std::to_string(*machine);
+    return "it is no ELF program";
+}
+
+std::string Summary(const std::string& output, Architecture architecture,
+                    const DocumentImage& image, const PackedDocument* packed,
+                    std::size_t plainForms) {
+    std::string summary = output + ": ";
+    if (architecture != Architecture::Unknown)
+        summary += std::string(ArchitectureName(architecture)) + " reader, ";
+    summary += Counted(LineCount(image), "line") + ", " + Counted(SectionCount(image), "section") +
+               ", " + GroupedNumber(BodyBytesUsed(image)) + " of " + GroupedNumber(BodySize) +
+               " body bytes used";
     if (!packed)
         return summary;
     if (plainForms != 0)
@@ -371,12 +393,20 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
     if (SameFile(SourcePath(input), options.output))
         return Fail(err, "OUTPUT " + options.output + " is the input file itself");
 
-    if (options.reader.empty()) {
+    // The reader beside tome-pack is checked against the architecture asked for, by default
+    // this machine's; one named with --reader only when --arch is given too.
+    Architecture wanted =
+        options.arch.value_or(options.reader.empty() ? OwnArchitecture() : Architecture::Unknown);
+    std::string wantedName(ArchitectureName(wanted));
+    bool readerNamed = !options.reader.empty();
+    if (!readerNamed) {
         std::string folder = ProgramFolder();
         if (folder.empty())
             return Fail(err, "cannot find the folder of tome-pack; name the reader with "
                              "--reader");
         options.reader = folder + "/tome";
+        if (!wantedName.empty() && access((options.reader + "-" + wantedName).c_str(), F_OK) == 0)
+            options.reader += "-" + wantedName;
     }
     std::string reader;
     if (OutputIs(options.output, options.reader))
@@ -386,6 +416,14 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
         return Fail(err, "OUTPUT " + options.output + " is tome-pack itself");
     if (auto fault = ReadWholeFile(options.reader, ReaderLimit, ReaderLimitText, reader))
         return Fail(err, *fault + " (the reader to copy; name another with --reader)");
+    Architecture architecture = ReaderArchitecture(reader);
+    if (wanted != Architecture::Unknown && architecture != wanted)
+        return Fail(err, options.reader + ": " + WhatReaderIs(reader) + ", not " + wantedName +
+                             " (--arch=" + wantedName + "); " +
+                             (readerNamed
+                                  ? "name a reader for " + wantedName + " with --reader"
+                                  : "put the " + wantedName + " reader beside tome-pack as tome-" +
+                                        wantedName + ", or name one with --reader"));
     std::size_t offset = 0;
     if (auto fault = FindImage(reader, offset))
         return Fail(err, options.reader + ": " + *fault);
@@ -436,7 +474,7 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
         return Fail(err, options.reader + ": " + *fault);
     if (auto fault = ReplaceFile(options.output, executable, mode))
         return Fail(err, *fault);
-    out << Summary(options.output, BindRawImage(raw.data()),
+    out << Summary(options.output, architecture, BindRawImage(raw.data()),
                    options.fromImage.empty() ? &packed : nullptr, plainForms)
         << MarkdownNotes(counts) << '\n';
     return 0;

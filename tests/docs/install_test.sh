@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a DESTDIR puts every file where it belongs; --strip strips both
-# programs, and the installed tome-pack packs with the reader beside it.
+# programs, and the installed tome-pack packs with the reader beside it: each architecture's
+# where the build made the aarch64 reader too.
 set -euo pipefail
 source_dir=$1
 build_dir=$2
@@ -12,6 +13,11 @@ fail() { echo "FAIL: $*"; failed=1; }
 expected=(bin/tome bin/tome-pack share/man/man1/tome.1 share/man/man1/tome-pack.1
           share/doc/tome/README.md)
 [ -f "$source_dir/LICENSE" ] && expected+=(share/doc/tome/LICENSE)
+programs=(tome tome-pack)
+if [ -f "$build_dir/tome-aarch64" ]; then
+    expected+=(bin/tome-aarch64)
+    programs+=(tome-aarch64)
+fi
 
 for strip in "" --strip; do
     root=$work/root$strip
@@ -20,7 +26,7 @@ for strip in "" --strip; do
     want=$(for f in "${expected[@]}"; do echo "opt/tome/$f"; done | sort)
     [ "$got" = "$want" ] || fail "installed files$strip:"$'\n'"$got"$'\n'"wanted:"$'\n'"$want"
     bin=$root/opt/tome/bin
-    for program in tome tome-pack; do
+    for program in "${programs[@]}"; do
         [ -x "$bin/$program" ] || fail "$program is not executable"
         symbols=$(readelf -S "$bin/$program" | grep -c '\.symtab' || true)
         if [ -n "$strip" ]; then
@@ -34,6 +40,17 @@ for strip in "" --strip; do
         fail "installed tome-pack$strip cannot find the reader beside it"
     [ "$("$work/doc$strip" --version | sed -n 2p)" = Installed ] || fail "packed doc$strip"
     [ "$("$work/doc$strip" </dev/null)" = "A line." ] || fail "packed doc$strip text"
+    if [ -f "$bin/tome-aarch64" ]; then
+        summary=$(cd "$work" && "$bin/tome-pack" --arch=aarch64 doc.tome -o "doc-arm64$strip") ||
+            fail "installed tome-pack$strip --arch=aarch64 cannot find tome-aarch64 beside it"
+        case $summary in
+        "doc-arm64$strip: aarch64 reader, "*) ;;
+        *) fail "installed tome-pack$strip --arch=aarch64 says: $summary" ;;
+        esac
+        cmp -s <("$bin/tome-pack" --dump-image "$work/doc$strip") \
+            <("$bin/tome-pack" --dump-image "$work/doc-arm64$strip") ||
+            fail "the images packed for x86_64 and aarch64$strip differ"
+    fi
 done
 # Without DESTDIR the prefix alone decides.
 cmake --install "$build_dir" --prefix "$work/plain" >/dev/null

@@ -1,6 +1,7 @@
 """The aarch64 reader under the emulator, beside the x86-64 one: the same keys give the same
-screens cell by cell, the x86-64 tome-pack packs documents into it with --arch=aarch64, both
-hold the same image, and a reader of the other architecture is refused.
+screens cell by cell, the x86-64 tome-pack packs documents into it with --arch=aarch64, each
+reader opens the other's documents with tome FILE, both hold the same image, and a reader of
+the other architecture is refused.
 
 The emulator is run by name (qemu-aarch64-static), not through binfmt_misc, which these
 machines do not mount. Where it is missing or cannot run the reader, the suite is skipped
@@ -135,6 +136,17 @@ def test_a_document_packed_for_aarch64_shows_its_first_page():
         assert "Packed for arm64" in screen[0], screen[0]
         same_cells(native, arm, "the first page of a packed document")
         both(panes, text="q")
+        assert arm.exit_status(SLOW) == 0
+    # tome FILE only reads the file, so each reader opens the other's document: the
+    # aarch64 file in the x86-64 reader, the x86-64 file in the emulated aarch64 one.
+    with Pane("%s %s" % (READER, arm_doc)) as native, \
+            Pane("%s %s" % (emulated(ARM_READER), native_doc)) as arm:
+        panes = [native, arm]
+        screen = native.wait_text("Line 23")
+        assert "Packed for arm64" in screen[0], screen[0]
+        same_cells(native, arm, "the first page of the other reader's document")
+        both(panes, text="q")
+        assert native.exit_status() == 0
         assert arm.exit_status(SLOW) == 0
 
 

@@ -2,6 +2,7 @@
 #include "document/document_image.h"
 #include "pack_files.h"
 #include "packing/reader_file.h"
+#include "support/elf_builder.h"
 #include "support/image_builder.h"
 
 #include <gtest/gtest.h>
@@ -207,29 +208,9 @@ TEST_F(TomePack, TheReaderMustHoldExactlyOneMarker) {
     }
 }
 
-constexpr std::uint16_t X86_64 = 62, Aarch64 = 183, Arm32 = 40;
-
-// A little-endian ELF64 file for machine with one loaded, writable segment from byte 256 on.
-std::string ElfWithWritableSegment(const std::string& segment, const std::string& after,
-                                   std::uint16_t machine = X86_64) {
-    std::string file(256, '\0');
-    file.replace(0, 6,
-                 "\x7F"
-                 "ELF\x02\x01");
-    auto put = [&](std::size_t at, std::uint64_t value, int bytes) {
-        for (int k = 0; k < bytes; ++k)
-            file[at + static_cast<std::size_t>(k)] = static_cast<char>(value >> (8 * k));
-    };
-    put(18, machine, 2);
-    put(0x20, 64, 8); // program headers at 64
-    put(0x36, 56, 2); // of 56 bytes
-    put(0x38, 1, 2);  // one of them
-    put(64, 1, 4);    // PT_LOAD
-    put(68, 6, 4);    // readable and writable
-    put(72, 256, 8);  // file offset
-    put(96, segment.size(), 8);
-    return file + segment + after;
-}
+using test::ElfWithWritableSegment;
+constexpr std::uint16_t X86_64 = test::X86_64Machine, Aarch64 = test::Aarch64Machine,
+                        Arm32 = test::Arm32Machine;
 
 TEST_F(TomePack, InAnElfProgramOnlyWritableDataHoldsTheImage) {
     // Debug information after the data holds another copy of the marker's value.

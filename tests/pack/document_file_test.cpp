@@ -1,6 +1,7 @@
 #include "document/document_image.h"
 #include "document/line_access.h"
 #include "packing/document_file.h"
+#include "support/elf_builder.h"
 #include "support/image_builder.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,18 @@ TEST(ReadDocumentFile, EachKindGivesTheImageItHolds) {
     EXPECT_EQ(TitleOf(source), "Set title");
     EXPECT_EQ(SchemeNumber(BindRawImage(source.raw.data())), 4);
     EXPECT_EQ(LineText(source, 1), "the first line");
+}
+
+// tome FILE only reads a reader, so one built for another machine opens as well as its own.
+TEST(ReadDocumentFile, ReadersOfEitherArchitectureOpen) {
+    std::string raw = SampleRaw();
+    for (std::uint16_t machine : {test::X86_64Machine, test::Aarch64Machine}) {
+        DocumentFile reader = ReadDocumentFile(
+            "manual", test::ElfWithWritableSegment("data" + Marker() + raw, "debug info", machine));
+        ASSERT_FALSE(reader.fault) << machine << ": " << *reader.fault;
+        EXPECT_EQ(reader.kind, DocumentFileKind::Reader) << machine;
+        EXPECT_EQ(std::string(reader.raw.begin(), reader.raw.end()), raw) << machine;
+    }
 }
 
 // A text without directives opens as tome-pack packs it: titled by its file name.

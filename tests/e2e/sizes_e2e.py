@@ -167,7 +167,14 @@ def test_resizing_keeps_the_contents_menu_and_its_typed_letters():
         pane.wait_screen(menu_screen(25))
         pane.type("pa")
         pane.wait_screen(menu_screen(25, "pa"))
-        through_the_sizes(pane, lambda rows, width: menu_screen(rows, "pa", width))
+        def menu_colours(rows, width):
+            cells = pane.cells()
+            for row in (1, 2, rows - 1, rows):
+                got = set((fg, bg) for _, fg, bg, _ in cells[row - 1])
+                assert got == {colours_of(MENU_BOX)}, (row, got)
+                assert len(cells[row - 1]) >= width - 1, (row, len(cells[row - 1]))
+
+        through_the_sizes(pane, lambda rows, width: menu_screen(rows, "pa", width), menu_colours)
         pane.type("rt 4")
         pane.keys("Enter")  # "part 4" chooses Part 4
         pane.wait_for(lambda s: s[1].startswith("Text of part 4") and s[29].startswith(" L:"),

@@ -93,8 +93,7 @@ class UnpackRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 TEST_P(UnpackRoundTrip, PacksAgainIntoTheSameDocument) {
     const RoundTrip& c = GetParam();
     std::string source = c.source.empty() ? ReadFile(c.path) : c.source;
-    if (source.empty())
-        GTEST_SKIP() << "cannot read " << c.path << " (set TOME_SHARED_DIR)";
+    ASSERT_FALSE(source.empty()) << "cannot read " << c.path;
     Packed first = PackSource(source, c.packing);
     ASSERT_EQ(first.packed.raw.size(), RawImageSize);
     DocumentImage a = BindRawImage(first.packed.raw.data());
@@ -131,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RoundTrip{"EveryDirective", std::string(EveryDirective), "", true},
                       RoundTrip{"EveryDirectiveNotPacked", WithoutVisibleTildes(), "", false},
                       RoundTrip{"BuiltInGuide", "", TOME_SOURCE_DIR "/docs/guide.tome", true},
-                      RoundTrip{"Gpl3", "", TOME_SHARED_DIR "/data/GPL-3", true}),
+                      RoundTrip{"Gpl3", "", TOME_SOURCE_DIR "/bench/data/GPL-3", true}),
     [](const ::testing::TestParamInfo<RoundTrip>& param) { return param.param.name; });
 
 // The source is written in the same form as a hand-written one: directives first, each

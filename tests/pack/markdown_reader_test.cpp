@@ -134,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Times("─", 13)},
                     {{1, "Tool"}, {4, "Install now"}, {7, "[image: Logo]"}},
                     "Tool"},
+        MappingCase{
+            "CrLfLineEnds", "a\r\nb  \r\nc\r\n\r\n```\r\nx\r\n```\r\n", {"a b", "c", "", "    x"}},
         MappingCase{"WordLongerThanTheWidth",
                     "short " + std::string(90, 'x') + " end\n",
                     {"short", std::string(90, 'x'), "end"}},

@@ -18,12 +18,13 @@ fi
 pack=$1
 reader=$2
 folder=${3:-/usr/share/doc}
-work=$(mktemp -d)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tome-pack-markdown.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 packed=0 large=0 unstorable=0 other=0
 while IFS= read -r -d '' file; do
     source=$file
+    mkdir -p "$work" # made again should a cleaner of the temporary folder take it
     if [[ $file == *.gz ]]; then
         source=$work/$(basename "${file%.gz}")
         if ! gzip -dc -- "$file" >"$source" 2>/dev/null; then

@@ -217,7 +217,7 @@ bool PlainKey(Reader& reader, std::uint8_t typed) {
 void KeyLoop(Reader& reader, DocumentWatch* watch) {
     std::string followFault; // shown on the bottom row until the next good version
     for (;;) {
-        // Scan codes are upper-cased too, as letters are: Ctrl-PgDn (118) acts as Shift-F3 (86).
+        // With a watch the wait also ends when the followed file has news.
         std::optional<Key> got = watch ? GetKeyOrEvent(reader.screen) : GetKey(reader.screen);
         if (!got) {
             TakeFollowNews(reader, *watch, followFault);
@@ -233,6 +233,7 @@ void KeyLoop(Reader& reader, DocumentWatch* watch) {
         // Here, unlike in an answer field, a character a terminal sent for Alt is the Alt key.
         if (key.meta != 0)
             key = Key{true, key.meta};
+        // Scan codes are upper-cased too, as letters are: Ctrl-PgDn (118) acts as Shift-F3 (86).
         if (key.extended)
             ExtendedKey(reader, UpperCaseChar(key.code));
         else if (PlainKey(reader, key.code))

@@ -19,7 +19,12 @@ endif()
 option(TOME_AARCH64 "Also build the static aarch64 reader (cross-compiled)"
        ${TOME_AARCH64_DEFAULT})
 if(NOT TOME_AARCH64)
-  message(STATUS "The aarch64 reader is not built (TOME_AARCH64=OFF)")
+  if(NOT TOME_AARCH64_CXX)
+    message(STATUS "The aarch64 reader is not built: no aarch64-linux-gnu-g++ "
+                   "(scripts/setup-debian.sh installs g++-aarch64-linux-gnu)")
+  else()
+    message(STATUS "The aarch64 reader is not built (TOME_AARCH64=OFF)")
+  endif()
   return()
 endif()
 if(NOT TOME_AARCH64_CXX)

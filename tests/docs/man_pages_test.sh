@@ -32,9 +32,16 @@ for word in TOME_PRINTER LPDEST NO_COLOR LC_CTYPE "--help" "--version" "--follow
     grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
     grep -qF -- "$word" <<<"$guide" || fail "the guide lacks $word"
 done
-for word in --output --reader --format --encoding --lossy --strict --no-pack --from-image \
+for word in --output --arch --reader --format --encoding --lossy --strict --no-pack --from-image \
             --dump-image --unpack @title @scheme @margin @output @menu-style @heading @info \
             @section @@ "{b}" "{{" "{~}"; do
+    grep -qF -- "$word" <<<"$pack_help" || fail "tome-pack --help lacks $word"
+    grep -qF -- "$word" <<<"$pack_page" || fail "tome-pack(1) lacks $word"
+    grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
+    grep -qF -- "$word" <<<"$guide" || fail "the guide lacks $word"
+done
+# How to make a document for both kinds of machine.
+for word in "--arch=aarch64" tome-aarch64 arm64; do
     grep -qF -- "$word" <<<"$pack_help" || fail "tome-pack --help lacks $word"
     grep -qF -- "$word" <<<"$pack_page" || fail "tome-pack(1) lacks $word"
     grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"

@@ -43,11 +43,11 @@ constexpr std::string_view HelpText =
 Pack the text document SOURCE into OUTPUT, a copy of the tome reader that shows it.
 
   -o, --output=OUTPUT      the reader to write; it is replaced only once complete
-      --arch=ARCH          pack into the reader for x86_64 or aarch64 (arm64) found
-                           beside tome-pack: tome-ARCH, else tome (default: this
-                           machine's architecture); with --reader, check that it is one
-      --reader=PATH        the reader to copy (default: the one --arch picks), of any
-                           architecture
+      --arch=ARCH          pack into the reader for x86_64 or aarch64 (arm64)
+                           beside tome-pack: tome-ARCH, else tome (default:
+                           this machine's); with --reader, check the reader
+      --reader=PATH        the reader to copy, of any architecture (default:
+                           the one --arch picks)
       --format=FORMAT      read SOURCE as markdown or tome (default: markdown for a
                            name ending in .md or .markdown, else tome)
       --encoding=ENCODING  read SOURCE as utf-8 (the default) or cp437
@@ -99,6 +99,12 @@ dropped, their text kept; <br> breaks a line. Footnotes gather at the end under 
 Limits: 16,800 lines, 64,512 body bytes once packed, 140 sections of which 56 labelled,
 255 characters a line (tabs as eight), a title of 30, headings and labels of 40, info
 lines of 58 characters.
+
+A document for both kinds of Linux machine is two files, one for each reader:
+  tome-pack manual.tome -o manual                        (x86-64)
+  tome-pack manual.tome --arch=aarch64 -o manual-arm64   (arm64)
+The second copies tome-aarch64, the aarch64 reader beside tome-pack. The summary
+line starts with the reader's architecture, read from its ELF header.
 
 Exit status is 0 on success and 1 after an error; OUTPUT is then left as it was.
 )";

@@ -177,10 +177,15 @@ void PrintRange(Reader& reader, PrintJob& job) {
 
     const LineRange range = reader.lineRange;
     const int linesPerPage = output.PageLength - 12;
+    std::uint32_t layout = reader.screen.layouts;
     for (unsigned n = range.first; n <= range.last; ++n) {
         if (EscPressed(reader.screen)) {
             DrawTopBar(reader);
             return;
+        }
+        if (reader.screen.layouts != layout) { // a new screen size: the bar on its bottom row
+            ShowPrintingBar(reader);
+            layout = reader.screen.layouts;
         }
         if (output.LinesOnPage == linesPerPage) {
             EndPage(reader, job);

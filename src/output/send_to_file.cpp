@@ -162,6 +162,7 @@ void WriteRangeToFile(Reader& reader, NameKind kind) {
     notice += UpperCase(name).View();
     notice += ' ';
     WriteAt(reader.screen, 1, reader.view.ScreenRows, reader.view.PromptColour, notice);
+    std::uint32_t layout = reader.screen.layouts;
 
     const TextEncoding encoding = reader.output.FileEncoding;
     auto failWrite = [&] {
@@ -191,6 +192,10 @@ void WriteRangeToFile(Reader& reader, NameKind kind) {
             DrawTopBar(reader);
             RedrawText(reader);
             return;
+        }
+        if (reader.screen.layouts != layout) { // a new screen size: the notice again
+            WriteAt(reader.screen, 1, reader.view.ScreenRows, reader.view.PromptColour, notice);
+            layout = reader.screen.layouts;
         }
         if (!written) {
             failWrite();

@@ -75,6 +75,7 @@ void FollowConsoleSize(ScreenState& screen) {
     screen.window = Window{1, 1, screen.columns, screen.rows};
     screen.cursorRow = std::min(screen.cursorRow, screen.rows);
     screen.cursorColumn = std::min(screen.cursorColumn, screen.columns);
+    ++screen.layouts;
     if (screen.backdrop)
         screen.backdrop->Redraw();
 }

@@ -27,6 +27,7 @@ struct Backdrop {
 struct ScreenState {
     Console* console = nullptr;
     Backdrop* backdrop = nullptr;
+    std::uint32_t layouts = 0;            // how often the screen followed a new console size
     std::uint8_t rows = 25;               // the console's row count
     std::uint8_t columns = ScreenColumns; // the console's column count, 80 or more
     std::vector<Cell> cells;              // rows * columns cells, row after row

@@ -209,6 +209,7 @@ void SearchDocument(Reader& reader) {
     // The notice and the figures go into the cells at once, but reach the terminal only once
     // the scan has run NoticeDelayMs, then every ProgressIntervalMs.
     WriteAt(screen, 1, view.ScreenRows, view.PromptColour, SearchingNotice);
+    std::uint32_t layout = screen.layouts;
     std::uint64_t nextShow = ClockMilliseconds(screen) + NoticeDelayMs;
     const LineRange range = reader.lineRange;
     // A repeat goes on after the last match; before any match it starts the range afresh.
@@ -222,6 +223,10 @@ void SearchDocument(Reader& reader) {
                 DrawTopBar(reader);
                 RedrawText(reader);
                 return;
+            }
+            if (screen.layouts != layout) { // a new screen size: the notice on its bottom row
+                WriteAt(screen, 1, view.ScreenRows, view.PromptColour, SearchingNotice);
+                layout = screen.layouts;
             }
             WriteAt(screen, ProgressColumn, view.ScreenRows, view.PromptColour,
                     NumberText(ProgressFigure(line, range), 3) + "%");

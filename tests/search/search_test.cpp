@@ -398,10 +398,12 @@ class ProgressConsole : public HeadlessConsole {
   public:
     void Present(const Frame& frame) override {
         HeadlessConsole::Present(frame);
-        std::string row;
+        std::string row; // the bottom row, whatever the screen's size
         for (int column = 1; column <= 80; ++column)
-            row += static_cast<char>(
-                (*frame.cells)[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)].ch);
+            row +=
+                static_cast<char>((*frame.cells)[static_cast<std::size_t>(
+                                                     (frame.rows - 1) * frame.columns + column - 1)]
+                                      .ch);
         if (row.starts_with(" Searching (") &&
             (figures.empty() || figures.back() != row.substr(12, 4)))
             figures.push_back(row.substr(12, 4));
@@ -443,6 +445,21 @@ TEST(SearchDocument, ProgressFigureShownAfter50MsThenEvery100) {
         SearchDocument(p.reader);
         EXPECT_EQ(p.console.figures, c.figures);
     }
+}
+
+// A new screen size during the scan: the notice and its figures go on, on the new bottom row.
+TEST(SearchDocument, TheNoticeFollowsANewScreenSize) {
+    ProgressReader p(1125);
+    PushKeys(p.console, "zzz<Enter><Enter>");
+    p.console.PushResize(30, 100);  // seen at line 80
+    p.console.msPerClockRead = 100; // every figure is shown
+    SearchDocument(p.reader);
+    EXPECT_EQ(p.reader.view.ScreenRows, 30);
+    // Reading the new size shows the screen first, the notice without a figure yet.
+    const std::vector<std::string> expected = {"    ", "  7%", " 14%", " 21%", " 28%",
+                                               " 35%", " 43%", " 50%", " 57%", " 64%",
+                                               " 71%", " 78%", " 85%", " 92%", " 99%"};
+    EXPECT_EQ(p.console.figures, expected);
 }
 
 TEST(SearchDocument, ProgressAboveTheRangeShowsZero) {

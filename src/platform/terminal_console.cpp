@@ -579,6 +579,9 @@ void TerminalConsole::FollowWindowSize() {
     screen_.abilities.columns = columns;
     // Its scroll region is the whole screen.
     PrepareRescue(entry_, rows, shapeReset_, modesBack_);
+    // Terminals differ in what a resize does to the scroll region: the clear that follows
+    // sets it afresh.
+    screen_.regionTop = -1;
     if (tooSmall_)
         return;
     auto layoutRows = static_cast<std::uint8_t>(std::min(rows, MaxScreenRows));
@@ -588,6 +591,7 @@ void TerminalConsole::FollowWindowSize() {
         columns_ = layoutColumns;
         StartTerminalScreen(screen_, rows_, columns_);
         layoutChanged_ = true;
+        screen_.regionTop = -1;
     }
 }
 

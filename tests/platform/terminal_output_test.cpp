@@ -288,6 +288,36 @@ TEST(ComposeFrame, ADownLetsTheTerminalScroll) {
     }
 }
 
+// A change of look goes out as one select-graphic-rendition sequence, also after the reset
+// that xterm's sgr0 (ESC ( B ESC [ m) ends with.
+TEST(ComposeFrame, ALookChangeIsOneSequence) {
+    struct Case {
+        const char* name;
+        std::uint8_t from, to;
+        std::string_view sent; // after the cursor's step back, before the character
+    };
+    const Case cases[] = {
+        {"both colours", 0x07, 0x1E, "\x1b[93;44m"},
+        {"blinking added", 0x1E, 0x9E, "\x1b[5m"},
+        {"blinking taken away: a reset, then the colours", 0x9E, 0x1E, "\x1b(B\x1b[0;93;44m"},
+        {"the background only", 0x1E, 0x4E, "\x1b[41m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Writer w(AbilitiesOf("xterm-256color", 25, 80), 25);
+        w.frame.blinkOff = false;
+        w.Present(); // every cell drawn: only the changed one goes out from now on
+        w.At(3, 5) = Cell{'a', c.from};
+        w.Present();
+        w.At(3, 5) = Cell{'b', c.to};
+        w.Present();
+        ASSERT_TRUE(w.Shows());
+        std::size_t start = w.last.find('\x1b');
+        ASSERT_NE(start, std::string::npos) << w.last;
+        EXPECT_EQ(w.last.substr(start, w.last.find('b', start) - start), c.sent) << w.last;
+    }
+}
+
 TEST(ComposeFrame, APageDownScrollsTheLineItKeeps) {
     Writer w(AbilitiesOf("xterm-256color", 25, 80), 25);
     std::mt19937 random(4);

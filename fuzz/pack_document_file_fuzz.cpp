@@ -10,7 +10,8 @@
 using namespace tome;
 
 // Input: one control byte, then the file. Bit 0 of the control byte puts the image marker in
-// front, so short inputs reach the reader path; bit 1 pads the file to a raw image's size.
+// front, so short inputs reach the reader path; bit 1 pads the file to a raw image's size;
+// bit 2 names the file fuzz.md, so a source is read as Markdown.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((data[0] & 2) != 0 && file.size() < RawImageSize)
         file.resize(RawImageSize, '\0');
 
-    DocumentFile document = ReadDocumentFile("fuzz.tome", file);
+    DocumentFile document = ReadDocumentFile((data[0] & 4) != 0 ? "fuzz.md" : "fuzz.tome", file);
     if (document.fault) {
         if (document.fault->empty() || !document.raw.empty())
             std::abort();

@@ -1,8 +1,8 @@
-// tome-pack's Markdown reader and packer: any bytes give an error, or lines that all fit a
+// The Markdown reader and the packer: any bytes give an error, or lines that all fit a
 // stored line, and an image the reader accepts whose lines expand back to them.
 #include "document/document_image.h"
-#include "markdown_reader.h"
 #include "packing/document_packer.h"
+#include "packing/markdown_reader.h"
 
 #include <cstdlib>
 #include <string_view>

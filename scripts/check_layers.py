@@ -25,7 +25,7 @@ LAYERS = {
     "pack": ["packing"],  # tools/pack
 }
 # Libraries without a terminal, a file or a process of their own, usable by any layer.
-PURE_LIBRARY_HEADERS = {"utf8proc.h"}
+PURE_LIBRARY_HEADERS = {"utf8proc.h", "cmark-gfm.h", "cmark-gfm-core-extensions.h"}
 # Headers that only platform may include, in tools/pack too.
 PLATFORM_ONLY = re.compile(r"^(curses\.h|ncurses.*|term\.h|termcap\.h|termios\.h|cups/.*)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)

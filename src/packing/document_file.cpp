@@ -3,6 +3,7 @@
 
 #include "document/document_image.h"
 #include "packing/document_packer.h"
+#include "packing/markdown_reader.h"
 #include "packing/reader_file.h"
 #include "packing/source_reader.h"
 
@@ -35,10 +36,17 @@ DocumentFile Fault(DocumentFileKind kind, std::string line) {
     return file;
 }
 
+// A source is read as tome-pack reads it by default: Markdown for a name ending in .md or
+// .markdown, the native format otherwise.
 DocumentFile PackedSource(std::string_view name, std::string_view bytes) {
     SourceDocument document;
     std::vector<Diagnostic> warnings;
-    std::optional<Diagnostic> error = ReadSource(name, bytes, SourceOptions{}, document, warnings);
+    MarkdownCounts counts;
+    std::optional<Diagnostic> error =
+        IsMarkdownFileName(name) ? ReadMarkdown(name, bytes, SourceOptions{}, document, counts)
+                                 : ReadSource(name, bytes, SourceOptions{}, document, warnings);
+    if (!error)
+        error = FitVisibleTildes(document, PackOptions{});
     PackedDocument packed;
     if (!error)
         error = PackDocument(document, PackOptions{}, packed);

@@ -27,7 +27,8 @@ struct DocumentFile {
 
 // The kind of the file named name with the given bytes: a file of exactly RawImageSize
 // bytes that is no text is a raw image; one that holds the image marker, or any ELF program,
-// is a reader; other text is a source, packed as tome-pack packs it with its defaults.
+// is a reader; other text is a source, packed as tome-pack packs it with its defaults (as
+// Markdown when name ends in .md or .markdown).
 DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes);
 
 } // namespace tome

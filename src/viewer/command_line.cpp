@@ -19,7 +19,8 @@ constexpr std::string_view HelpText =
 Show a document on the terminal: the one this program carries, or the one in
 FILE. FILE may be a packed tome reader of any build (it is only read, never
 run), a raw image of 102,418 bytes as tome-pack --dump-image writes it, or a
-source in tome-pack's format, packed in memory; a plain text opens too, titled
+source, packed in memory as tome-pack packs it: Markdown for a name ending in
+.md or .markdown, else tome-pack's own format; a plain text opens too, titled
 by its file name. SCHEME is a colour scheme from 0 to 18, decimal or $ and
 hexadecimal ($0C); without it the document's own scheme is used.
 

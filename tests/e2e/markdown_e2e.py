@@ -1,7 +1,9 @@
-"""A Markdown README packed with tome-pack and read in a real terminal."""
+"""A Markdown README packed with tome-pack and read in a real terminal; tome README.md and
+tome --follow README.md show the same screens, cell by cell, without packing a file."""
 
 import os
 import subprocess
+import time
 
 from tmux_harness import Pane, Suite, reader_path, scratch_folder
 
@@ -34,17 +36,23 @@ widget -v input.txt
 """
 
 
-def packed_readme():
-    folder = scratch_folder()
+def pack_readme(text, folder=None):
+    """Writes text as README.md into folder (a new one by default) and packs it; gives the
+    source and the packed reader."""
+    folder = folder or scratch_folder()
     source = os.path.join(folder, "README.md")
     with open(source, "w", encoding="utf-8") as f:
-        f.write(README)
+        f.write(text)
     output = os.path.join(folder, "readme")
     tool = os.path.join(os.path.dirname(READER), "tome-pack")
     done = subprocess.run([tool, source, "--reader", READER, "-o", output], check=True,
                           capture_output=True, text=True)
     assert done.stderr == "" and done.stdout.startswith(output + ":"), done
-    return output
+    return source, output
+
+
+def packed_readme():
+    return pack_readme(README)[1]
 
 
 def open_section(pane, typed):
@@ -119,9 +127,125 @@ def test_table_cell_by_cell():
         assert screen[14].rstrip() == "      widget -v input.txt", screen[14]
 
 
+def settled_cells(pane):
+    """The cells once two captures a moment apart agree."""
+    last = pane.cells()
+    while True:
+        time.sleep(0.15)
+        now = pane.cells()
+        if now == last:
+            return now
+        last = now
+
+
+def wait_same_cells(pane, want, what):
+    try:
+        pane.wait_cells(lambda cells: cells == want, what=what)
+    except AssertionError:
+        got = pane.cells()
+        rows = ["row %2d want %r\n       got  %r" % (n + 1, "".join(c[0] for c in w),
+                                                    "".join(c[0] for c in g))
+                for n, (w, g) in enumerate(zip(want, got)) if w != g]
+        raise AssertionError("%s differs:\n%s" % (what, "\n".join(rows) or "in colours"))
+
+
+def send(pane, keys):
+    if keys == "Enter":
+        pane.keys(keys)
+    elif keys:
+        pane.type(keys)
+
+
+# Each step: the keys to send and a text the screen then shows. The contents menu, the first
+# page, the menu again and the section that holds the table.
+STEPS = [
+    ("", "Use arrow keys or type letters:"),
+    ("Enter", "A tool for widgets."),
+    ("m", "Use arrow keys or type letters:"),
+    ("op", "Use arrow keys or type letters:"),
+    ("Enter", "\u2502 -o FILE \u2502 stdout  \u2502  output \u2502"),
+]
+
+
+def screens(command, cwd=None):
+    """The settled screens after each step."""
+    shots = []
+    with Pane(command, cwd=cwd) as pane:
+        for keys, text in STEPS:
+            send(pane, keys)
+            pane.wait_text(text)
+            shots.append(settled_cells(pane))
+        pane.type("q")
+        assert pane.exit_status() == 0
+    return shots
+
+
+def test_tome_readme_shows_the_packed_readers_screens():
+    source, packed = pack_readme(README)
+    reference = screens(packed)
+    folder = os.path.dirname(source)
+    for command, cwd in (("%s README.md" % READER, folder), ("%s %s" % (READER, source), None)):
+        with Pane(command, cwd=cwd) as pane:
+            for (keys, text), want in zip(STEPS, reference):
+                send(pane, keys)
+                wait_same_cells(pane, want, "%s after %r" % (command, keys or "start"))
+            pane.type("q")
+            assert pane.exit_status() == 0, command
+    # No reader was written beside the source.
+    assert sorted(os.listdir(folder)) == ["README.md", "readme"], os.listdir(folder)
+
+
+def saved(path, text):
+    """Saves as editors do: a new file renamed over the old one."""
+    temporary = path + ".swp"
+    with open(temporary, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.rename(temporary, path)
+
+
+def test_follow_shows_each_markdown_save():
+    folder = scratch_folder()
+    source = os.path.join(folder, "README.md")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write(README)
+    second = README.replace("A tool for widgets.", "A tool for gadgets and widgets.").replace(
+        "| `-o FILE` | stdout | output |", "| `-o FILE` | stdout | output |\n| `-q` | on | quiet |")
+    third = second.replace("## Example", "## Usage")
+    # What tome-pack makes of each version, on its first page.
+    references = []
+    for text in (second, third):
+        _, packed = pack_readme(text)
+        with Pane(packed) as pane:
+            pane.wait_text("Use arrow keys or type letters:")
+            pane.keys("Enter")
+            pane.wait_text("A tool for gadgets")
+            references.append(settled_cells(pane))
+            pane.type("q")
+            assert pane.exit_status() == 0
+    with Pane("%s --follow README.md" % READER, cwd=folder) as pane:
+        pane.wait_text("Use arrow keys or type letters:")
+        pane.keys("Enter")
+        pane.wait_text("A tool for widgets.")
+        saved(source, second)
+        wait_same_cells(pane, references[0], "the first save")
+        # A character code page 437 cannot store: the error on the bottom row, the text stays.
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(second.replace("for gadgets", "for \U0001F600 gadgets"))
+        message = ("README.md:3: column 12: '?' (U+01F600) is not in code page 437 "
+                   "(--lossy writes ?")
+        pane.wait_for(lambda s: s[24] == message, what="the error on the bottom row")
+        assert pane.cells()[1:24] == references[0][1:24], "the last good text stays"
+        saved(source, third)
+        wait_same_cells(pane, references[1], "the save after the error")
+        pane.type("q")
+        assert pane.exit_status() == 0
+
+
 if __name__ == "__main__":
     Suite("markdown_e2e").run([
         test_contents_menu_lists_the_headings,
         test_first_page_title_heading_paragraph_and_list,
         test_table_cell_by_cell,
+        test_tome_readme_shows_the_packed_readers_screens,
+        test_follow_shows_each_markdown_save,
     ])

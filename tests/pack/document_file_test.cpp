@@ -1,6 +1,8 @@
 #include "document/document_image.h"
 #include "document/line_access.h"
 #include "packing/document_file.h"
+#include "packing/document_packer.h"
+#include "packing/markdown_reader.h"
 #include "support/elf_builder.h"
 #include "support/image_builder.h"
 
@@ -90,6 +92,38 @@ TEST(ReadDocumentFile, PlainTextIsTitledByItsFileName) {
     EXPECT_EQ(LineText(notes, 2), "        And bread.");
 }
 
+// A name ending in .md or .markdown, in any case, is read as Markdown, into the very image
+// tome-pack packs from it; the same text under another name is a native source.
+TEST(ReadDocumentFile, MarkdownByNameIsPackedAsTomePackPacksIt) {
+    const std::string markdown = "# Widget Tool\n\nSome **bold** text.\n\n## Install\n\n"
+                                 "```\nmake ~ install\n```\n";
+    for (const char* name : {"README.md", "docs/Guide.MARKDOWN", "notes.Md"}) {
+        DocumentFile file = ReadDocumentFile(name, markdown);
+        ASSERT_FALSE(file.fault) << name << ": " << *file.fault;
+        EXPECT_EQ(file.kind, DocumentFileKind::Source) << name;
+
+        SourceDocument document;
+        MarkdownCounts counts;
+        ASSERT_FALSE(ReadMarkdown(name, markdown, SourceOptions{}, document, counts));
+        ASSERT_FALSE(FitVisibleTildes(document, PackOptions{}));
+        PackedDocument packed;
+        ASSERT_FALSE(PackDocument(document, PackOptions{}, packed));
+        EXPECT_EQ(file.raw, packed.raw) << name;
+
+        DocumentImage image = BindRawImage(file.raw.data());
+        EXPECT_EQ(TitleOf(file), "Widget Tool") << name;
+        EXPECT_EQ(LineText(file, 4), "Some bold text.") << name;
+        EXPECT_EQ(LineText(file, 9), "    make ~ install") << name;
+        ASSERT_EQ(SectionCount(image), 2) << name;
+        EXPECT_EQ(MenuLabel(image, 2), "Install") << name;
+    }
+    for (const char* name : {"README.txt", "README.md.orig", "README"}) {
+        DocumentFile file = ReadDocumentFile(name, markdown);
+        ASSERT_FALSE(file.fault) << name << ": " << *file.fault;
+        EXPECT_EQ(LineText(file, 1), "# Widget Tool") << name;
+    }
+}
+
 // A text of exactly the raw image's size holds no zero byte, so it is a source.
 TEST(ReadDocumentFile, TextOfTheRawImageSizeIsASource) {
     std::string text;
@@ -128,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FaultCase{"SourceError", "bad.tome", "fine\n@scheme 99\n",
                   "bad.tome:2: @scheme takes a number from 0 to 18, not '99'"},
+        FaultCase{"MarkdownError", "smile.md", "# Title\n\nA smile \xF0\x9F\x98\x80 here\n",
+                  "smile.md:3: column 9: '\xF0\x9F\x98\x80' (U+01F600) is not in code page 437 "
+                  "(--lossy writes ? for it)"},
         FaultCase{"DamagedRawImage", "doc.img", Damaged(SampleRaw()),
                   "tome: the document in doc.img is damaged: line 1 has no end"},
         FaultCase{"DamagedReader", "manual", ReaderFile(Damaged(SampleRaw())),

@@ -1,5 +1,5 @@
 #include "document/document_image.h"
-#include "markdown_reader.h"
+#include "packing/markdown_reader.h"
 #include "support/cp437.h"
 
 #include <gtest/gtest.h>

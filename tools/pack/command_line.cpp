@@ -2,9 +2,9 @@
 #include "command_line.h"
 
 #include "document/document_image.h"
-#include "markdown_reader.h"
 #include "pack_files.h"
 #include "packing/document_packer.h"
+#include "packing/markdown_reader.h"
 #include "packing/reader_file.h"
 #include "packing/source_reader.h"
 #include "source_writer.h"

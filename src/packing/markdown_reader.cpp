@@ -1,6 +1,6 @@
 // Markdown to the document model: cmark-gfm parses, this file lays the tree out as text lines
 // of a fixed width with style codes, sections for the headings and box-drawn tables.
-#include "markdown_reader.h"
+#include "packing/markdown_reader.h"
 
 #include "document/document_image.h"
 #include "support/cp437.h"

@@ -68,7 +68,7 @@ TextEncoding LocaleEncoding() {
 }
 
 bool WriteStandardOutput(std::string_view text) {
-    return WriteAll(STDOUT_FILENO, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return WriteEvery(STDOUT_FILENO, text.data(), text.size());
 }
 
 std::string WriteErrorMessage(int error) {

@@ -20,7 +20,8 @@ bool TakeKeysFromControllingTerminal();
 // character type from the environment.
 TextEncoding LocaleEncoding();
 
-// Writes text to standard output whole; false, with errno set, on an error.
+// Writes text to standard output whole; false, with errno set, on an error. SIGPIPE is not
+// held: a pipe whose reader stopped (tome | head) ends the program quietly, as it ends cat.
 bool WriteStandardOutput(std::string_view text);
 
 // "tome: write error: " and the system's reason for errno.

@@ -64,7 +64,7 @@ Exit status:
          allow its text to be copied, or a write error
   2      a bad argument, or a FILE that does not exist
   255    Ctrl-C
-  128+N  signal N (SIGTERM, SIGHUP)
+  128+N  signal N (SIGTERM, SIGHUP; SIGPIPE when a pipe's reader stops early)
 )";
 
 } // namespace

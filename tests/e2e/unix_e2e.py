@@ -2,9 +2,10 @@
 is a pipe, --help, --version, bad arguments, and the T file in each locale."""
 
 import os
+import signal
 import subprocess
 
-from fixtures import pack
+from fixtures import numbered_lines, pack
 from tmux_harness import Pane, Suite, reader_path, scratch_folder
 
 READER = reader_path()
@@ -65,6 +66,27 @@ def test_a_full_disk_is_a_write_error():
     env.pop("TERM", None)
     done = subprocess.run([READER], stdin=subprocess.DEVNULL, capture_output=True, env=env)
     assert done.returncode == 0 and b"tome-pack" in done.stdout
+
+
+def test_a_pipe_that_stops_reading_ends_the_reader_quietly():
+    # More text than a pipe holds, read by a program that stops at the first line, as
+    # head does: the reader ends by SIGPIPE, as cat does, without a message.
+    doc = pack(READER, numbered_lines(8000), name="long")
+    for args in ([doc], [doc, "--help"]):
+        reader = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, env=dict(os.environ, **UTF8))
+        reader.stdout.readline()
+        reader.stdout.close()
+        error = reader.stderr.read()
+        status = reader.wait()
+        assert error == b"", (args, error)
+        assert status in (0, -signal.SIGPIPE), (args, status)
+    # With SIGPIPE ignored, the broken pipe is a write error, as it is for cat.
+    done = subprocess.run("trap '' PIPE; %s | head -1 >/dev/null; echo ${PIPESTATUS[0]}" % doc,
+                          shell=True, executable="/bin/bash", capture_output=True,
+                          env=dict(os.environ, **UTF8))
+    assert done.stdout == b"1\n", done.stdout
+    assert done.stderr == b"tome: write error: Broken pipe\n", done.stderr
 
 
 def test_a_document_that_forbids_copying_writes_nothing():
@@ -159,6 +181,7 @@ if __name__ == "__main__":
     Suite("unix_e2e").run([
         test_text_into_a_pipe_in_both_locales,
         test_a_full_disk_is_a_write_error,
+        test_a_pipe_that_stops_reading_ends_the_reader_quietly,
         test_a_document_that_forbids_copying_writes_nothing,
         test_keys_come_from_the_terminal_when_input_is_a_pipe,
         test_help_and_version,

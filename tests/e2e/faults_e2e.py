@@ -118,7 +118,9 @@ def test_printer_pipe_whose_reader_goes_away():
 
     thread = threading.Thread(target=read_a_little, daemon=True)
     thread.start()
-    doc = pack(READER, "".join("print line %d\n" % n for n in range(1, 1200)), name="prdoc")
+    # More than a pipe holds (64 KiB), so some write comes after the reader has gone, however
+    # late it goes.
+    doc = pack(READER, "".join("print line %d\n" % n for n in range(1, 8000)), name="prdoc")
     with Pane(doc, env={"TOME_PRINTER": fifo}) as pane:
         pane.wait_text("print line 23")
         pane.type("p")

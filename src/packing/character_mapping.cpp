@@ -26,6 +26,7 @@ constexpr Substitute Substitutes[] = {
     {0x00AE, "(R)"},  // registered sign
     {0x00B4, "'"},    // acute accent
     {0x00D0, "D"},    // capital eth
+    {0x00D7, "x"},    // multiplication sign
     {0x00D8, "O"},    // O with stroke
     {0x00DE, "Th"},   // capital thorn
     {0x00F0, "d"},    // small eth
@@ -47,6 +48,10 @@ constexpr Substitute Substitutes[] = {
     {0x02B9, "'"},    // modifier prime
     {0x02BA, "\""},   // modifier double prime
     {0x02BC, "'"},    // modifier apostrophe
+    {0x02C2, "<"},    // modifier left arrowhead
+    {0x02C3, ">"},    // modifier right arrowhead
+    {0x02C4, "^"},    // modifier up arrowhead
+    {0x02C5, "v"},    // modifier down arrowhead
     {0x2007, "\xFF"}, // figure space, which does not break
     {0x2010, "-"},    // hyphen
     {0x2011, "-"},    // non-breaking hyphen
@@ -72,10 +77,33 @@ constexpr Substitute Substitutes[] = {
     {0x2039, "'"},    // single left angle quote
     {0x203A, "'"},    // single right angle quote
     {0x2043, "\xF9"}, // hyphen bullet
+    {0x2044, "/"},    // fraction slash, so that 3/4 and the other fractions are plain
+    {0x20AC, "EUR"},  // euro sign
     {0x2122, "(TM)"}, // trade mark sign
+    {0x21D0, "<="},   // leftwards double arrow
+    {0x21D2, "=>"},   // rightwards double arrow
+    {0x21D4, "<=>"},  // left right double arrow
     {0x2212, "-"},    // minus sign
     {0x24B8, "(C)"},  // circled C
     {0x25E6, "\xF9"}, // white bullet
+    {0x2713, "\xFB"}, // check mark as the square root sign, the PC's own tick
+    {0x2714, "\xFB"}, // heavy check mark
+    {0x2717, "x"},    // ballot x
+    {0x2718, "x"},    // heavy ballot x
+    {0x276E, "<"},    // heavy left angle ornament
+    {0x276F, ">"},    // heavy right angle ornament
+    {0x2794, "\x1A"}, // heavy wide-headed right arrow: the PC's right arrow
+    {0x279C, "\x1A"}, // heavy round-tipped right arrow
+    {0x279D, "\x1A"}, // triangle-headed right arrow
+    {0x279E, "\x1A"}, // heavy triangle-headed right arrow
+    {0x27A1, "\x1A"}, // black right arrow
+    {0x27F5, "\x1B"}, // long left arrow: the PC's left arrow
+    {0x27F6, "\x1A"}, // long right arrow
+    {0x27F7, "\x1D"}, // long left right arrow: the PC's left right arrow
+    {0x2B05, "\x1B"}, // black left arrow
+    {0x2B06, "\x18"}, // black up arrow: the PC's up arrow
+    {0x2B07, "\x19"}, // black down arrow: the PC's down arrow
+    {0x2B0C, "\x1D"}, // black left right arrow
     {0x2E3A, "-"},    // two-em dash
     {0xFFFD, "?"},    // replacement character, which stands for an unknown one
 };
@@ -88,13 +116,25 @@ constexpr bool Ordered() {
 }
 static_assert(Ordered(), "the substitutes are ordered by code");
 
-// Characters that take no room and carry no text: zero-width space, joiners, marks of
-// direction, word joiner and the zero-width no-break space (a byte-order mark inside a text).
-bool ZeroWidth(char32_t code) {
-    return (code >= 0x200B && code <= 0x200F) || code == 0x2060 || code == 0xFEFF;
+// The plain form the table gives code, if it has one.
+std::optional<std::string_view> TableForm(char32_t code) {
+    auto found = std::lower_bound(std::begin(Substitutes), std::end(Substitutes), code,
+                                  [](const Substitute& s, char32_t c) { return s.code < c; });
+    if (found != std::end(Substitutes) && found->code == code)
+        return found->plain;
+    return std::nullopt;
 }
 
-// Every character of the UTF-8 text in code page 437, as its bytes; nothing if one is not.
+// Characters that take no room and carry no text: zero-width space, joiners, marks of
+// direction, word joiner, the variation selectors (the emoji look asked of a black right
+// arrow) and the zero-width no-break space (a byte-order mark inside a text).
+bool ZeroWidth(char32_t code) {
+    return (code >= 0x200B && code <= 0x200F) || code == 0x2060 ||
+           (code >= 0xFE00 && code <= 0xFE0F) || code == 0xFEFF;
+}
+
+// Every character of the UTF-8 text in code page 437, as its bytes or its form in the table
+// (the fraction slash of 3/4); nothing if one has neither.
 std::optional<std::string> InCodePage(const std::string& utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
@@ -104,11 +144,13 @@ std::optional<std::string> InCodePage(const std::string& utf8) {
                              static_cast<utf8proc_ssize_t>(utf8.size() - i), &code);
         if (length <= 0)
             return std::nullopt;
-        std::optional<std::uint8_t> mapped = UnicodeToCp437(static_cast<char32_t>(code));
-        if (!mapped)
-            return std::nullopt;
-        out += static_cast<char>(*mapped);
         i += static_cast<std::size_t>(length);
+        if (std::optional<std::uint8_t> mapped = UnicodeToCp437(static_cast<char32_t>(code)))
+            out += static_cast<char>(*mapped);
+        else if (std::optional<std::string_view> plain = TableForm(static_cast<char32_t>(code)))
+            out += *plain;
+        else
+            return std::nullopt;
     }
     return out;
 }
@@ -173,10 +215,8 @@ std::u32string ComposeText(const std::u32string& text) {
 }
 
 std::optional<std::string> PlainForm(char32_t code) {
-    auto found = std::lower_bound(std::begin(Substitutes), std::end(Substitutes), code,
-                                  [](const Substitute& s, char32_t c) { return s.code < c; });
-    if (found != std::end(Substitutes) && found->code == code)
-        return std::string(found->plain);
+    if (std::optional<std::string_view> plain = TableForm(code))
+        return std::string(*plain);
     if (ZeroWidth(code))
         return std::string();
     std::string utf8 = EncodeUtf8(std::u32string(1, code));

@@ -81,8 +81,10 @@ and {~} a hidden mark, which shows nothing; a tab shows as eight blanks. A ~ sho
 SOURCE is composed (NFC) and a leading byte-order mark is skipped. Characters that code
 page 437 lacks are written in their plain form where they have one: quotes as ' and ",
 dashes as -, ... for an ellipsis, (c) (R) (TM), other bullets as the bullet, letters with
-marks as the letter; soft hyphens and zero-width characters are dropped. The summary says
-how many characters were written so.
+marks as the letter, 3/4 for the fraction, x for the multiplication sign, EUR for the euro
+sign, the square root sign for a check mark, code page 437's own arrows for heavier or
+longer ones, => <= <=> for double arrows; soft hyphens, zero-width characters and variation
+selectors are dropped. The summary says how many characters were written so.
 
 A Markdown SOURCE (CommonMark with GitHub's tables, task lists, strikethrough, autolinks
 and footnotes) is laid out 78 columns wide after a margin of 2. The first # heading is the

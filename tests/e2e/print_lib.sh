@@ -32,10 +32,21 @@ wait_for() {
 screen_has() { tmux -L "$tmux_socket" capture-pane -p -t tome | grep -qF -- "$1"; }
 keys() { tmux -L "$tmux_socket" send-keys -t tome "$@"; }
 
+# TOME_E2E_WRAPPER runs the reader under a program, e.g. qemu-aarch64-static for the aarch64
+# reader; where that program is missing or cannot run the reader the test is skipped (77).
+wrapper=${TOME_E2E_WRAPPER:-}
+if [ -n "$wrapper" ]; then
+    command -v "${wrapper%% *}" >/dev/null || { echo "skipped: ${wrapper%% *} is not installed"; exit 77; }
+fi
+
 # start_reader ENV... : the fixture reader in an 80x25 tmux window, with the given variables.
 start_reader() {
+    if [ -n "$wrapper" ] && ! $wrapper "$scratch/reader" --version >/dev/null 2>&1; then
+        echo "skipped: $wrapper cannot run the reader here"
+        exit 77
+    fi
     tmux -L "$tmux_socket" new-session -d -s tome -x 80 -y 25 \
-        "env $* '$scratch/reader'; echo exit=\$? > '$scratch/exit'; sleep 30"
+        "env $* $wrapper '$scratch/reader'; echo exit=\$? > '$scratch/exit'; sleep 30"
     wait_for 10 screen_has "Hello" || fail "the reader did not show its document"
 }
 

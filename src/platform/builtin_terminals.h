@@ -12,10 +12,13 @@ struct BuiltInString {
     std::string_view value; // as the database holds it, padding included
 };
 
+// A block of strings that one or several terminals list.
+using BuiltInStrings = std::span<const BuiltInString>;
+
 struct BuiltInTerminal {
     std::string_view name;
-    const BuiltInTerminal* base; // the strings not given here come from it, or null
-    std::span<const BuiltInString> strings;
+    const BuiltInTerminal* base;             // the strings not given here come from it, or null
+    std::span<const BuiltInStrings> strings; // its blocks; no name stands in two of them
     bool autoMargin, eatNewlineGlitch, backColourErase; // am, xenl, bce
     int colours;                                        // colors, -1 for none
 };

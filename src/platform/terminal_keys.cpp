@@ -350,6 +350,10 @@ DecodedKey DecodeCharacter(std::string_view input, bool complete, bool utf8) {
     if (u >= 0x80 && u <= 0xFF)
         meta = AltScanCode(static_cast<std::uint8_t>(u - 0x80)).value_or(0);
     std::optional<std::uint8_t> code = UnicodeToCp437(u);
+    // A glyph that code page 437 shows for a code below the blank (the note, the arrows, the
+    // section sign) would be the control key of that code (Enter, Esc, Ctrl-U): no character.
+    if (code && *code < 0x20 && u >= 0x80)
+        code.reset();
     if (!code || *code == 0) {
         if (meta == 0)
             return Skip(length);

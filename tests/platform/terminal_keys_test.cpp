@@ -135,7 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Enter", "\r", Chr(KeyEnter)}, KeyCase{"LetterA", "a", Chr('a')},
         KeyCase{"CtrlC", "\x03", Chr(KeyCtrlBreak)},
         KeyCase{"EAcuteUtf8", "\xc3\xa9", Chr(0x82)}, // code page 437's é
-        KeyCase{"SmileyUtf8", "\xe2\x98\xba", Chr(0x01)},
         KeyCase{"BoxHorizontalUtf8", "\xe2\x94\x80", Chr(0xC4)},
         KeyCase{"NoBreakSpaceUtf8", "\xc2\xa0", Chr(0xFF)},
         KeyCase{"CtrlAtIsExtended", std::string(1, '\0'), Ext(scan::CtrlAt)}),
@@ -214,14 +213,14 @@ TEST(DecodeKey, EighthBitMetaNamesTheAltKey) {
         int code, meta;
     };
     const Case cases[] = {
-        {"\xc3\xa3", true, true, 0, 46},      // ã: Alt-C, no character
-        {"\xe3", false, true, 0, 46},         // the same in Latin-1
-        {"\xc3\xb1", true, false, 0xA4, 16},  // ñ: a character, and Alt-Q
-        {"\xc3\xa9", true, false, 130, 23},   // é: Alt-I
-        {"\xc2\xb1", true, false, 0xF1, 120}, // ±: Alt-1
-        {"\xc2\x8d", true, true, 0, 28},      // U+008D: Alt-Enter
-        {"\xc2\xa0", true, false, 0xFF, 0},   // no-break space: no Alt key (Alt-space)
-        {"\xe2\x98\xba", true, false, 1, 0},  // beyond U+00FF: never an Alt key
+        {"\xc3\xa3", true, true, 0, 46},        // ã: Alt-C, no character
+        {"\xe3", false, true, 0, 46},           // the same in Latin-1
+        {"\xc3\xb1", true, false, 0xA4, 16},    // ñ: a character, and Alt-Q
+        {"\xc3\xa9", true, false, 130, 23},     // é: Alt-I
+        {"\xc2\xb1", true, false, 0xF1, 120},   // ±: Alt-1
+        {"\xc2\x8d", true, true, 0, 28},        // U+008D: Alt-Enter
+        {"\xc2\xa0", true, false, 0xFF, 0},     // no-break space: no Alt key (Alt-space)
+        {"\xe2\x94\x80", true, false, 0xC4, 0}, // beyond U+00FF: never an Alt key
         {"c", true, false, 'c', 0},
     };
     for (const Case& c : cases) {
@@ -232,6 +231,39 @@ TEST(DecodeKey, EighthBitMetaNamesTheAltKey) {
         EXPECT_EQ(d.key.meta, c.meta) << c.code;
         EXPECT_EQ(d.length, c.input.size());
     }
+}
+
+// The glyphs that code page 437 shows for its codes below the blank (the smiley, the note,
+// the arrows, the section sign) are never typed as those codes: they would be the control
+// keys Enter, Esc, Backspace, Ctrl-Y. They are left out, as a character code page 437 lacks.
+TEST(DecodeKey, GlyphsOfControlCodesAreNoKeys) {
+    struct Case {
+        const char* what;
+        std::string input;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"smiley, code 1", "\xe2\x98\xba", true},
+        {"inverse bullet, code 8 (Backspace)", "\xe2\x97\x98", true},
+        {"circle, code 9 (Tab)", "\xe2\x97\x8b", true},
+        {"note, code 13 (Enter)", "\xe2\x99\xaa", true},
+        {"arrow down, code 25 (Ctrl-Y)", "\xe2\x86\x93", true},
+        {"arrow left, code 27 (Esc)", "\xe2\x86\x90", true},
+        {"pilcrow, code 20", "\xc2\xb6", true},
+        {"section sign, code 21", "\xc2\xa7", true},
+        {"section sign in Latin-1", "\xa7", false},
+    };
+    for (const Case& c : cases) {
+        DecodedKey d = DecodeKey(c.input, {}, true, c.utf8);
+        EXPECT_EQ(d.length, c.input.size()) << c.what;
+        if (d.status == DecodeStatus::KeyFound) {
+            EXPECT_TRUE(d.key.extended) << c.what << ": code " << int(d.key.code);
+            EXPECT_EQ(d.key.code, 0) << c.what;
+        }
+    }
+    // The control keys themselves stay what they are.
+    EXPECT_EQ(DecodeKey("\x19", {}, true, true).key.code, 25);
+    EXPECT_EQ(DecodeKey("\x1b", {}, true, true).key.code, KeyEsc);
 }
 
 TEST(DecodeKey, LatinOneWhereTheLocaleIsNotUtf8) {

@@ -1,9 +1,7 @@
 // The help box: every key of the reader in a framed box that leaves no trace.
 #include "dialogs/help_box.h"
 
-#include "page/schemes.h"
-#include "screen/boxes.h"
-#include "screen/keyboard.h"
+#include "dialogs/lines_box.h"
 
 #include <algorithm>
 
@@ -64,38 +62,27 @@ std::vector<HelpEntry> CommandKeys(const DocumentImage& image) {
 
 void HelpBox(Reader& reader) {
     ScreenState& screen = reader.screen;
-    bool colour = ColourScreen(screen);
-    std::uint8_t foreground = colour ? 15 : 7;
-    std::uint8_t background = colour ? 1 : 0;
-
+    const BoxColours colours = LinesBoxColours(screen);
     const std::vector<HelpEntry> moving = MovingKeys();
     const std::vector<HelpEntry> commands = CommandKeys(reader.image);
     const int rows = static_cast<int>(std::max(moving.size(), commands.size()));
     const int bottom = FirstEntryRow + rows + 2;
-    // The box spans the whole width of the screen, its text centred in it. A new screen size
-    // is no key: the box is opened again over the page drawn anew.
-    auto open = [&] {
+    // The box spans the whole width of the screen, its text centred in it.
+    ShowUntilKey(reader, [&] {
         const int width = screen.columns;
         const int shift = CentringShift(screen);
-        OpenBox(screen, reader.boxes, 1, BoxTop, width, bottom, foreground, background, 1);
-        screen.CurrentAttr = MakeAttr(foreground, background);
-        CentreColours(screen, 3, width - 2, BoxTop + 1, foreground, background, HelpTitle);
+        OpenLinesBox(reader, 1, BoxTop, width, bottom, colours);
+        CentreColours(screen, 3, width - 2, BoxTop + 1, colours.foreground, colours.background,
+                      HelpTitle);
         for (std::size_t i = 0; i < moving.size(); ++i)
             WriteEntry(screen, LeftColumn + shift, FirstEntryRow + static_cast<int>(i),
                        MovingKeysWidth, moving[i]);
         for (std::size_t i = 0; i < commands.size(); ++i)
             WriteEntry(screen, RightColumn + shift, FirstEntryRow + static_cast<int>(i),
                        CommandKeysWidth, commands[i]);
-        CentreColours(screen, 3, width - 2, bottom - 1, foreground, background, Footer);
-    };
-    open();
-    // Any key closes the box, an extended one too.
-    while (GetKey(screen) == ResizeKey) {
-        CloseBox(screen, reader.boxes);
-        open();
-    }
-    CloseBox(screen, reader.boxes);
-    ResetCurrentAttr(reader);
+        CentreColours(screen, 3, width - 2, bottom - 1, colours.foreground, colours.background,
+                      Footer);
+    });
 }
 
 } // namespace tome

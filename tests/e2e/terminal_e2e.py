@@ -215,7 +215,8 @@ def test_end_of_input_ends_a_reader_that_ignores_sighup():
     with Pane(command) as pane:
         pane.wait_for(page_at(1))
         pane.tmux("kill-pane", "-t", "e2e")
-        end = time.time() + 5
+        # Generous: a sanitizer build on a busy machine takes seconds to check its heap at exit.
+        end = time.time() + 30
         while not (os.path.exists(status_file) and open(status_file).read().strip()):
             assert time.time() < end, "the reader still runs after its terminal went away"
             time.sleep(0.05)

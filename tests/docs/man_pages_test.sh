@@ -23,6 +23,12 @@ reader_help=$("$build_dir/tome" --help)
 guide=$("$build_dir/tome" </dev/null) # the built-in guide, as text into a pipe
 pack_help=$("$build_dir/tome-pack" --help)
 
+# Both helps fit an 80-column terminal without wrapping.
+for help in reader_help pack_help; do
+    wide=$(awk 'length > 79' <<<"${!help}")
+    [ -z "$wide" ] || fail "$help has lines wider than 79 columns: $wide"
+done
+
 for word in --help --version --follow TOME_PRINTER LPDEST PRINTER NO_COLOR LC_CTYPE "Alt-C" \
             "Shift-Tab" "128+N" "255"; do
     grep -qF -- "$word" <<<"$reader_help" || fail "tome --help lacks $word"

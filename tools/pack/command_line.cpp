@@ -40,31 +40,35 @@ constexpr std::string_view HelpText =
   or:  tome-pack [OPTION]... --from-image IMAGE -o OUTPUT
   or:  tome-pack --dump-image EXECUTABLE > IMAGE
   or:  tome-pack --unpack READER [-o SOURCE]
-Pack the text document SOURCE into OUTPUT, a copy of the tome reader that shows it.
+Pack the text document SOURCE into OUTPUT, a copy of the tome reader that
+shows it.
 
-  -o, --output=OUTPUT      the reader to write; it is replaced only once complete
+  -o, --output=OUTPUT      the reader to write; replaced only once complete
       --arch=ARCH          pack into the reader for x86_64 or aarch64 (arm64)
                            beside tome-pack: tome-ARCH, else tome (default:
                            this machine's); with --reader, check the reader
       --reader=PATH        the reader to copy, of any architecture (default:
                            the one --arch picks)
-      --format=FORMAT      read SOURCE as markdown or tome (default: markdown for a
-                           name ending in .md or .markdown, else tome)
+      --format=FORMAT      read SOURCE as markdown or tome (default: markdown
+                           for a name ending in .md or .markdown, else tome)
       --encoding=ENCODING  read SOURCE as utf-8 (the default) or cp437
-      --lossy              write ? for characters code page 437 cannot store (and - for
-                           a ~ that cannot be stored)
-      --strict             refuse characters code page 437 lacks even where they have a
-                           plain form (quotes, dashes, (c), letters without their marks)
+      --lossy              write ? for characters code page 437 cannot store
+                           (and - for a ~ that cannot be stored)
+      --strict             refuse characters code page 437 lacks even where
+                           they have a plain form (quotes, dashes, (c),
+                           letters without their marks)
       --no-pack            store the lines as they are, without phrase packing
       --from-image=IMAGE   pack a raw document image of 102,418 bytes instead
       --dump-image=EXECUTABLE
-                           write the raw document image of a reader to standard output
-      --unpack=READER      write the document of READER back as a UTF-8 SOURCE (to
-                           standard output without -o)
+                           write the raw document image of a reader to
+                           standard output
+      --unpack=READER      write the document of READER back as a UTF-8
+                           SOURCE (to standard output without -o)
   -h, --help               show this help and exit
       --version            show the version and exit
 
-SOURCE holds one document line per line of text. Directives stand on lines of their own:
+SOURCE holds one document line per line of text. Directives stand on lines of
+their own:
   @title TEXT          the title on the top bar (default: the file name)
   @scheme N            colour scheme 0 to 18 (default 0)
   @margin N            blanks before every line, 0 to 80 (default 0)
@@ -72,44 +76,48 @@ SOURCE holds one document line per line of text. Directives stand on lines of th
   @menu-style N        contents menu colours, 1 to 3 (default 1)
   @heading TEXT        a contents menu heading line (up to 3)
   @info [TEXT]         a line of the info box (up to 10)
-  @section [LABEL]     the next line starts a section, with a contents menu entry when
-                       it has a LABEL; labelled sections come first
+  @section [LABEL]     the next line starts a section, with a contents menu
+                       entry when it has a LABEL; labelled sections come first
   @@TEXT               a text line that begins with @TEXT
-In text lines {b}...{/b} is bold, {i}...{/i} italic, {u}...{/u} underline, {{ a brace
-and {~} a hidden mark, which shows nothing; a tab shows as eight blanks. A ~ shows as ~.
+In text lines {b}...{/b} is bold, {i}...{/i} italic, {u}...{/u} underline, {{ a
+brace and {~} a hidden mark, which shows nothing; a tab shows as eight blanks.
+A ~ shows as ~.
 
-SOURCE is composed (NFC) and a leading byte-order mark is skipped. Characters that code
-page 437 lacks are written in their plain form where they have one: quotes as ' and ",
-dashes as -, ... for an ellipsis, (c) (R) (TM), other bullets as the bullet, letters with
-marks as the letter, 3/4 for the fraction, x for the multiplication sign, EUR for the euro
-sign, the square root sign for a check mark, code page 437's own arrows for heavier or
-longer ones, => <= <=> for double arrows; soft hyphens, zero-width characters and variation
-selectors are dropped. The summary says how many characters were written so.
+SOURCE is composed (NFC) and a leading byte-order mark is skipped. Characters
+that code page 437 lacks are written in their plain form where they have one:
+quotes as ' and ", dashes as -, ... for an ellipsis, (c) (R) (TM), other
+bullets as the bullet, letters with marks as the letter, 3/4 for the fraction,
+x for the multiplication sign, EUR for the euro sign, the square root sign for
+a check mark, code page 437's own arrows for heavier or longer ones, => <= <=>
+for double arrows; soft hyphens, zero-width characters and variation selectors
+are dropped. The summary says how many characters were written so.
 
-A Markdown SOURCE (CommonMark with GitHub's tables, task lists, strikethrough, autolinks
-and footnotes) is laid out 78 columns wide after a margin of 2. The first # heading is the
-title. # and ## headings are bold, underlined with a double or single line, and start
-sections: the first 56 with a contents menu entry labelled with the heading, the next up
-to 140 without; deeper ones are bold lines. Paragraphs are reflowed at blanks; **strong**
-is bold, *emphasis* italic, `code` underlined, ~~struck~~ plain; a link shows as
-TEXT <URL>, an image as [image: ALT]. Lists get a bullet or their number and a hanging
-indent, task items [x] or [ ]; quotes a bar; --- a line. Code blocks stay as written,
-indented by 4, tabs kept. Tables are drawn with box lines, columns aligned as the table
-says, the widest cells wrapped when the table is too wide. HTML comments and tags are
-dropped, their text kept; <br> breaks a line. Footnotes gather at the end under Notes.
+A Markdown SOURCE (CommonMark with GitHub's tables, task lists, strikethrough,
+autolinks and footnotes) is laid out 78 columns wide after a margin of 2. The
+first # heading is the title. # and ## headings are bold, underlined with a
+double or single line, and start sections: the first 56 with a contents menu
+entry labelled with the heading, the next up to 140 without; deeper ones are
+bold lines. Paragraphs are reflowed at blanks; **strong** is bold, *emphasis*
+italic, `code` underlined, ~~struck~~ plain; a link shows as TEXT <URL>, an
+image as [image: ALT]. Lists get a bullet or their number and a hanging indent,
+task items [x] or [ ]; quotes a bar; --- a line. Code blocks stay as written,
+indented by 4, tabs kept. Tables are drawn with box lines, columns aligned as
+the table says, the widest cells wrapped when the table is too wide. HTML
+comments and tags are dropped, their text kept; <br> breaks a line. Footnotes
+gather at the end under Notes.
 
-Limits: 16,800 lines, 64,512 body bytes once packed, 140 sections of which 56 labelled,
-255 characters a line (tabs as eight), a title of 30, headings and labels of 40, info
-lines of 58 characters.
+Limits: 16,800 lines, 64,512 body bytes once packed, 140 sections of which 56
+labelled, 255 characters a line (tabs as eight), a title of 30, headings and
+labels of 40, info lines of 58 characters.
 
 A document for both kinds of Linux machine is two files, one for each reader:
   tome-pack manual.tome -o manual                        (x86-64)
   tome-pack manual.tome --arch=aarch64 -o manual-arm64   (arm64)
-The second copies tome-aarch64, the aarch64 reader beside tome-pack. The summary
-line starts with the reader's architecture, read from its ELF header.
+The second copies tome-aarch64, the aarch64 reader beside tome-pack. The
+summary line starts with the reader's architecture, read from its ELF header.
 
-Exit status is 0 on success and 1 after an error; OUTPUT is then left as it was.
-)";
+Exit status is 0 on success and 1 after an error; OUTPUT is then left as it
+was.)";
 
 struct Options {
     std::string source;

@@ -1,7 +1,9 @@
 #include "fuzz_support.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tome::fuzz {
 
@@ -95,6 +97,34 @@ FuzzImage ImageFromBytes(const std::uint8_t* data, std::size_t size) {
         SetHeaderWord(image, SectionStartOffset(2), 1);
     image.header[MenuCountOffset] = control[4] % 64;
     return result;
+}
+
+std::optional<FuzzImage> ValidImageFromBytes(const std::uint8_t* data, std::size_t size) {
+    FuzzImage fuzzed = ImageFromBytes(data, size);
+    std::string fault;
+    if (!ValidateImage(fuzzed.image, fault))
+        return std::nullopt;
+    return fuzzed;
+}
+
+std::optional<FuzzSource> SourceFromBytes(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return std::nullopt;
+    FuzzSource source;
+    source.control = data[0];
+    source.options.encoding = (data[0] & 1) ? SourceEncoding::Cp437 : SourceEncoding::Utf8;
+    source.options.lossy = (data[0] & 2) != 0;
+    source.options.strict = (data[0] & 8) != 0;
+    source.text = std::string_view(reinterpret_cast<const char*>(data + 1), size - 1);
+    return source;
+}
+
+void PackAndVerify(const SourceDocument& document, const PackOptions& options) {
+    PackedDocument packed;
+    if (PackDocument(document, options, packed))
+        return;
+    if (VerifyPackedImage(packed.raw, document))
+        std::abort();
 }
 
 } // namespace tome::fuzz

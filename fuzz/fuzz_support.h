@@ -1,11 +1,15 @@
-// Shared by the fuzz targets: turning fuzz bytes into a document image.
+// Shared by the fuzz targets: turning fuzz bytes into a document image or a source to pack.
 #pragma once
 
 #include "document/document_image.h"
+#include "packing/document_packer.h"
+#include "packing/source_reader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace tome::fuzz {
 
@@ -15,5 +19,21 @@ using FuzzImage = OwnedImage;
 // control bytes, lines split at carriage returns (or, when asked, line starts read from the
 // body as words), phrases, labels, headings and info lines cut from the body bytes.
 FuzzImage ImageFromBytes(const std::uint8_t* data, std::size_t size);
+// The image of ImageFromBytes when the reader's check accepts it, else none.
+std::optional<FuzzImage> ValidImageFromBytes(const std::uint8_t* data, std::size_t size);
+
+// A source to read: a control byte, then the text. Bits 0, 1 and 3 of the control byte ask
+// for CP437 (else UTF-8), lossy and strict reading; the other bits are the target's own.
+struct FuzzSource {
+    std::uint8_t control = 0;
+    SourceOptions options;
+    std::string_view text;
+};
+// None for an empty input.
+std::optional<FuzzSource> SourceFromBytes(const std::uint8_t* data, std::size_t size);
+
+// Packs a document that was read without fault; aborts when the image the packer makes does
+// not read back to the document.
+void PackAndVerify(const SourceDocument& document, const PackOptions& options);
 
 } // namespace tome::fuzz

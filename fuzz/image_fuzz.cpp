@@ -7,20 +7,18 @@
 #include "viewer/startup.h"
 
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 using namespace tome;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::FuzzImage fuzzed = fuzz::ImageFromBytes(data, size);
-    std::string fault;
-    if (!ValidateImage(fuzzed.image, fault))
+    std::optional<fuzz::FuzzImage> fuzzed = fuzz::ValidImageFromBytes(data, size);
+    if (!fuzzed)
         return 0;
 
     HeadlessConsole console(25, (size & 1) == 0);
     Reader reader;
-    UseImage(reader, fuzzed.image);
+    UseImage(reader, fuzzed->image);
     StartScreenLayers(reader, console);
     if (!StartViewer(reader))
         return 0;

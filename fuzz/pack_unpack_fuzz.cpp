@@ -11,15 +11,14 @@
 using namespace tome;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::FuzzImage fuzzed = fuzz::ImageFromBytes(data, size);
-    std::string fault;
-    if (!ValidateImage(fuzzed.image, fault))
+    std::optional<fuzz::FuzzImage> fuzzed = fuzz::ValidImageFromBytes(data, size);
+    if (!fuzzed)
         return 0;
     std::string source = "not yet";
     std::vector<std::string> notes;
     // UnpackImage reads its own source back and compares every field and line with the
     // image, so a success here is a checked round trip.
-    if (auto cannot = UnpackImage(fuzzed.image, source, notes)) {
+    if (auto cannot = UnpackImage(fuzzed->image, source, notes)) {
         if (!source.empty() || cannot->empty())
             std::abort();
     } else if (source.empty() || source.back() != '\n') {

@@ -19,9 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::size_t imageBytes =
         std::min<std::size_t>(size - 2, static_cast<std::size_t>(data[0] | (data[1] << 8)));
-    fuzz::FuzzImage fuzzed = fuzz::ImageFromBytes(data + 2, imageBytes);
-    std::string fault;
-    if (!ValidateImage(fuzzed.image, fault))
+    std::optional<fuzz::FuzzImage> fuzzed = fuzz::ValidImageFromBytes(data + 2, imageBytes);
+    if (!fuzzed)
         return 0;
 
     const std::uint8_t* keys = data + 2 + imageBytes;
@@ -44,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (keyBytes % 11 == 5)
         printer.failAfter = keyBytes;
     Reader reader;
-    UseImage(reader, fuzzed.image);
+    UseImage(reader, fuzzed->image);
     reader.printer = &printer;
     reader.files = &files;
     std::vector<std::string> arguments;

@@ -140,31 +140,11 @@ TEST(UnpackImage, WritesTheSourceAsAnAuthorWould) {
     std::string unpacked;
     std::vector<std::string> notes;
     ASSERT_FALSE(UnpackImage(BindRawImage(packed.packed.raw.data()), unpacked, notes));
-    EXPECT_EQ(unpacked, "@title Ünpack: every directive\n"
-                        "@scheme 11\n"
-                        "@margin 4\n"
-                        "@output print\n"
-                        "@menu-style 3\n"
-                        "@heading ┤ Contents ├\n"
-                        "@heading\n"
-                        "@heading Choose a part\n"
-                        "@info First info line, with { and ~ as they are\n"
-                        "@info\n"
-                        "@info Last of the info lines\n"
-                        "A line before the first section.\n"
-                        "@section Boxes and letters\n"
-                        "╔══════╗ café, naïve, Ærö, ½ ± ° ß\n"
-                        "☺ begins the line, ♂ and ◘ stand inside, ⌂ and \u00A0 too\n"
-                        "@section {b} is a label, not a style\n"
-                        "{b}bold{/b}, {i}italic{/i}, {u}underline{/u} and {b}{i}nested{/i}{/b}\n"
-                        "\tone tab, two\t\ttabs, trailing blanks   \n"
-                        "braces: { {{b} {{{ {{/i} {{~} {x} } a hidden{~}mark{~} and a visible ~\n"
-                        "@@ a line that begins with @, @@ and a second @\n"
-                        "@section\n"
-                        "\n"
-                        "An unlabelled section after an empty line.\n"
-                        "@section\n"
-                        "The last section, one line long.\n");
+    // The author's text again, but for braces doubled where they need not be.
+    std::string expected(EveryDirective);
+    constexpr std::string_view overDoubled = "braces: {{ {{b} {{{{ ";
+    expected.replace(expected.find(overDoubled), overDoubled.size(), "braces: { {{b} {{{ ");
+    EXPECT_EQ(unpacked, expected);
 }
 
 // Images that no source can give: a byte that means something in a line standing as a

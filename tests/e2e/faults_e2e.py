@@ -6,7 +6,7 @@ import subprocess
 import threading
 import time
 
-from fixtures import numbered_lines, pack
+from fixtures import numbered_lines, pack, print_whole_document
 from tmux_harness import BEFORE_MARK, Pane, Suite, reader_path, scratch_folder
 
 READER = reader_path()
@@ -123,15 +123,7 @@ def test_printer_pipe_whose_reader_goes_away():
     doc = pack(READER, "".join("print line %d\n" % n for n in range(1, 8000)), name="prdoc")
     with Pane(doc, env={"TOME_PRINTER": fifo}) as pane:
         pane.wait_text("print line 23")
-        pane.type("p")
-        pane.wait_text("<H>ewlett Packard")
-        pane.type("e")
-        pane.wait_text("<W>hole manuscript")
-        pane.type("w")
-        pane.wait_text("Printing page length:")
-        pane.keys("Enter")
-        pane.wait_text("Pause after each page")
-        pane.type("n")
+        print_whole_document(pane)
         pane.wait_text("Printer write error.  Press Esc.", timeout=20)
         pane.keys("Escape")
         pane.wait_for(lambda s: "<Q>uit" in s[24])

@@ -24,3 +24,17 @@ def numbered_lines(count, extra=None):
     """Lines "Line N"; extra maps a line number to the text that replaces it."""
     extra = extra or {}
     return "".join((extra.get(n, "Line %d" % n)) + "\n" for n in range(1, count + 1))
+
+
+def print_whole_document(pane):
+    """Starts printing the whole document from the page with P, answering the questions: an
+    Epson printer, the whole manuscript, the page length offered, no pause between pages."""
+    pane.type("p")
+    pane.wait_text("<H>ewlett Packard")
+    pane.type("e")
+    pane.wait_text("<W>hole manuscript")
+    pane.type("w")
+    pane.wait_text("Printing page length:")
+    pane.keys("Enter")
+    pane.wait_text("Pause after each page")
+    pane.type("n")

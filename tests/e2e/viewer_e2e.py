@@ -3,7 +3,7 @@
 import os
 import subprocess
 
-from fixtures import numbered_lines, pack
+from fixtures import numbered_lines, pack, print_whole_document
 from tmux_harness import BEFORE_MARK, Pane, Suite, colours_of, reader_path, scratch_folder
 
 READER = reader_path()
@@ -129,15 +129,7 @@ def test_a_tilde_shows_is_written_and_printed():
         pane.type("w.txt")
         pane.keys("Enter")
         pane.wait_for(lambda s: "<Q>uit" in s[24] and os.path.exists(written))
-        pane.type("p")
-        pane.wait_text("<H>ewlett Packard")
-        pane.type("e")
-        pane.wait_text("<W>hole manuscript")
-        pane.type("w")
-        pane.wait_text("Printing page length:")
-        pane.keys("Enter")
-        pane.wait_text("Pause after each page")
-        pane.type("n")
+        print_whole_document(pane)
         pane.wait_for(lambda s: "<Q>uit" in s[24])
         pane.type("q")
         assert pane.exit_status() == 0

@@ -42,6 +42,18 @@ bench::LargeImage BuildLargeImage() {
     });
 }
 
+// F's answers typed ahead, the text, Enter and G for a global search, then the search itself:
+// it fails and the message shows.
+void SearchForZebra(benchmark::State& state, HeadlessConsole& console, Reader& reader) {
+    for (char c : std::string_view("zebra"))
+        console.PushChar(static_cast<std::uint8_t>(c));
+    console.PushChar(KeyEnter);
+    console.PushChar('g');
+    SearchDocument(reader);
+    if (reader.search.FoundLine != 0)
+        state.SkipWithError("the text was found");
+}
+
 void GlobalSearchNotFound(benchmark::State& state) {
     bench::LargeImage large = BuildLargeImage();
     HeadlessConsole console;
@@ -56,16 +68,8 @@ void GlobalSearchNotFound(benchmark::State& state) {
         expandedBytes += reader.LineBuf.Size();
     }
 
-    for (auto _ : state) {
-        // F, the text, Enter, G; the search fails and the message shows.
-        for (char c : std::string_view("zebra"))
-            console.PushChar(static_cast<std::uint8_t>(c));
-        console.PushChar(KeyEnter);
-        console.PushChar('g');
-        SearchDocument(reader);
-        if (reader.search.FoundLine != 0)
-            state.SkipWithError("the text was found");
-    }
+    for (auto _ : state)
+        SearchForZebra(state, console, reader);
     state.counters["lines"] = benchmark::Counter(static_cast<double>(Lines),
                                                  benchmark::Counter::kIsIterationInvariantRate);
     state.counters["MB"] = benchmark::Counter(static_cast<double>(expandedBytes) / 1e6,
@@ -114,15 +118,8 @@ void SearchWithProgress(benchmark::State& state) {
     StartViewer(reader);
     PresentScreen(reader.screen);
     std::size_t presents = console.presents, bytes = console.bytes;
-    for (auto _ : state) {
-        for (char c : std::string_view("zebra"))
-            console.PushChar(static_cast<std::uint8_t>(c));
-        console.PushChar(KeyEnter);
-        console.PushChar('g');
-        SearchDocument(reader);
-        if (reader.search.FoundLine != 0)
-            state.SkipWithError("the text was found");
-    }
+    for (auto _ : state)
+        SearchForZebra(state, console, reader);
     double searches = static_cast<double>(state.iterations());
     state.counters["frames"] = static_cast<double>(console.presents - presents) / searches;
     state.counters["bytes"] = static_cast<double>(console.bytes - bytes) / searches;

@@ -3,7 +3,6 @@ tome --follow README.md show the same screens, cell by cell, without packing a f
 
 import os
 import subprocess
-import time
 
 from tmux_harness import Pane, Suite, reader_path, scratch_folder
 
@@ -127,28 +126,6 @@ def test_table_cell_by_cell():
         assert screen[14].rstrip() == "      widget -v input.txt", screen[14]
 
 
-def settled_cells(pane):
-    """The cells once two captures a moment apart agree."""
-    last = pane.cells()
-    while True:
-        time.sleep(0.15)
-        now = pane.cells()
-        if now == last:
-            return now
-        last = now
-
-
-def wait_same_cells(pane, want, what):
-    try:
-        pane.wait_cells(lambda cells: cells == want, what=what)
-    except AssertionError:
-        got = pane.cells()
-        rows = ["row %2d want %r\n       got  %r" % (n + 1, "".join(c[0] for c in w),
-                                                    "".join(c[0] for c in g))
-                for n, (w, g) in enumerate(zip(want, got)) if w != g]
-        raise AssertionError("%s differs:\n%s" % (what, "\n".join(rows) or "in colours"))
-
-
 def send(pane, keys):
     if keys == "Enter":
         pane.keys(keys)
@@ -174,7 +151,7 @@ def screens(command, cwd=None):
         for keys, text in STEPS:
             send(pane, keys)
             pane.wait_text(text)
-            shots.append(settled_cells(pane))
+            shots.append(pane.settled_cells())
         pane.type("q")
         assert pane.exit_status() == 0
     return shots
@@ -188,7 +165,7 @@ def test_tome_readme_shows_the_packed_readers_screens():
         with Pane(command, cwd=cwd) as pane:
             for (keys, text), want in zip(STEPS, reference):
                 send(pane, keys)
-                wait_same_cells(pane, want, "%s after %r" % (command, keys or "start"))
+                pane.wait_same_cells(want, "%s after %r" % (command, keys or "start"))
             pane.type("q")
             assert pane.exit_status() == 0, command
     # No reader was written beside the source.
@@ -219,7 +196,7 @@ def test_follow_shows_each_markdown_save():
             pane.wait_text("Use arrow keys or type letters:")
             pane.keys("Enter")
             pane.wait_text("A tool for gadgets")
-            references.append(settled_cells(pane))
+            references.append(pane.settled_cells())
             pane.type("q")
             assert pane.exit_status() == 0
     with Pane("%s --follow README.md" % READER, cwd=folder) as pane:
@@ -227,7 +204,7 @@ def test_follow_shows_each_markdown_save():
         pane.keys("Enter")
         pane.wait_text("A tool for widgets.")
         saved(source, second)
-        wait_same_cells(pane, references[0], "the first save")
+        pane.wait_same_cells(references[0], "the first save")
         # A character code page 437 cannot store: the error on the bottom row, the text stays.
         with open(source, "w", encoding="utf-8") as f:
             f.write(second.replace("for gadgets", "for \U0001F600 gadgets"))
@@ -236,7 +213,7 @@ def test_follow_shows_each_markdown_save():
         pane.wait_for(lambda s: s[24] == message, what="the error on the bottom row")
         assert pane.cells()[1:24] == references[0][1:24], "the last good text stays"
         saved(source, third)
-        wait_same_cells(pane, references[1], "the save after the error")
+        pane.wait_same_cells(references[1], "the save after the error")
         pane.type("q")
         assert pane.exit_status() == 0
 

@@ -37,28 +37,6 @@ SOURCE = (
 )
 
 
-def settled_cells(pane):
-    """The cells once two captures a moment apart agree."""
-    last = pane.cells()
-    while True:
-        time.sleep(0.15)
-        now = pane.cells()
-        if now == last:
-            return now
-        last = now
-
-
-def wait_same_cells(pane, want, what):
-    try:
-        pane.wait_cells(lambda cells: cells == want, what=what)
-    except AssertionError:
-        got = pane.cells()
-        rows = ["row %2d want %r\n       got  %r" % (n + 1, "".join(c[0] for c in w),
-                                                    "".join(c[0] for c in g))
-                for n, (w, g) in enumerate(zip(want, got)) if w != g]
-        raise AssertionError("%s differs:\n%s" % (what, "\n".join(rows) or "in colours"))
-
-
 # Each step: the keys to send and a text the screen then shows.
 MENU_STEPS = [
     ("", "Use arrow keys or type letters:"),  # the contents menu
@@ -85,7 +63,7 @@ def screens(command, steps, cwd=None):
         for keys, text in steps:
             send(pane, keys)
             pane.wait_text(text)
-            shots.append(settled_cells(pane))
+            shots.append(pane.settled_cells())
         pane.type("q")
         assert pane.exit_status() == 0
     return shots
@@ -95,7 +73,7 @@ def compare(command, reference, steps, cwd=None):
     with Pane(command, cwd=cwd) as pane:
         for (keys, text), want in zip(steps, reference):
             send(pane, keys)
-            wait_same_cells(pane, want, "%s after %r" % (command, keys or "start"))
+            pane.wait_same_cells(want, "%s after %r" % (command, keys or "start"))
         pane.type("q")
         assert pane.exit_status() == 0, command
 

@@ -119,6 +119,27 @@ class Pane:
                               (what, "\n".join(self.text())))
             time.sleep(0.05)
 
+    def settled_cells(self):
+        """The cells once two captures a moment apart agree."""
+        last = self.cells()
+        while True:
+            time.sleep(0.15)
+            now = self.cells()
+            if now == last:
+                return now
+            last = now
+
+    def wait_same_cells(self, want, what):
+        """Waits until cells() is want; on a timeout the message shows the rows that differ."""
+        try:
+            self.wait_cells(lambda cells: cells == want, what=what)
+        except AssertionError:
+            got = self.cells()
+            rows = ["row %2d want %r\n       got  %r" % (n + 1, "".join(c[0] for c in w),
+                                                        "".join(c[0] for c in g))
+                    for n, (w, g) in enumerate(zip(want, got)) if w != g]
+            raise AssertionError("%s differs:\n%s" % (what, "\n".join(rows) or "in colours"))
+
     def wait_screen(self, expected, timeout=10.0, what="the expected screen"):
         """Waits until the whole screen is expected (one string per row, trailing blanks
         not counted); on a timeout the message shows the rows that differ."""

@@ -4,7 +4,7 @@ tome --follow README.md show the same screens, cell by cell, without packing a f
 import os
 import subprocess
 
-from tmux_harness import Pane, Suite, reader_path, scratch_folder
+from tmux_harness import Pane, Suite, reader_path, same_screens, scratch_folder, settled_screens
 
 READER = reader_path()
 
@@ -126,13 +126,6 @@ def test_table_cell_by_cell():
         assert screen[14].rstrip() == "      widget -v input.txt", screen[14]
 
 
-def send(pane, keys):
-    if keys == "Enter":
-        pane.keys(keys)
-    elif keys:
-        pane.type(keys)
-
-
 # Each step: the keys to send and a text the screen then shows. The contents menu, the first
 # page, the menu again and the section that holds the table.
 STEPS = [
@@ -144,30 +137,12 @@ STEPS = [
 ]
 
 
-def screens(command, cwd=None):
-    """The settled screens after each step."""
-    shots = []
-    with Pane(command, cwd=cwd) as pane:
-        for keys, text in STEPS:
-            send(pane, keys)
-            pane.wait_text(text)
-            shots.append(pane.settled_cells())
-        pane.type("q")
-        assert pane.exit_status() == 0
-    return shots
-
-
 def test_tome_readme_shows_the_packed_readers_screens():
     source, packed = pack_readme(README)
-    reference = screens(packed)
+    reference = settled_screens(packed, STEPS)
     folder = os.path.dirname(source)
     for command, cwd in (("%s README.md" % READER, folder), ("%s %s" % (READER, source), None)):
-        with Pane(command, cwd=cwd) as pane:
-            for (keys, text), want in zip(STEPS, reference):
-                send(pane, keys)
-                pane.wait_same_cells(want, "%s after %r" % (command, keys or "start"))
-            pane.type("q")
-            assert pane.exit_status() == 0, command
+        same_screens(command, reference, STEPS, cwd)
     # No reader was written beside the source.
     assert sorted(os.listdir(folder)) == ["README.md", "readme"], os.listdir(folder)
 

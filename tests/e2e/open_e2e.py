@@ -17,7 +17,8 @@ import subprocess
 import time
 
 from fixtures import pack
-from tmux_harness import BEFORE_MARK, EXIT_MARK, Pane, Suite, reader_path, scratch_folder
+from tmux_harness import (BEFORE_MARK, EXIT_MARK, Pane, Suite, reader_path, same_screens,
+                          scratch_folder, settled_screens)
 
 READER = reader_path()
 TOOL = os.path.join(os.path.dirname(READER), "tome-pack")
@@ -46,36 +47,6 @@ MENU_STEPS = [
     ("Enter", "<G>lobal or <L>ocal search?"),
     ("g", "Needle"),                            # the page of the hit
 ]
-NAMED_KEYS = {"Enter", "Escape", "End", "PgDn", "Down"}
-
-
-def send(pane, keys):
-    if keys in NAMED_KEYS:
-        pane.keys(keys)
-    elif keys:
-        pane.type(keys)
-
-
-def screens(command, steps, cwd=None):
-    """The settled screens after each step, and the exit status after q."""
-    shots = []
-    with Pane(command, cwd=cwd) as pane:
-        for keys, text in steps:
-            send(pane, keys)
-            pane.wait_text(text)
-            shots.append(pane.settled_cells())
-        pane.type("q")
-        assert pane.exit_status() == 0
-    return shots
-
-
-def compare(command, reference, steps, cwd=None):
-    with Pane(command, cwd=cwd) as pane:
-        for (keys, text), want in zip(steps, reference):
-            send(pane, keys)
-            pane.wait_same_cells(want, "%s after %r" % (command, keys or "start"))
-        pane.type("q")
-        assert pane.exit_status() == 0, command
 
 
 def sent_reader():
@@ -89,18 +60,18 @@ def sent_reader():
 
 def test_a_reader_an_image_and_a_source_show_the_readers_own_screens():
     doc, copy = sent_reader()
-    reference = screens(doc, MENU_STEPS)
+    reference = settled_screens(doc, MENU_STEPS)
     image = os.path.join(scratch_folder(), "sent.img")
     with open(image, "wb") as f:
         subprocess.run([TOOL, "--dump-image", doc], stdout=f, check=True)
     source = doc + ".tome"
     for path in (copy, image, source):
-        compare("%s %s" % (READER, path), reference, MENU_STEPS)
+        same_screens("%s %s" % (READER, path), reference, MENU_STEPS)
     # The colour given after the file, or before it, applies as it does to the reader itself.
     steps = MENU_STEPS[:2]
-    coloured = screens(doc + " 12", steps)
-    compare("%s %s 12" % (READER, copy), coloured, steps)
-    compare("%s 12 %s" % (READER, copy), coloured, steps)
+    coloured = settled_screens(doc + " 12", steps)
+    same_screens("%s %s 12" % (READER, copy), coloured, steps)
+    same_screens("%s 12 %s" % (READER, copy), coloured, steps)
 
 
 def test_a_plain_text_opens_titled_by_its_file_name():
@@ -110,12 +81,12 @@ def test_a_plain_text_opens_titled_by_its_file_name():
     with open(os.path.join(folder, "notes.txt"), "w") as f:
         f.write(text)
     steps = [("", "A note, line 23."), ("End", "and a tab")]
-    reference = screens(doc, steps)
-    compare(READER + " notes.txt", reference, steps, cwd=folder)
+    reference = settled_screens(doc, steps)
+    same_screens(READER + " notes.txt", reference, steps, cwd=folder)
     # "--" ends the options: a file called 12 is a file, not a colour.
     shutil.copyfile(os.path.join(folder, "notes.txt"), os.path.join(folder, "12"))
-    reference12 = screens(pack(READER, text, name="12"), [steps[0]])
-    compare(READER + " -- 12", reference12, [steps[0]], cwd=folder)
+    reference12 = settled_screens(pack(READER, text, name="12"), [steps[0]])
+    same_screens(READER + " -- 12", reference12, [steps[0]], cwd=folder)
 
 
 def run_in_a_terminal(arguments, timeout=20):
@@ -247,8 +218,8 @@ def test_a_reader_file_is_never_run():
     done = subprocess.run([trapped, "--version"], capture_output=True)
     assert done.returncode < 0, done
     # ... yet tome shows its document, so it only read it.
-    reference = screens(doc, MENU_STEPS[:2])
-    compare("%s %s" % (READER, trapped), reference, MENU_STEPS[:2])
+    reference = settled_screens(doc, MENU_STEPS[:2])
+    same_screens("%s %s" % (READER, trapped), reference, MENU_STEPS[:2])
 
 
 def test_a_document_without_rights_keeps_them_when_opened():
@@ -259,8 +230,8 @@ def test_a_document_without_rights_keeps_them_when_opened():
         if rights == "none":
             # T and P do nothing, as in the reader itself, and the bar offers neither.
             steps = [("", "secret text"), ("t", "secret text"), ("p", "secret text")]
-            reference = screens(doc, steps)
-            compare("%s %s" % (READER, copy), reference, steps)
+            reference = settled_screens(doc, steps)
+            same_screens("%s %s" % (READER, copy), reference, steps)
         # Into a pipe the text comes out only where the document allows saving it.
         piped = subprocess.run([READER, copy], capture_output=True, stdin=subprocess.DEVNULL)
         itself = subprocess.run([doc], capture_output=True, stdin=subprocess.DEVNULL)

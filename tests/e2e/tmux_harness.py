@@ -74,6 +74,13 @@ class Pane:
         self.tmux("send-keys", "-t", "e2e", "-l", text)
         time.sleep(0.05)
 
+    def send(self, keys):
+        """One step's keys: a named key of STEP_KEYS, else text typed; "" sends nothing."""
+        if keys in STEP_KEYS:
+            self.keys(keys)
+        elif keys:
+            self.type(keys)
+
     # Output
     def text(self):
         out = self.tmux("capture-pane", "-p", "-t", "e2e").stdout
@@ -235,6 +242,35 @@ def colours_of(attr):
 def same_colour(got, want):
     # tmux reports colour 0 to 7 as 30-37 and 8 to 15 as 90-97; a default colour is None.
     return got == want
+
+
+# The keys a step of settled_screens names rather than types.
+STEP_KEYS = {"Enter", "Escape", "End", "PgDn", "Down"}
+
+
+def settled_screens(command, steps, cwd=None):
+    """Runs command through steps, each the keys to send and a text the screen then shows;
+    gives the settled cells after each step, and checks the exit status after q."""
+    shots = []
+    with Pane(command, cwd=cwd) as pane:
+        for keys, text in steps:
+            pane.send(keys)
+            pane.wait_text(text)
+            shots.append(pane.settled_cells())
+        pane.type("q")
+        assert pane.exit_status() == 0
+    return shots
+
+
+def same_screens(command, reference, steps, cwd=None):
+    """Runs command through steps and waits after each for the cells of reference, as
+    settled_screens gave them; checks the exit status after q."""
+    with Pane(command, cwd=cwd) as pane:
+        for (keys, text), want in zip(steps, reference):
+            pane.send(keys)
+            pane.wait_same_cells(want, "%s after %r" % (command, keys or "start"))
+        pane.type("q")
+        assert pane.exit_status() == 0, command
 
 
 class Suite:

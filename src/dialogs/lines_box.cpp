@@ -21,7 +21,8 @@ void OpenLinesBox(Reader& reader, int left, int top, int right, int bottom, BoxC
 void ShowUntilKey(Reader& reader, const std::function<void()>& open) {
     open();
     while (GetKey(reader.screen) == ResizeKey) {
-        CloseBox(reader.screen, reader.boxes);
+        // The page is drawn again for the new size under the box: what it covered is stale.
+        DropBox(reader.screen, reader.boxes);
         open();
     }
     CloseBox(reader.screen, reader.boxes);

@@ -137,7 +137,9 @@ void OpenBox(ScreenState& screen, BoxStack& boxes, int left, int top, int right,
             frameStyle);
 }
 
-void CloseBox(ScreenState& screen, BoxStack& boxes) {
+namespace {
+
+void EndBox(ScreenState& screen, BoxStack& boxes, bool restoreCells) {
     if (boxes.refused > 0) {
         --boxes.refused;
         return;
@@ -145,9 +147,20 @@ void CloseBox(ScreenState& screen, BoxStack& boxes) {
     if (boxes.depth == 0)
         return;
     std::unique_ptr<SavedBox> box = std::move(boxes.entries[--boxes.depth]);
-    RestoreArea(screen, box->left, box->top, box->right, box->bottom, box->buffer);
+    if (restoreCells)
+        RestoreArea(screen, box->left, box->top, box->right, box->bottom, box->buffer);
     PlaceCursor(screen, box->cursorColumn, box->cursorRow);
     SetCursorShape(screen, box->cursorStart, box->cursorEnd);
+}
+
+} // namespace
+
+void CloseBox(ScreenState& screen, BoxStack& boxes) {
+    EndBox(screen, boxes, true);
+}
+
+void DropBox(ScreenState& screen, BoxStack& boxes) {
+    EndBox(screen, boxes, false);
 }
 
 } // namespace tome

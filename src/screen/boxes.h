@@ -69,5 +69,8 @@ void OpenBox(ScreenState& screen, BoxStack& boxes, int left, int top, int right,
 // Puts back the cells and the whole cursor state saved by the latest OpenBox and drops it;
 // does nothing when no box is open.
 void CloseBox(ScreenState& screen, BoxStack& boxes);
+// Drops the latest box as CloseBox does but leaves the cells as they are: for a screen drawn
+// afresh at a new size, where what the box covered at the old size is out of date.
+void DropBox(ScreenState& screen, BoxStack& boxes);
 
 } // namespace tome

@@ -116,5 +116,41 @@ TEST(HelpBox, ANewSizeKeepsItOpen) {
     EXPECT_EQ(t.RowText(6).substr(0, 8), "Line 5  ");
 }
 
+// A box open while the screen narrows from a wider one is opened again on the page drawn
+// afresh: nothing it covered at the old width comes back at the wrong place (the rows of a
+// wider screen would run on into the next row of a narrower one), before or after it closes.
+TEST(HelpBox, ABoxOpenWhileTheScreenNarrowsLeavesNoTrace) {
+    struct Case {
+        const char* what;
+        std::uint8_t opener;
+        std::uint8_t wideColumns;
+    } cases[] = {
+        {"help box from 100 columns", 'h', 100},
+        {"help box from 120 columns", 'h', 120},
+        {"info box from 120 columns", 'I', 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestReader t(HelpDocument(3, 0));
+        ASSERT_TRUE(t.Start());
+        const std::vector<Cell> before = t.reader.screen.cells;
+        t.console.PushResize(25, c.wideColumns);
+        t.Char(c.opener);
+        t.console.PushResize(25);
+        t.Char('G'); // closes the box, and does not go to the end
+        t.RunKeys();
+        ASSERT_EQ(t.reader.screen.columns, 80);
+        EXPECT_EQ(t.reader.view.FirstShownLine, 1);
+        for (int row = 1; row <= 25; ++row) {
+            std::string want;
+            for (int column = 0; column < 80; ++column)
+                want +=
+                    static_cast<char>(before[static_cast<std::size_t>((row - 1) * 80 + column)].ch);
+            EXPECT_EQ(t.RowText(row), want) << "row " << row;
+        }
+        EXPECT_TRUE(t.reader.screen.cells == before) << "the colours";
+    }
+}
+
 } // namespace
 } // namespace tome::test

@@ -53,4 +53,12 @@ for word in "--arch=aarch64" tome-aarch64 arm64; do
     grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
     grep -qF -- "$word" <<<"$guide" || fail "the guide lacks $word"
 done
+# Each line of the guide fits an 80-column window after the guide's margin of 2.
+guide_widths() {
+    local LC_ALL=C.UTF-8 line
+    while IFS= read -r line; do
+        [ "${#line}" -le 78 ] || fail "the guide's line is ${#line} characters wide: $line"
+    done < <("$build_dir/tome" </dev/null)
+}
+guide_widths
 exit $failed

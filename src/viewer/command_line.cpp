@@ -115,6 +115,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
                 return bad();
             line.colour = argument;
             haveColour = true;
+        } else if (argument.empty()) {
+            return bad("tome: '': no such file"); // an empty name names nothing
         } else {
             if (haveFile)
                 return bad("tome: one file at most: " + line.file + " and " + argument);

@@ -548,7 +548,8 @@ void TerminalConsole::ServiceSignals() {
     } else if (events & ResumeEvent) {
         ResumeProgramModes();
     }
-    if (events & ResizeEvent)
+    // A resize while the program was stopped was signalled to the shell, not to it.
+    if ((events & ResizeEvent) || ((events & ResumeEvent) && SizeChangedUnnoticed()))
         FollowWindowSize();
     Repaint((events & ResumeEvent) != 0);
 }

@@ -6,7 +6,7 @@ import re
 import time
 
 from fixtures import numbered_lines, pack
-from tmux_harness import Pane, Suite, colours_of, reader_path
+from tmux_harness import BEFORE_MARK, EXIT_MARK, Pane, Suite, colours_of, reader_path
 
 READER = reader_path()
 DOC = pack(READER, numbered_lines(300), packing=False)
@@ -226,6 +226,30 @@ def test_a_storm_of_resizes_then_a_key():
         assert pane.exit_status() == 0
 
 
+def test_a_resize_while_stopped_is_laid_out_at_fg():
+    # While the reader is stopped by Ctrl-Z, the change of its window's size is signalled to
+    # the shell alone; at fg the reader lays itself out for the new size at once, no key
+    # needed.
+    with Pane("bash --norc --noprofile -i") as pane:
+        pane.wait_text(BEFORE_MARK)
+        pane.type(DOC + "\n")
+        pane.wait_screen(page(1, 25))
+        pane.keys("PgDn")
+        pane.wait_screen(page(23, 25))
+        pane.keys("C-z")
+        pane.wait_for(lambda s: any("Stopped" in line for line in s), what="the job stopped")
+        resize(pane, 100, 30)
+        pane.type("fg\n")
+        pane.wait_screen(page(23, 30, width=100), what="the page laid out for 100 x 30")
+        pane.keys("Down")
+        pane.wait_screen(page(24, 30, width=100))
+        pane.type("q")
+        # Split so that the typed line itself does not carry the mark.
+        mark = EXIT_MARK[:4] + "\"\"" + EXIT_MARK[4:]
+        pane.type("echo %s$?\n" % mark)
+        assert pane.exit_status() == 0
+
+
 if __name__ == "__main__":
     Suite("sizes_e2e").run([
         test_80_by_24_first_page_and_contents_menu,
@@ -234,4 +258,5 @@ if __name__ == "__main__":
         test_resizing_keeps_the_contents_menu_and_its_typed_letters,
         test_resizing_keeps_a_half_typed_search_question,
         test_a_storm_of_resizes_then_a_key,
+        test_a_resize_while_stopped_is_laid_out_at_fg,
     ])

@@ -112,11 +112,25 @@ class Xterm:
         environment = dict(os.environ, DISPLAY=display.name)
         for name in ("COLORTERM", "VTE_VERSION", "TMUX"):
             environment.pop(name, None)
-        self.process = subprocess.Popen(
-            ["xterm", "-geometry", "%dx%d+0+0" % (columns, rows), "-fn", "fixed",
-             "-e", "bash", "--norc", "--noprofile", "-c", script],
-            env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = self._find_window()
+        # An xterm that dies before its window shows (seen on a loaded machine) is started
+        # again; what it said is kept for the failure message.
+        errors = os.path.join(self.folder, "xterm-errors")
+        self.window = None
+        for _ in range(3):
+            with open(errors, "w") as log:
+                self.process = subprocess.Popen(
+                    ["xterm", "-geometry", "%dx%d+0+0" % (columns, rows), "-fn", "fixed",
+                     "-e", "bash", "--norc", "--noprofile", "-c", script],
+                    env=environment, stdout=subprocess.DEVNULL, stderr=log)
+            self.window = self._find_window()
+            if self.window:
+                break
+            if self.process.poll() is None:
+                self.process.kill()
+            self.process.wait()
+        if not self.window:
+            with open(errors) as log:
+                raise AssertionError("the xterm window never showed: " + log.read().strip())
         # No window manager: the key focus follows the pointer, so it rests on the window.
         self.xdotool("mousemove", "--window", self.window, "40", "40")
 
@@ -131,20 +145,21 @@ class Xterm:
     def xdotool(self, *args):
         env = dict(os.environ, DISPLAY=self.display.name)
         return subprocess.run(["xdotool"] + list(args), env=env, capture_output=True,
-                              text=True, check=True).stdout
+                              text=True, check=True, timeout=30).stdout
 
     def _find_window(self):
+        # Polled without --sync, which would wait for ever for an xterm that has died.
         end = time.time() + 15
-        while time.time() < end:
+        while time.time() < end and self.process.poll() is None:
             try:
-                found = self.xdotool("search", "--sync", "--onlyvisible", "--pid",
+                found = self.xdotool("search", "--onlyvisible", "--pid",
                                      str(self.process.pid)).split()
                 if found:
                     return found[0]
             except subprocess.CalledProcessError:
                 pass
             time.sleep(0.1)
-        raise AssertionError("the xterm window never showed")
+        return None
 
     # Input
     def key(self, *names):

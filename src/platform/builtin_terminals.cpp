@@ -226,24 +226,6 @@ constexpr BuiltInTerminal Vt100{"vt100", nullptr, Vt100Blocks, true, true, false
 constexpr std::array<const BuiltInTerminal*, 7> All = {&Xterm256, &Xterm, &Tmux256, &Screen256,
                                                        &Screen,   &Linux, &Vt100};
 
-// No name stands twice in one terminal's blocks, so their order does not matter: only a
-// base's string can be given again, and then the terminal's own one counts.
-constexpr bool EachNameOnce(const BuiltInTerminal& terminal) {
-    std::span<const BuiltInStrings> blocks = terminal.strings;
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        for (std::size_t i = 0; i < blocks[b].size(); ++i) {
-            for (std::size_t c = b; c < blocks.size(); ++c) {
-                for (std::size_t j = c == b ? i + 1 : 0; j < blocks[c].size(); ++j) {
-                    if (blocks[b][i].name == blocks[c][j].name)
-                        return false;
-                }
-            }
-        }
-    }
-    return true;
-}
-static_assert(std::ranges::all_of(All, [](const BuiltInTerminal* t) { return EachNameOnce(*t); }));
-
 // Names that terminals of the last years send and older databases lack; they all speak
 // xterm's language with 256 colours or more.
 constexpr std::array<std::string_view, 12> ModernNames = {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <optional>
@@ -63,6 +64,17 @@ TEST_P(BuiltInTerminalTest, CanDriveTheScreen) {
     EXPECT_EQ(a.expand(a[Capability::CursorAddress], 2, 5), "\x1b[3;6H");
     bool colours = GetParam()->name != "vt100";
     EXPECT_EQ(a.depth != ColourDepth::Mono, colours);
+}
+
+// No name stands twice in one terminal's blocks, so their order does not matter: only a
+// base's string can be given again, and then the terminal's own one counts.
+TEST_P(BuiltInTerminalTest, EachNameStandsInOneBlockOnly) {
+    std::vector<std::string_view> names;
+    for (BuiltInStrings block : GetParam()->strings)
+        for (const BuiltInString& entry : block)
+            names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a name given twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, BuiltInTerminalTest,

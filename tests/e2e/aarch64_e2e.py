@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-from tmux_harness import Pane, Suite, Timeout, scratch_folder
+from tmux_harness import Pane, Suite, scratch_folder
 
 SKIP = 77
 READER = os.path.abspath(sys.argv[1])
@@ -48,22 +48,7 @@ def settled(pane, predicate, what):
 
 def same_cells(native, arm, what):
     """Waits until the emulated pane shows the native pane's screen, text and colours."""
-    want_text = settled(native, lambda s: True, what)
-    want = native.cells()
-    try:
-        arm.wait_for(lambda s: s == want_text, SLOW, what)
-        arm.wait_cells(lambda c: c == want, 5.0, what)
-    except Timeout:
-        got = arm.cells()
-        rows = []
-        for n, (w, g) in enumerate(zip(want, got)):
-            if w != g:
-                column = next((k for k, (a, b) in enumerate(zip(w, g)) if a != b),
-                              min(len(w), len(g)))
-                rows.append("row %2d from column %d: x86_64 %r, aarch64 %r" %
-                            (n + 1, column + 1, w[column:column + 1], g[column:column + 1]))
-        raise AssertionError("the aarch64 reader's screen differs at %s:\n%s" %
-                             (what, "\n".join(rows))) from None
+    arm.wait_same_cells(native.settled_cells(), "the aarch64 reader's screen at " + what, SLOW)
 
 
 def both(panes, *keys, text=None):

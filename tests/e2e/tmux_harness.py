@@ -136,10 +136,10 @@ class Pane:
                 return now
             last = now
 
-    def wait_same_cells(self, want, what):
+    def wait_same_cells(self, want, what, timeout=10.0):
         """Waits until cells() is want; on a timeout the message shows the rows that differ."""
         try:
-            self.wait_cells(lambda cells: cells == want, what=what)
+            self.wait_cells(lambda cells: cells == want, timeout, what)
         except AssertionError:
             got = self.cells()
             rows = ["row %2d want %r\n       got  %r" % (n + 1, "".join(c[0] for c in w),

@@ -1,6 +1,8 @@
 // Line expansion and section bounds, straight from the stored bytes.
 #include "document/line_access.h"
 
+#include <cstring>
+
 namespace tome {
 
 LineDecoder DecodeStoredLine(const DocumentImage& image, std::uint16_t n) {
@@ -29,6 +31,57 @@ void ExpandLine(const DocumentImage& image, std::uint16_t n, LineBuffer& result,
             result.Append(line.Text());
         }
     }
+}
+
+LineExpansions ExpansionsOf(const DocumentImage& image) {
+    LineExpansions expansions;
+    for (bool literal : {false, true}) {
+        LineDecoder line;
+        line.image = &image;
+        line.packing = PackingOn(image);
+        line.literalLine = literal;
+        ByteExpansions& table = literal ? expansions.literal : expansions.phrased;
+        for (std::size_t c = 0; c < 256; ++c) {
+            auto byte = static_cast<std::uint8_t>(c);
+            std::string_view text;
+            switch (line.KindOf(byte)) {
+            case LineElementKind::Tab:
+                text = "        ";
+                break;
+            case LineElementKind::Phrase:
+                text = Phrase(image, byte);
+                break;
+            case LineElementKind::Character:
+                text = ByteText(byte);
+                break;
+            default:
+                break;
+            }
+            table.text[c].fill(' ');
+            std::memcpy(table.text[c].data(), text.data(), text.size());
+            table.length[c] = static_cast<std::uint8_t>(text.size());
+        }
+    }
+    return expansions;
+}
+
+std::size_t ExpandLineFast(const DocumentImage& image, const LineExpansions& expansions,
+                           std::uint16_t n, ExpandedLine& out) {
+    if (n == 0 || n > LineCount(image))
+        return 0;
+    LineDecoder line = DecodeStoredLine(image, n);
+    const ByteExpansions& table = line.literalLine ? expansions.literal : expansions.phrased;
+    const std::uint8_t* body = image.body;
+    std::size_t length = 0;
+    // Validation guarantees a carriage return before the end of the body.
+    for (std::size_t p = line.p; p < BodySize && body[p] != CarriageReturn; ++p) {
+        std::uint8_t c = body[p];
+        std::memcpy(out.data() + length, table.text[c].data(), 8);
+        length += table.length[c];
+        if (length >= LineCapacity)
+            return LineCapacity;
+    }
+    return length;
 }
 
 std::uint16_t SectionFirstLine(const DocumentImage& image, std::uint16_t firstShownLine) {

@@ -4,6 +4,7 @@
 #include "document/document_image.h"
 #include "support/fixed_string.h"
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -25,8 +26,9 @@ struct LineDecoder {
 
     bool AtEnd() const { return p >= BodySize || image->body[p] == CarriageReturn; }
     std::uint8_t Byte() const { return image->body[p]; }
-    LineElementKind Kind() const {
-        std::uint8_t c = Byte();
+    LineElementKind Kind() const { return KindOf(Byte()); }
+    // What byte c stands for in this line.
+    LineElementKind KindOf(std::uint8_t c) const {
         if (c == TabByte)
             return LineElementKind::Tab;
         if (packing && !literalLine && InCodeSet(image->phraseCodes, c))
@@ -64,6 +66,27 @@ LineDecoder DecodeStoredLine(DocumentImage&& image, std::uint16_t n) = delete;
 // dropped otherwise. A line number above the line count gives the empty string. Appending
 // stops at 255 characters.
 void ExpandLine(const DocumentImage& image, std::uint16_t n, LineBuffer& result, bool keepStyles);
+
+// Every byte value's text as ExpandLine writes it with the style codes dropped, padded to
+// eight bytes, in a line of phrases and in a literal line: a scan of many lines expands each
+// stored byte with one lookup. Entries may be rewritten (case folding) as long as their
+// lengths stay.
+struct ByteExpansions {
+    std::array<std::array<std::uint8_t, 8>, 256> text{};
+    std::array<std::uint8_t, 256> length{};
+};
+struct LineExpansions {
+    ByteExpansions phrased;
+    ByteExpansions literal;
+};
+LineExpansions ExpansionsOf(const DocumentImage& image);
+
+// Room for a line's text plus the padding of its last expansion.
+using ExpandedLine = std::array<std::uint8_t, LineCapacity + 8>;
+// Writes line n's text as ExpandLine(image, n, result, false) gives it (with the expansions'
+// bytes) to out and returns its length.
+std::size_t ExpandLineFast(const DocumentImage& image, const LineExpansions& expansions,
+                           std::uint16_t n, ExpandedLine& out);
 
 // First and last line of the section that holds firstShownLine; lines before the first
 // section count with section 1, and with no sections the range is the whole document.

@@ -101,10 +101,15 @@ std::uint8_t FoldCase(std::uint8_t c) {
     return Folding.fold[c];
 }
 
-// Folds the line buffer in place, without a copy.
-void FoldInPlace(LineBuffer& text) {
-    for (std::size_t i = 0; i < text.Size(); ++i)
-        text[i] = FoldCase(text[i]);
+// The document's byte expansions with the search's case folding applied, so that a line is
+// expanded and folded in one pass.
+LineExpansions FoldedExpansions(const DocumentImage& image) {
+    LineExpansions expansions = ExpansionsOf(image);
+    for (ByteExpansions* table : {&expansions.phrased, &expansions.literal})
+        for (auto& text : table->text)
+            for (std::uint8_t& c : text)
+                c = FoldCase(c);
+    return expansions;
 }
 
 // Asks for the text and the scope and sets the range. False when the reader pressed Esc.
@@ -216,6 +221,8 @@ void SearchDocument(Reader& reader) {
     int line = search.RepeatSearch && search.FoundLine != 0 ? search.FoundLine + 1 : range.first;
     std::string_view key = search.SearchKey.View();
     ShiftTable table = key.size() >= 2 ? MakeShiftTable(key) : ShiftTable{};
+    const LineExpansions expansions = FoldedExpansions(reader.image);
+    ExpandedLine text;
 
     for (; line <= range.last; ++line) {
         if (line % ProgressEvery == 0) {
@@ -235,9 +242,10 @@ void SearchDocument(Reader& reader) {
                 nextShow = now + ProgressIntervalMs;
             }
         }
-        ExpandLine(reader.image, static_cast<std::uint16_t>(line), reader.LineBuf, false);
-        FoldInPlace(reader.LineBuf);
-        int position = FindWithTable(key, table, reader.LineBuf.View());
+        std::size_t length =
+            ExpandLineFast(reader.image, expansions, static_cast<std::uint16_t>(line), text);
+        int position =
+            FindWithTable(key, table, {reinterpret_cast<const char*>(text.data()), length});
         if (position != 0) {
             ShowMatch(reader, static_cast<std::uint16_t>(line), position);
             return;

@@ -57,6 +57,41 @@ TEST(ExpandLine, StopsAt255Characters) {
         EXPECT_EQ(Expand(t, n, true).size(), 255u) << "line " << n;
 }
 
+// The one-lookup-a-byte expansion gives every line exactly as ExpandLine does without styles:
+// tabs, phrases, style codes, marks, literal lines, a document without packing, long lines.
+TEST(ExpandLineFast, AgreesWithExpandLine) {
+    std::vector<DocumentPlan> plans(3);
+    plans[0].phrases = {"the ", "ing", "~/", "abcdef"};
+    plans[0].lines = {"a\tb",
+                      "\x7f"
+                      "cat s\x80\x10!\x11~\x81",
+                      "\x01\x7f\x80\x06~x",
+                      "",
+                      "\x01",
+                      "x\x01y\xff",
+                      std::string(50, '\x82'),
+                      std::string(40, '\t'),
+                      std::string(254, 'x') + "\x82",
+                      "\x01" + std::string(300, '\x7f')};
+    plans[1].packing = 0;
+    plans[1].phrases = {"the "};
+    plans[1].lines = {"\x01\x7f"
+                      "a\t~\x06"};
+    plans[2].phrases = {};
+    plans[2].lines = {std::string(300, 'y'), "\x7f\x80\xff"};
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        TestImage t = BuildImage(plans[i]);
+        LineExpansions expansions = ExpansionsOf(t.image);
+        for (std::uint16_t n = 0; n <= plans[i].lines.size() + 1; ++n) {
+            ExpandedLine out;
+            std::size_t length = ExpandLineFast(t.image, expansions, n, out);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), length),
+                      Expand(t, n, false))
+                << "document " << i << ", line " << n;
+        }
+    }
+}
+
 struct SectionCase {
     std::vector<std::uint16_t> starts;
     std::uint16_t firstShown, first, last;

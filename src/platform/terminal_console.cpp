@@ -432,8 +432,7 @@ OpenStatus TerminalConsole::Open() {
         bell_ = "\a";
 
     bindings_.clear();
-    for (const std::string& name : KeyCapabilityNames())
-        AddKeyBinding(bindings_, name, TerminfoString(entry_, name.c_str()));
+    keysBound_ = false;
     escapeWaitMs_ = 25;
     if (std::getenv("ESCDELAY") != nullptr)
         escapeWaitMs_ = std::min(EnvironmentNumber("ESCDELAY"), 10000);
@@ -631,6 +630,8 @@ void TerminalConsole::DecodeInput(bool complete) {
             Repaint(false);
         }
     }
+    if (!input_.empty())
+        BindKeys();
     while (!input_.empty()) {
         DecodedKey decoded = DecodeKey(input_, bindings_, complete, utf8_);
         if (decoded.status == DecodeStatus::Incomplete) {
@@ -651,6 +652,16 @@ void TerminalConsole::DecodeInput(bool complete) {
         keys_.push_back(decoded.key);
     }
     partialSince_ = -1;
+}
+
+// The terminal's key strings are looked up when the first bytes come in, so that the first
+// frame does not wait for them.
+void TerminalConsole::BindKeys() {
+    if (keysBound_)
+        return;
+    keysBound_ = true;
+    for (const std::string& name : KeyCapabilityNames())
+        AddKeyBinding(bindings_, name, TerminfoString(entry_, name.c_str()));
 }
 
 // Milliseconds until bytes that may start a longer sequence count as typed (a lone Esc is

@@ -71,6 +71,7 @@ class TerminalConsole final : public Console {
     std::optional<Key> NextKey(bool events);
     void ReadInput();
     void DecodeInput(bool complete);
+    void BindKeys();
     int EscapeWaitLeft() const;
     [[noreturn]] void EndOfInput();
 
@@ -94,6 +95,7 @@ class TerminalConsole final : public Console {
     bool updateOwed_ = false; // a frame was put off while keys were waiting
 
     KeyBindings bindings_;
+    bool keysBound_ = false;      // bindings_ read from the description
     std::string input_;           // bytes read but not yet decoded
     std::deque<Key> keys_;        // decoded keys
     long long partialSince_ = -1; // when the undecoded bytes started waiting (ms), or -1

@@ -42,6 +42,16 @@ if(TOME_STATIC)
   set_target_properties(tome-bare PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   # The release reader carries no symbols.
   target_link_options(tome-bare PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+  # lld puts the functions a reading session runs first and together (the list comes from
+  # scripts/reader_symbol_order.py), so that reading maps a few pages of the program instead
+  # of most of it. Without lld the reader is the same, only less compact in memory.
+  find_program(TOME_LLD ld.lld)
+  set(TOME_SYMBOL_ORDER ${CMAKE_SOURCE_DIR}/cmake/reader_symbol_order.txt)
+  if(TOME_LLD AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND EXISTS ${TOME_SYMBOL_ORDER})
+    target_link_options(tome-bare PRIVATE -fuse-ld=lld
+      LINKER:--symbol-ordering-file=${TOME_SYMBOL_ORDER} LINKER:--no-warn-symbol-ordering)
+    set_property(TARGET tome-bare APPEND PROPERTY LINK_DEPENDS ${TOME_SYMBOL_ORDER})
+  endif()
 endif()
 set_target_properties(tome-bare PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev
           libbenchmark-dev libutf8proc-dev tmux python3 clang-format less
-          libcmark-gfm-dev libcmark-gfm-extensions-dev)
+          libcmark-gfm-dev libcmark-gfm-extensions-dev lld)
 if [ "${TOME_SETUP_TESTS:-0}" = 1 ]; then
     packages+=(cups-daemon cups-client cups valgrind clang libclang-rt-14-dev
                xvfb xterm xdotool x11-apps xfonts-base groff-base man-db)

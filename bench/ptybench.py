@@ -10,6 +10,9 @@ small model of the screen so that it can tell when a frame or a message is up. F
                Enter after the dialog) to the moment the failure message is on the screen
   VmHWM        peak resident memory, read from /proc just after the failed search
   after miss   q pressed as soon as the failure message is up, until the program has exited
+  floor        the start-up of a static C program that only writes one frame (built here with
+               the system's C compiler): what the harness, exec and the C library's start
+               cost every program
   PgDn, Down   K keys from the top of the text: bytes written per key and time per key
 
 Two modes: "pipelined" writes all K keys at once and times until the output goes quiet (the
@@ -435,6 +438,44 @@ def tome_program(name, reader, pattern, env):
                     ('wait', r'search\?'), '<Enter>'], 'Global search unsuccessful')
 
 
+# The least any program can take here: a static C program that only puts the terminal in raw
+# mode and writes one frame with the ready marker. Its start-up is the harness, the kernel's
+# exec and the C library's own start, which every program pays.
+FLOOR_SOURCE = r"""
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+int main(void) {
+    struct termios t;
+    char frame[1800], key;
+    tcgetattr(0, &t);
+    cfmakeraw(&t);
+    tcsetattr(0, TCSANOW, &t);
+    memset(frame, ' ', sizeof frame);
+    memcpy(frame, "\033[H L:   23 ", 13);
+    write(1, frame, sizeof frame);
+    while (read(0, &key, 1) == 1 && key != 'q')
+        ;
+    return 0;
+}
+"""
+
+
+def floor_program(work, env):
+    """The floor program built with the system's C compiler; None without one."""
+    source, binary = os.path.join(work, 'floor.c'), os.path.join(work, 'floor')
+    with open(source, 'w') as f:
+        f.write(FLOOR_SOURCE)
+    for cc in ('cc', 'gcc', 'clang'):
+        try:
+            if subprocess.run([cc, '-O2', '-static', '-o', binary, source],
+                              capture_output=True).returncode == 0:
+                return Program('floor', [binary], env, r'L:\s+23', {'quit': 'q'}, [], '')
+        except OSError:
+            continue
+    return None
+
+
 def time_startup(program, o):
     """One start-up alone: spawn to the end of the first frame, then quit."""
     child = Child(program.argv, program.env, o.rows, o.cols)
@@ -627,6 +668,8 @@ def main(argv=None):
               % (o.lines, os.path.getsize(doc),
                  ' / '.join(str(os.path.getsize(os.path.join(work, 'reader-' + b[0])))
                             for b in builds), o.cols, o.rows, o.quiet_ms, o.repeat))
+        floor = floor_program(work, env)
+        floor_times = []
         results = {}
         for mode in modes:
             o.mode = mode
@@ -649,11 +692,22 @@ def main(argv=None):
                         results[mode][p.name].append({'startup_ms': time_startup(p, o)})
                     for problem in problems:
                         print('  %s: %s' % (p.name, problem), file=sys.stderr)
+                if floor:
+                    floor_times += [time_startup(floor, o) for _ in range(1 + o.extra_startups)]
         print()
         print_table(names, results, modes, o)
         # On a busy machine the fastest run shows the program's own cost best.
         print()
         print_table(names, results, modes, o, min, 'fastest')
+        floor_times = [t for t in floor_times if t is not None]
+        less_startups = [r.get('startup_ms') for m in modes for r in results[m]['less']]
+        less_startups = [t for t in less_startups if t is not None]
+        if floor_times and less_startups:
+            print()
+            print('floor: a static C program that only writes one frame starts in %s ms '
+                  '(median; fastest %s ms), %s of less\'s median start-up'
+                  % (number(statistics.median(floor_times)), number(min(floor_times)),
+                     number(statistics.median(floor_times) / statistics.median(less_startups))))
     finally:
         for name in os.listdir(work):
             os.unlink(os.path.join(work, name))

@@ -179,13 +179,16 @@ void PrintRange(Reader& reader, PrintJob& job) {
     const int linesPerPage = output.PageLength - 12;
     std::uint32_t layout = reader.screen.layouts;
     for (unsigned n = range.first; n <= range.last; ++n) {
-        if (EscPressed(reader.screen)) {
+        // The bar reaches the terminal at the first line; after that nothing on the screen
+        // changes, so the test for Esc brings no frame.
+        if (n == range.first ? EscPressed(reader.screen) : EscPressedUnshown(reader.screen)) {
             DrawTopBar(reader);
             return;
         }
         if (reader.screen.layouts != layout) { // a new screen size: the bar on its bottom row
             ShowPrintingBar(reader);
             layout = reader.screen.layouts;
+            PresentScreen(reader.screen);
         }
         if (output.LinesOnPage == linesPerPage) {
             EndPage(reader, job);
@@ -194,6 +197,7 @@ void PrintRange(Reader& reader, PrintJob& job) {
                 if (!AskYesNo(reader, ContinueQuestion))
                     return;
                 ShowPrintingBar(reader);
+                PresentScreen(reader.screen);
             }
             PrintPageHeader(reader, job);
             output.LinesOnPage = 0;

@@ -187,7 +187,9 @@ void WriteRangeToFile(Reader& reader, NameKind kind) {
     for (unsigned n = range.first; n <= range.last; ++n) {
         ExpandOutputLine(reader, static_cast<std::uint16_t>(n));
         bool written = writeLine(reader.LineBuf);
-        if (EscPressed(reader.screen)) {
+        // The notice reaches the terminal with the first line; after that nothing on the
+        // screen changes, so the test for Esc brings no frame.
+        if (n == range.first ? EscPressed(reader.screen) : EscPressedUnshown(reader.screen)) {
             GiveUpOnEsc(out);
             DrawTopBar(reader);
             RedrawText(reader);
@@ -196,6 +198,7 @@ void WriteRangeToFile(Reader& reader, NameKind kind) {
         if (reader.screen.layouts != layout) { // a new screen size: the notice again
             WriteAt(reader.screen, 1, reader.view.ScreenRows, reader.view.PromptColour, notice);
             layout = reader.screen.layouts;
+            PresentScreen(reader.screen);
         }
         if (!written) {
             failWrite();

@@ -148,6 +148,26 @@ TEST(PrintRange, EscStopsAtALineBoundaryWithoutFill) {
     EXPECT_TRUE(f.t.console.keys.empty());
 }
 
+// Nothing on the screen changes while lines are printed, so the console gets the bar once,
+// and once more on the new bottom row when the window changes size during the job.
+TEST(PrintRange, TheBarIsOneFrameAndOneMoreAfterAResize) {
+    for (bool resize : {false, true}) {
+        PrintFixture f(ManyLines(300), true);
+        ShowPrintingBar(f.t.reader);
+        f.t.console.presents = 0;
+        if (resize) {
+            f.t.console.keyDelayPolls = 100;
+            f.t.console.PushResize(30);
+        }
+        f.Print();
+        EXPECT_EQ(f.t.console.presents, resize ? 3u : 1u) << "resize " << resize;
+        if (resize) {
+            EXPECT_EQ(f.t.console.lastFrameInfo.rows, 30);
+            EXPECT_EQ(f.t.ShownRowText(30).substr(0, PrintingBar.size()), PrintingBar);
+        }
+    }
+}
+
 TEST(PrintRange, NoToThePauseQuestionStopsAfterThePageBreak) {
     PrintFixture f(ManyLines(60), true);
     f.t.reader.output.PauseEachPage = true;

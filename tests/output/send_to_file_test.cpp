@@ -101,8 +101,8 @@ TEST(WriteRangeToFile, NoticeShowsTheNameInCapitalsWhileLinesAreWritten) {
     f.t.reader.output.LastFileName.Assign("notes.txt");
     std::string barBefore = f.t.RowText(25);
     WriteRangeToFile(f.t.reader, NameKind::Free);
-    // The key test after each line brings the screen to the console: the last frame it got
-    // is the one the reader saw while the text was written.
+    // The notice reaches the console with the first line: the last frame it got is the one
+    // the reader saw while the text was written.
     const std::vector<Cell>& frame = f.t.console.lastFrame;
     std::string bottom;
     for (int column = 0; column < 80; ++column)
@@ -111,6 +111,27 @@ TEST(WriteRangeToFile, NoticeShowsTheNameInCapitalsWhileLinesAreWritten) {
     EXPECT_EQ(bottom, notice + barBefore.substr(notice.size()));
     EXPECT_EQ(frame[24 * 80].attr, f.t.reader.view.PromptColour);
     EXPECT_EQ(f.t.RowText(25), barBefore) << "the bars come back at the end";
+}
+
+// Nothing on the screen changes while lines are written, so the console gets the notice once,
+// and once more on the new bottom row when the window changes size during the job.
+TEST(WriteRangeToFile, TheNoticeIsOneFrameAndOneMoreAfterAResize) {
+    for (bool resize : {false, true}) {
+        SendFixture f(ManyLines(300));
+        f.t.console.presents = 0;
+        if (resize) {
+            f.t.console.keyDelayPolls = 100; // the window changes while line 101 is written
+            f.t.console.PushResize(30);
+        }
+        WriteRangeToFile(f.t.reader, NameKind::Free);
+        EXPECT_EQ(f.t.files.Text(Name), ExpectedMany(300));
+        // The notice; after a resize, the frame read with the size and the notice again.
+        EXPECT_EQ(f.t.console.presents, resize ? 3u : 1u) << "resize " << resize;
+        if (resize) {
+            EXPECT_EQ(f.t.console.lastFrameInfo.rows, 30);
+            EXPECT_EQ(f.t.ShownRowText(30).substr(0, 23), " . . . sending text to ");
+        }
+    }
 }
 
 TEST(WriteRangeToFile, EscDeletesANewFileAndKeepsAReplacedOne) {

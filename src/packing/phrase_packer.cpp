@@ -1,10 +1,14 @@
 // Phrase selection: a greedy choice, one phrase at a time, of the candidate that saves most
 // bytes under the current optimal parse; after each choice only the lines holding the new
-// phrase are parsed again, so every gain stays up to date. Packing: a shortest-path parse.
+// phrase are parsed again, so every gain stays up to date. Then each slot in turn goes to a
+// better candidate where one packs the lines smaller without the slot's phrase, until no slot
+// changes, and the few weakest phrases start afresh once. Packing: a shortest-path parse.
 #include "packing/phrase_packer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace tome {
@@ -64,20 +68,6 @@ void SuffixCosts(const std::uint8_t* s, std::size_t n, const PhraseIndex& index,
             best = std::min(best, suffix[i + length] + 1);
         });
         suffix[i] = best;
-    }
-}
-
-// prefix[i]: fewest bytes for s[0..i).
-void PrefixCosts(const std::uint8_t* s, std::size_t n, const PhraseIndex& index,
-                 std::uint32_t* prefix) {
-    std::fill(prefix, prefix + n + 1, std::numeric_limits<std::uint32_t>::max());
-    prefix[0] = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t here = prefix[i] + 1;
-        prefix[i + 1] = std::min(prefix[i + 1], here);
-        ForEachMatch(s, n, i, index, [&](std::size_t length, std::size_t) {
-            prefix[i + length] = std::min(prefix[i + length], here);
-        });
     }
 }
 
@@ -145,8 +135,10 @@ struct Corpus {
     std::vector<std::int32_t> candidate;          // per position and length kind, or -1
     std::vector<std::uint32_t> candidatePosition; // one occurrence of each candidate
     std::vector<std::uint8_t> candidateLength;
-    std::vector<std::uint32_t> linesFrom; // the lines holding candidate c:
-    std::vector<std::uint32_t> lines;     //   lines[linesFrom[c] .. linesFrom[c + 1])
+    std::vector<std::uint32_t> linesFrom;  // the lines holding candidate c:
+    std::vector<std::uint32_t> lines;      //   lines[linesFrom[c] .. linesFrom[c + 1])
+    std::vector<std::uint32_t> placesFrom; // the places (indexes into candidate) of c:
+    std::vector<std::uint32_t> places;     //   places[placesFrom[c] .. placesFrom[c + 1])
     std::size_t longestLine = 0;
 
     std::size_t LineCount() const { return lineStart.size() - 1; }
@@ -168,6 +160,7 @@ Corpus BuildCorpus(const std::vector<std::string_view>& lines) {
     CandidateMap map;
     std::uint32_t nextId = 0;
     std::vector<std::uint32_t> lineCount;
+    std::vector<std::uint32_t> placeCount;
     std::vector<std::uint32_t> lastLine;
     for (std::size_t k = 0; k < corpus.LineCount(); ++k) {
         std::size_t end = corpus.lineStart[k + 1];
@@ -182,10 +175,12 @@ Corpus BuildCorpus(const std::vector<std::string_view>& lines) {
                     corpus.candidatePosition.push_back(static_cast<std::uint32_t>(i));
                     corpus.candidateLength.push_back(static_cast<std::uint8_t>(length));
                     lineCount.push_back(0);
+                    placeCount.push_back(0);
                     lastLine.push_back(std::numeric_limits<std::uint32_t>::max());
                 }
                 corpus.candidate[i * LengthKinds + length - ShortestPhrase] =
                     static_cast<std::int32_t>(id);
+                ++placeCount[id];
                 if (lastLine[id] != k) {
                     lastLine[id] = static_cast<std::uint32_t>(k);
                     ++lineCount[id];
@@ -193,18 +188,26 @@ Corpus BuildCorpus(const std::vector<std::string_view>& lines) {
             }
         }
     }
-    // The lines of each candidate, each line once.
+    // The lines of each candidate, each line once, and its places.
     std::size_t count = corpus.CandidateCount();
     corpus.linesFrom.assign(count + 1, 0);
-    for (std::size_t c = 0; c < count; ++c)
+    corpus.placesFrom.assign(count + 1, 0);
+    for (std::size_t c = 0; c < count; ++c) {
         corpus.linesFrom[c + 1] = corpus.linesFrom[c] + lineCount[c];
+        corpus.placesFrom[c + 1] = corpus.placesFrom[c] + placeCount[c];
+    }
     corpus.lines.resize(corpus.linesFrom[count]);
+    corpus.places.resize(corpus.placesFrom[count]);
     std::vector<std::uint32_t> fill(corpus.linesFrom.begin(), corpus.linesFrom.end() - 1);
+    std::vector<std::uint32_t> placeFill(corpus.placesFrom.begin(), corpus.placesFrom.end() - 1);
     std::fill(lastLine.begin(), lastLine.end(), std::numeric_limits<std::uint32_t>::max());
     for (std::size_t k = 0; k < corpus.LineCount(); ++k) {
         for (std::size_t i = corpus.lineStart[k] * LengthKinds;
              i < corpus.lineStart[k + 1] * LengthKinds; ++i) {
             std::int32_t id = corpus.candidate[i];
+            if (id >= 0)
+                corpus.places[placeFill[static_cast<std::size_t>(id)]++] =
+                    static_cast<std::uint32_t>(i);
             if (id >= 0 && lastLine[static_cast<std::size_t>(id)] != k) {
                 lastLine[static_cast<std::size_t>(id)] = static_cast<std::uint32_t>(k);
                 corpus.lines[fill[static_cast<std::size_t>(id)]++] = static_cast<std::uint32_t>(k);
@@ -218,30 +221,88 @@ Corpus BuildCorpus(const std::vector<std::string_view>& lines) {
 // would save if it were added.
 struct Selection {
     const Corpus& corpus;
-    PhraseIndex index;
-    std::size_t used = 0; // phrase slots filled
+    std::size_t slots = 0;
+    std::vector<std::size_t> slotCandidate; // the candidate each filled slot holds
     std::vector<std::int64_t> gain;
-    std::vector<std::uint8_t> chosen;
+    std::vector<std::uint8_t> chosen;   // the candidates a parse may use (SetChosen)
+    std::vector<std::uint8_t> usable;   // per byte: bit kind for a chosen candidate there
     std::vector<std::uint32_t> stamp;   // the Account call that counted the candidate last
     std::vector<std::uint32_t> lastEnd; // where its last counted occurrence ended
     std::vector<std::uint32_t> prefix;  // scratch for one line's parse
     std::vector<std::uint32_t> suffix;
+    std::vector<std::int64_t> change;    // scratch: how each gain would change
+    std::vector<std::uint32_t> lines;    // scratch: the lines a change touches
+    std::vector<std::uint32_t> lineCost; // each line's bytes packed, line end left out
+    std::vector<std::uint8_t> share;     // per candidate place: what its line added last
+    std::vector<std::size_t> changedAt;  // per line: the switch that changed its parse last
+    std::vector<std::uint8_t> banned;    // candidates no slot may take for now
+    std::size_t switches = 0;            // SwitchCandidates calls so far
+    std::int64_t total = 0;              // the bytes of all lines packed, line ends left out
     std::uint32_t clock = 0;
+    std::size_t work = 0; // line bytes parsed so far, which bounds the time the swaps take
 };
 
-// Adds (sign +1) or takes back (sign -1) line k's share of every candidate's gain: for an
-// occurrence, the bytes the line's best parse would lose if it used the candidate there.
-// Occurrences of one candidate count only where they do not overlap one counted before,
-// since a parse can use only one of two that overlap.
-void Account(Selection& selection, std::size_t k, int sign) {
+// The swaps stop once this many line bytes have been parsed, which keeps a text that fills
+// the body near half a second, while shorter texts get every swap that helps.
+constexpr std::size_t SwapWork = 20'000'000;
+
+// Lets the parse use candidate c (on) or not.
+void SetChosen(Selection& selection, std::size_t c, bool on) {
+    selection.chosen[c] = on ? 1 : 0;
+    const Corpus& corpus = selection.corpus;
+    for (std::size_t j = corpus.placesFrom[c]; j < corpus.placesFrom[c + 1]; ++j) {
+        std::size_t place = corpus.places[j];
+        auto bit = static_cast<std::uint8_t>(1u << (place % LengthKinds));
+        std::uint8_t& usable = selection.usable[place / LengthKinds];
+        usable = static_cast<std::uint8_t>(on ? usable | bit : usable & ~bit);
+    }
+}
+
+// The fewest bytes for each suffix of line k with the chosen candidates, and with prefixes
+// on, for each prefix too.
+std::uint32_t LineCosts(Selection& selection, std::size_t k, bool prefixes) {
     const Corpus& corpus = selection.corpus;
     std::size_t start = corpus.lineStart[k], n = corpus.lineStart[k + 1] - start;
-    const std::uint8_t* s = Bytes(corpus.bytes) + start;
-    PrefixCosts(s, n, selection.index, selection.prefix.data());
-    SuffixCosts(s, n, selection.index, selection.suffix.data());
-    std::uint32_t cost = selection.suffix[0];
+    const std::uint8_t* usable = selection.usable.data() + start;
+    std::uint32_t* prefix = selection.prefix.data();
+    std::uint32_t* suffix = selection.suffix.data();
+    selection.work += prefixes ? 2 * n : n;
+    if (prefixes) {
+        std::fill(prefix, prefix + n + 1, std::numeric_limits<std::uint32_t>::max());
+        prefix[0] = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t here = prefix[i] + 1;
+            prefix[i + 1] = std::min(prefix[i + 1], here);
+            for (unsigned kinds = usable[i]; kinds != 0; kinds &= kinds - 1) {
+                std::size_t end =
+                    i + static_cast<std::size_t>(std::countr_zero(kinds)) + ShortestPhrase;
+                prefix[end] = std::min(prefix[end], here);
+            }
+        }
+    }
+    suffix[n] = 0;
+    for (std::size_t i = n; i-- > 0;) {
+        std::uint32_t best = suffix[i + 1] + 1;
+        for (unsigned kinds = usable[i]; kinds != 0; kinds &= kinds - 1)
+            best = std::min(
+                best,
+                suffix[i + static_cast<std::size_t>(std::countr_zero(kinds)) + ShortestPhrase] + 1);
+        suffix[i] = best;
+    }
+    return suffix[0];
+}
+
+// Adds line k's share of every candidate's gain to gains: for an occurrence, the bytes the
+// line's best parse would lose if it used the candidate there. Occurrences of one candidate
+// count only where they do not overlap one counted before, since a parse can use only one of
+// two that overlap. With record on, keeps each share for TakeBack. Gives the line's cost.
+std::uint32_t CountShares(Selection& selection, std::size_t k, std::int64_t* gains, bool record) {
+    const Corpus& corpus = selection.corpus;
+    std::size_t start = corpus.lineStart[k], n = corpus.lineStart[k + 1] - start;
+    std::uint32_t cost = LineCosts(selection, k, true);
     std::uint32_t clock = ++selection.clock;
     const std::int32_t* ids = corpus.candidate.data() + start * LengthKinds;
+    std::uint8_t* shares = selection.share.data() + start * LengthKinds;
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t kind = 0; kind < LengthKinds; ++kind) {
             std::int32_t id = ids[i * LengthKinds + kind];
@@ -249,71 +310,258 @@ void Account(Selection& selection, std::size_t k, int sign) {
                 break;
             std::size_t length = kind + ShortestPhrase;
             std::uint32_t with = selection.prefix[i] + 1 + selection.suffix[i + length];
-            if (with >= cost)
-                continue;
+            std::uint8_t share = 0;
             std::size_t c = static_cast<std::size_t>(id);
-            if (selection.stamp[c] == clock && i < selection.lastEnd[c])
-                continue;
-            selection.stamp[c] = clock;
-            selection.lastEnd[c] = static_cast<std::uint32_t>(i + length);
-            selection.gain[c] += sign * static_cast<std::int64_t>(cost - with);
+            if (with < cost && (selection.stamp[c] != clock || i >= selection.lastEnd[c])) {
+                selection.stamp[c] = clock;
+                selection.lastEnd[c] = static_cast<std::uint32_t>(i + length);
+                share = static_cast<std::uint8_t>(cost - with); // at most length - 1
+                gains[c] += share;
+            }
+            if (record)
+                shares[i * LengthKinds + kind] = share;
         }
     }
+    return cost;
+}
+
+// Takes the shares that line k added last from gains. Gives the line's cost.
+std::uint32_t TakeBack(Selection& selection, std::size_t k, std::int64_t* gains) {
+    const Corpus& corpus = selection.corpus;
+    std::size_t from = corpus.lineStart[k] * LengthKinds,
+                to = corpus.lineStart[k + 1] * LengthKinds;
+    for (std::size_t f = from; f < to; ++f)
+        if (selection.share[f] != 0)
+            gains[static_cast<std::size_t>(corpus.candidate[f])] -= selection.share[f];
+    return selection.lineCost[k];
+}
+
+// Adds (sign +1) or takes back (sign -1) line k's shares of the gains and its cost.
+void Account(Selection& selection, std::size_t k, int sign) {
+    if (sign < 0) {
+        selection.total -= TakeBack(selection, k, selection.gain.data());
+        return;
+    }
+    selection.lineCost[k] = CountShares(selection, k, selection.gain.data(), true);
+    selection.total += selection.lineCost[k];
 }
 
 Selection StartSelection(const Corpus& corpus, std::size_t slots) {
     std::size_t count = corpus.CandidateCount();
     Selection selection{corpus,
-                        EmptyIndex(slots),
-                        0,
+                        slots,
+                        {},
                         std::vector<std::int64_t>(count, 0),
                         std::vector<std::uint8_t>(count, 0),
+                        std::vector<std::uint8_t>(corpus.bytes.size(), 0),
                         std::vector<std::uint32_t>(count, 0),
                         std::vector<std::uint32_t>(count, 0),
                         std::vector<std::uint32_t>(corpus.longestLine + 1),
-                        std::vector<std::uint32_t>(corpus.longestLine + 1)};
+                        std::vector<std::uint32_t>(corpus.longestLine + 1),
+                        std::vector<std::int64_t>(count, 0),
+                        {},
+                        std::vector<std::uint32_t>(corpus.LineCount(), 0),
+                        std::vector<std::uint8_t>(corpus.candidate.size(), 0),
+                        std::vector<std::size_t>(corpus.LineCount(), 0),
+                        std::vector<std::uint8_t>(count, 0)};
     for (std::size_t k = 0; k < corpus.LineCount(); ++k)
         Account(selection, k, +1);
     return selection;
 }
 
-// The candidate not chosen yet that would save most, or -1 when none saves anything.
-std::int32_t BestCandidate(const Selection& selection) {
+// The candidate not chosen that would save most with the gains changed by change (or none),
+// or -1 when none saves more than least.
+std::int32_t BestCandidate(const Selection& selection, const std::int64_t* change,
+                           std::int64_t least) {
     std::int32_t best = -1;
-    std::int64_t bestGain = 0;
+    std::int64_t bestGain = least;
     for (std::size_t c = 0; c < selection.gain.size(); ++c) {
-        if (!selection.chosen[c] && selection.gain[c] > bestGain) {
-            bestGain = selection.gain[c];
+        std::int64_t gain = selection.gain[c] + (change ? change[c] : 0);
+        if (!selection.chosen[c] && !selection.banned[c] && gain > bestGain) {
+            bestGain = gain;
             best = static_cast<std::int32_t>(c);
         }
     }
     return best;
 }
 
-// Takes candidate c into the next free slot. Only the lines holding c can pack differently,
-// so only their shares of the gains are taken back and counted again.
-void AddCandidate(Selection& selection, std::size_t c) {
-    const Corpus& corpus = selection.corpus;
-    std::size_t from = corpus.linesFrom[c], to = corpus.linesFrom[c + 1];
-    for (std::size_t j = from; j < to; ++j)
-        Account(selection, corpus.lines[j], -1);
-    std::size_t slot = selection.used++;
-    selection.index.phrases[slot] =
-        corpus.bytes.substr(corpus.candidatePosition[c], corpus.candidateLength[c]);
-    LinkPhrase(selection.index, slot);
-    selection.chosen[c] = 1;
-    for (std::size_t j = from; j < to; ++j)
-        Account(selection, corpus.lines[j], +1);
+// The lines holding a or b, each once, in order.
+void LinesOfEither(const Corpus& corpus, std::size_t a, std::size_t b,
+                   std::vector<std::uint32_t>& lines) {
+    lines.clear();
+    std::merge(corpus.lines.begin() + corpus.linesFrom[a],
+               corpus.lines.begin() + corpus.linesFrom[a + 1],
+               corpus.lines.begin() + corpus.linesFrom[b],
+               corpus.lines.begin() + corpus.linesFrom[b + 1], std::back_inserter(lines));
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+}
+
+// Lets the parse use candidate on (if any) instead of candidate off (if any). Only the lines
+// holding one of them can pack differently, so only their shares of the gains are taken back
+// and counted again.
+void SwitchCandidates(Selection& selection, std::int32_t off, std::int32_t on) {
+    std::vector<std::uint32_t>& lines = selection.lines;
+    LinesOfEither(selection.corpus, static_cast<std::size_t>(off < 0 ? on : off),
+                  static_cast<std::size_t>(on < 0 ? off : on), lines);
+    for (std::uint32_t k : lines)
+        Account(selection, k, -1);
+    if (off >= 0)
+        SetChosen(selection, static_cast<std::size_t>(off), false);
+    if (on >= 0)
+        SetChosen(selection, static_cast<std::size_t>(on), true);
+    ++selection.switches;
+    for (std::uint32_t k : lines) {
+        Account(selection, k, +1);
+        selection.changedAt[k] = selection.switches;
+    }
 }
 
 // Fills the free slots one by one with the candidate that saves most.
 void FillGreedily(Selection& selection) {
-    while (selection.used < selection.index.phrases.size()) {
-        std::int32_t best = BestCandidate(selection);
+    while (selection.slotCandidate.size() < selection.slots) {
+        std::int32_t best = BestCandidate(selection, nullptr, 0);
         if (best < 0)
             break;
-        AddCandidate(selection, static_cast<std::size_t>(best));
+        SwitchCandidates(selection, -1, best);
+        selection.slotCandidate.push_back(static_cast<std::size_t>(best));
     }
+}
+
+// What dropping candidate c would do, the selection left as it is: the bytes the lines would
+// grow by, and in change, how each gain would change (ForgetChange sets it back to zero).
+std::int64_t ProbeDrop(Selection& selection, std::size_t c) {
+    const Corpus& corpus = selection.corpus;
+    std::size_t from = corpus.linesFrom[c], to = corpus.linesFrom[c + 1];
+    std::int64_t* change = selection.change.data();
+    std::int64_t loss = 0;
+    for (std::size_t j = from; j < to; ++j)
+        loss -= TakeBack(selection, corpus.lines[j], change);
+    SetChosen(selection, c, false);
+    for (std::size_t j = from; j < to; ++j)
+        loss += CountShares(selection, corpus.lines[j], change, false);
+    SetChosen(selection, c, true);
+    return loss;
+}
+
+// Sets the changes that ProbeDrop(c) made back to zero.
+void ForgetChange(Selection& selection, std::size_t c) {
+    const Corpus& corpus = selection.corpus;
+    for (std::size_t j = corpus.linesFrom[c]; j < corpus.linesFrom[c + 1]; ++j) {
+        std::size_t k = corpus.lines[j];
+        for (std::size_t i = corpus.lineStart[k] * LengthKinds;
+             i < corpus.lineStart[k + 1] * LengthKinds; ++i)
+            if (corpus.candidate[i] >= 0)
+                selection.change[static_cast<std::size_t>(corpus.candidate[i])] = 0;
+    }
+}
+
+// Whether a line of candidate c changed its parse after switch number since.
+bool LinesChanged(const Selection& selection, std::size_t c, std::size_t since) {
+    const Corpus& corpus = selection.corpus;
+    for (std::size_t j = corpus.linesFrom[c]; j < corpus.linesFrom[c + 1]; ++j)
+        if (selection.changedAt[corpus.lines[j]] > since)
+            return true;
+    return false;
+}
+
+// The exact bytes the lines would change by if candidate on took the place of candidate off,
+// from the lines' costs alone.
+std::int64_t SwapChange(Selection& selection, std::size_t off, std::size_t on) {
+    LinesOfEither(selection.corpus, off, on, selection.lines);
+    std::int64_t delta = 0;
+    SetChosen(selection, off, false);
+    SetChosen(selection, on, true);
+    for (std::uint32_t k : selection.lines)
+        delta += static_cast<std::int64_t>(LineCosts(selection, k, false)) - selection.lineCost[k];
+    SetChosen(selection, off, true);
+    SetChosen(selection, on, false);
+    return delta;
+}
+
+// Offers each slot in turn to the candidate that would save most without the slot's phrase,
+// and keeps the change only when the lines pack smaller. Passes repeat while one helps; a
+// slot offered in vain is offered again only once one of its lines packs differently.
+void SwapSlots(Selection& selection) {
+    constexpr int MaxPasses = 4;
+    constexpr std::size_t Never = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> offeredAt(selection.slotCandidate.size(), Never);
+    for (int pass = 0; pass < MaxPasses; ++pass) {
+        for (std::size_t slot = 0; slot < selection.slotCandidate.size(); ++slot) {
+            if (selection.work > SwapWork)
+                return;
+            std::size_t old = selection.slotCandidate[slot];
+            if (offeredAt[slot] != Never && !LinesChanged(selection, old, offeredAt[slot]))
+                continue;
+            offeredAt[slot] = selection.switches;
+            std::int64_t loss = ProbeDrop(selection, old);
+            std::int32_t best = BestCandidate(selection, selection.change.data(), loss);
+            ForgetChange(selection, old);
+            if (best < 0 || SwapChange(selection, old, static_cast<std::size_t>(best)) >= 0)
+                continue;
+            SwitchCandidates(selection, static_cast<std::int32_t>(old), best);
+            selection.slotCandidate[slot] = static_cast<std::size_t>(best);
+            offeredAt[slot] = selection.switches;
+        }
+    }
+}
+
+// The bytes the lines would grow by without candidate c, from the lines' costs alone.
+std::int64_t DropLoss(Selection& selection, std::size_t c) {
+    const Corpus& corpus = selection.corpus;
+    std::int64_t loss = 0;
+    SetChosen(selection, c, false);
+    for (std::size_t j = corpus.linesFrom[c]; j < corpus.linesFrom[c + 1]; ++j)
+        loss += static_cast<std::int64_t>(LineCosts(selection, corpus.lines[j], false)) -
+                selection.lineCost[corpus.lines[j]];
+    SetChosen(selection, c, true);
+    return loss;
+}
+
+// Once the swaps find nothing, a fresh start for the few phrases that save least: they give
+// their slots to the best of the others, the swaps run again, and the outcome stays only if
+// the lines pack smaller than before.
+void RefillWeakest(Selection& selection) {
+    constexpr std::size_t Refilled = 4;
+    std::vector<std::size_t>& slots = selection.slotCandidate;
+    if (slots.size() <= Refilled || selection.work > SwapWork)
+        return;
+    std::vector<std::pair<std::int64_t, std::size_t>> losses;
+    for (std::size_t slot = 0; slot < slots.size(); ++slot)
+        losses.emplace_back(DropLoss(selection, slots[slot]), slot);
+    std::partial_sort(losses.begin(), losses.begin() + Refilled, losses.end());
+    std::vector<std::size_t> before = slots;
+    std::int64_t total = selection.total;
+    std::vector<std::uint8_t> dropped(slots.size(), 0);
+    for (std::size_t j = 0; j < Refilled; ++j) {
+        std::size_t c = slots[losses[j].second];
+        SwitchCandidates(selection, static_cast<std::int32_t>(c), -1);
+        selection.banned[c] = 1;
+        dropped[losses[j].second] = 1;
+    }
+    std::vector<std::size_t> kept;
+    for (std::size_t slot = 0; slot < slots.size(); ++slot)
+        if (!dropped[slot])
+            kept.push_back(slots[slot]);
+    slots = kept;
+    FillGreedily(selection);
+    for (std::size_t c : before)
+        selection.banned[c] = 0;
+    SwapSlots(selection);
+    if (selection.total < total)
+        return;
+    for (std::size_t c : slots)
+        selection.banned[c] = 1; // marks the phrases of the outcome for a moment
+    for (std::size_t c : before)
+        selection.banned[c] = 0;
+    for (std::size_t c : slots)
+        if (selection.banned[c])
+            SwitchCandidates(selection, static_cast<std::int32_t>(c), -1);
+    for (std::size_t c : before)
+        if (!selection.chosen[c])
+            SwitchCandidates(selection, -1, static_cast<std::int32_t>(c));
+    for (std::size_t c : slots)
+        selection.banned[c] = 0;
+    slots = before;
 }
 
 } // namespace
@@ -365,8 +613,13 @@ std::vector<std::string> ChoosePhrases(const std::vector<std::string_view>& line
     Corpus corpus = BuildCorpus(lines);
     Selection selection = StartSelection(corpus, maxPhrases);
     FillGreedily(selection);
-    selection.index.phrases.resize(selection.used);
-    return selection.index.phrases;
+    SwapSlots(selection);
+    RefillWeakest(selection);
+    std::vector<std::string> phrases;
+    for (std::size_t c : selection.slotCandidate)
+        phrases.push_back(
+            corpus.bytes.substr(corpus.candidatePosition[c], corpus.candidateLength[c]));
+    return phrases;
 }
 
 } // namespace tome

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 
 namespace tome {
 namespace {
@@ -91,6 +93,21 @@ TEST(PackDocument, EveryLineExpandsBackToItsText) {
         EXPECT_EQ(first == LiteralMark, literal) << "line " << n;
     }
     EXPECT_EQ(Expand(image, 1, true), "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
+}
+
+// The GNU GPL version 3 packs smaller than the greedy choice alone packs it (17,156 body
+// bytes, 0.4881 of the text): the swaps after it find slots that a better phrase fills.
+TEST(PackDocument, SwapsBeatTheGreedyChoiceOnTheGpl) {
+    std::ifstream in(TOME_SOURCE_DIR "/bench/data/GPL-3", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    SourceDocument document = MustRead(text.str());
+    PackedDocument packed;
+    ASSERT_FALSE(PackDocument(document, {}, packed));
+    EXPECT_EQ(packed.textBytes, 35149u);
+    EXPECT_LT(packed.bodyBytes * 10000, packed.textBytes * 4878) << packed.bodyBytes;
+    EXPECT_FALSE(VerifyPackedImage(packed.raw, document));
 }
 
 TEST(PackDocument, PhrasesHoldTwoToSixPlainCharacters) {
@@ -277,6 +294,84 @@ TEST(ChoosePhrases, TextWithHardlyARepeat) {
     for (std::string_view line : lines)
         EXPECT_LE(PackLine(line, index).size(), line.size());
 }
+
+// Inputs that strain the choice and the later swaps of phrases: repeats that overlap, lines
+// of one character, bytes no phrase may hold (tab, style codes, the mark) between the words,
+// fewer slots than phrases worth having, prose where many phrases compete.
+struct ChoiceCase {
+    std::string name;
+    std::vector<std::string> lines;
+    std::size_t maxPhrases = MaxPhraseCount;
+};
+
+std::vector<std::string> Prose(std::size_t count, unsigned seed, std::size_t width) {
+    const std::vector<std::string> words = {
+        "the",     "license", "program", "software", "covered", "work",  "of",    "and",  "to",
+        "you",     "any",     "that",    "this",     "or",      "under", "terms", "a",    "is",
+        "copies",  "source",  "code",    "modify",   "convey",  "such",  "by",    "may",  "for",
+        "General", "Public",  "License", "version",  "rights",  "not",   "with",  "each", "in"};
+    std::mt19937 random(seed);
+    std::vector<std::string> lines(count);
+    for (std::string& line : lines) {
+        while (line.size() < width)
+            line += words[random() % words.size()] + (random() % 9 == 0 ? ", " : " ");
+    }
+    return lines;
+}
+
+std::vector<ChoiceCase> ChoiceCases() {
+    std::vector<ChoiceCase> cases;
+    cases.push_back({"OneRepeatedCharacter", {}});
+    for (std::size_t n = 0; n < 40; ++n)
+        cases.back().lines.push_back(std::string(n * 3 % 70, 'a'));
+    cases.push_back({"OverlappingRepeats", {}});
+    for (int n = 0; n < 30; ++n)
+        cases.back().lines.push_back(n % 2 ? "abababababababab" : "abcabcabcabcab ababab");
+    cases.push_back({"SameLineManyTimes",
+                     std::vector<std::string>(300, "the license covers the program, and you")});
+    cases.push_back({"BytesNoPhraseHolds", {}});
+    for (int n = 0; n < 60; ++n)
+        cases.back().lines.push_back("the\tlicense \x03the\x04 license\x10, \x11the ~" +
+                                     std::to_string(n) + " the license");
+    cases.push_back({"EmptyAndShortLines", {"", "a", "ab", "ab", "abc", "", "b", "ab"}});
+    cases.push_back({"FewerSlots", Prose(150, 5, 60), 5});
+    cases.push_back({"LongLines", Prose(40, 7, 250)});
+    cases.push_back({"ProseWithManyRivals", Prose(400, 9, 70)});
+    return cases;
+}
+
+class ChoosePhrasesTable : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ChoosePhrasesTable, DistinctPhrasesThatPackBackToTheText) {
+    const ChoiceCase& c = GetParam();
+    std::vector<std::string_view> lines(c.lines.begin(), c.lines.end());
+    std::vector<std::string> phrases = ChoosePhrases(lines, c.maxPhrases);
+    EXPECT_LE(phrases.size(), c.maxPhrases);
+    for (std::size_t i = 0; i < phrases.size(); ++i) {
+        EXPECT_GE(phrases[i].size(), ShortestPhrase) << phrases[i];
+        EXPECT_LE(phrases[i].size(), LongestPhrase) << phrases[i];
+        for (char ch : phrases[i])
+            EXPECT_TRUE(IsPhraseCharacter(static_cast<std::uint8_t>(ch))) << phrases[i];
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(phrases[i], phrases[j]) << "slots " << j << " and " << i;
+    }
+    PhraseIndex index = BuildPhraseIndex(phrases);
+    for (std::string_view line : lines) {
+        std::string packed = PackLine(line, index);
+        EXPECT_EQ(packed.size(), PackedSize(line, index));
+        std::string expanded;
+        for (char ch : packed) {
+            auto b = static_cast<std::uint8_t>(ch);
+            expanded += b >= FirstPhraseCode ? phrases.at(b - FirstPhraseCode) : std::string(1, ch);
+        }
+        EXPECT_EQ(expanded, line);
+    }
+    // The same lines give the same phrases in the same slots.
+    EXPECT_EQ(ChoosePhrases(lines, c.maxPhrases), phrases);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ChoosePhrasesTable, ::testing::ValuesIn(ChoiceCases()),
+                         [](const auto& param) { return param.param.name; });
 
 } // namespace
 } // namespace tome

@@ -1,6 +1,7 @@
 // Line expansion and section bounds, straight from the stored bytes.
 #include "document/line_access.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tome {
@@ -58,7 +59,7 @@ LineExpansions ExpansionsOf(const DocumentImage& image) {
                 break;
             }
             table.text[c].fill(' ');
-            std::memcpy(table.text[c].data(), text.data(), text.size());
+            std::copy(text.begin(), text.end(), table.text[c].begin());
             table.length[c] = static_cast<std::uint8_t>(text.size());
         }
     }

@@ -232,6 +232,7 @@ struct Selection {
     std::vector<std::uint32_t> suffix;
     std::vector<std::int64_t> change;    // scratch: how each gain would change
     std::vector<std::uint32_t> lines;    // scratch: the lines a change touches
+    std::vector<std::uint32_t> grown;    // scratch: the lines a drop would make longer
     std::vector<std::uint32_t> lineCost; // each line's bytes packed, line end left out
     std::vector<std::uint8_t> share;     // per candidate place: what its line added last
     std::vector<std::size_t> changedAt;  // per line: the switch that changed its parse last
@@ -243,8 +244,8 @@ struct Selection {
 };
 
 // The swaps stop once this many line bytes have been parsed, which keeps a text that fills
-// the body near half a second, while shorter texts get every swap that helps.
-constexpr std::size_t SwapWork = 20'000'000;
+// the body under half a second, while shorter texts get every swap that helps.
+constexpr std::size_t SwapWork = 24'000'000;
 
 // Lets the parse use candidate c (on) or not.
 void SetChosen(Selection& selection, std::size_t c, bool on) {
@@ -360,6 +361,7 @@ Selection StartSelection(const Corpus& corpus, std::size_t slots) {
                         std::vector<std::uint32_t>(corpus.longestLine + 1),
                         std::vector<std::int64_t>(count, 0),
                         {},
+                        {},
                         std::vector<std::uint32_t>(corpus.LineCount(), 0),
                         std::vector<std::uint8_t>(corpus.candidate.size(), 0),
                         std::vector<std::size_t>(corpus.LineCount(), 0),
@@ -428,26 +430,35 @@ void FillGreedily(Selection& selection) {
 }
 
 // What dropping candidate c would do, the selection left as it is: the bytes the lines would
-// grow by, and in change, how each gain would change (ForgetChange sets it back to zero).
+// grow by, and in change, how each gain would change in the lines that would grow (the others
+// keep their cost, and the shares they hold are left as they are). ForgetChange sets it back.
 std::int64_t ProbeDrop(Selection& selection, std::size_t c) {
     const Corpus& corpus = selection.corpus;
-    std::size_t from = corpus.linesFrom[c], to = corpus.linesFrom[c + 1];
     std::int64_t* change = selection.change.data();
+    std::vector<std::uint32_t>& grown = selection.grown;
+    grown.clear();
     std::int64_t loss = 0;
-    for (std::size_t j = from; j < to; ++j)
-        loss -= TakeBack(selection, corpus.lines[j], change);
     SetChosen(selection, c, false);
-    for (std::size_t j = from; j < to; ++j)
-        loss += CountShares(selection, corpus.lines[j], change, false);
+    for (std::size_t j = corpus.linesFrom[c]; j < corpus.linesFrom[c + 1]; ++j) {
+        std::uint32_t k = corpus.lines[j];
+        std::uint32_t cost = LineCosts(selection, k, false);
+        if (cost == selection.lineCost[k])
+            continue;
+        grown.push_back(k);
+        loss += cost - selection.lineCost[k];
+    }
+    for (std::uint32_t k : grown)
+        CountShares(selection, k, change, false);
     SetChosen(selection, c, true);
+    for (std::uint32_t k : grown)
+        TakeBack(selection, k, change);
     return loss;
 }
 
-// Sets the changes that ProbeDrop(c) made back to zero.
-void ForgetChange(Selection& selection, std::size_t c) {
+// Sets the changes that ProbeDrop made back to zero.
+void ForgetChange(Selection& selection) {
     const Corpus& corpus = selection.corpus;
-    for (std::size_t j = corpus.linesFrom[c]; j < corpus.linesFrom[c + 1]; ++j) {
-        std::size_t k = corpus.lines[j];
+    for (std::uint32_t k : selection.grown) {
         for (std::size_t i = corpus.lineStart[k] * LengthKinds;
              i < corpus.lineStart[k + 1] * LengthKinds; ++i)
             if (corpus.candidate[i] >= 0)
@@ -495,7 +506,7 @@ void SwapSlots(Selection& selection) {
             offeredAt[slot] = selection.switches;
             std::int64_t loss = ProbeDrop(selection, old);
             std::int32_t best = BestCandidate(selection, selection.change.data(), loss);
-            ForgetChange(selection, old);
+            ForgetChange(selection);
             if (best < 0 || SwapChange(selection, old, static_cast<std::size_t>(best)) >= 0)
                 continue;
             SwitchCandidates(selection, static_cast<std::int32_t>(old), best);

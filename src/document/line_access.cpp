@@ -85,6 +85,18 @@ std::size_t ExpandLineFast(const DocumentImage& image, const LineExpansions& exp
     return length;
 }
 
+bool LineHoldsAny(const DocumentImage& image, std::uint16_t n, const StoredByteSets& sets) {
+    if (n == 0 || n > LineCount(image))
+        return false;
+    LineDecoder line = DecodeStoredLine(image, n);
+    const std::array<bool, 256>& set = line.literalLine ? sets.literal : sets.phrased;
+    for (std::size_t p = line.p; p < BodySize && image.body[p] != CarriageReturn; ++p) {
+        if (set[image.body[p]])
+            return true;
+    }
+    return false;
+}
+
 std::uint16_t SectionFirstLine(const DocumentImage& image, std::uint16_t firstShownLine) {
     std::size_t k = SectionCount(image);
     if (k > 0 && firstShownLine < SectionStart(image, 1))

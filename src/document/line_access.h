@@ -88,6 +88,14 @@ using ExpandedLine = std::array<std::uint8_t, LineCapacity + 8>;
 std::size_t ExpandLineFast(const DocumentImage& image, const LineExpansions& expansions,
                            std::uint16_t n, ExpandedLine& out);
 
+// A set of stored byte values for each kind of line.
+struct StoredByteSets {
+    std::array<bool, 256> phrased{};
+    std::array<bool, 256> literal{};
+};
+// True when line n holds a byte of the set for its kind (past a literal line's mark).
+bool LineHoldsAny(const DocumentImage& image, std::uint16_t n, const StoredByteSets& sets);
+
 // First and last line of the section that holds firstShownLine; lines before the first
 // section count with section 1, and with no sections the range is the whole document.
 std::uint16_t SectionFirstLine(const DocumentImage& image, std::uint16_t firstShownLine);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 namespace tome {
 
@@ -110,6 +112,34 @@ LineExpansions FoldedExpansions(const DocumentImage& image) {
             for (std::uint8_t& c : text)
                 c = FoldCase(c);
     return expansions;
+}
+
+// The stored bytes that can put the key's byte b in a line: those whose expansion holds it.
+// Of the key's bytes the one the fewest stored bytes hold is taken, so that most lines
+// without a match are passed over without being expanded. None for an empty key.
+std::optional<StoredByteSets> KeyFilter(const LineExpansions& expansions, std::string_view key) {
+    auto holding = [&](std::uint8_t b) {
+        StoredByteSets sets;
+        for (auto [table, set] : {std::pair{&expansions.phrased, &sets.phrased},
+                                  std::pair{&expansions.literal, &sets.literal}})
+            for (std::size_t c = 0; c < 256; ++c) {
+                auto text = table->text[c];
+                (*set)[c] = std::find(text.begin(), text.begin() + table->length[c], b) !=
+                            text.begin() + table->length[c];
+            }
+        return sets;
+    };
+    auto count = [](const StoredByteSets& sets) {
+        return std::count(sets.phrased.begin(), sets.phrased.end(), true) +
+               std::count(sets.literal.begin(), sets.literal.end(), true);
+    };
+    std::optional<StoredByteSets> best;
+    for (char b : key) {
+        StoredByteSets sets = holding(static_cast<std::uint8_t>(b));
+        if (!best || count(sets) < count(*best))
+            best = sets;
+    }
+    return best;
 }
 
 // Asks for the text and the scope and sets the range. False when the reader pressed Esc.
@@ -222,6 +252,7 @@ void SearchDocument(Reader& reader) {
     std::string_view key = search.SearchKey.View();
     ShiftTable table = key.size() >= 2 ? MakeShiftTable(key) : ShiftTable{};
     const LineExpansions expansions = FoldedExpansions(reader.image);
+    const std::optional<StoredByteSets> filter = KeyFilter(expansions, key);
     ExpandedLine text;
 
     for (; line <= range.last; ++line) {
@@ -242,6 +273,8 @@ void SearchDocument(Reader& reader) {
                 nextShow = now + ProgressIntervalMs;
             }
         }
+        if (filter && !LineHoldsAny(reader.image, static_cast<std::uint16_t>(line), *filter))
+            continue; // a line without the key's rarest byte cannot hold the key
         std::size_t length =
             ExpandLineFast(reader.image, expansions, static_cast<std::uint16_t>(line), text);
         int position =

@@ -289,6 +289,39 @@ TEST(SearchDocument, AccentedLettersAndTildes) {
     }
 }
 
+// Lines are passed over unexpanded when no stored byte of theirs can show the key's rarest
+// byte; a match whose bytes come from phrases, from two phrases at once, or from a literal
+// line's phrase codes shown as characters is still found, and the first such line wins.
+TEST(SearchDocument, MatchesMadeOfPhrasesAndLiteralLines) {
+    DocumentPlan plan;
+    plan.phrases = {"zq", "ab", "cd", "kw"};
+    plan.lines = {"plain text",
+                  "\x7fx",        // 2: "zqx", the rare bytes only in a phrase
+                  "x\x80\x81y",   // 3: "xabcdy", "bc" across two phrases
+                  "\x01\x82\x7f", // 4: literal: the codes stand for themselves
+                  "k w \x82",     // 5: "k w kw"
+                  "zq"};          // 6: the letters themselves
+    struct Case {
+        const char* what;
+        std::string script;
+        std::uint16_t found;
+    } cases[] = {
+        {"the rare letters only inside a phrase", "zqx<Enter><Enter>", 2},
+        {"across two phrases", "bc<Enter><Enter>", 3},
+        {"codes shown as characters", "<c130><c127><Enter><Enter>", 4},
+        {"a phrase after the same letters apart", "w kw<Enter><Enter>", 5},
+        {"letters stored as themselves", "zq<Enter><Enter>", 2},
+        {"in no line", "qz<Enter><Enter>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestReader t(plan);
+        t.Start();
+        Find(t, c.script);
+        EXPECT_EQ(t.reader.search.FoundLine, c.found);
+    }
+}
+
 TEST(SearchDocument, RepeatBeforeAnyMatchStartsTheRange) {
     DocumentPlan plan = Lines(60, {{5, "target"}, {25, "target"}});
     plan.sections = {1, 20, 40};

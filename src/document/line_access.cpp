@@ -44,20 +44,7 @@ LineExpansions ExpansionsOf(const DocumentImage& image) {
         ByteExpansions& table = literal ? expansions.literal : expansions.phrased;
         for (std::size_t c = 0; c < 256; ++c) {
             auto byte = static_cast<std::uint8_t>(c);
-            std::string_view text;
-            switch (line.KindOf(byte)) {
-            case LineElementKind::Tab:
-                text = "        ";
-                break;
-            case LineElementKind::Phrase:
-                text = Phrase(image, byte);
-                break;
-            case LineElementKind::Character:
-                text = ByteText(byte);
-                break;
-            default:
-                break;
-            }
+            std::string_view text = line.TextOf(byte);
             table.text[c].fill(' ');
             std::copy(text.begin(), text.end(), table.text[c].begin());
             table.length[c] = static_cast<std::uint8_t>(text.size());

@@ -40,14 +40,17 @@ struct LineDecoder {
     // The characters the element shows: a character itself, a tab eight blanks, a phrase its
     // bytes as they stand; nothing for a style code or the mark. Its length is the element's
     // width in display columns.
-    std::string_view Text() const {
-        switch (Kind()) {
+    std::string_view Text() const { return TextOf(image->body[p]); }
+    // What byte c shows in this line; a character is shown as c itself, so the view lasts
+    // as long as c does.
+    std::string_view TextOf(const std::uint8_t& c) const {
+        switch (KindOf(c)) {
         case LineElementKind::Tab:
             return "        ";
         case LineElementKind::Phrase:
-            return Phrase(*image, Byte());
+            return Phrase(*image, c);
         case LineElementKind::Character:
-            return {reinterpret_cast<const char*>(image->body + p), 1};
+            return ByteText(c);
         default:
             return {};
         }

@@ -166,6 +166,7 @@ void PrintPageHeader(Reader& reader, PrintJob& job) {
 
 void ShowPrintingBar(Reader& reader) {
     WriteAt(reader.screen, 1, reader.view.ScreenRows, MakeAttr(14, 1), PrintingBar);
+    PresentScreen(reader.screen);
 }
 
 void PrintRange(Reader& reader, PrintJob& job) {
@@ -179,16 +180,15 @@ void PrintRange(Reader& reader, PrintJob& job) {
     const int linesPerPage = output.PageLength - 12;
     std::uint32_t layout = reader.screen.layouts;
     for (unsigned n = range.first; n <= range.last; ++n) {
-        // The bar reaches the terminal at the first line; after that nothing on the screen
-        // changes, so the test for Esc brings no frame.
-        if (n == range.first ? EscPressed(reader.screen) : EscPressedUnshown(reader.screen)) {
+        // The bar is on the terminal already and nothing else changes, so the test for Esc
+        // brings no frame.
+        if (EscPressed(reader.screen)) {
             DrawTopBar(reader);
             return;
         }
         if (reader.screen.layouts != layout) { // a new screen size: the bar on its bottom row
             ShowPrintingBar(reader);
             layout = reader.screen.layouts;
-            PresentScreen(reader.screen);
         }
         if (output.LinesOnPage == linesPerPage) {
             EndPage(reader, job);
@@ -197,7 +197,6 @@ void PrintRange(Reader& reader, PrintJob& job) {
                 if (!AskYesNo(reader, ContinueQuestion))
                     return;
                 ShowPrintingBar(reader);
-                PresentScreen(reader.screen);
             }
             PrintPageHeader(reader, job);
             output.LinesOnPage = 0;

@@ -161,7 +161,13 @@ void WriteRangeToFile(Reader& reader, NameKind kind) {
     std::string notice(SendingNotice);
     notice += UpperCase(name).View();
     notice += ' ';
-    WriteAt(reader.screen, 1, reader.view.ScreenRows, reader.view.PromptColour, notice);
+    // The notice goes to the terminal at once, before a write to a slow file can hold the
+    // reader up; nothing else on the screen changes while the lines are written.
+    auto showNotice = [&] {
+        WriteAt(reader.screen, 1, reader.view.ScreenRows, reader.view.PromptColour, notice);
+        PresentScreen(reader.screen);
+    };
+    showNotice();
     std::uint32_t layout = reader.screen.layouts;
 
     const TextEncoding encoding = reader.output.FileEncoding;
@@ -187,18 +193,15 @@ void WriteRangeToFile(Reader& reader, NameKind kind) {
     for (unsigned n = range.first; n <= range.last; ++n) {
         ExpandOutputLine(reader, static_cast<std::uint16_t>(n));
         bool written = writeLine(reader.LineBuf);
-        // The notice reaches the terminal with the first line; after that nothing on the
-        // screen changes, so the test for Esc brings no frame.
-        if (n == range.first ? EscPressed(reader.screen) : EscPressedUnshown(reader.screen)) {
+        if (EscPressed(reader.screen)) {
             GiveUpOnEsc(out);
             DrawTopBar(reader);
             RedrawText(reader);
             return;
         }
         if (reader.screen.layouts != layout) { // a new screen size: the notice again
-            WriteAt(reader.screen, 1, reader.view.ScreenRows, reader.view.PromptColour, notice);
+            showNotice();
             layout = reader.screen.layouts;
-            PresentScreen(reader.screen);
         }
         if (!written) {
             failWrite();

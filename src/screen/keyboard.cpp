@@ -28,15 +28,6 @@ std::optional<Key> GetKeyOrEvent(ScreenState& screen) {
     return key;
 }
 
-bool KeyWaiting(ScreenState& screen) {
-    PresentScreen(screen);
-    return screen.console->KeyAvailable();
-}
-
-bool EscPressed(ScreenState& screen) {
-    return KeyWaiting(screen) && IsPlain(GetKey(screen), KeyEsc);
-}
-
 void WaitMilliseconds(ScreenState& screen, unsigned milliseconds) {
     PresentScreen(screen);
     screen.console->Wait(milliseconds);
@@ -47,7 +38,7 @@ bool WaitMillisecondsOrKey(ScreenState& screen, unsigned milliseconds) {
     return screen.console->WaitForKey(milliseconds);
 }
 
-bool EscPressedUnshown(ScreenState& screen) {
+bool EscPressed(ScreenState& screen) {
     return screen.console->KeyAvailable() && IsPlain(GetKey(screen), KeyEsc);
 }
 

@@ -58,11 +58,9 @@ constexpr bool IsPlain(Key key, std::uint8_t code) {
     return !key.extended && key.code == code;
 }
 
-// The console's key-waiting test: true when a key is waiting, without reading it.
-bool KeyWaiting(ScreenState& screen);
-
 // During a long command: reads a waiting key, if any, and tells whether it was Esc. Any
-// other key is dropped.
+// other key is dropped. The screen is brought to the console only when a key waits: a long
+// command presents its notice itself, when it changes.
 bool EscPressed(ScreenState& screen);
 
 // Waits the given milliseconds with the screen shown; keys stay queued.
@@ -71,10 +69,6 @@ void WaitMilliseconds(ScreenState& screen, unsigned milliseconds);
 // Waits up to the given milliseconds with the screen shown, until the first key, which stays
 // queued. True when a key ended the wait.
 bool WaitMillisecondsOrKey(ScreenState& screen, unsigned milliseconds);
-
-// During a long command that shows its progress only now and then: like EscPressed, but
-// the screen is not brought to the console when no key waits.
-bool EscPressedUnshown(ScreenState& screen);
 
 // The console's steady clock, in milliseconds.
 std::uint64_t ClockMilliseconds(ScreenState& screen);

@@ -114,32 +114,35 @@ LineExpansions FoldedExpansions(const DocumentImage& image) {
     return expansions;
 }
 
-// The stored bytes that can put the key's byte b in a line: those whose expansion holds it.
-// Of the key's bytes the one the fewest stored bytes hold is taken, so that most lines
-// without a match are passed over without being expanded. None for an empty key.
+// The stored bytes whose expansion holds the key's rarest byte: the one that the fewest
+// stored byte values can show, so that most lines without a match are passed over without
+// being expanded. None for an empty key.
 std::optional<StoredByteSets> KeyFilter(const LineExpansions& expansions, std::string_view key) {
-    auto holding = [&](std::uint8_t b) {
-        StoredByteSets sets;
-        for (auto [table, set] : {std::pair{&expansions.phrased, &sets.phrased},
-                                  std::pair{&expansions.literal, &sets.literal}})
-            for (std::size_t c = 0; c < 256; ++c) {
-                auto text = table->text[c];
-                (*set)[c] = std::find(text.begin(), text.begin() + table->length[c], b) !=
-                            text.begin() + table->length[c];
-            }
-        return sets;
-    };
-    auto count = [](const StoredByteSets& sets) {
-        return std::count(sets.phrased.begin(), sets.phrased.end(), true) +
-               std::count(sets.literal.begin(), sets.literal.end(), true);
-    };
-    std::optional<StoredByteSets> best;
-    for (char b : key) {
-        StoredByteSets sets = holding(static_cast<std::uint8_t>(b));
-        if (!best || count(sets) < count(*best))
-            best = sets;
-    }
-    return best;
+    if (key.empty())
+        return std::nullopt;
+    const std::pair<const ByteExpansions*, bool> tables[] = {{&expansions.phrased, false},
+                                                             {&expansions.literal, true}};
+    // How many stored byte values, in either kind of line, show each byte.
+    std::array<unsigned, 256> holders{};
+    for (auto [table, literal] : tables)
+        for (std::size_t c = 0; c < 256; ++c) {
+            auto begin = table->text[c].begin();
+            for (auto b = begin; b != begin + table->length[c]; ++b)
+                if (std::find(begin, b, *b) == b) // each byte once an expansion
+                    ++holders[*b];
+        }
+    auto rarest = static_cast<std::uint8_t>(key[0]);
+    for (char b : key)
+        if (holders[static_cast<std::uint8_t>(b)] < holders[rarest])
+            rarest = static_cast<std::uint8_t>(b);
+    StoredByteSets sets;
+    for (auto [table, literal] : tables)
+        for (std::size_t c = 0; c < 256; ++c) {
+            auto begin = table->text[c].begin();
+            auto end = begin + table->length[c];
+            (literal ? sets.literal : sets.phrased)[c] = std::find(begin, end, rarest) != end;
+        }
+    return sets;
 }
 
 // Asks for the text and the scope and sets the range. False when the reader pressed Esc.
@@ -257,7 +260,7 @@ void SearchDocument(Reader& reader) {
 
     for (; line <= range.last; ++line) {
         if (line % ProgressEvery == 0) {
-            if (EscPressedUnshown(screen)) {
+            if (EscPressed(screen)) {
                 DrawTopBar(reader);
                 RedrawText(reader);
                 return;

@@ -153,8 +153,8 @@ TEST(PrintRange, EscStopsAtALineBoundaryWithoutFill) {
 TEST(PrintRange, TheBarIsOneFrameAndOneMoreAfterAResize) {
     for (bool resize : {false, true}) {
         PrintFixture f(ManyLines(300), true);
-        ShowPrintingBar(f.t.reader);
         f.t.console.presents = 0;
+        ShowPrintingBar(f.t.reader);
         if (resize) {
             f.t.console.keyDelayPolls = 100;
             f.t.console.PushResize(30);

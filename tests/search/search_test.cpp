@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,23 @@ TEST(SearchDocument, StyleCodesAndTabsInTheLine) {
     EXPECT_EQ(MarkedColumns(t, 4), (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+struct FindCase {
+    const char* what;
+    std::string script;  // the keys after F
+    std::uint16_t found; // the line found, 0 for none
+};
+
+// Each case searches a fresh reader of plan.
+void ExpectFoundLines(const DocumentPlan& plan, std::span<const FindCase> cases) {
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestReader t(plan);
+        t.Start();
+        Find(t, c.script);
+        EXPECT_EQ(t.reader.search.FoundLine, c.found);
+    }
+}
+
 // The search is case-blind over the code page 437 letters that have both cases, and a tilde
 // in the key finds a visible tilde (a phrase's) but never the hidden mark, which takes no
 // column of the text searched.
@@ -268,11 +286,7 @@ TEST(SearchDocument, AccentedLettersAndTildes) {
                   "a\x7f"
                   "b", // a visible tilde
                   "\x01\x87\x80\xA4\xA5"};
-    struct Case {
-        const char* what;
-        std::string script;
-        std::uint16_t found;
-    } cases[] = {
+    const FindCase cases[] = {
         {"small e acute finds the capital", "caf<c130><Enter><Enter>", 2},
         {"capital E acute finds it too", "CAF<c144> AU<Enter><Enter>", 2},
         {"a diaeresis typed first", "<c132>rger<Enter><Enter>", 3},
@@ -280,13 +294,7 @@ TEST(SearchDocument, AccentedLettersAndTildes) {
         {"a tilde finds only the visible one", "a~b<Enter><Enter>", 5},
         {"the mark takes no column", "ab<Enter><Enter>", 4},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TestReader t(plan);
-        t.Start();
-        Find(t, c.script);
-        EXPECT_EQ(t.reader.search.FoundLine, c.found);
-    }
+    ExpectFoundLines(plan, cases);
 }
 
 // Lines are passed over unexpanded when no stored byte of theirs can show the key's rarest
@@ -301,11 +309,7 @@ TEST(SearchDocument, MatchesMadeOfPhrasesAndLiteralLines) {
                   "\x01\x82\x7f", // 4: literal: the codes stand for themselves
                   "k w \x82",     // 5: "k w kw"
                   "zq"};          // 6: the letters themselves
-    struct Case {
-        const char* what;
-        std::string script;
-        std::uint16_t found;
-    } cases[] = {
+    const FindCase cases[] = {
         {"the rare letters only inside a phrase", "zqx<Enter><Enter>", 2},
         {"across two phrases", "bc<Enter><Enter>", 3},
         {"codes shown as characters", "<c130><c127><Enter><Enter>", 4},
@@ -313,13 +317,7 @@ TEST(SearchDocument, MatchesMadeOfPhrasesAndLiteralLines) {
         {"letters stored as themselves", "zq<Enter><Enter>", 2},
         {"in no line", "qz<Enter><Enter>", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TestReader t(plan);
-        t.Start();
-        Find(t, c.script);
-        EXPECT_EQ(t.reader.search.FoundLine, c.found);
-    }
+    ExpectFoundLines(plan, cases);
 }
 
 TEST(SearchDocument, RepeatBeforeAnyMatchStartsTheRange) {

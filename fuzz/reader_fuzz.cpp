@@ -51,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments = {std::to_string(keyBytes % 20)};
     StartScreenLayers(reader, console);
     const std::size_t cells = reader.screen.cells.size();
-    bool badColour = false;
-    RunViewer(reader, arguments, badColour);
+    RunViewer(reader, arguments);
     if (reader.screen.cells.size() != cells)
         std::abort();
     return 0;

@@ -203,7 +203,7 @@ bool ContentsMenu(Reader& reader) {
     if (menu.MenuSelection < 1 || menu.MenuSelection > count)
         menu.MenuSelection = 1;
 
-    BlinkOff(screen, view.VideoKind);
+    BlinkOff(screen);
     const MenuColours colours = ChooseColours(reader);
     const std::uint8_t normal = MakeAttr(colours.foreground, colours.background);
     if (count > 30)

@@ -49,24 +49,13 @@ class FileSystem {
     virtual void DiscardFile(FileHandle file) = 0;
 };
 
-// The status byte of a PC printer port, as the first parallel port reports it: bit 7 not
-// busy, bit 5 out of paper, bit 4 selected, bit 3 I/O error.
-namespace printer_status {
-constexpr std::uint8_t NotBusy = 0x80;
-constexpr std::uint8_t PaperOut = 0x20;
-constexpr std::uint8_t Selected = 0x10;
-constexpr std::uint8_t IoError = 0x08;
-constexpr std::uint8_t Ready = NotBusy | Selected;
-constexpr std::uint8_t Offline = IoError;
-} // namespace printer_status
-
 // The printer: a byte stream that passes every byte unchanged and delivers each write at
-// once, and a status query made before a job.
+// once, and a readiness query made before a job.
 class PrinterPort {
   public:
     virtual ~PrinterPort() = default;
-    // The printer's status byte (see printer_status).
-    virtual std::uint8_t Status() = 0;
+    // True when a job can start now: not busy, selected, paper present and no error.
+    virtual bool Ready() = 0;
     // Starts one print job; a spooler opens a job named title, a device needs nothing.
     virtual bool BeginJob(std::string_view title) = 0;
     // Sends bytes; false when they did not all reach the stream.

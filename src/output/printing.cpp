@@ -84,11 +84,7 @@ void SendPageLength(Reader& reader, PrintJob& job) {
 } // namespace
 
 bool PrinterReady(Reader& reader) {
-    if (reader.printer == nullptr)
-        return false;
-    using namespace printer_status;
-    return (reader.printer->Status() & (NotBusy | PaperOut | Selected | IoError)) ==
-           (NotBusy | Selected);
+    return reader.printer != nullptr && reader.printer->Ready();
 }
 
 void SetPrinterCodes(Reader& reader, PrintJob& job) {

@@ -46,7 +46,7 @@ struct PrintJob {
 // Asks the questions and prints LineRange.
 void PrintDocument(Reader& reader);
 
-// True when the printer reports not busy, selected, paper present and no error.
+// True when there is a printer and it is ready for a job.
 bool PrinterReady(Reader& reader);
 // Fills PrinterCodes for LaserPrinter and sets PageLength to 66.
 void SetPrinterCodes(Reader& reader, PrintJob& job);

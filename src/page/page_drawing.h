@@ -8,9 +8,6 @@
 
 namespace tome {
 
-// Columns of a text row.
-constexpr int RowWidth = 80;
-
 // Draws all 80 columns of screen row `row` from document line n: exactly the display columns
 // ColumnOffset to ColumnOffset + 79 of the line written out whole (the margin, tabs as eight
 // blanks, phrases written out, the style colour wherever a style is on from the line's

@@ -23,7 +23,6 @@ struct ViewState {
     std::uint16_t LineCount = 0;
     std::uint16_t FirstShownLine = 1;
     std::uint8_t ColumnOffset = 0;
-    std::uint8_t VideoKind = 3;
     std::uint8_t SavedAttr = 0x07;
     std::uint8_t TextColour = 0x07;
     std::uint8_t StyleColour = 0x0E;

@@ -181,7 +181,7 @@ class CupsPrinter : public PrinterPort {
     CupsPrinter(const CupsPrinter&) = delete;
     CupsPrinter& operator=(const CupsPrinter&) = delete;
 
-    std::uint8_t Status() override;
+    bool Ready() override;
     bool BeginJob(std::string_view title) override;
     bool Write(const std::uint8_t* data, std::size_t size) override;
     bool EndJob() override;
@@ -191,12 +191,12 @@ class CupsPrinter : public PrinterPort {
     Child job_;
 };
 
-std::uint8_t CupsPrinter::Status() {
+bool CupsPrinter::Ready() {
     std::string text;
     Child lpstat = Spawn({"lpstat", "-d", "-p", "-a"}, false, true);
     if (lpstat.pid < 0 || !Finish(lpstat, StatusWaitMs, cancelled_, &text))
-        return printer_status::Offline;
-    return SpoolerStatus(text);
+        return false;
+    return SpoolerReady(text);
 }
 
 bool CupsPrinter::BeginJob(std::string_view title) {
@@ -224,7 +224,7 @@ bool CupsPrinter::EndJob() {
 
 } // namespace
 
-std::uint8_t SpoolerStatus(std::string_view lpstat) {
+bool SpoolerReady(std::string_view lpstat) {
     std::vector<std::string_view> lines;
     for (std::size_t at = 0; at < lpstat.size();) {
         std::size_t end = lpstat.find('\n', at);
@@ -243,7 +243,7 @@ std::uint8_t SpoolerStatus(std::string_view lpstat) {
         }
     }
     if (name.empty())
-        return printer_status::Offline;
+        return false;
     bool enabled = false, accepting = false;
     for (std::string_view line : lines) {
         if (StartsWith(line, "printer " + name + " ") &&
@@ -252,7 +252,7 @@ std::uint8_t SpoolerStatus(std::string_view lpstat) {
         if (StartsWith(line, name + " accepting requests"))
             accepting = true;
     }
-    return enabled && accepting ? printer_status::Ready : printer_status::Offline;
+    return enabled && accepting;
 }
 
 std::unique_ptr<PrinterPort> OpenCupsPrinter(std::function<bool()> cancelled) {

@@ -17,7 +17,7 @@ namespace tome {
 // cancelled (when given) is asked every 50 ms whether the reader gave up.
 std::unique_ptr<PrinterPort> OpenCupsPrinter(std::function<bool()> cancelled = {});
 
-// The status of lp's destination from what `lpstat -d -p -a` prints in the C locale.
-std::uint8_t SpoolerStatus(std::string_view lpstat);
+// Whether lp's destination is ready, from what `lpstat -d -p -a` prints in the C locale.
+bool SpoolerReady(std::string_view lpstat);
 
 } // namespace tome

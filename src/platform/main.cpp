@@ -151,14 +151,12 @@ int main(int argc, char** argv) {
     reader->files = &files;
     reader->output.FileEncoding = encoding;
     StartScreenLayers(*reader, terminal);
-    bool badColourArgument = false;
     if (command.follow)
         terminal.WakeOn(followed.Fd());
     std::vector<std::string> colour;
     if (!command.colour.empty())
         colour.push_back(command.colour);
-    int status =
-        RunViewer(*reader, colour, badColourArgument, command.follow ? &followed : nullptr);
+    ViewerEnd end = RunViewer(*reader, colour, command.follow ? &followed : nullptr);
     terminal.Close();
-    return status;
+    return ExitStatus(end);
 }

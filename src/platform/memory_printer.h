@@ -1,4 +1,4 @@
-// A printer in memory for tests: the bytes of each job, a chosen status, failing writes.
+// A printer in memory for tests: the bytes of each job, a chosen readiness, failing writes.
 #pragma once
 
 #include "output/ports.h"
@@ -11,12 +11,12 @@ namespace tome {
 
 class MemoryPrinter : public PrinterPort {
   public:
-    std::uint8_t Status() override { return status; }
+    bool Ready() override { return ready; }
     bool BeginJob(std::string_view title) override;
     bool Write(const std::uint8_t* data, std::size_t size) override;
     bool EndJob() override;
 
-    std::uint8_t status = printer_status::Ready;
+    bool ready = true;
     // Writes fail once this many bytes have been taken (SIZE_MAX: never).
     std::size_t failAfter = SIZE_MAX;
 

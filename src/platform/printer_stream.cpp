@@ -36,7 +36,7 @@ class StreamPrinter : public PrinterPort {
     StreamPrinter(const StreamPrinter&) = delete;
     StreamPrinter& operator=(const StreamPrinter&) = delete;
 
-    std::uint8_t Status() override;
+    bool Ready() override;
     bool BeginJob(std::string_view) override { return fd_ >= 0 || Open(); }
     bool Write(const std::uint8_t* data, std::size_t size) override {
         return fd_ >= 0 && WriteAll(fd_, data, size);
@@ -114,27 +114,26 @@ void StreamPrinter::DropBrokenPipe() {
     }
 }
 
-std::uint8_t StreamPrinter::Status() {
+bool StreamPrinter::Ready() {
     DropBrokenPipe();
     if (fd_ < 0 && !IsStream())
-        return FileCanBeWritten() ? printer_status::Ready : printer_status::Offline;
+        return FileCanBeWritten();
     if (fd_ < 0 && !Open())
-        return printer_status::Offline;
+        return false;
     if (kind_ == Kind::Device) {
         int status = 0;
         if (ioctl(fd_, LPGETSTATUS, &status) == 0)
-            return PortStatusFromLp(status, usb_);
+            return LpStatusReady(status, usb_);
     }
-    return printer_status::Ready;
+    return true;
 }
 
 } // namespace
 
-std::uint8_t PortStatusFromLp(int lpStatus, bool usbPrinter) {
-    auto status = static_cast<std::uint8_t>((lpStatus & 0xF8) ^ LP_PERRORP);
-    if (usbPrinter)
-        status |= printer_status::NotBusy;
-    return status;
+bool LpStatusReady(int lpStatus, bool usbPrinter) {
+    bool notBusy = usbPrinter || (lpStatus & LP_PBUSY) != 0; // the busy line is inverted
+    return notBusy && (lpStatus & LP_POUTPA) == 0 && (lpStatus & LP_PSELECD) != 0 &&
+           (lpStatus & LP_PERRORP) != 0; // the error line is active low
 }
 
 std::unique_ptr<PrinterPort> OpenPrinterStream(const std::string& path) {

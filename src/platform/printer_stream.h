@@ -20,8 +20,8 @@ std::unique_ptr<PrinterPort> OpenPrinterStream(const std::string& path);
 // tells a wait for the spooler that the reader gave up.
 std::unique_ptr<PrinterPort> OpenSystemPrinter(std::function<bool()> cancelled = {});
 
-// A printer device's LPGETSTATUS byte as the PC port status: the error line is active low
-// there, and a USB printer has no busy line.
-std::uint8_t PortStatusFromLp(int lpStatus, bool usbPrinter);
+// Whether a printer device's LPGETSTATUS lines tell it ready: not busy, paper present,
+// selected and no error (that line is active low). A USB printer has no busy line.
+bool LpStatusReady(int lpStatus, bool usbPrinter);
 
 } // namespace tome

@@ -108,8 +108,7 @@ void DrawFrame(ScreenState& screen, int left, int top, int right, int bottom,
 void DrawBox(ScreenState& screen, int left, int top, int right, int bottom, std::uint8_t foreground,
              std::uint8_t background, std::uint16_t frameStyle) {
     ClearArea(screen, left, top, right, bottom, foreground, background);
-    int inset = screen.BoxInset ? 1 : 0;
-    DrawFrame(screen, left + inset, top, right - inset, bottom, foreground, background, frameStyle);
+    DrawFrame(screen, left + 1, top, right - 1, bottom, foreground, background, frameStyle);
 }
 
 void OpenBox(ScreenState& screen, BoxStack& boxes, int left, int top, int right, int bottom,

@@ -59,7 +59,7 @@ void ClearArea(ScreenState& screen, int left, int top, int right, int bottom,
 // Draws the frame on the rectangle's outer cells; the inside is not touched.
 void DrawFrame(ScreenState& screen, int left, int top, int right, int bottom,
                std::uint8_t foreground, std::uint8_t background, std::uint16_t frameStyle);
-// Clears the rectangle, then frames it, one column in from each side while BoxInset is on.
+// Clears the rectangle, then frames it, one column in from each side.
 void DrawBox(ScreenState& screen, int left, int top, int right, int bottom, std::uint8_t foreground,
              std::uint8_t background, std::uint16_t frameStyle);
 // Saves the rectangle and the cursor on the stack, then draws the box; the cursor stays as

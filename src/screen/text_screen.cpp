@@ -63,7 +63,6 @@ void DetectVideo(ScreenState& screen, Console& console) {
     screen.window = Window{1, 1, screen.columns, screen.rows};
     screen.colour = console.ColourCapable();
     screen.NormalCursorStart = screen.colour ? 6 : 12;
-    screen.BoxInset = true;
 }
 
 void FollowConsoleSize(ScreenState& screen) {
@@ -190,13 +189,13 @@ void CentreColours(ScreenState& screen, int left, int right, int row, std::uint8
     CentreInSpan(screen, left, right, row, MakeAttr(foreground, background), text.substr(0, 80));
 }
 
-void BlinkOff(ScreenState& screen, std::uint8_t videoKind) {
-    if (videoKind == 2 || videoKind == 3)
+void BlinkOff(ScreenState& screen) {
+    if (screen.colour)
         screen.blinkOff = true;
 }
 
-void BlinkOn(ScreenState& screen, std::uint8_t videoKind) {
-    if (videoKind == 2 || videoKind == 3)
+void BlinkOn(ScreenState& screen) {
+    if (screen.colour)
         screen.blinkOff = false;
 }
 

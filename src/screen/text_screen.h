@@ -38,7 +38,6 @@ struct ScreenState {
     bool colour = true;                           // ColourScreen
     bool blinkOff = false;                        // bit 7 selects bright backgrounds
     std::uint8_t NormalCursorStart = 6;
-    bool BoxInset = true;
 };
 
 // Text-screen start-up: binds the console, sizes the buffer, detects the video kind.
@@ -97,11 +96,10 @@ inline bool ColourScreen(const ScreenState& screen) {
 inline std::uint8_t CurrentVideoMode(const ScreenState& screen) {
     return screen.colour ? 3 : 7;
 }
-inline bool EgaOrVgaPresent(const ScreenState& screen) {
-    return screen.colour;
-}
-void BlinkOff(ScreenState& screen, std::uint8_t videoKind);
-void BlinkOn(ScreenState& screen, std::uint8_t videoKind);
+// Bit 7 of an attribute selects a bright background (BlinkOff) or blinks again (BlinkOn); a
+// mono screen keeps blinking.
+void BlinkOff(ScreenState& screen);
+void BlinkOn(ScreenState& screen);
 
 // Cursor, relative to the console's window; a position outside the window is ignored.
 void MoveCursor(ScreenState& screen, int column, int row);

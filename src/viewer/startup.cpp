@@ -39,8 +39,7 @@ bool StartViewer(Reader& reader, const std::vector<std::string>& arguments) {
     view.ScreenRows = screen.rows;
     reader.backdrop.reader = &reader;
     screen.backdrop = &reader.backdrop;
-    view.VideoKind = !ColourScreen(screen) ? 1 : (EgaOrVgaPresent(screen) ? 3 : 2);
-    BlinkOff(screen, view.VideoKind);
+    BlinkOff(screen);
     reader.search.GlobalSearch = true;
     if (!ReadColourArgument(reader, arguments))
         return false;
@@ -75,22 +74,28 @@ bool StartViewer(Reader& reader, const std::vector<std::string>& arguments) {
 
 void StopViewer(Reader& reader) {
     ScreenState& screen = reader.screen;
-    BlinkOn(screen, reader.view.VideoKind);
+    BlinkOn(screen);
     CursorOn(screen);
     screen.CurrentAttr = reader.view.SavedAttr;
     ConsoleClear(screen);
     PresentScreen(screen);
 }
 
-int RunViewer(Reader& reader, const std::vector<std::string>& arguments, bool& badColourArgument,
-              DocumentWatch* watch) {
-    badColourArgument = false;
-    if (!StartViewer(reader, arguments)) {
-        badColourArgument = true;
-        return 0;
-    }
+ViewerEnd RunViewer(Reader& reader, const std::vector<std::string>& arguments,
+                    DocumentWatch* watch) {
+    if (!StartViewer(reader, arguments))
+        return ViewerEnd::BadColourArgument;
     KeyLoop(reader, watch);
     StopViewer(reader);
+    return ViewerEnd::Quit;
+}
+
+int ExitStatus(ViewerEnd end) {
+    switch (end) {
+    case ViewerEnd::Quit:
+    case ViewerEnd::BadColourArgument: // refused on the command line before the viewer runs
+        return 0;
+    }
     return 0;
 }
 

@@ -31,10 +31,17 @@ bool StartViewer(Reader& reader, const std::vector<std::string>& arguments = {})
 // Puts blinking, the cursor and the attribute back and clears the screen.
 void StopViewer(Reader& reader);
 
-// The whole run on a started console: StartViewer, the key loop, StopViewer. Returns the
-// exit status; on a bad colour argument it returns 0 with badColourArgument set.
-// With a watch, the key loop follows the watched document (see KeyLoop).
-int RunViewer(Reader& reader, const std::vector<std::string>& arguments, bool& badColourArgument,
-              DocumentWatch* watch = nullptr);
+// How a run of the viewer ended.
+enum class ViewerEnd : std::uint8_t {
+    Quit,              // the reader quit; the screen was put back
+    BadColourArgument, // the colour argument named no scheme; nothing was drawn
+};
+
+// The whole run on a started console: StartViewer, the key loop, StopViewer. With a watch,
+// the key loop follows the watched document (see KeyLoop).
+ViewerEnd RunViewer(Reader& reader, const std::vector<std::string>& arguments,
+                    DocumentWatch* watch = nullptr);
+// The program's exit status after a run that ended so.
+int ExitStatus(ViewerEnd end);
 
 } // namespace tome

@@ -248,7 +248,7 @@ TEST(PrintCommand, LaserKindAndItsPageLengthCommand) {
 
 TEST(PrintCommand, NotReady) {
     Command c(Lines(3));
-    c.t.printer.status = printer_status::Offline;
+    c.t.printer.ready = false;
     c.Print("x<Enter><Esc>");
     EXPECT_EQ(c.t.console.bells, 1u);
     EXPECT_EQ(c.t.ShownRowText(Bottom), Padded("  Printer not ready.  Press Esc.  ", c.bar));

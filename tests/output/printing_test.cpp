@@ -191,20 +191,15 @@ TEST(PrintRange, FailedWritesAreCountedAndTheJobGoesOn) {
     EXPECT_EQ(f.t.printer.writes, whole.t.printer.writes);
 }
 
-TEST(PrinterReady, StatusBits) {
-    struct Case {
-        std::uint8_t status;
-        bool ready;
-    };
-    const Case cases[] = {
-        {0x90, true},  {0xD7, true},  {0x10, false}, {0x80, false},
-        {0xB0, false}, {0x98, false}, {0x00, false}, {0xFF, false},
-    };
-    for (const Case& c : cases) {
+TEST(PrinterReady, ThePortsAnswerAndNoPrinterAtAll) {
+    for (bool ready : {true, false}) {
         TestReader t(NumberedLines(1));
-        t.printer.status = c.status;
-        EXPECT_EQ(PrinterReady(t.reader), c.ready) << int{c.status};
+        t.printer.ready = ready;
+        EXPECT_EQ(PrinterReady(t.reader), ready);
     }
+    TestReader none(NumberedLines(1));
+    none.reader.printer = nullptr;
+    EXPECT_FALSE(PrinterReady(none.reader));
 }
 
 // Underline, italics and bold in one line, printed by each kind of printer after

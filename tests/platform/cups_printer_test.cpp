@@ -154,7 +154,7 @@ TEST(CupsPrinter, RawJobReachesTheQueueUnchanged) {
     ASSERT_TRUE(cups.Admin("lpadmin -d tome-test"));
 
     auto printer = OpenCupsPrinter();
-    EXPECT_EQ(printer->Status(), printer_status::Ready);
+    EXPECT_TRUE(printer->Ready());
     std::string job = std::string("\x1b&l66P\x1b(s5B\0\x1a\xc4\r\n\f", 18);
     ASSERT_TRUE(printer->BeginJob("Caf\x82 guide"));
     EXPECT_TRUE(Send(*printer, job.substr(0, 7)));
@@ -169,19 +169,19 @@ TEST(CupsPrinter, ReadyOnlyWhileAcceptingAndNotStopped) {
     PrivateCups cups;
     ASSERT_TRUE(cups.Started());
     auto printer = OpenCupsPrinter();
-    EXPECT_EQ(printer->Status(), printer_status::Offline) << "no destination at all";
+    EXPECT_FALSE(printer->Ready()) << "no destination at all";
     ASSERT_TRUE(cups.Admin("lpadmin -p tome-test -E -v socket://127.0.0.1:9"));
     ASSERT_TRUE(cups.Admin("lpadmin -d tome-test"));
-    EXPECT_EQ(printer->Status(), printer_status::Ready);
+    EXPECT_TRUE(printer->Ready());
     ASSERT_TRUE(cups.Admin("cupsreject tome-test"));
-    EXPECT_EQ(printer->Status(), printer_status::Offline);
+    EXPECT_FALSE(printer->Ready());
     ASSERT_TRUE(cups.Admin("cupsaccept tome-test"));
     ASSERT_TRUE(cups.Admin("cupsdisable tome-test"));
-    EXPECT_EQ(printer->Status(), printer_status::Offline);
+    EXPECT_FALSE(printer->Ready());
     ASSERT_TRUE(cups.Admin("cupsenable tome-test"));
-    EXPECT_EQ(printer->Status(), printer_status::Ready);
+    EXPECT_TRUE(printer->Ready());
     setenv("LPDEST", "no-such-queue", 1);
-    EXPECT_EQ(printer->Status(), printer_status::Offline) << "LPDEST comes first";
+    EXPECT_FALSE(printer->Ready()) << "LPDEST comes first";
     unsetenv("LPDEST");
 }
 
@@ -199,7 +199,7 @@ TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEsc) {
         // Esc only once the slow lpstat runs.
         return stat(dir.Path("pid").c_str(), &st) == 0 && st.st_size > 0 && ++asked == 3;
     });
-    EXPECT_EQ(printer->Status(), printer_status::Offline);
+    EXPECT_FALSE(printer->Ready());
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(asked, 3);
     pid_t lpstat = std::atoi(ReadWhole(dir.Path("pid")).c_str());
@@ -209,7 +209,7 @@ TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEsc) {
 
 TEST(CupsPrinter, NotReadyWithoutAScheduler) {
     setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
-    EXPECT_EQ(OpenCupsPrinter()->Status(), printer_status::Offline);
+    EXPECT_FALSE(OpenCupsPrinter()->Ready());
     unsetenv("CUPS_SERVER");
 }
 
@@ -217,20 +217,20 @@ TEST(CupsPrinter, NotReadyWithoutAScheduler) {
 struct LpstatCase {
     const char* name;
     const char* output;
-    std::uint8_t status;
+    bool ready;
 };
 
-class SpoolerStatusTest : public ::testing::TestWithParam<LpstatCase> {};
+class SpoolerReadyTest : public ::testing::TestWithParam<LpstatCase> {};
 
-TEST_P(SpoolerStatusTest, ReadsTheDefaultDestination) {
-    EXPECT_EQ(SpoolerStatus(GetParam().output), GetParam().status);
+TEST_P(SpoolerReadyTest, ReadsTheDefaultDestination) {
+    EXPECT_EQ(SpoolerReady(GetParam().output), GetParam().ready);
 }
 
-constexpr std::uint8_t Ready = printer_status::Ready;
-constexpr std::uint8_t Offline = printer_status::Offline;
+constexpr bool Ready = true;
+constexpr bool Offline = false;
 
 INSTANTIATE_TEST_SUITE_P(
-    Lpstat, SpoolerStatusTest,
+    Lpstat, SpoolerReadyTest,
     ::testing::Values(LpstatCase{"NoDefault",
                                  "no system default destination\n"
                                  "printer q1 is idle.  enabled since Thu Dec 24 13:03:29 2026\n"

@@ -28,7 +28,7 @@ TEST(PrinterStream, OrdinaryFileTakesJobAfterJob) {
     ScratchFolder dir;
     std::string path = dir.Path("printer.out");
     auto printer = OpenPrinterStream(path);
-    EXPECT_EQ(printer->Status(), printer_status::Ready);
+    EXPECT_TRUE(printer->Ready());
     for (const char* job : {"first\f", "second\f"}) {
         ASSERT_TRUE(printer->BeginJob("title"));
         ASSERT_TRUE(Send(*printer, job));
@@ -51,7 +51,7 @@ TEST(PrinterStream, FileIsMadeAtTheFirstJobAndAFolderRemovedIsNoticed) {
     std::string path = folder + "/printer.out";
     auto printer = OpenPrinterStream(path);
     EXPECT_EQ(access(path.c_str(), F_OK), -1) << "nothing printed yet";
-    EXPECT_EQ(printer->Status(), printer_status::Ready);
+    EXPECT_TRUE(printer->Ready());
     EXPECT_EQ(access(path.c_str(), F_OK), -1) << "asking is not printing";
     ASSERT_TRUE(printer->BeginJob("title"));
     ASSERT_TRUE(Send(*printer, "one"));
@@ -60,7 +60,7 @@ TEST(PrinterStream, FileIsMadeAtTheFirstJobAndAFolderRemovedIsNoticed) {
 
     unlink(path.c_str());
     rmdir(folder.c_str());
-    EXPECT_EQ(printer->Status(), printer_status::Offline);
+    EXPECT_FALSE(printer->Ready());
     EXPECT_FALSE(printer->BeginJob("title"));
     EXPECT_FALSE(Send(*printer, "lost"));
 }
@@ -70,11 +70,11 @@ TEST(PrinterStream, NamedPipeReadyOnlyWithAReaderAndNoDeathWhenItLeaves) {
     std::string path = dir.Path("printer.fifo");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     auto printer = OpenPrinterStream(path);
-    EXPECT_EQ(printer->Status(), printer_status::Offline) << "no reader yet";
+    EXPECT_FALSE(printer->Ready()) << "no reader yet";
 
     int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_EQ(printer->Status(), printer_status::Ready);
+    EXPECT_TRUE(printer->Ready());
     ASSERT_TRUE(Send(*printer, "\x1b"
                                "E bytes\r\n"));
     EXPECT_EQ(Drain(reader), "\x1b"
@@ -83,10 +83,10 @@ TEST(PrinterStream, NamedPipeReadyOnlyWithAReaderAndNoDeathWhenItLeaves) {
 
     // The reader went away: the write fails with EPIPE instead of ending the program.
     EXPECT_FALSE(Send(*printer, "lost"));
-    EXPECT_EQ(printer->Status(), printer_status::Offline);
+    EXPECT_FALSE(printer->Ready());
 
     reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    EXPECT_EQ(printer->Status(), printer_status::Ready) << "a new reader is found";
+    EXPECT_TRUE(printer->Ready()) << "a new reader is found";
     EXPECT_TRUE(Send(*printer, "again"));
     EXPECT_EQ(Drain(reader), "again");
     close(reader);
@@ -94,37 +94,43 @@ TEST(PrinterStream, NamedPipeReadyOnlyWithAReaderAndNoDeathWhenItLeaves) {
 
 TEST(PrinterStream, CharacterDeviceWithoutPrinterStatusIsReadyWhenOpen) {
     auto printer = OpenPrinterStream("/dev/null");
-    EXPECT_EQ(printer->Status(), printer_status::Ready);
+    EXPECT_TRUE(printer->Ready());
     EXPECT_TRUE(Send(*printer, "x"));
 }
 
 TEST(PrinterStream, NothingToWriteTo) {
     ScratchFolder dir;
     auto folder = OpenPrinterStream(dir.path);
-    EXPECT_EQ(folder->Status(), printer_status::Offline);
+    EXPECT_FALSE(folder->Ready());
     EXPECT_FALSE(Send(*folder, "x"));
     auto missingFolder = OpenPrinterStream(dir.Path("no/such/file"));
-    EXPECT_EQ(missingFolder->Status(), printer_status::Offline);
+    EXPECT_FALSE(missingFolder->Ready());
     EXPECT_FALSE(missingFolder->BeginJob("t"));
 }
 
-TEST(PortStatusFromLp, LinesAsThePcPortReportsThem) {
+TEST(LpStatusReady, ReadyOnlyNotBusySelectedWithPaperAndNoError) {
     struct Case {
         int lp;
         bool usb;
-        std::uint8_t status;
+        bool ready;
     };
     const Case cases[] = {
-        {0xD8, false, 0xD0},        // not busy, acknowledge, selected, error line high: ready
-        {0x58, false, 0x50},        // busy
-        {0x98 | 0x20, false, 0xB0}, // paper out
-        {0x90, false, 0x98},        // error line low: I/O error
-        {0x18, true, 0x90},         // a USB printer has no busy line
-        {0x10, true, 0x98},         // USB: error
-        {0xDF, false, 0xD0},        // the low bits are not status lines
+        {0xD8, false, true},         // not busy, acknowledge, selected, error line high
+        {0x98, false, true},         // not busy, selected, error line high
+        {0x58, false, false},        // busy
+        {0x98 | 0x20, false, false}, // paper out
+        {0x90, false, false},        // error line low: I/O error
+        {0x88, false, false},        // not selected
+        {0x18, false, false},        // busy, selected
+        {0x08, false, false},        // nothing but the error line high
+        {0xF7, false, false},        // every line but the error line: paper out, error
+        {0x18, true, true},          // a USB printer has no busy line
+        {0x10, true, false},         // USB: error
+        {0xDF, false, true},         // the low bits are not status lines
+        {0x9F, false, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PortStatusFromLp(c.lp, c.usb), c.status) << c.lp;
+        EXPECT_EQ(LpStatusReady(c.lp, c.usb), c.ready) << c.lp << " " << c.usb;
 }
 
 TEST(OpenSystemPrinter, TomePrinterNamesTheStream) {
@@ -133,7 +139,7 @@ TEST(OpenSystemPrinter, TomePrinterNamesTheStream) {
     setenv("TOME_PRINTER", path.c_str(), 1);
     auto printer = OpenSystemPrinter();
     unsetenv("TOME_PRINTER");
-    EXPECT_EQ(printer->Status(), printer_status::Ready);
+    EXPECT_TRUE(printer->Ready());
     ASSERT_TRUE(printer->BeginJob("title"));
     Send(*printer, "abc");
     ASSERT_TRUE(printer->EndJob());
@@ -145,7 +151,7 @@ TEST(OpenSystemPrinter, NoSpoolerIsNotReady) {
     unsetenv("TOME_PRINTER");
     setenv("CUPS_SERVER", dir.Path("no-such.sock").c_str(), 1);
     auto printer = OpenSystemPrinter();
-    EXPECT_EQ(printer->Status(), printer_status::Offline);
+    EXPECT_FALSE(printer->Ready());
     // A job started all the same fails: lp finds no spooler to hand it to.
     printer->BeginJob("t");
     Send(*printer, "x");

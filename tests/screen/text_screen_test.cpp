@@ -105,7 +105,7 @@ TEST(TextScreen, MonochromeVideo) {
     EXPECT_FALSE(ColourScreen(screen));
     EXPECT_EQ(CurrentVideoMode(screen), 7);
     EXPECT_TRUE(keyboard.MonoScreen);
-    BlinkOff(screen, 1);
+    BlinkOff(screen);
     EXPECT_FALSE(screen.blinkOff);
     CursorOn(screen);
     EXPECT_EQ(screen.cursorStart, 12);

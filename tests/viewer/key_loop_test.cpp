@@ -272,7 +272,7 @@ TEST(KeyLoop, TheInfoBoxStandsCentredOnAWiderScreen) {
     auto at = [&](int column, int row) {
         return frame[static_cast<std::size_t>((row - 1) * 100 + column - 1)].ch;
     };
-    // Columns 8 to 72 on 80 columns; 10 further right on 100, one column in (BoxInset).
+    // Columns 8 to 72 on 80 columns; 10 further right on 100, one column in.
     EXPECT_EQ(at(19, 6), 0xDA);
     EXPECT_EQ(at(81, 6), 0xBF);
     EXPECT_EQ(at(19, 20), 0xC0);

@@ -55,7 +55,6 @@ TEST(StartViewer, SchemeFromDocumentOrArgument) {
         EXPECT_EQ(v.BarColour, c.bar) << int(c.documentScheme);
         EXPECT_EQ(v.PromptColour, c.prompt) << int(c.documentScheme);
         EXPECT_EQ(v.MatchColour, c.match) << int(c.documentScheme);
-        EXPECT_EQ(v.VideoKind, c.colour ? 3 : 1);
         EXPECT_EQ(t.reader.screen.blinkOff, c.colour);
         EXPECT_EQ(t.AttrAt(1, 2), c.text);
     }

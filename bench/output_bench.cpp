@@ -2,10 +2,10 @@
 #include "document/document_image.h"
 #include "output/printing.h"
 #include "output/send_to_file.h"
-#include "page/reader.h"
 #include "platform/headless_console.h"
 #include "platform/memory_file_system.h"
 #include "platform/memory_printer.h"
+#include "viewer/reader.h"
 #include "viewer/startup.h"
 
 #include "large_document.h"
@@ -38,11 +38,11 @@ bench::LargeImage BuildLargeImage() {
 struct BenchReader {
     BenchReader() : large(BuildLargeImage()) {
         UseImage(reader, large.image);
-        reader.files = &files;
-        reader.printer = &printer;
+        reader.output.files = &files;
+        reader.output.printer = &printer;
         StartScreenLayers(reader, console);
         StartViewer(reader);
-        reader.lineRange = {1, Lines};
+        reader.chosenLines = {1, Lines};
         reader.output.LastFileName.Assign("bench.txt");
     }
     bench::LargeImage large;
@@ -57,7 +57,7 @@ void SendWholeDocument(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         b.files.files.erase("bench.txt"); // a new file each time, as T makes it
-        WriteRangeToFile(b.reader, NameKind::Free);
+        WriteRangeToFile(b.reader, b.reader.output, b.reader.chosenLines, NameKind::Free);
         bytes = b.files.files["bench.txt"].size();
         b.files.writeSizes.clear();
     }
@@ -74,8 +74,8 @@ void PrintWholeDocument(benchmark::State& state) {
         b.printer.bytes.clear();
         b.printer.writes = 0;
         PrintJob job;
-        SetPrinterCodes(b.reader, job);
-        PrintRange(b.reader, job);
+        SetPrinterCodes(b.reader.output, job);
+        PrintRange(b.reader, b.reader.output, b.reader.chosenLines, job);
         bytes = b.printer.bytes.size();
         writes = b.printer.writes;
     }

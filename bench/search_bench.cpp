@@ -1,11 +1,11 @@
 // A global search for a text in no line of a full-size document, in process.
 #include "document/document_image.h"
 #include "document/line_access.h"
-#include "page/reader.h"
 #include "platform/headless_console.h"
 #include "platform/terminal_output.h"
 #include "platform/terminfo.h"
 #include "search/search.h"
+#include "viewer/reader.h"
 #include "viewer/startup.h"
 
 #include "large_document.h"
@@ -49,7 +49,7 @@ void SearchForZebra(benchmark::State& state, HeadlessConsole& console, Reader& r
         console.PushChar(static_cast<std::uint8_t>(c));
     console.PushChar(KeyEnter);
     console.PushChar('g');
-    SearchDocument(reader);
+    SearchDocument(reader, reader.search, reader.chosenLines, false);
     if (reader.search.FoundLine != 0)
         state.SkipWithError("the text was found");
 }
@@ -63,9 +63,10 @@ void GlobalSearchNotFound(benchmark::State& state) {
     StartViewer(reader);
 
     std::size_t expandedBytes = 0;
+    LineBuffer line;
     for (std::uint16_t n = 1; n <= Lines; ++n) {
-        ExpandLine(reader.image, n, reader.LineBuf, false);
-        expandedBytes += reader.LineBuf.Size();
+        ExpandLine(reader.image, n, line, false);
+        expandedBytes += line.Size();
     }
 
     for (auto _ : state)

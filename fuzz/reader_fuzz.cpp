@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         printer.failAfter = keyBytes;
     Reader reader;
     UseImage(reader, fuzzed->image);
-    reader.printer = &printer;
-    reader.files = &files;
+    reader.output.printer = &printer;
+    reader.output.files = &files;
     std::vector<std::string> arguments;
     if (keyBytes % 5 == 1)
         arguments = {std::to_string(keyBytes % 20)};

@@ -35,13 +35,13 @@ struct EntryPlace {
     int column, row;
 };
 
-MenuColours ChooseColours(Reader& reader) {
-    if (!ColourScreen(reader.screen))
+MenuColours ChooseColours(Page& page) {
+    if (!ColourScreen(page.screen))
         return {15, 0, MakeAttr(0, 7)};
     // Styles beyond the three known ones are taken as the first, in the header as well.
-    if (HeaderByte(reader.image, MenuStyleOffset) > 3)
-        StoreMenuStyle(reader.edits, 1);
-    switch (MenuStyle(reader.image)) {
+    if (HeaderByte(page.image, MenuStyleOffset) > 3)
+        StoreMenuStyle(page.edits, 1);
+    switch (MenuStyle(page.image)) {
     case 2:
         return {7, 0, MakeAttr(0, 3)};
     case 3:
@@ -52,13 +52,13 @@ MenuColours ChooseColours(Reader& reader) {
 }
 
 // Labels wider than a third of the screen's room are cut for good, the top bar's included.
-void CutLabelsForThreeColumns(Reader& reader, int count) {
-    if (reader.view.LabelWidth <= ThreeColumnLabelWidth)
+void CutLabelsForThreeColumns(Page& page, int count) {
+    if (page.view.LabelWidth <= ThreeColumnLabelWidth)
         return;
     for (int k = 1; k <= count; ++k) {
-        CutMenuLabel(reader.edits, static_cast<std::size_t>(k), ThreeColumnLabelWidth);
+        CutMenuLabel(page.edits, static_cast<std::size_t>(k), ThreeColumnLabelWidth);
     }
-    reader.view.LabelWidth = ThreeColumnLabelWidth;
+    page.view.LabelWidth = ThreeColumnLabelWidth;
 }
 
 // The block of entries is centred about row 13, or row 12 on a screen of 24 rows, so that
@@ -102,10 +102,10 @@ EntryPlace PlaceOf(const MenuLayout& layout, int e) {
     return {layout.columnStart[2], layout.top + e - layout.secondLast};
 }
 
-void DrawEntry(Reader& reader, const MenuLayout& layout, int e, std::uint8_t attr) {
+void DrawEntry(Page& page, const MenuLayout& layout, int e, std::uint8_t attr) {
     EntryPlace place = PlaceOf(layout, e);
-    WriteAt(reader.screen, place.column, place.row, attr,
-            MenuLabel(reader.image, static_cast<std::size_t>(e)));
+    WriteAt(page.screen, place.column, place.row, attr,
+            MenuLabel(page.image, static_cast<std::size_t>(e)));
 }
 
 // Left and Right keep the row where the other column has it.
@@ -167,19 +167,17 @@ int BestMatch(const DocumentImage& image, int count, std::string_view typed, int
     return selection;
 }
 
-void TypeLetter(Reader& reader, int count, std::uint8_t c) {
-    MenuState& menu = reader.menu;
+void TypeLetter(Page& page, MenuState& menu, int count, std::uint8_t c) {
     if (menu.TypedLetters.Size() >= TypedLettersCapacity)
         return;
-    WriteHere(reader.screen, ByteText(c));
+    WriteHere(page.screen, ByteText(c));
     menu.TypedLetters.Append(c);
     menu.MenuSelection = static_cast<std::uint8_t>(
-        BestMatch(reader.image, count, menu.TypedLetters.View(), menu.MenuSelection));
+        BestMatch(page.image, count, menu.TypedLetters.View(), menu.MenuSelection));
 }
 
-void RubOutLetter(Reader& reader) {
-    MenuState& menu = reader.menu;
-    ScreenState& screen = reader.screen;
+void RubOutLetter(Page& page, MenuState& menu) {
+    ScreenState& screen = page.screen;
     if (menu.TypedLetters.Empty())
         return;
     menu.TypedLetters.Truncate(menu.TypedLetters.Size() - 1);
@@ -190,24 +188,23 @@ void RubOutLetter(Reader& reader) {
 
 } // namespace
 
-bool ContentsMenu(Reader& reader) {
-    ScreenState& screen = reader.screen;
-    ViewState& view = reader.view;
-    MenuState& menu = reader.menu;
-    const int count = MenuCount(reader.image);
+bool ContentsMenu(Page& page, MenuState& menu) {
+    ScreenState& screen = page.screen;
+    ViewState& view = page.view;
+    const int count = MenuCount(page.image);
     if (count == 0) {
-        DrawTopBar(reader);
-        RedrawText(reader);
+        DrawTopBar(page);
+        RedrawText(page);
         return false;
     }
     if (menu.MenuSelection < 1 || menu.MenuSelection > count)
         menu.MenuSelection = 1;
 
     BlinkOff(screen);
-    const MenuColours colours = ChooseColours(reader);
+    const MenuColours colours = ChooseColours(page);
     const std::uint8_t normal = MakeAttr(colours.foreground, colours.background);
     if (count > 30)
-        CutLabelsForThreeColumns(reader, count);
+        CutLabelsForThreeColumns(page, count);
     menu.TypedLetters.Clear();
     MenuLayout layout;
     // The whole menu, drawn again with its selection and typed letters when the screen
@@ -216,19 +213,20 @@ bool ContentsMenu(Reader& reader) {
         // On a wider screen the frame spans it whole and the rest is centred.
         const int width = screen.columns;
         const int shift = CentringShift(screen);
-        FillArea(screen, 1, 1, width, view.ScreenRows, colours.foreground, colours.background, ' ');
-        layout = WorkOutLayout(count, view.LabelWidth, view.ScreenRows);
+        FillArea(screen, 1, 1, width, ScreenRows(page), colours.foreground, colours.background,
+                 ' ');
+        layout = WorkOutLayout(count, view.LabelWidth, ScreenRows(page));
         for (int& start : layout.columnStart)
             start += shift;
-        DrawFrame(screen, 1, 1, width, view.ScreenRows, colours.foreground, colours.background, 1);
-        for (std::size_t k = 1; k <= HeadingCount(reader.image); ++k)
+        DrawFrame(screen, 1, 1, width, ScreenRows(page), colours.foreground, colours.background, 1);
+        for (std::size_t k = 1; k <= HeadingCount(page.image); ++k)
             CentreColours(screen, 1 + shift, 80 + shift, static_cast<int>(k), 14,
-                          colours.background, MenuHeading(reader.image, k));
+                          colours.background, MenuHeading(page.image, k));
         for (int e = 1; e <= count; ++e)
-            DrawEntry(reader, layout, e, normal);
-        DrawEntry(reader, layout, menu.MenuSelection, colours.highlight);
+            DrawEntry(page, layout, e, normal);
+        DrawEntry(page, layout, menu.MenuSelection, colours.highlight);
         screen.CurrentAttr = normal;
-        MoveCursor(screen, 18 + shift, view.ScreenRows - 1);
+        MoveCursor(screen, 18 + shift, ScreenRows(page) - 1);
         WriteHere(screen, MenuPrompt);
         WriteHere(screen, menu.TypedLetters.View());
     };
@@ -242,23 +240,23 @@ bool ContentsMenu(Reader& reader) {
             draw();
             continue;
         }
-        DrawEntry(reader, layout, menu.MenuSelection, normal);
+        DrawEntry(page, layout, menu.MenuSelection, normal);
         if (key.extended)
             menu.MenuSelection = static_cast<std::uint8_t>(
                 MoveByScanCode(layout, count, menu.MenuSelection, key.code));
         else if (PicksByLetter(key.code))
-            TypeLetter(reader, count, key.code);
+            TypeLetter(page, menu, count, key.code);
         else if (key.code == KeyBackspace)
-            RubOutLetter(reader);
-        DrawEntry(reader, layout, menu.MenuSelection, colours.highlight);
+            RubOutLetter(page, menu);
+        DrawEntry(page, layout, menu.MenuSelection, colours.highlight);
     } while (!IsPlain(key, KeyEnter) && !IsPlain(key, KeyEsc));
 
     const bool chosen = IsPlain(key, KeyEnter);
     CursorOff(screen);
     if (chosen)
-        view.FirstShownLine = SectionStart(reader.image, menu.MenuSelection);
-    DrawTopBar(reader);
-    RedrawText(reader);
+        view.FirstShownLine = SectionStart(page.image, menu.MenuSelection);
+    DrawTopBar(page);
+    RedrawText(page);
     return chosen;
 }
 

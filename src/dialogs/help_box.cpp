@@ -60,18 +60,18 @@ std::vector<HelpEntry> CommandKeys(const DocumentImage& image) {
     return keys;
 }
 
-void HelpBox(Reader& reader) {
-    ScreenState& screen = reader.screen;
+void HelpBox(Page& page) {
+    ScreenState& screen = page.screen;
     const BoxColours colours = LinesBoxColours(screen);
     const std::vector<HelpEntry> moving = MovingKeys();
-    const std::vector<HelpEntry> commands = CommandKeys(reader.image);
+    const std::vector<HelpEntry> commands = CommandKeys(page.image);
     const int rows = static_cast<int>(std::max(moving.size(), commands.size()));
     const int bottom = FirstEntryRow + rows + 2;
     // The box spans the whole width of the screen, its text centred in it.
-    ShowUntilKey(reader, [&] {
+    ShowUntilKey(page, [&] {
         const int width = screen.columns;
         const int shift = CentringShift(screen);
-        OpenLinesBox(reader, 1, BoxTop, width, bottom, colours);
+        OpenLinesBox(page, 1, BoxTop, width, bottom, colours);
         CentreColours(screen, 3, width - 2, BoxTop + 1, colours.foreground, colours.background,
                       HelpTitle);
         for (std::size_t i = 0; i < moving.size(); ++i)

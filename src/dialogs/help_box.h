@@ -1,7 +1,7 @@
 // The help box of the h, ? and F1 keys.
 #pragma once
 
-#include "page/reader.h"
+#include "page/page.h"
 
 #include <string>
 #include <vector>
@@ -21,6 +21,6 @@ std::vector<HelpEntry> CommandKeys(const DocumentImage& image);
 
 // Shows every key of the reader in a framed box, drawn like the info box, until a key;
 // then the screen is as it was.
-void HelpBox(Reader& reader);
+void HelpBox(Page& page);
 
 } // namespace tome

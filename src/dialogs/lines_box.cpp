@@ -12,21 +12,21 @@ BoxColours LinesBoxColours(const ScreenState& screen) {
     return {static_cast<std::uint8_t>(colour ? 15 : 7), static_cast<std::uint8_t>(colour ? 1 : 0)};
 }
 
-void OpenLinesBox(Reader& reader, int left, int top, int right, int bottom, BoxColours colours) {
-    OpenBox(reader.screen, reader.boxes, left, top, right, bottom, colours.foreground,
+void OpenLinesBox(Page& page, int left, int top, int right, int bottom, BoxColours colours) {
+    OpenBox(page.screen, page.boxes, left, top, right, bottom, colours.foreground,
             colours.background, 1);
-    reader.screen.CurrentAttr = MakeAttr(colours.foreground, colours.background);
+    page.screen.CurrentAttr = MakeAttr(colours.foreground, colours.background);
 }
 
-void ShowUntilKey(Reader& reader, const std::function<void()>& open) {
+void ShowUntilKey(Page& page, const std::function<void()>& open) {
     open();
-    while (GetKey(reader.screen) == ResizeKey) {
+    while (GetKey(page.screen) == ResizeKey) {
         // The page is drawn again for the new size under the box: what it covered is stale.
-        DropBox(reader.screen, reader.boxes);
+        DropBox(page.screen, page.boxes);
         open();
     }
-    CloseBox(reader.screen, reader.boxes);
-    ResetCurrentAttr(reader);
+    CloseBox(page.screen, page.boxes);
+    ResetCurrentAttr(page);
 }
 
 } // namespace tome

@@ -1,7 +1,7 @@
 // A framed box of lines that any key closes: the info box and the help box.
 #pragma once
 
-#include "page/reader.h"
+#include "page/page.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,11 +16,11 @@ BoxColours LinesBoxColours(const ScreenState& screen);
 
 // Opens a single-framed box from (left, top) to (right, bottom) and makes its colours the
 // current ones for the lines written into it.
-void OpenLinesBox(Reader& reader, int left, int top, int right, int bottom, BoxColours colours);
+void OpenLinesBox(Page& page, int left, int top, int right, int bottom, BoxColours colours);
 
 // Calls open to open the box and write its lines, waits for any key (an extended one too),
 // then closes the box and restores the page's colours. A new screen size is no key: the box
 // is closed and opened again over the page drawn anew.
-void ShowUntilKey(Reader& reader, const std::function<void()>& open);
+void ShowUntilKey(Page& page, const std::function<void()>& open);
 
 } // namespace tome

@@ -23,13 +23,13 @@ int DefaultLetterColumn(std::string_view question) {
 
 } // namespace
 
-std::uint8_t AskChoice(Reader& reader, std::string_view question, std::string_view letters,
+std::uint8_t AskChoice(Page& page, std::string_view question, std::string_view letters,
                        bool escAccepted, std::uint8_t attr) {
-    ScreenState& screen = reader.screen;
+    ScreenState& screen = page.screen;
     int defaultColumn = DefaultLetterColumn(question);
     // Asked again on the new bottom row when the screen changes size.
     auto ask = [&] {
-        int row = reader.view.ScreenRows;
+        int row = ScreenRows(page);
         MoveCursor(screen, 1, row);
         screen.CurrentAttr = attr;
         WriteHere(screen, question);
@@ -52,50 +52,50 @@ std::uint8_t AskChoice(Reader& reader, std::string_view question, std::string_vi
     }
 
     CursorOff(screen);
-    ResetCurrentAttr(reader);
-    DrawTopBar(reader);
+    ResetCurrentAttr(page);
+    DrawTopBar(page);
     if (code == KeyEnter)
         return static_cast<std::uint8_t>(question[static_cast<std::size_t>(defaultColumn - 1)]);
     return code;
 }
 
-bool AskYesNo(Reader& reader, std::string_view question) {
+bool AskYesNo(Page& page, std::string_view question) {
     std::string text = " ";
     text.append(question);
     text.append(YesNoEnding);
-    return AskChoice(reader, text, "YN", false, reader.view.PromptColour) == 'Y';
+    return AskChoice(page, text, "YN", false, page.view.PromptColour) == 'Y';
 }
 
-std::optional<std::string> PromptText(Reader& reader, std::string_view prompt,
+std::optional<std::string> PromptText(Page& page, std::string_view prompt,
                                       std::string_view defaultText) {
-    ScreenState& screen = reader.screen;
-    screen.CurrentAttr = reader.view.PromptColour;
+    ScreenState& screen = page.screen;
+    screen.CurrentAttr = page.view.PromptColour;
     std::string shownPrompt = " ";
     shownPrompt.append(prompt);
     std::string text(defaultText.substr(0, PromptFieldWidth));
-    Key last = EditLine(screen, reader.keyboard, 1, reader.view.ScreenRows, PromptFieldWidth,
-                        shownPrompt, text);
+    Key last =
+        EditLine(screen, page.keyboard, 1, ScreenRows(page), PromptFieldWidth, shownPrompt, text);
     CursorOff(screen);
-    ResetCurrentAttr(reader);
-    DrawTopBar(reader);
+    ResetCurrentAttr(page);
+    DrawTopBar(page);
     if (IsPlain(last, KeyEsc))
         return std::nullopt;
     return text;
 }
 
-void ShowMessage(Reader& reader, std::string_view message) {
-    ScreenState& screen = reader.screen;
+void ShowMessage(Page& page, std::string_view message) {
+    ScreenState& screen = page.screen;
     std::string line = "  ";
     line.append(message.substr(0, 80));
     line.append(MessageEnding);
     // A long message would run past column 80; the bottom row ends there.
     line.resize(std::min<std::size_t>(line.size(), ScreenColumns));
-    WriteAt(screen, 1, reader.view.ScreenRows, reader.view.PromptColour, line);
+    WriteAt(screen, 1, ScreenRows(page), page.view.PromptColour, line);
     for (Key key = GetKey(screen); !IsPlain(key, KeyEsc); key = GetKey(screen)) {
         if (key == ResizeKey)
-            WriteAt(screen, 1, reader.view.ScreenRows, reader.view.PromptColour, line);
+            WriteAt(screen, 1, ScreenRows(page), page.view.PromptColour, line);
     }
-    DrawTopBar(reader);
+    DrawTopBar(page);
 }
 
 } // namespace tome

@@ -7,43 +7,44 @@
 
 namespace tome {
 
-bool ChooseRange(Reader& reader) {
-    const ViewState& view = reader.view;
-    std::uint8_t choice = AskChoice(reader, RangeQuestion, "WSC", true, view.PromptColour);
+bool ChooseRange(Page& page, LineRange& range) {
+    const ViewState& view = page.view;
+    std::uint8_t choice = AskChoice(page, RangeQuestion, "WSC", true, view.PromptColour);
     if (choice == KeyEsc)
         return false;
-    SetOutputRange(reader, choice);
+    SetOutputRange(page, range, choice);
     return true;
 }
 
-void SetOutputRange(Reader& reader, std::uint8_t choice) {
-    const ViewState& view = reader.view;
-    if (choice == 'S' && SectionCount(reader.image) == 0)
+void SetOutputRange(const Page& page, LineRange& range, std::uint8_t choice) {
+    const ViewState& view = page.view;
+    if (choice == 'S' && SectionCount(page.image) == 0)
         choice = 'W';
-    LineRange& range = reader.lineRange;
     switch (choice) {
     case 'S':
-        range.first = SectionFirstLine(reader.image, view.FirstShownLine);
-        range.last = SectionLastLine(reader.image, view.FirstShownLine);
+        range.first = SectionFirstLine(page.image, view.FirstShownLine);
+        range.last = SectionLastLine(page.image, view.FirstShownLine);
         break;
     case 'C': {
-        int last = std::min(LinesAbove(view) + view.ScreenRows - 2, int{view.LineCount});
+        int last = std::min(LinesAbove(view) + ScreenRows(page) - 2, int{LineCount(page)});
         range.first = static_cast<std::uint16_t>(LinesAbove(view) + 1);
         range.last = static_cast<std::uint16_t>(last);
         break;
     }
     default:
         range.first = 1;
-        range.last = view.LineCount;
+        range.last = LineCount(page);
         break;
     }
 }
 
-void ExpandOutputLine(Reader& reader, std::uint16_t n) {
+LineBuffer ExpandOutputLine(const Page& page, std::uint16_t n) {
     LineBuffer expanded;
-    ExpandLine(reader.image, n, expanded, true);
-    reader.LineBuf.Assign(reader.view.MarginText.View());
-    reader.LineBuf.Append(expanded.View());
+    ExpandLine(page.image, n, expanded, true);
+    LineBuffer line;
+    line.Assign(page.view.MarginText.View());
+    line.Append(expanded.View());
+    return line;
 }
 
 } // namespace tome

@@ -47,28 +47,27 @@ constexpr KindCodes DotMatrixCodes{{
     "C",
 }};
 
-void SendBytes(Reader& reader, PrintJob& job, std::string_view bytes) {
+void SendBytes(OutputState& output, PrintJob& job, std::string_view bytes) {
     bool ok =
-        reader.printer != nullptr &&
-        reader.printer->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        output.printer != nullptr &&
+        output.printer->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (!ok)
         job.anyWriteFailed = true;
 }
 
 // Ends a page that another follows: six line ends on the laser kind, a form feed on the
 // dot matrix kind.
-void EndPage(Reader& reader, PrintJob& job) {
-    if (reader.output.LaserPrinter) {
+void EndPage(OutputState& output, PrintJob& job) {
+    if (output.LaserPrinter) {
         for (int i = 0; i < 6; ++i)
-            SendBytes(reader, job, LineEnd);
+            SendBytes(output, job, LineEnd);
     } else {
         std::uint8_t ff = FormFeed;
-        SendBytes(reader, job, ByteText(ff));
+        SendBytes(output, job, ByteText(ff));
     }
 }
 
-void SendPageLength(Reader& reader, PrintJob& job) {
-    const OutputState& output = reader.output;
+void SendPageLength(OutputState& output, PrintJob& job) {
     std::string_view code = job.PrinterCodes[PageLengthCode].View();
     std::string command(code.substr(0, code.size() - 1));
     if (output.LaserPrinter) {
@@ -78,29 +77,29 @@ void SendPageLength(Reader& reader, PrintJob& job) {
         command = code;
         command += static_cast<char>(static_cast<std::uint8_t>(output.PageLength));
     }
-    SendBytes(reader, job, command);
+    SendBytes(output, job, command);
 }
 
 } // namespace
 
-bool PrinterReady(Reader& reader) {
-    return reader.printer != nullptr && reader.printer->Ready();
+bool PrinterReady(OutputState& output) {
+    return output.printer != nullptr && output.printer->Ready();
 }
 
-void SetPrinterCodes(Reader& reader, PrintJob& job) {
-    const KindCodes& kind = reader.output.LaserPrinter ? LaserCodes : DotMatrixCodes;
+void SetPrinterCodes(OutputState& output, PrintJob& job) {
+    const KindCodes& kind = output.LaserPrinter ? LaserCodes : DotMatrixCodes;
     for (std::size_t slot = 0; slot < job.PrinterCodes.size(); ++slot)
         job.PrinterCodes[slot].Assign(kind.codes[slot]);
-    reader.output.PageLength = DefaultPageLength;
+    output.PageLength = DefaultPageLength;
 }
 
-void SendPrinterCode(Reader& reader, PrintJob& job, std::string_view code) {
-    SendBytes(reader, job, code);
+void SendPrinterCode(OutputState& output, PrintJob& job, std::string_view code) {
+    SendBytes(output, job, code);
 }
 
-void PrintChar(Reader& reader, PrintJob& job, std::uint8_t c) {
+void PrintChar(OutputState& output, PrintJob& job, std::uint8_t c) {
     auto code = [&](PrinterCodeSlot slot) {
-        SendPrinterCode(reader, job, job.PrinterCodes[slot].View());
+        SendPrinterCode(output, job, job.PrinterCodes[slot].View());
     };
     switch (c) {
     case UnderlineOn:
@@ -122,18 +121,18 @@ void PrintChar(Reader& reader, PrintJob& job, std::uint8_t c) {
         code(ItalicOffCode);
         break;
     case TabByte:
-        SendBytes(reader, job, "        ");
+        SendBytes(output, job, "        ");
         break;
     case CarriageReturn:
-        SendBytes(reader, job, LineEnd);
+        SendBytes(output, job, LineEnd);
         break;
     case 179:
     case 186:
-        SendBytes(reader, job, "|");
+        SendBytes(output, job, "|");
         break;
     case 196:
     case 205:
-        SendBytes(reader, job, "-");
+        SendBytes(output, job, "-");
         break;
     case 191:
     case 187:
@@ -143,69 +142,67 @@ void PrintChar(Reader& reader, PrintJob& job, std::uint8_t c) {
     case 200:
     case 217:
     case 188:
-        SendBytes(reader, job, " ");
+        SendBytes(output, job, " ");
         break;
     default:
-        SendBytes(reader, job, ByteText(c));
+        SendBytes(output, job, ByteText(c));
         break;
     }
 }
 
-void PrintPageHeader(Reader& reader, PrintJob& job) {
-    std::string numberLine = NumberText(reader.output.PageNumber, 73);
+void PrintPageHeader(OutputState& output, PrintJob& job) {
+    std::string numberLine = NumberText(output.PageNumber, 73);
     numberLine += '.';
     numberLine += LineEnd;
-    SendBytes(reader, job, numberLine);
+    SendBytes(output, job, numberLine);
     for (int i = 0; i < 5; ++i)
-        SendBytes(reader, job, LineEnd);
+        SendBytes(output, job, LineEnd);
 }
 
-void ShowPrintingBar(Reader& reader) {
-    WriteAt(reader.screen, 1, reader.view.ScreenRows, MakeAttr(14, 1), PrintingBar);
-    PresentScreen(reader.screen);
+void ShowPrintingBar(Page& page) {
+    WriteAt(page.screen, 1, ScreenRows(page), MakeAttr(14, 1), PrintingBar);
+    PresentScreen(page.screen);
 }
 
-void PrintRange(Reader& reader, PrintJob& job) {
-    OutputState& output = reader.output;
-    SendPageLength(reader, job);
+void PrintRange(Page& page, OutputState& output, const LineRange& range, PrintJob& job) {
+    SendPageLength(output, job);
     output.PageNumber = 1;
     output.LinesOnPage = 0;
-    PrintPageHeader(reader, job);
+    PrintPageHeader(output, job);
 
-    const LineRange range = reader.lineRange;
     const int linesPerPage = output.PageLength - 12;
-    std::uint32_t layout = reader.screen.layouts;
+    std::uint32_t layout = page.screen.layouts;
     for (unsigned n = range.first; n <= range.last; ++n) {
         // The bar is on the terminal already and nothing else changes, so the test for Esc
         // brings no frame.
-        if (EscPressed(reader.screen)) {
-            DrawTopBar(reader);
+        if (EscPressed(page.screen)) {
+            DrawTopBar(page);
             return;
         }
-        if (reader.screen.layouts != layout) { // a new screen size: the bar on its bottom row
-            ShowPrintingBar(reader);
-            layout = reader.screen.layouts;
+        if (page.screen.layouts != layout) { // a new screen size: the bar on its bottom row
+            ShowPrintingBar(page);
+            layout = page.screen.layouts;
         }
         if (output.LinesOnPage == linesPerPage) {
-            EndPage(reader, job);
+            EndPage(output, job);
             ++output.PageNumber;
             if (output.PauseEachPage) {
-                if (!AskYesNo(reader, ContinueQuestion))
+                if (!AskYesNo(page, ContinueQuestion))
                     return;
-                ShowPrintingBar(reader);
+                ShowPrintingBar(page);
             }
-            PrintPageHeader(reader, job);
+            PrintPageHeader(output, job);
             output.LinesOnPage = 0;
         }
-        ExpandOutputLine(reader, static_cast<std::uint16_t>(n));
-        for (std::size_t i = 0; i < reader.LineBuf.Size(); ++i)
-            PrintChar(reader, job, reader.LineBuf[i]);
-        PrintChar(reader, job, CarriageReturn);
+        const LineBuffer line = ExpandOutputLine(page, static_cast<std::uint16_t>(n));
+        for (std::size_t i = 0; i < line.Size(); ++i)
+            PrintChar(output, job, line[i]);
+        PrintChar(output, job, CarriageReturn);
         ++output.LinesOnPage;
     }
     for (int n = output.LinesOnPage + 1; n <= output.PageLength - 6; ++n)
-        SendBytes(reader, job, LineEnd);
-    DrawTopBar(reader);
+        SendBytes(output, job, LineEnd);
+    DrawTopBar(page);
 }
 
 PageLengthReply ReadPageLength(std::string_view reply) {
@@ -218,28 +215,26 @@ PageLengthReply ReadPageLength(std::string_view reply) {
             static_cast<std::int16_t>(static_cast<std::uint16_t>(*number & 0xFFFF))};
 }
 
-void PrintDocument(Reader& reader) {
-    OutputState& output = reader.output;
+void PrintDocument(Page& page, OutputState& output, LineRange& range) {
     output.PauseEachPage = false;
-    if (!PrinterReady(reader)) {
-        SoundBell(reader.screen);
-        ShowMessage(reader, PrinterNotReadyMessage);
-        DrawTopBar(reader);
+    if (!PrinterReady(output)) {
+        SoundBell(page.screen);
+        ShowMessage(page, PrinterNotReadyMessage);
+        DrawTopBar(page);
         return;
     }
-    std::uint8_t kind =
-        AskChoice(reader, PrinterKindQuestion, "HE", true, reader.view.PromptColour);
+    std::uint8_t kind = AskChoice(page, PrinterKindQuestion, "HE", true, page.view.PromptColour);
     if (kind == KeyEsc)
         return;
     output.LaserPrinter = kind == 'H';
     PrintJob job;
-    SetPrinterCodes(reader, job);
+    SetPrinterCodes(output, job);
 
     for (;;) {
-        if (!ChooseRange(reader))
+        if (!ChooseRange(page, range))
             return;
         std::optional<std::string> reply = PromptText(
-            reader, PageLengthPrompt, NumberText(static_cast<std::uint16_t>(output.PageLength), 1));
+            page, PageLengthPrompt, NumberText(static_cast<std::uint16_t>(output.PageLength), 1));
         if (!reply)
             return;
         if (reply->size() > ReplyLength)
@@ -256,18 +251,18 @@ void PrintDocument(Reader& reader) {
             break;
     }
 
-    DrawTopBar(reader);
-    output.PauseEachPage = AskYesNo(reader, PauseQuestion);
-    ShowPrintingBar(reader);
-    if (!reader.printer->BeginJob(Title(reader.image)))
+    DrawTopBar(page);
+    output.PauseEachPage = AskYesNo(page, PauseQuestion);
+    ShowPrintingBar(page);
+    if (!output.printer->BeginJob(Title(page.image)))
         job.anyWriteFailed = true;
-    PrintRange(reader, job);
-    if (!reader.printer->EndJob())
+    PrintRange(page, output, range, job);
+    if (!output.printer->EndJob())
         job.anyWriteFailed = true;
     // Writes that failed during the job are reported once it has ended.
     if (job.anyWriteFailed) {
-        SoundBell(reader.screen);
-        ShowMessage(reader, PrinterWriteErrorMessage);
+        SoundBell(page.screen);
+        ShowMessage(page, PrinterWriteErrorMessage);
     }
 }
 

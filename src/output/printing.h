@@ -1,7 +1,8 @@
 // The P command: the chosen range on an HP PCL or Epson ESC/P printer.
 #pragma once
 
-#include "page/reader.h"
+#include "output/output_state.h"
+#include "page/page.h"
 #include "support/fixed_string.h"
 
 #include <array>
@@ -43,25 +44,25 @@ struct PrintJob {
     bool anyWriteFailed = false;
 };
 
-// Asks the questions and prints LineRange.
-void PrintDocument(Reader& reader);
+// Asks the questions, the range among them (which sets `range`), and prints the range.
+void PrintDocument(Page& page, OutputState& output, LineRange& range);
 
 // True when there is a printer and it is ready for a job.
-bool PrinterReady(Reader& reader);
+bool PrinterReady(OutputState& output);
 // Fills PrinterCodes for LaserPrinter and sets PageLength to 66.
-void SetPrinterCodes(Reader& reader, PrintJob& job);
+void SetPrinterCodes(OutputState& output, PrintJob& job);
 // Writes a control string to the printer.
-void SendPrinterCode(Reader& reader, PrintJob& job, std::string_view code);
+void SendPrinterCode(OutputState& output, PrintJob& job, std::string_view code);
 // Sends one character of an output line, translated for the printer.
-void PrintChar(Reader& reader, PrintJob& job, std::uint8_t c);
+void PrintChar(OutputState& output, PrintJob& job, std::uint8_t c);
 // The page-number line and five empty lines.
-void PrintPageHeader(Reader& reader, PrintJob& job);
+void PrintPageHeader(OutputState& output, PrintJob& job);
 // "  PRINTING (press Esc to cancel)  " at the start of the bottom row, yellow on blue.
-void ShowPrintingBar(Reader& reader);
+void ShowPrintingBar(Page& page);
 
-// Sends the page-length command, the pages of LineRange and the fill of the last page;
-// stops at a line boundary on Esc or on No to the pause question.
-void PrintRange(Reader& reader, PrintJob& job);
+// Sends the page-length command, the pages of range and the fill of the last page; stops at
+// a line boundary on Esc or on No to the pause question.
+void PrintRange(Page& page, OutputState& output, const LineRange& range, PrintJob& job);
 
 // What a reply to the page-length question holds.
 struct PageLengthReply {

@@ -105,33 +105,31 @@ std::uint8_t FileByte(std::uint8_t c) {
 
 } // namespace
 
-void SendToFile(Reader& reader) {
-    if (!ChooseRange(reader))
+void SendToFile(Page& page, OutputState& output, LineRange& range) {
+    if (!ChooseRange(page, range))
         return;
-    std::optional<std::string> reply =
-        PromptText(reader, FileNamePrompt, reader.output.LastFileName.View());
+    std::optional<std::string> reply = PromptText(page, FileNamePrompt, output.LastFileName.View());
     if (!reply) {
-        DrawTopBar(reader);
+        DrawTopBar(page);
         return;
     }
-    reader.output.LastFileName.Assign(*reply);
-    std::string_view name = reader.output.LastFileName.View();
-    NameKind kind = reader.files != nullptr ? reader.files->Examine(name) : NameKind::Free;
+    output.LastFileName.Assign(*reply);
+    std::string_view name = output.LastFileName.View();
+    NameKind kind = output.files != nullptr ? output.files->Examine(name) : NameKind::Free;
     if (kind == NameKind::File || kind == NameKind::ReadOnlyFile || kind == NameKind::Other) {
         std::string_view question =
             kind == NameKind::ReadOnlyFile ? ReadOnlyQuestion : OverwriteQuestion;
-        std::uint8_t answer = AskChoice(reader, question, "YN", true, reader.view.PromptColour);
+        std::uint8_t answer = AskChoice(page, question, "YN", true, page.view.PromptColour);
         if (answer != 'Y')
             return;
     }
-    WriteRangeToFile(reader, kind);
+    WriteRangeToFile(page, output, range, kind);
 }
 
-void WriteRangeToFile(Reader& reader, NameKind kind) {
-    OutputState& output = reader.output;
+void WriteRangeToFile(Page& page, OutputState& output, const LineRange& range, NameKind kind) {
     std::string_view name = output.LastFileName.View();
     FileOutput out;
-    out.files = reader.files;
+    out.files = output.files;
     Target target = Target::NewFile;
     std::string refusal = std::string(CannotCreateMessage) + std::string(name);
     if (out.files != nullptr) {
@@ -153,8 +151,8 @@ void WriteRangeToFile(Reader& reader, NameKind kind) {
         }
     }
     if (out.file == NoFile) {
-        ShowMessage(reader, refusal);
-        DrawTopBar(reader);
+        ShowMessage(page, refusal);
+        DrawTopBar(page);
         return;
     }
 
@@ -164,17 +162,17 @@ void WriteRangeToFile(Reader& reader, NameKind kind) {
     // The notice goes to the terminal at once, before a write to a slow file can hold the
     // reader up; nothing else on the screen changes while the lines are written.
     auto showNotice = [&] {
-        WriteAt(reader.screen, 1, reader.view.ScreenRows, reader.view.PromptColour, notice);
-        PresentScreen(reader.screen);
+        WriteAt(page.screen, 1, ScreenRows(page), page.view.PromptColour, notice);
+        PresentScreen(page.screen);
     };
     showNotice();
-    std::uint32_t layout = reader.screen.layouts;
+    std::uint32_t layout = page.screen.layouts;
 
-    const TextEncoding encoding = reader.output.FileEncoding;
+    const TextEncoding encoding = output.FileEncoding;
     auto failWrite = [&] {
-        ShowMessage(reader, FileWriteErrorMessage);
+        ShowMessage(page, FileWriteErrorMessage);
         GiveUpOnError(out, target);
-        DrawTopBar(reader);
+        DrawTopBar(page);
     };
     if (!PutLineEnd(out, encoding) || !PutLineEnd(out, encoding)) {
         failWrite();
@@ -189,19 +187,17 @@ void WriteRangeToFile(Reader& reader, NameKind kind) {
         }
         return PutLineEnd(out, encoding);
     };
-    const LineRange range = reader.lineRange;
     for (unsigned n = range.first; n <= range.last; ++n) {
-        ExpandOutputLine(reader, static_cast<std::uint16_t>(n));
-        bool written = writeLine(reader.LineBuf);
-        if (EscPressed(reader.screen)) {
+        bool written = writeLine(ExpandOutputLine(page, static_cast<std::uint16_t>(n)));
+        if (EscPressed(page.screen)) {
             GiveUpOnEsc(out);
-            DrawTopBar(reader);
-            RedrawText(reader);
+            DrawTopBar(page);
+            RedrawText(page);
             return;
         }
-        if (reader.screen.layouts != layout) { // a new screen size: the notice again
+        if (page.screen.layouts != layout) { // a new screen size: the notice again
             showNotice();
-            layout = reader.screen.layouts;
+            layout = page.screen.layouts;
         }
         if (!written) {
             failWrite();
@@ -211,10 +207,10 @@ void WriteRangeToFile(Reader& reader, NameKind kind) {
 
     // The last bytes reach the file only at close, so a failure there is a write error too.
     if (!CloseOutput(out, target)) {
-        ShowMessage(reader, FileWriteErrorMessage);
+        ShowMessage(page, FileWriteErrorMessage);
         return;
     }
-    DrawTopBar(reader);
+    DrawTopBar(page);
 }
 
 } // namespace tome

@@ -1,8 +1,9 @@
 // The T command: the chosen range as plain text into a file.
 #pragma once
 
+#include "output/output_state.h"
 #include "output/ports.h"
-#include "page/reader.h"
+#include "page/page.h"
 
 #include <cstddef>
 #include <string_view>
@@ -18,13 +19,13 @@ constexpr std::string_view CannotCreateMessage = "Cannot create ";
 constexpr std::string_view CannotReplaceMessage = "Cannot replace the file in this folder";
 constexpr std::string_view FileWriteErrorMessage = "File write error";
 
-// Asks for the range and the file name and writes the lines there.
-void SendToFile(Reader& reader);
+// Asks for the range (which sets `range`) and the file name and writes the lines there.
+void SendToFile(Page& page, OutputState& output, LineRange& range);
 
-// Writes LineRange to the file named LastFileName, from creating it to the closing message.
+// Writes range to the file named LastFileName, from creating it to the closing message.
 // kind: what the name stood for when the reader agreed to write there. An ordinary file is
 // replaced whole once the new text is complete, or left as it was; where no replacement can
 // be made beside it, nothing is written.
-void WriteRangeToFile(Reader& reader, NameKind kind);
+void WriteRangeToFile(Page& page, OutputState& output, const LineRange& range, NameKind kind);
 
 } // namespace tome

@@ -31,12 +31,12 @@ std::string_view OutputWords(std::uint8_t rights) {
 
 } // namespace
 
-void DrawLine(Reader& reader, std::uint16_t n, int row) {
-    const DocumentImage& image = reader.image;
-    ScreenState& screen = reader.screen;
-    const ViewState& view = reader.view;
+void DrawLine(Page& page, std::uint16_t n, int row) {
+    const DocumentImage& image = page.image;
+    ScreenState& screen = page.screen;
+    const ViewState& view = page.view;
     const int rowWidth = screen.columns;
-    if (n == 0 || n > view.LineCount) {
+    if (n == 0 || n > LineCount(page)) {
         WriteAt(screen, 1, row, view.TextColour, Replicate(' ', screen.columns));
         return;
     }
@@ -75,26 +75,26 @@ void DrawLine(Reader& reader, std::uint16_t n, int row) {
                 Replicate(' ', static_cast<std::size_t>(end - d)));
 }
 
-void RedrawText(Reader& reader) {
-    for (int r = 2; r <= reader.view.ScreenRows - 1; ++r)
-        DrawLine(reader, static_cast<std::uint16_t>(LinesAbove(reader.view) + r - 1), r);
+void RedrawText(Page& page) {
+    for (int r = 2; r <= ScreenRows(page) - 1; ++r)
+        DrawLine(page, static_cast<std::uint16_t>(LinesAbove(page.view) + r - 1), r);
 }
 
-void ScrollText(Reader& reader, bool down) {
-    ScreenState& screen = reader.screen;
-    SetConsoleWindow(screen, 1, 2, screen.columns, reader.view.ScreenRows - 1);
+void ScrollText(Page& page, bool down) {
+    ScreenState& screen = page.screen;
+    SetConsoleWindow(screen, 1, 2, screen.columns, ScreenRows(page) - 1);
     MoveCursor(screen, 1, 1);
     if (down)
         ConsoleInsertLine(screen);
     else
         ConsoleDeleteLine(screen);
-    SetConsoleWindow(screen, 1, 1, screen.columns, reader.view.ScreenRows);
+    SetConsoleWindow(screen, 1, 1, screen.columns, ScreenRows(page));
 }
 
-void DrawTopBar(Reader& reader) {
-    const DocumentImage& image = reader.image;
-    ScreenState& screen = reader.screen;
-    const ViewState& view = reader.view;
+void DrawTopBar(Page& page) {
+    const DocumentImage& image = page.image;
+    ScreenState& screen = page.screen;
+    const ViewState& view = page.view;
 
     // On a screen wider than 80 columns the bars run its whole width: the keys at the right
     // edge, the key help at the left and blanks after it.
@@ -116,20 +116,20 @@ void DrawTopBar(Reader& reader) {
     help.append(words);
     help.append(QuitKey);
     help.append(width - help.size(), ' ');
-    CentreInSpan(screen, 1, int(width), view.ScreenRows, view.BarColour, help);
-    DrawBottomBar(reader);
+    CentreInSpan(screen, 1, int(width), ScreenRows(page), view.BarColour, help);
+    DrawBottomBar(page);
 }
 
-void DrawBottomBar(Reader& reader) {
-    const DocumentImage& image = reader.image;
-    ScreenState& screen = reader.screen;
-    const ViewState& view = reader.view;
+void DrawBottomBar(Page& page) {
+    const DocumentImage& image = page.image;
+    ScreenState& screen = page.screen;
+    const ViewState& view = page.view;
 
-    unsigned last = LinesAbove(view) + view.ScreenRows - 2u;
-    if (last > view.LineCount)
-        last = view.LineCount;
-    unsigned percent = view.LineCount ? PercentHalfUp(last, view.LineCount) : 100;
-    WriteAt(screen, 4, view.ScreenRows, view.BarColour,
+    unsigned last = LinesAbove(view) + ScreenRows(page) - 2u;
+    if (last > LineCount(page))
+        last = LineCount(page);
+    unsigned percent = LineCount(page) ? PercentHalfUp(last, LineCount(page)) : 100;
+    WriteAt(screen, 4, ScreenRows(page), view.BarColour,
             NumberText(last, 5) + NumberText(percent, 4) + "%");
 
     std::uint8_t menuCount = MenuCount(image);
@@ -155,11 +155,10 @@ std::string NumberText(unsigned value, int width) {
 }
 
 void PageBackdrop::Redraw() {
-    if (reader == nullptr)
+    if (page == nullptr)
         return;
-    reader->view.ScreenRows = reader->screen.rows;
-    DrawTopBar(*reader);
-    RedrawText(*reader);
+    DrawTopBar(*page);
+    RedrawText(*page);
 }
 
 } // namespace tome

@@ -1,7 +1,7 @@
 // Drawing document lines onto the text rows, one-line scrolling, and the two bars.
 #pragma once
 
-#include "page/reader.h"
+#include "page/page.h"
 
 #include <cstdint>
 #include <string>
@@ -12,15 +12,15 @@ namespace tome {
 // ColumnOffset to ColumnOffset + 79 of the line written out whole (the margin, tabs as eight
 // blanks, phrases written out, the style colour wherever a style is on from the line's
 // start), each element cut at the row's edges; the rest of the row blank.
-void DrawLine(Reader& reader, std::uint16_t n, int row);
+void DrawLine(Page& page, std::uint16_t n, int row);
 // Draws every text row from the current position.
-void RedrawText(Reader& reader);
+void RedrawText(Page& page);
 // Moves the text rows one row down (down) or up; the caller draws the uncovered row.
-void ScrollText(Reader& reader, bool down);
+void ScrollText(Page& page, bool down);
 // Draws the top bar and the bottom bar's key help, then the position field.
-void DrawTopBar(Reader& reader);
+void DrawTopBar(Page& page);
 // Draws the position field and the current section's label.
-void DrawBottomBar(Reader& reader);
+void DrawBottomBar(Page& page);
 // The value's decimal digits right-aligned in `width` columns; never cut.
 std::string NumberText(unsigned value, int width);
 

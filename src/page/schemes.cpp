@@ -19,20 +19,20 @@ SchemeColours SchemeColoursOf(std::uint8_t n) {
     return Schemes[n > LastScheme ? LastScheme : n];
 }
 
-void ApplyScheme(Reader& reader, std::uint8_t n) {
+void ApplyScheme(Page& page, std::uint8_t n) {
     SchemeColours colours = SchemeColoursOf(n);
-    reader.view.TextColour = colours.text;
-    reader.view.StyleColour = colours.style;
-    reader.view.BarColour = colours.bar;
+    page.view.TextColour = colours.text;
+    page.view.StyleColour = colours.style;
+    page.view.BarColour = colours.bar;
 }
 
-void SetPromptColour(Reader& reader) {
-    std::uint8_t scheme = SchemeNumber(reader.image);
-    reader.view.PromptColour = (scheme == 4 || scheme == 7) ? 0x0F : 0x1F;
+void SetPromptColour(Page& page) {
+    std::uint8_t scheme = SchemeNumber(page.image);
+    page.view.PromptColour = (scheme == 4 || scheme == 7) ? 0x0F : 0x1F;
 }
 
-void ResetCurrentAttr(Reader& reader) {
-    reader.screen.CurrentAttr = reader.view.TextColour;
+void ResetCurrentAttr(Page& page) {
+    page.screen.CurrentAttr = page.view.TextColour;
 }
 
 } // namespace tome

@@ -1,7 +1,7 @@
 // The 19 colour schemes and the colours the page is drawn in.
 #pragma once
 
-#include "page/reader.h"
+#include "page/page.h"
 
 #include <cstdint>
 
@@ -15,9 +15,9 @@ struct SchemeColours {
 // The colours of scheme n; any n above 18 gives scheme 18's.
 SchemeColours SchemeColoursOf(std::uint8_t n);
 
-void ApplyScheme(Reader& reader, std::uint8_t n);
+void ApplyScheme(Page& page, std::uint8_t n);
 // PromptColour from the header's SchemeNumber (colour screens only).
-void SetPromptColour(Reader& reader);
-void ResetCurrentAttr(Reader& reader);
+void SetPromptColour(Page& page);
+void ResetCurrentAttr(Page& page);
 
 } // namespace tome

@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
     PosixFileSystem files(NameRules{home != nullptr ? home : "", terminal.Utf8()});
     auto reader = std::make_unique<Reader>();
     UseImage(*reader, image);
-    reader->printer = printer.get();
-    reader->files = &files;
+    reader->output.printer = printer.get();
+    reader->output.files = &files;
     reader->output.FileEncoding = encoding;
     StartScreenLayers(*reader, terminal);
     if (command.follow)

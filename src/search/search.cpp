@@ -146,9 +146,8 @@ std::optional<StoredByteSets> KeyFilter(const LineExpansions& expansions, std::s
 }
 
 // Asks for the text and the scope and sets the range. False when the reader pressed Esc.
-bool AskSearch(Reader& reader) {
-    SearchState& search = reader.search;
-    std::optional<std::string> text = PromptText(reader, TextPrompt, search.SearchText.View());
+bool AskSearch(Page& page, SearchState& search, LineRange& range) {
+    std::optional<std::string> text = PromptText(page, TextPrompt, search.SearchText.View());
     if (!text)
         return false;
     search.SearchText.Assign(*text);
@@ -158,17 +157,17 @@ bool AskSearch(Reader& reader) {
 
     std::string question(ScopeQuestion);
     question.append(search.GlobalSearch ? "G " : "L ");
-    std::uint8_t answer = AskChoice(reader, question, "GL", true, reader.view.PromptColour);
+    std::uint8_t answer = AskChoice(page, question, "GL", true, page.view.PromptColour);
     if (answer != KeyEsc)
         search.GlobalSearch = answer == 'G';
 
     // The range follows the scope in force, also after Esc, so a repeat can use it.
     if (search.GlobalSearch) {
-        reader.lineRange.first = 1;
-        reader.lineRange.last = reader.view.LineCount;
+        range.first = 1;
+        range.last = LineCount(page);
     } else {
-        reader.lineRange.first = SectionFirstLine(reader.image, reader.view.FirstShownLine);
-        reader.lineRange.last = SectionLastLine(reader.image, reader.view.FirstShownLine);
+        range.first = SectionFirstLine(page.image, page.view.FirstShownLine);
+        range.last = SectionLastLine(page.image, page.view.FirstShownLine);
     }
     return answer != KeyEsc;
 }
@@ -186,22 +185,22 @@ unsigned ProgressFigure(int line, const LineRange& range) {
 // `position + length - 1` (from 1) of line n's expanded text, drawn on `row`. That text holds
 // neither style codes nor hidden marks, so its character i stands in display column
 // LeftMargin + i, as DrawLine puts it; characters scrolled off either edge get no mark.
-void MarkMatch(Reader& reader, std::uint16_t n, int row, int position, int length) {
-    const ViewState& view = reader.view;
-    if (n == 0 || n > view.LineCount || length <= 0)
+void MarkMatch(Page& page, std::uint16_t n, int row, int position, int length) {
+    const ViewState& view = page.view;
+    if (n == 0 || n > LineCount(page) || length <= 0)
         return;
     for (int i = position - 1; i < position - 1 + length; ++i) {
-        int col = LeftMargin(reader.image) + i - view.ColumnOffset + 1;
-        if (col >= 1 && col <= reader.screen.columns) {
-            std::uint8_t ch = ScreenCharAt(reader.screen, col, row);
-            WriteAt(reader.screen, col, row, view.MatchColour, ByteText(ch));
+        int col = LeftMargin(page.image) + i - view.ColumnOffset + 1;
+        if (col >= 1 && col <= page.screen.columns) {
+            std::uint8_t ch = ScreenCharAt(page.screen, col, row);
+            WriteAt(page.screen, col, row, view.MatchColour, ByteText(ch));
         }
     }
 }
 
-void ShowMatch(Reader& reader, std::uint16_t line, int position) {
-    ViewState& view = reader.view;
-    reader.search.FoundLine = line;
+void ShowMatch(Page& page, SearchState& search, std::uint16_t line, int position) {
+    ViewState& view = page.view;
+    search.FoundLine = line;
     int row = MatchRow;
     if (line <= MatchRow - 2) {
         SetFirstShownLine(view, 1);
@@ -209,24 +208,23 @@ void ShowMatch(Reader& reader, std::uint16_t line, int position) {
     } else {
         SetFirstShownLine(view, line - (MatchRow - 2));
     }
-    RedrawText(reader);
-    if (row <= view.ScreenRows - 1)
-        MarkMatch(reader, line, row, position, static_cast<int>(reader.search.SearchText.Size()));
-    DrawTopBar(reader);
+    RedrawText(page);
+    if (row <= ScreenRows(page) - 1)
+        MarkMatch(page, line, row, position, static_cast<int>(search.SearchText.Size()));
+    DrawTopBar(page);
 }
 
-void ReportFailure(Reader& reader) {
-    const SearchState& search = reader.search;
+void ReportFailure(Page& page, const SearchState& search, bool repeat) {
     std::string_view message;
-    if (search.RepeatSearch)
+    if (repeat)
         message = search.GlobalSearch ? RepeatGlobalFailure : RepeatLocalFailure;
     else
         message = search.GlobalSearch ? GlobalFailure : LocalFailure;
-    ClearBottomBar(reader.screen, reader.view.TextColour);
-    CentreColours(reader.screen, 1, reader.screen.columns, reader.view.ScreenRows, 14, 0, message);
+    ClearBottomBar(page.screen, page.view.TextColour);
+    CentreColours(page.screen, 1, page.screen.columns, ScreenRows(page), 14, 0, message);
     // The first key ends the wait and stays queued for the key loop.
-    WaitMillisecondsOrKey(reader.screen, FailureMessageMs);
-    DrawTopBar(reader);
+    WaitMillisecondsOrKey(page.screen, FailureMessageMs);
+    DrawTopBar(page);
 }
 
 } // namespace
@@ -237,57 +235,56 @@ int FindText(std::string_view key, std::string_view text) {
     return FindWithTable(key, MakeShiftTable(key), text);
 }
 
-void SearchDocument(Reader& reader) {
-    SearchState& search = reader.search;
-    ScreenState& screen = reader.screen;
-    const ViewState& view = reader.view;
-    if (!search.RepeatSearch && !AskSearch(reader))
+void SearchDocument(Page& page, SearchState& search, LineRange& chosen, bool repeat) {
+    ScreenState& screen = page.screen;
+    const ViewState& view = page.view;
+    if (!repeat && !AskSearch(page, search, chosen))
         return;
 
     // The notice and the figures go into the cells at once, but reach the terminal only once
     // the scan has run NoticeDelayMs, then every ProgressIntervalMs.
-    WriteAt(screen, 1, view.ScreenRows, view.PromptColour, SearchingNotice);
+    WriteAt(screen, 1, ScreenRows(page), view.PromptColour, SearchingNotice);
     std::uint32_t layout = screen.layouts;
     std::uint64_t nextShow = ClockMilliseconds(screen) + NoticeDelayMs;
-    const LineRange range = reader.lineRange;
+    const LineRange range = chosen;
     // A repeat goes on after the last match; before any match it starts the range afresh.
-    int line = search.RepeatSearch && search.FoundLine != 0 ? search.FoundLine + 1 : range.first;
+    int line = repeat && search.FoundLine != 0 ? search.FoundLine + 1 : range.first;
     std::string_view key = search.SearchKey.View();
     ShiftTable table = key.size() >= 2 ? MakeShiftTable(key) : ShiftTable{};
-    const LineExpansions expansions = FoldedExpansions(reader.image);
+    const LineExpansions expansions = FoldedExpansions(page.image);
     const std::optional<StoredByteSets> filter = KeyFilter(expansions, key);
     ExpandedLine text;
 
     for (; line <= range.last; ++line) {
         if (line % ProgressEvery == 0) {
             if (EscPressed(screen)) {
-                DrawTopBar(reader);
-                RedrawText(reader);
+                DrawTopBar(page);
+                RedrawText(page);
                 return;
             }
             if (screen.layouts != layout) { // a new screen size: the notice on its bottom row
-                WriteAt(screen, 1, view.ScreenRows, view.PromptColour, SearchingNotice);
+                WriteAt(screen, 1, ScreenRows(page), view.PromptColour, SearchingNotice);
                 layout = screen.layouts;
             }
-            WriteAt(screen, ProgressColumn, view.ScreenRows, view.PromptColour,
+            WriteAt(screen, ProgressColumn, ScreenRows(page), view.PromptColour,
                     NumberText(ProgressFigure(line, range), 3) + "%");
             if (std::uint64_t now = ClockMilliseconds(screen); now >= nextShow) {
                 PresentScreen(screen);
                 nextShow = now + ProgressIntervalMs;
             }
         }
-        if (filter && !LineHoldsAny(reader.image, static_cast<std::uint16_t>(line), *filter))
+        if (filter && !LineHoldsAny(page.image, static_cast<std::uint16_t>(line), *filter))
             continue; // a line without the key's rarest byte cannot hold the key
         std::size_t length =
-            ExpandLineFast(reader.image, expansions, static_cast<std::uint16_t>(line), text);
+            ExpandLineFast(page.image, expansions, static_cast<std::uint16_t>(line), text);
         int position =
             FindWithTable(key, table, {reinterpret_cast<const char*>(text.data()), length});
         if (position != 0) {
-            ShowMatch(reader, static_cast<std::uint16_t>(line), position);
+            ShowMatch(page, search, static_cast<std::uint16_t>(line), position);
             return;
         }
     }
-    ReportFailure(reader);
+    ReportFailure(page, search, repeat);
 }
 
 } // namespace tome

@@ -14,9 +14,8 @@ void ShowNewDocument(Reader& reader, const WritableImage& image) {
     StoreSchemeNumber(reader.edits, scheme);
 
     ViewState& view = reader.view;
-    view.LineCount = LineCount(reader.image);
     // The top line stays where it was, but never so far down that the page runs out early.
-    int lastTop = std::max(1, static_cast<int>(view.LineCount) - (view.ScreenRows - 3));
+    int lastTop = std::max(1, static_cast<int>(LineCount(reader)) - (ScreenRows(reader) - 3));
     SetFirstShownLine(view, std::min(static_cast<int>(view.FirstShownLine), lastTop));
     view.MarginText.Clear();
     view.MarginText.AppendRepeated(' ', LeftMargin(reader.image));
@@ -24,14 +23,15 @@ void ShowNewDocument(Reader& reader, const WritableImage& image) {
 
     // A repeated search goes on over the new lines, never past them.
     SearchState& search = reader.search;
-    if (search.FoundLine > view.LineCount)
+    if (search.FoundLine > LineCount(reader))
         search.FoundLine = 0;
-    if (reader.lineRange.last != 0) {
+    LineRange& range = reader.chosenLines;
+    if (range.last != 0) {
         if (search.GlobalSearch) {
-            reader.lineRange = {1, view.LineCount};
+            range = {1, LineCount(reader)};
         } else {
-            reader.lineRange.first = SectionFirstLine(reader.image, view.FirstShownLine);
-            reader.lineRange.last = SectionLastLine(reader.image, view.FirstShownLine);
+            range.first = SectionFirstLine(reader.image, view.FirstShownLine);
+            range.last = SectionLastLine(reader.image, view.FirstShownLine);
         }
     }
     if (reader.menu.MenuSelection > MenuCount(reader.image))
@@ -45,7 +45,7 @@ void DrawFollowFault(Reader& reader, std::string_view fault) {
     std::size_t width = reader.screen.columns;
     std::string row(fault.substr(0, width));
     row.resize(width, ' ');
-    WriteAt(reader.screen, 1, reader.view.ScreenRows, reader.view.PromptColour, row);
+    WriteAt(reader.screen, 1, ScreenRows(reader), reader.view.PromptColour, row);
 }
 
 void TakeFollowNews(Reader& reader, DocumentWatch& watch, std::string& fault) {

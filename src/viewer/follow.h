@@ -2,7 +2,7 @@
 // file, and putting a new version in place of the one shown.
 #pragma once
 
-#include "page/reader.h"
+#include "viewer/reader.h"
 
 #include <string>
 #include <string_view>

@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::string_view QuitQuestion = "  Quit? (Y/N) Y  ";
 
-int PageStep(const ViewState& view) {
-    return view.ScreenRows - 3;
+int PageStep(const Reader& reader) {
+    return ScreenRows(reader) - 3;
 }
 
 void GoToStart(Reader& reader) {
@@ -29,16 +29,16 @@ void GoToStart(Reader& reader) {
 
 void GoToEnd(Reader& reader) {
     ViewState& view = reader.view;
-    if (view.ScreenRows - 2 < view.LineCount) {
-        SetFirstShownLine(view, view.LineCount - PageStep(view));
+    if (ScreenRows(reader) - 2 < LineCount(reader)) {
+        SetFirstShownLine(view, LineCount(reader) - PageStep(reader));
         RedrawText(reader);
     }
 }
 
 void PageDown(Reader& reader) {
     ViewState& view = reader.view;
-    if (view.FirstShownLine + PageStep(view) < view.LineCount) {
-        SetFirstShownLine(view, view.FirstShownLine + PageStep(view));
+    if (view.FirstShownLine + PageStep(reader) < LineCount(reader)) {
+        SetFirstShownLine(view, view.FirstShownLine + PageStep(reader));
         RedrawText(reader);
     }
 }
@@ -46,20 +46,17 @@ void PageDown(Reader& reader) {
 void PageUp(Reader& reader) {
     ViewState& view = reader.view;
     if (LinesAbove(view) > 0) {
-        if (view.FirstShownLine < view.ScreenRows - 2)
+        if (view.FirstShownLine < ScreenRows(reader) - 2)
             SetFirstShownLine(view, 1);
         else
-            SetFirstShownLine(view, view.FirstShownLine - PageStep(view));
+            SetFirstShownLine(view, view.FirstShownLine - PageStep(reader));
         RedrawText(reader);
     }
 }
 
 void RepeatFind(Reader& reader) {
-    if (!reader.search.SearchText.Empty()) {
-        reader.search.RepeatSearch = true;
-        SearchDocument(reader);
-        reader.search.RepeatSearch = false;
-    }
+    if (!reader.search.SearchText.Empty())
+        SearchDocument(reader, reader.search, reader.chosenLines, true);
 }
 
 // Control keys as less reads them (st sends Ctrl-E and Ctrl-Y for the mouse wheel).
@@ -184,7 +181,7 @@ bool PlainKey(Reader& reader, std::uint8_t typed) {
         break;
     case 'F':
     case '/':
-        SearchDocument(reader);
+        SearchDocument(reader, reader.search, reader.chosenLines, false);
         break;
     case 'R':
     case 'N':
@@ -192,15 +189,15 @@ bool PlainKey(Reader& reader, std::uint8_t typed) {
         break;
     case 'T':
         if (SendingAllowed(reader.image))
-            SendToFile(reader);
+            SendToFile(reader, reader.output, reader.chosenLines);
         break;
     case 'P':
         if (PrintingAllowed(reader.image))
-            PrintDocument(reader);
+            PrintDocument(reader, reader.output, reader.chosenLines);
         break;
     case 'M':
         if (MenuCount(reader.image) >= 2)
-            ContentsMenu(reader);
+            ContentsMenu(reader, reader.menu);
         break;
     case 'Q':
         return true;
@@ -246,11 +243,11 @@ void KeyLoop(Reader& reader, DocumentWatch* watch) {
 
 void LineDown(Reader& reader) {
     ViewState& view = reader.view;
-    if (LinesAbove(view) + view.ScreenRows - 2 < view.LineCount) {
+    if (LinesAbove(view) + ScreenRows(reader) - 2 < LineCount(reader)) {
         ScrollText(reader, false);
         SetFirstShownLine(view, view.FirstShownLine + 1);
-        DrawLine(reader, static_cast<std::uint16_t>(LinesAbove(view) + view.ScreenRows - 2),
-                 view.ScreenRows - 1);
+        DrawLine(reader, static_cast<std::uint16_t>(LinesAbove(view) + ScreenRows(reader) - 2),
+                 ScreenRows(reader) - 1);
     }
 }
 

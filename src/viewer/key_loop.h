@@ -1,8 +1,8 @@
 // The viewer's main loop: moves the view and starts the commands.
 #pragma once
 
-#include "page/reader.h"
 #include "viewer/follow.h"
+#include "viewer/reader.h"
 
 namespace tome {
 

@@ -36,15 +36,13 @@ bool StartViewer(Reader& reader, const std::vector<std::string>& arguments) {
     ScreenState& screen = reader.screen;
     ViewState& view = reader.view;
     view.SavedAttr = screen.CurrentAttr;
-    view.ScreenRows = screen.rows;
-    reader.backdrop.reader = &reader;
+    reader.backdrop.page = &reader;
     screen.backdrop = &reader.backdrop;
     BlinkOff(screen);
     reader.search.GlobalSearch = true;
     if (!ReadColourArgument(reader, arguments))
         return false;
     view.SavedAttr = screen.CurrentAttr;
-    view.LineCount = LineCount(reader.image);
     reader.search.SearchText.Clear();
     reader.output.LastFileName.Clear();
     view.ColumnOffset = 0;
@@ -56,7 +54,7 @@ bool StartViewer(Reader& reader, const std::vector<std::string>& arguments) {
         view.MatchColour = MakeAttr(0, 7);
         view.PromptColour = MakeAttr(15, 0);
     }
-    FillArea(screen, 1, 1, screen.columns, view.ScreenRows, 7, 0, ' ');
+    FillArea(screen, 1, 1, screen.columns, ScreenRows(reader), 7, 0, ' ');
     CursorOff(screen);
     view.FirstShownLine = 1;
     reader.menu.MenuSelection = 1;
@@ -64,7 +62,7 @@ bool StartViewer(Reader& reader, const std::vector<std::string>& arguments) {
     view.MarginText.AppendRepeated(' ', LeftMargin(reader.image));
     view.LabelWidth = PadMenuLabels(reader.image, reader.edits);
     if (MenuCount(reader.image) >= 2) {
-        ContentsMenu(reader);
+        ContentsMenu(reader, reader.menu);
     } else {
         DrawTopBar(reader);
         RedrawText(reader);

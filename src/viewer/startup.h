@@ -1,9 +1,9 @@
 // Start-up and shutdown of the viewer.
 #pragma once
 
-#include "page/reader.h"
 #include "page/schemes.h"
 #include "viewer/follow.h"
+#include "viewer/reader.h"
 
 #include <cstdint>
 #include <optional>

@@ -57,7 +57,7 @@ void OpenMenu(TestReader& t, const std::vector<Key>& keys) {
     for (Key key : keys)
         t.console.Push(key);
     t.Char(KeyEsc);
-    ContentsMenu(t.reader);
+    ContentsMenu(t.reader, t.reader.menu);
 }
 
 Key Scan(std::uint8_t code) {

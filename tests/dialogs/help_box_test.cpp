@@ -110,7 +110,7 @@ TEST(HelpBox, ANewSizeKeepsItOpen) {
     t.console.PushResize(40);
     t.Char('G'); // closes the box, and does not go to the end
     t.RunKeys();
-    EXPECT_EQ(t.reader.view.ScreenRows, 40);
+    EXPECT_EQ(ScreenRows(t.reader), 40);
     EXPECT_EQ(t.reader.view.FirstShownLine, 1);
     EXPECT_EQ(t.RowText(40).substr(0, 13), " L:   38  63%");
     EXPECT_EQ(t.RowText(6).substr(0, 8), "Line 5  ");

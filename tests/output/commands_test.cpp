@@ -47,12 +47,12 @@ struct Command {
     void KeysOnlyForQuestions() { t.console.keyDelayPolls = 100000; }
     void Send(std::string_view script) {
         PushKeys(t.console, script);
-        SendToFile(t.reader);
+        SendToFile(t.reader, t.reader.output, t.reader.chosenLines);
         Done(script);
     }
     void Print(std::string_view script) {
         PushKeys(t.console, script);
-        PrintDocument(t.reader);
+        PrintDocument(t.reader, t.reader.output, t.reader.chosenLines);
         Done(script);
     }
     void Done(std::string_view script) {
@@ -72,7 +72,7 @@ TEST(SendToFileCommand, TFromTheKeyLoopWritesTheChosenRange) {
     c.t.console.keyDelayPolls = 1000; // the key tests while writing leave the closing q
     c.t.RunKeys();
     EXPECT_EQ(c.t.files.Text("section.txt"), FileOf(40, 69));
-    EXPECT_EQ(c.t.reader.lineRange.first, 40);
+    EXPECT_EQ(c.t.reader.chosenLines.first, 40);
     EXPECT_EQ(c.t.reader.output.LastFileName, "section.txt");
 }
 
@@ -100,9 +100,9 @@ TEST(SendToFileCommand, RangeChoices) {
 
 TEST(SendToFileCommand, EscAtEitherQuestionWritesNothing) {
     Command c(Lines(5));
-    c.t.reader.lineRange = {7, 9};
+    c.t.reader.chosenLines = {7, 9};
     c.Send("<Esc>");
-    EXPECT_EQ(c.t.reader.lineRange.first, 7) << "Esc leaves the range alone";
+    EXPECT_EQ(c.t.reader.chosenLines.first, 7) << "Esc leaves the range alone";
     c.t.reader.output.LastFileName.Assign("kept.txt");
     c.Send("wother.txt<Esc>");
     EXPECT_EQ(c.t.reader.output.LastFileName, "kept.txt");
@@ -135,14 +135,14 @@ TEST(SendToFileCommand, OverwriteQuestion) {
         PushKeys(c.t.console, "wold.txt<Enter>");
         // The question is on the bottom row when the answer is read.
         PushKeys(c.t.console, k.answer);
-        SendToFile(c.t.reader);
+        SendToFile(c.t.reader, c.t.reader.output, c.t.reader.chosenLines);
         c.Done(k.answer);
         EXPECT_EQ(c.t.files.Text("old.txt"), k.overwritten ? FileOf(1, 3) : "old") << k.answer;
     }
     Command c(Lines(3));
     c.t.files.files["old.txt"] = {'o', 'l', 'd'};
     PushKeys(c.t.console, "wold.txt<Enter><Esc>");
-    SendToFile(c.t.reader);
+    SendToFile(c.t.reader, c.t.reader.output, c.t.reader.chosenLines);
     EXPECT_EQ(c.t.ShownRowText(Bottom), Padded(" File already exists, Overwrite? (Y/N) Y ", c.bar));
 }
 
@@ -163,7 +163,7 @@ TEST(SendToFileCommand, ReadOnlyFileHasItsOwnQuestionThatDefaultsToNo) {
     c.t.files.files["ro.txt"] = {'o', 'l', 'd'};
     c.t.files.writeProtected.insert("ro.txt");
     PushKeys(c.t.console, "wro.txt<Enter><Esc>");
-    SendToFile(c.t.reader);
+    SendToFile(c.t.reader, c.t.reader.output, c.t.reader.chosenLines);
     EXPECT_EQ(c.t.ShownRowText(Bottom), Padded(" File is read-only, Overwrite? (Y/N) N ", c.bar));
 }
 

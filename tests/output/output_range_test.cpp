@@ -37,9 +37,9 @@ TEST(SetOutputRange, Choices) {
         TestReader t(plan, static_cast<std::uint8_t>(c.rows));
         ASSERT_TRUE(t.Start());
         t.reader.view.FirstShownLine = static_cast<std::uint16_t>(c.firstShown);
-        SetOutputRange(t.reader, c.choice);
-        EXPECT_EQ(t.reader.lineRange.first, c.first) << c.what;
-        EXPECT_EQ(t.reader.lineRange.last, c.last) << c.what;
+        SetOutputRange(t.reader, t.reader.chosenLines, c.choice);
+        EXPECT_EQ(t.reader.chosenLines.first, c.first) << c.what;
+        EXPECT_EQ(t.reader.chosenLines.last, c.last) << c.what;
     }
 }
 
@@ -53,11 +53,9 @@ TEST(ExpandOutputLine, MarginInFrontStylesKeptMarksDroppedCutAt255) {
                   std::string(254, 'x')};
     TestReader t(plan);
     ASSERT_TRUE(t.Start());
-    ExpandOutputLine(t.reader, 1);
-    EXPECT_EQ(t.reader.LineBuf.Str(), "   a\x06"
-                                      "b        ~c");
-    ExpandOutputLine(t.reader, 2);
-    EXPECT_EQ(t.reader.LineBuf.Str(), "   " + std::string(252, 'x'));
+    EXPECT_EQ(ExpandOutputLine(t.reader, 1).Str(), "   a\x06"
+                                                   "b        ~c");
+    EXPECT_EQ(ExpandOutputLine(t.reader, 2).Str(), "   " + std::string(252, 'x'));
 }
 
 } // namespace

@@ -32,12 +32,12 @@ struct PrintFixture {
     PrintFixture(const DocumentPlan& plan, bool laser, int pageLength = 66) : t(plan) {
         EXPECT_TRUE(t.Start());
         t.reader.output.LaserPrinter = laser;
-        SetPrinterCodes(t.reader, job);
+        SetPrinterCodes(t.reader.output, job);
         t.reader.output.PageLength = static_cast<std::int16_t>(pageLength);
-        t.reader.lineRange = {1, t.reader.view.LineCount};
+        t.reader.chosenLines = {1, LineCount(t.reader)};
     }
     std::string Print() {
-        PrintRange(t.reader, job);
+        PrintRange(t.reader, t.reader.output, t.reader.chosenLines, job);
         return t.printer.bytes;
     }
     TestReader t;
@@ -77,7 +77,7 @@ TEST(PrintRange, ShortJobOnTheLaserKind) {
 TEST(PrintRange, EmptyRangePrintsOnePage) {
     for (bool laser : {false, true}) {
         PrintFixture f(ManyLines(3), laser);
-        f.t.reader.lineRange = {3, 2};
+        f.t.reader.chosenLines = {3, 2};
         std::string code = laser ? std::string("\x1b&l66P")
                                  : std::string("\x1b"
                                                "C\x42");
@@ -195,11 +195,11 @@ TEST(PrinterReady, ThePortsAnswerAndNoPrinterAtAll) {
     for (bool ready : {true, false}) {
         TestReader t(NumberedLines(1));
         t.printer.ready = ready;
-        EXPECT_EQ(PrinterReady(t.reader), ready);
+        EXPECT_EQ(PrinterReady(t.reader.output), ready);
     }
     TestReader none(NumberedLines(1));
-    none.reader.printer = nullptr;
-    EXPECT_FALSE(PrinterReady(none.reader));
+    none.reader.output.printer = nullptr;
+    EXPECT_FALSE(PrinterReady(none.reader.output));
 }
 
 // Underline, italics and bold in one line, printed by each kind of printer after
@@ -227,7 +227,7 @@ TEST(PrintRange, EveryStyleCodeOfBothKindsAndTheDefaultLength) {
         PrintFixture f(UnpackedLines({"\x03u\x04 \x10i\x11 \x06"
                                       "b\x05"}),
                        c.laser, 20);
-        SetPrinterCodes(f.t.reader, f.job);
+        SetPrinterCodes(f.t.reader.output, f.job);
         EXPECT_EQ(f.t.reader.output.PageLength, 66) << c.laser;
         EXPECT_EQ(f.Print(), c.expected) << c.laser;
     }

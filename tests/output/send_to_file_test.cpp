@@ -12,7 +12,7 @@ constexpr char Name[] = "out.txt";
 struct SendFixture {
     explicit SendFixture(const DocumentPlan& plan) : t(plan) {
         EXPECT_TRUE(t.Start());
-        t.reader.lineRange = {1, t.reader.view.LineCount};
+        t.reader.chosenLines = {1, LineCount(t.reader)};
         t.reader.output.LastFileName.Assign(Name);
     }
     TestReader t;
@@ -37,7 +37,7 @@ TEST(WriteRangeToFile, FileFormat) {
                                  "B\x05",
                                  "", "x~y", "\x03u\x04\x10i\x11", "\xc9\xcd\xbb\xb3\x80\tz"},
                                 2));
-    WriteRangeToFile(f.t.reader, NameKind::Free);
+    WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines, NameKind::Free);
     EXPECT_EQ(f.t.files.Text(Name), "\r\n\r\n"
                                     "  A<B>\r\n"
                                     "  \r\n"
@@ -66,27 +66,27 @@ TEST(WriteRangeToFile, FileFormatFollowsTheEncoding) {
     for (const Case& c : cases) {
         SendFixture f(plan);
         f.t.reader.output.FileEncoding = c.encoding;
-        WriteRangeToFile(f.t.reader, NameKind::Free);
+        WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines, NameKind::Free);
         EXPECT_EQ(f.t.files.Text(Name), c.expected);
     }
 }
 
 TEST(WriteRangeToFile, EmptyRangeGivesTwoLineEnds) {
     SendFixture f(UnpackedLines({"a", "b"}));
-    f.t.reader.lineRange = {2, 1};
-    WriteRangeToFile(f.t.reader, NameKind::Free);
+    f.t.reader.chosenLines = {2, 1};
+    WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines, NameKind::Free);
     EXPECT_EQ(f.t.files.Text(Name), "\r\n\r\n");
 }
 
 TEST(WriteRangeToFile, LongLineWrittenOnceWhole) {
     SendFixture f(UnpackedLines({std::string(250, 'q')}, 5));
-    WriteRangeToFile(f.t.reader, NameKind::Free);
+    WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines, NameKind::Free);
     EXPECT_EQ(f.t.files.Text(Name), "\r\n\r\n     " + std::string(250, 'q') + "\r\n");
 }
 
 TEST(WriteRangeToFile, FileSystemSeesFullBuffersOnly) {
     SendFixture f(ManyLines(400));
-    WriteRangeToFile(f.t.reader, NameKind::Free);
+    WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines, NameKind::Free);
     std::string expected = ExpectedMany(400);
     ASSERT_EQ(f.t.files.Text(Name), expected);
     const std::vector<std::size_t>& sizes = f.t.files.writeSizes;
@@ -100,7 +100,7 @@ TEST(WriteRangeToFile, NoticeShowsTheNameInCapitalsWhileLinesAreWritten) {
     SendFixture f(ManyLines(3));
     f.t.reader.output.LastFileName.Assign("notes.txt");
     std::string barBefore = f.t.RowText(25);
-    WriteRangeToFile(f.t.reader, NameKind::Free);
+    WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines, NameKind::Free);
     // The notice reaches the console with the first line: the last frame it got is the one
     // the reader saw while the text was written.
     const std::vector<Cell>& frame = f.t.console.lastFrame;
@@ -123,7 +123,7 @@ TEST(WriteRangeToFile, TheNoticeIsOneFrameAndOneMoreAfterAResize) {
             f.t.console.keyDelayPolls = 100; // the window changes while line 101 is written
             f.t.console.PushResize(30);
         }
-        WriteRangeToFile(f.t.reader, NameKind::Free);
+        WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines, NameKind::Free);
         EXPECT_EQ(f.t.files.Text(Name), ExpectedMany(300));
         // The notice; after a resize, the frame read with the size and the notice again.
         EXPECT_EQ(f.t.console.presents, resize ? 3u : 1u) << "resize " << resize;
@@ -142,7 +142,8 @@ TEST(WriteRangeToFile, EscDeletesANewFileAndKeepsAReplacedOne) {
         f.t.console.keyDelayPolls = 500;
         f.t.console.PushChar('x'); // read and dropped
         f.t.console.PushChar(KeyEsc);
-        WriteRangeToFile(f.t.reader, existed ? NameKind::File : NameKind::Free);
+        WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines,
+                         existed ? NameKind::File : NameKind::Free);
         EXPECT_TRUE(f.t.console.keys.empty());
         EXPECT_EQ(f.t.files.openFiles, 0);
         if (existed) {
@@ -156,7 +157,7 @@ TEST(WriteRangeToFile, EscDeletesANewFileAndKeepsAReplacedOne) {
 TEST(WriteRangeToFile, ExtendedEscScanCodeDoesNotStop) {
     SendFixture f(ManyLines(50));
     f.t.console.PushScan(KeyEsc);
-    WriteRangeToFile(f.t.reader, NameKind::Free);
+    WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines, NameKind::Free);
     EXPECT_EQ(f.t.files.Text(Name), ExpectedMany(50));
 }
 
@@ -166,7 +167,8 @@ TEST(WriteRangeToFile, WriteErrorKeepsWhatWasWrittenOrTheOldFile) {
         if (existed)
             f.t.files.files[Name] = {'o', 'l', 'd'};
         f.t.files.spaceLeft = 2 * FileBufferSize;
-        WriteRangeToFile(f.t.reader, existed ? NameKind::File : NameKind::Free);
+        WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines,
+                         existed ? NameKind::File : NameKind::Free);
         EXPECT_EQ(f.t.files.openFiles, 0);
         if (existed) {
             EXPECT_EQ(f.t.files.Text(Name), "old");
@@ -180,14 +182,14 @@ TEST(WriteRangeToFile, ErrorOnTheLastBufferIsCaughtAtClose) {
     SendFixture f(ManyLines(3));
     f.t.files.files[Name] = {'o', 'l', 'd'};
     f.t.files.spaceLeft = 10;
-    WriteRangeToFile(f.t.reader, NameKind::File);
+    WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines, NameKind::File);
     EXPECT_EQ(f.t.files.Text(Name), "old");
 }
 
 TEST(WriteRangeToFile, ReplacesTheOldFileOnlyWhenDone) {
     SendFixture f(ManyLines(3));
     f.t.files.files[Name] = std::vector<std::uint8_t>(5000, 'o');
-    WriteRangeToFile(f.t.reader, NameKind::File);
+    WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines, NameKind::File);
     EXPECT_EQ(f.t.files.Text(Name), ExpectedMany(3));
 }
 
@@ -197,7 +199,7 @@ TEST(WriteRangeToFile, RefusesAnOldFileWhereNoStandInFits) {
         f.t.files.files[Name] = {'o', 'l', 'd'};
         f.t.files.folderFull = true;
         f.t.console.PushChar(KeyEsc); // leaves the message
-        WriteRangeToFile(f.t.reader, kind);
+        WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines, kind);
         EXPECT_EQ(f.t.files.Text(Name), "old");
         EXPECT_TRUE(f.t.files.writeSizes.empty());
         EXPECT_EQ(f.t.files.openFiles, 0);
@@ -210,7 +212,7 @@ TEST(WriteRangeToFile, DeviceIsWrittenWhereItIsAndNeverDeleted) {
     f.t.files.devices.insert(Name);
     f.t.console.keyDelayPolls = 500;
     f.t.console.PushChar(KeyEsc);
-    WriteRangeToFile(f.t.reader, NameKind::Other);
+    WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines, NameKind::Other);
     EXPECT_EQ(f.t.files.Text(Name).substr(0, 12), "\r\n\r\nLine 1\r\n");
     EXPECT_EQ(f.t.files.openFiles, 0);
 }
@@ -219,7 +221,7 @@ TEST(WriteRangeToFile, CannotCreateWritesNothing) {
     SendFixture f(ManyLines(3));
     f.t.files.readOnly.insert(Name);
     f.t.console.PushChar(KeyEsc);
-    WriteRangeToFile(f.t.reader, NameKind::Free);
+    WriteRangeToFile(f.t.reader, f.t.reader.output, f.t.reader.chosenLines, NameKind::Free);
     EXPECT_FALSE(f.t.files.Exists(Name));
     EXPECT_TRUE(f.t.files.writeSizes.empty());
 }

@@ -32,7 +32,7 @@ std::string FileOf(int count) {
 // A reader on the real file system, working in a scratch folder as its current folder.
 struct RealFiles {
     explicit RealFiles(int lines) : t(Lines(lines)) {
-        t.reader.files = &fs;
+        t.reader.output.files = &fs;
         EXPECT_TRUE(t.Start());
         char* cwd = getcwd(nullptr, 0);
         saved = cwd;
@@ -49,7 +49,7 @@ struct RealFiles {
         if (!keysWhileWriting)
             t.console.keyDelayPolls = 1000000;
         PushKeys(t.console, script);
-        SendToFile(t.reader);
+        SendToFile(t.reader, t.reader.output, t.reader.chosenLines);
         EXPECT_EQ(t.console.readsPastEnd, 0u) << script;
         EXPECT_TRUE(t.console.keys.empty()) << script;
     }
@@ -158,7 +158,7 @@ TEST(SendToFileOnLinux, ReadOnlyFileAsksItsOwnQuestion) {
     r.Send("wro.txt<Enter><Enter>");
     EXPECT_EQ(ReadWhole(r.dir.Path("ro.txt")), "old") << "Enter answers no";
     PushKeys(r.t.console, "wro.txt<Enter><Esc>");
-    SendToFile(r.t.reader);
+    SendToFile(r.t.reader, r.t.reader.output, r.t.reader.chosenLines);
     EXPECT_EQ(r.t.ShownRowText(Bottom).substr(0, 39), " File is read-only, Overwrite? (Y/N) N ");
     r.Send("wro.txt<Enter>y");
     EXPECT_EQ(ReadWhole(r.dir.Path("ro.txt")), FileOf(3));

@@ -20,15 +20,13 @@ constexpr int Bottom = 25;
 // F with the keys the reader types for the two questions.
 void Find(TestReader& t, std::string_view script) {
     PushKeys(t.console, script);
-    SearchDocument(t.reader);
+    SearchDocument(t.reader, t.reader.search, t.reader.chosenLines, false);
     EXPECT_EQ(t.console.readsPastEnd, 0u) << "the search read more keys than " << script;
 }
 
 // R, as the key loop runs it.
 void Repeat(TestReader& t) {
-    t.reader.search.RepeatSearch = true;
-    SearchDocument(t.reader);
-    t.reader.search.RepeatSearch = false;
+    SearchDocument(t.reader, t.reader.search, t.reader.chosenLines, true);
 }
 
 std::string ShownBottom(const TestReader& t) {
@@ -214,8 +212,8 @@ TEST(SearchDocument, LocalAndGlobalRangesAndRepeats) {
     // Local: the section that holds line 30, from its first line.
     Find(t, "TARGET<Enter>l");
     EXPECT_EQ(t.reader.search.FoundLine, 21);
-    EXPECT_EQ(t.reader.lineRange.first, 20);
-    EXPECT_EQ(t.reader.lineRange.last, 39);
+    EXPECT_EQ(t.reader.chosenLines.first, 20);
+    EXPECT_EQ(t.reader.chosenLines.last, 39);
     EXPECT_FALSE(t.reader.search.GlobalSearch);
     EXPECT_EQ(t.reader.search.SearchKey.View(), "TARGET");
     Repeat(t);
@@ -232,7 +230,7 @@ TEST(SearchDocument, LocalAndGlobalRangesAndRepeats) {
     EXPECT_EQ(t.reader.search.FoundLine, 5); // line 15 lies in the first section
     Find(t, "<Enter>g");
     EXPECT_EQ(t.reader.search.FoundLine, 5);
-    EXPECT_EQ(t.reader.lineRange.last, 60);
+    EXPECT_EQ(t.reader.chosenLines.last, 60);
     for (int line : {21, 25, 45}) {
         Repeat(t);
         EXPECT_EQ(t.reader.search.FoundLine, line);
@@ -330,7 +328,7 @@ TEST(SearchDocument, RepeatBeforeAnyMatchStartsTheRange) {
     EXPECT_EQ(t.reader.search.FoundLine, 0);
     Find(t, "target<Enter><Esc>"); // new text, Esc at the scope: the range stays local
     EXPECT_EQ(t.reader.search.SearchText.View(), "target");
-    EXPECT_EQ(t.reader.lineRange.first, 20);
+    EXPECT_EQ(t.reader.chosenLines.first, 20);
     Repeat(t);
     EXPECT_EQ(t.reader.search.FoundLine, 25);
 }
@@ -339,10 +337,10 @@ TEST(SearchDocument, EscAtTheTextQuestionChangesNothing) {
     TestReader t(Lines(30, {{12, "target"}}));
     t.Start();
     t.reader.search.SearchText.Assign("old");
-    t.reader.lineRange = {3, 4};
+    t.reader.chosenLines = {3, 4};
     Find(t, "target<Esc>");
     EXPECT_EQ(t.reader.search.SearchText.View(), "old");
-    EXPECT_EQ(t.reader.lineRange.first, 3);
+    EXPECT_EQ(t.reader.chosenLines.first, 3);
     EXPECT_EQ(t.reader.search.FoundLine, 0);
     EXPECT_EQ(t.console.clockMs, 0u);
 }
@@ -373,7 +371,7 @@ TEST(SearchDocument, FailureMessages) {
         search.SearchText.Assign(c.text);
         search.SearchKey.Assign(UpperCase(c.text).View());
         search.GlobalSearch = c.global;
-        t.reader.lineRange = {1, 29};
+        t.reader.chosenLines = {1, 29};
         if (c.repeat)
             Repeat(t);
         else
@@ -473,7 +471,7 @@ TEST(SearchDocument, ProgressFigureShownAfter50MsThenEvery100) {
         ProgressReader p(1125);
         PushKeys(p.console, "zzz<Enter><Enter>");
         p.console.msPerClockRead = c.msPer80Lines; // the clock is read once every 80 lines
-        SearchDocument(p.reader);
+        SearchDocument(p.reader, p.reader.search, p.reader.chosenLines, false);
         EXPECT_EQ(p.console.figures, c.figures);
     }
 }
@@ -484,8 +482,8 @@ TEST(SearchDocument, TheNoticeFollowsANewScreenSize) {
     PushKeys(p.console, "zzz<Enter><Enter>");
     p.console.PushResize(30, 100);  // seen at line 80
     p.console.msPerClockRead = 100; // every figure is shown
-    SearchDocument(p.reader);
-    EXPECT_EQ(p.reader.view.ScreenRows, 30);
+    SearchDocument(p.reader, p.reader.search, p.reader.chosenLines, false);
+    EXPECT_EQ(ScreenRows(p.reader), 30);
     // Reading the new size shows the screen first, the notice without a figure yet.
     const std::vector<std::string> expected = {"    ", "  7%", " 14%", " 21%", " 28%",
                                                " 35%", " 43%", " 50%", " 57%", " 64%",
@@ -498,10 +496,9 @@ TEST(SearchDocument, ProgressAboveTheRangeShowsZero) {
     p.reader.search.SearchText.Assign("zzz");
     p.reader.search.SearchKey.Assign("ZZZ");
     p.reader.search.FoundLine = 10;
-    p.reader.lineRange = {200, 1125}; // moved by a later question
-    p.reader.search.RepeatSearch = true;
-    p.console.msPerClockRead = 100; // every figure is shown
-    SearchDocument(p.reader);
+    p.reader.chosenLines = {200, 1125}; // moved by a later question
+    p.console.msPerClockRead = 100;     // every figure is shown
+    SearchDocument(p.reader, p.reader.search, p.reader.chosenLines, true);
     ASSERT_GE(p.console.figures.size(), 2u);
     EXPECT_EQ(p.console.figures[0], "  0%"); // lines 80 and 160
     EXPECT_EQ(p.console.figures[1], "  4%"); // line 240
@@ -528,7 +525,7 @@ TEST(SearchDocument, EscDuringTheScan) {
             before.push_back(t.RowText(row));
         PushKeys(t.console, "target<Enter><Enter>" + c.key);
         t.console.keyDelayPolls = c.delayPolls;
-        SearchDocument(t.reader);
+        SearchDocument(t.reader, t.reader.search, t.reader.chosenLines, false);
         EXPECT_TRUE(t.console.keys.empty());
         EXPECT_EQ(t.reader.search.FoundLine, c.foundLine);
         EXPECT_EQ(t.console.clockMs, 0u);

@@ -11,8 +11,8 @@ TestReader::TestReader(const DocumentPlan& plan, std::uint8_t rows, bool colour)
 TestReader::TestReader(TestImage testImage, std::uint8_t rows, bool colour)
     : image(std::move(testImage)), console(rows, colour) {
     UseImage(reader, image.image);
-    reader.printer = &printer;
-    reader.files = &files;
+    reader.output.printer = &printer;
+    reader.output.files = &files;
     StartScreenLayers(reader, console);
 }
 

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "image_builder.h"
-#include "page/reader.h"
 #include "platform/headless_console.h"
 #include "platform/memory_file_system.h"
 #include "platform/memory_printer.h"
+#include "viewer/reader.h"
 
 #include <initializer_list>
 #include <string>

@@ -68,7 +68,7 @@ TEST(Follow, ANewVersionKeepsTheTopLineTheOffsetAndTheScheme) {
     EXPECT_EQ(watch.asked, 1u);
     EXPECT_EQ(t.reader.view.FirstShownLine, 23);
     EXPECT_EQ(t.reader.view.ColumnOffset, 1);
-    EXPECT_EQ(t.reader.view.LineCount, 120);
+    EXPECT_EQ(LineCount(t.reader), 120);
     EXPECT_EQ(SchemeNumber(t.reader.image), 3); // Alt-C's, not the new version's 9
     EXPECT_EQ(t.reader.view.TextColour, textColour);
     EXPECT_EQ(t.RowText(2).substr(0, 6), "ew 23 ");
@@ -94,7 +94,7 @@ TEST(Follow, AShorterVersionStopsTheTopLineAtItsLastPage) {
     KeyLoop(t.reader, &watch);
     EXPECT_EQ(t.reader.view.FirstShownLine, 8);
     EXPECT_EQ(t.RowText(24).substr(0, 7), "Old 30 ");
-    EXPECT_EQ(t.reader.lineRange.last, 30);
+    EXPECT_EQ(t.reader.chosenLines.last, 30);
 }
 
 TEST(Follow, AFaultStaysOnTheBottomRowUntilTheNextGoodVersion) {

@@ -192,7 +192,7 @@ TEST(KeyLoop, ANewSizeKeepsThePageAndAnOpenQuestion) {
     t.Scan(scan::Right);
     t.console.PushResize(40);
     t.RunKeys();
-    EXPECT_EQ(t.reader.view.ScreenRows, 40);
+    EXPECT_EQ(ScreenRows(t.reader), 40);
     EXPECT_EQ(t.reader.view.FirstShownLine, 23);
     EXPECT_EQ(t.RowText(2).substr(0, 8), "ine 23  ");
     EXPECT_EQ(t.RowText(39).substr(0, 8), "ine 60  ");
@@ -210,7 +210,7 @@ TEST(KeyLoop, ANewSizeKeepsThePageAndAnOpenQuestion) {
     t.console.keyDelayPolls = 100; // the search's checks for Esc see none of the keys after
     t.RunKeys();
     EXPECT_EQ(t.reader.search.SearchText.View(), "Line 299");
-    EXPECT_EQ(t.reader.view.ScreenRows, 30);
+    EXPECT_EQ(ScreenRows(t.reader), 30);
     EXPECT_EQ(t.reader.view.FirstShownLine, 289); // the hit on row 12; Down: 300 shows already
     EXPECT_EQ(t.RowText(30).substr(0, 13), " L:  300 100%");
 }
@@ -278,7 +278,7 @@ TEST(KeyLoop, TheInfoBoxStandsCentredOnAWiderScreen) {
     EXPECT_EQ(at(19, 20), 0xC0);
     EXPECT_EQ(at(18, 6), ' ');
     EXPECT_EQ(at(1, 6), 'L'); // the page beside it
-    EXPECT_EQ(t.reader.view.ScreenRows, 30);
+    EXPECT_EQ(ScreenRows(t.reader), 30);
 }
 
 TEST(KeyLoop, AltCDoesNothingOnMonochrome) {

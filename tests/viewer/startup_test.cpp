@@ -73,7 +73,7 @@ TEST(StartViewer, FirstScreenAndShutdown) {
     TestReader t(plan, 50);
     t.reader.screen.CurrentAttr = 0x1E;
     ASSERT_TRUE(t.Start());
-    EXPECT_EQ(t.reader.view.ScreenRows, 50);
+    EXPECT_EQ(ScreenRows(t.reader), 50);
     EXPECT_EQ(t.RowText(2).substr(0, 8), "  hello ");
     EXPECT_EQ(t.reader.screen.cursorStart > t.reader.screen.cursorEnd, true); // hidden
     StopViewer(t.reader);

@@ -1,0 +1,21 @@
+// The reader's whole state, made of each layer's record: the page, the contents menu, the
+// search and the output commands.
+#pragma once
+
+#include "dialogs/contents_menu.h"
+#include "output/output_state.h"
+#include "page/page.h"
+#include "search/search.h"
+
+namespace tome {
+
+struct Reader : Page {
+    MenuState menu;
+    SearchState search;
+    OutputState output;
+    // The lines the last F, T or P command chose. A repeat search goes on in them, so a range
+    // chosen for output is the one a later R searches.
+    LineRange chosenLines;
+};
+
+} // namespace tome

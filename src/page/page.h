@@ -8,7 +8,6 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "support/fixed_string.h"
-#include "support/text_encoding.h"
 
 #include <cstdint>
 

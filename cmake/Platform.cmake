@@ -31,10 +31,11 @@ if(TOME_PLATFORM_EXTRA_LIBS)
 endif()
 
 # The reader with a placeholder document; tome-pack writes the built-in guide into a copy.
-if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/platform/main.cpp)
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/reader/main.cpp)
   return()
 endif()
-add_executable(tome-bare src/platform/main.cpp src/document/embedded_image.cpp)
+add_executable(tome-bare src/reader/main.cpp src/reader/embedded_image.cpp)
+target_include_directories(tome-bare PRIVATE ${CMAKE_BINARY_DIR}/layers/reader)
 target_link_libraries(tome-bare PRIVATE tome_platform tome_viewer)
 if(TOME_STATIC)
   # Not position independent: a static PIE relocates itself at every start.

@@ -21,6 +21,8 @@ LAYERS = {
     "output": ["dialogs"],
     "viewer": ["search", "output"],
     "platform": ["viewer", "packing"],
+    "headless": ["screen", "output"],
+    "reader": ["platform"],
     "packing": ["document"],
     "pack": ["packing"],  # tools/pack
 }
@@ -43,7 +45,7 @@ def below(layer, seen=None):
 def files_of(root):
     for layer in LAYERS:
         folder = root / ("tools/pack" if layer == "pack" else f"src/{layer}")
-        for path in sorted(folder.glob("*")):
+        for path in sorted(folder.rglob("*")):
             if path.suffix in (".h", ".cpp"):
                 yield layer, path
 

@@ -2,14 +2,14 @@
 // each update, keys are read straight from standard input and decoded with the terminal's
 // own strings, and a fenced section below owns the terminal modes, the signals and putting
 // the terminal back.
-#include "platform/terminal_console.h"
+#include "platform/terminal/terminal_console.h"
 
-#include "platform/standard_streams.h"
+#include "platform/files/standard_streams.h"
 
-#include "platform/exit_cleanup.h"
-#include "platform/posix_io.h"
-#include "platform/standard_streams.h"
-#include "platform/terminfo.h"
+#include "platform/files/exit_cleanup.h"
+#include "platform/files/posix_io.h"
+#include "platform/files/standard_streams.h"
+#include "platform/terminal/terminfo.h"
 #include "support/cp437.h"
 
 #include <algorithm>

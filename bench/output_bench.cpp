@@ -1,10 +1,10 @@
 // Sending a full-size document to a file and printing it, in process on the memory ports.
 #include "document/document_image.h"
+#include "headless/headless_console.h"
+#include "headless/memory_file_system.h"
+#include "headless/memory_printer.h"
 #include "output/printing.h"
 #include "output/send_to_file.h"
-#include "platform/headless_console.h"
-#include "platform/memory_file_system.h"
-#include "platform/memory_printer.h"
 #include "viewer/reader.h"
 #include "viewer/startup.h"
 

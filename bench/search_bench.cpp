@@ -1,9 +1,9 @@
 // A global search for a text in no line of a full-size document, in process.
 #include "document/document_image.h"
 #include "document/line_access.h"
-#include "platform/headless_console.h"
-#include "platform/terminal_output.h"
-#include "platform/terminfo.h"
+#include "headless/headless_console.h"
+#include "platform/terminal/terminal_output.h"
+#include "platform/terminal/terminfo.h"
 #include "search/search.h"
 #include "viewer/reader.h"
 #include "viewer/startup.h"

@@ -22,20 +22,18 @@ if(TOME_STATIC)
   set(TOME_TINFO ${TOME_TINFO_ARCHIVE})
 endif()
 
-add_library(tome_platform STATIC ${TOME_PLATFORM_SOURCES})
-target_link_libraries(tome_platform PUBLIC tome_screen tome_output tome_viewer tome_packing ${TOME_TINFO})
-target_include_directories(tome_platform PUBLIC ${CMAKE_BINARY_DIR}/layers/platform)
+# tome_platform itself is a layer of src/layers.txt; here are the libraries it drives.
+target_link_libraries(tome_platform PUBLIC ${TOME_TINFO})
 target_compile_definitions(tome_platform PRIVATE _XOPEN_SOURCE_EXTENDED=1)
 if(TOME_PLATFORM_EXTRA_LIBS)
   target_link_libraries(tome_platform PUBLIC ${TOME_PLATFORM_EXTRA_LIBS})
 endif()
 
-# The reader with a placeholder document; tome-pack writes the built-in guide into a copy.
-if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/platform/main.cpp)
-  return()
-endif()
-add_executable(tome-bare src/platform/main.cpp src/document/embedded_image.cpp)
-target_link_libraries(tome-bare PRIVATE tome_platform tome_viewer)
+# The reader with a placeholder document (src/reader: main and the embedded image);
+# tome-pack writes the built-in guide into a copy.
+add_executable(tome-bare ${TOME_SOURCES_reader})
+target_include_directories(tome-bare PRIVATE ${TOME_ROOTS_reader})
+target_link_libraries(tome-bare PRIVATE ${TOME_LIBRARIES_reader})
 if(TOME_STATIC)
   # Not position independent: a static PIE relocates itself at every start.
   target_link_options(tome-bare PRIVATE -static -no-pie)

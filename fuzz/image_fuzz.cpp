@@ -2,8 +2,8 @@
 #include "fuzz_support.h"
 
 #include "document/line_access.h"
+#include "headless/headless_console.h"
 #include "page/page_drawing.h"
-#include "platform/headless_console.h"
 #include "viewer/startup.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Key decoding of the bytes a terminal sends: every input comes apart into keys, each step
 // takes at least one byte and no more than there are, an ordinary key is never code 0, and a
 // sequence cut short is always settled once the escape wait is over.
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 #include <cstdlib>
 #include <string>

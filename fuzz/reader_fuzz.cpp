@@ -1,9 +1,9 @@
 // The whole reader on the headless console: a fuzzed image driven by fuzzed keys.
 #include "fuzz_support.h"
 
-#include "platform/headless_console.h"
-#include "platform/memory_file_system.h"
-#include "platform/memory_printer.h"
+#include "headless/headless_console.h"
+#include "headless/memory_file_system.h"
+#include "headless/memory_printer.h"
 #include "viewer/key_loop.h"
 #include "viewer/startup.h"
 

@@ -2,8 +2,8 @@
 // prints its document's title and lines; with --self-test TOME_PACK it packs a document into
 // a copy of itself with tome-pack, runs the copy and checks what the copy prints.
 #include "document/document_image.h"
-#include "document/embedded_image.h"
 #include "document/line_access.h"
+#include "reader/embedded_image.h"
 
 #include <climits>
 #include <cstdio>

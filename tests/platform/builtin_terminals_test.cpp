@@ -1,10 +1,10 @@
 // The built-in terminal descriptions: the same capabilities as the terminfo database's
 // entries, and which one a TERM the database lacks gets.
-#include "platform/builtin_terminals.h"
+#include "platform/terminal/builtin_terminals.h"
 
-#include "platform/terminal_keys.h"
-#include "platform/terminal_output.h"
-#include "platform/terminfo.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_output.h"
+#include "platform/terminal/terminfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // One raw job through a private CUPS scheduler to a socket queue on the loopback port.
-#include "platform/cups_printer.h"
+#include "platform/printing/cups_printer.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>

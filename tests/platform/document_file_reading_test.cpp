@@ -1,4 +1,4 @@
-#include "platform/document_file_reading.h"
+#include "platform/files/document_file_reading.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/exit_cleanup.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/exit_cleanup.h"
+#include "platform/files/posix_file_system.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>

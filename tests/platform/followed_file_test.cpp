@@ -1,6 +1,6 @@
 #include "document/document_image.h"
 #include "packing/document_file.h"
-#include "platform/followed_file.h"
+#include "platform/files/followed_file.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>

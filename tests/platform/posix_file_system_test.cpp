@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/printer_stream.h"
+#include "platform/printing/printer_stream.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>

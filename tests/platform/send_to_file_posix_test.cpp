@@ -1,6 +1,6 @@
 // The T command on the real file system: the failures a reader meets on Linux.
 #include "output/send_to_file.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 #include "scratch.h"
 #include "support/key_script.h"
 #include "support/test_reader.h"

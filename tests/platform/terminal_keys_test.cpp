@@ -1,4 +1,4 @@
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 #include "support/pc_keys.h"
 

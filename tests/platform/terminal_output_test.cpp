@@ -1,6 +1,6 @@
-#include "platform/terminal_output.h"
+#include "platform/terminal/terminal_output.h"
 
-#include "platform/terminfo.h"
+#include "platform/terminal/terminfo.h"
 #include "support/cp437.h"
 #include "vt_screen.h"
 

@@ -1,6 +1,6 @@
 // Boxes on the cell buffer: what they draw, and that closing gives every cell and the cursor
 // back.
-#include "platform/headless_console.h"
+#include "headless/headless_console.h"
 #include "screen/boxes.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/headless_console.h"
+#include "headless/headless_console.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "support/pc_keys.h"

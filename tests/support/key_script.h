@@ -1,7 +1,7 @@
 // Queues keys from a short script: plain characters, and <Name> for the named keys.
 #pragma once
 
-#include "platform/headless_console.h"
+#include "headless/headless_console.h"
 
 #include <string_view>
 

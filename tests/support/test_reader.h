@@ -1,10 +1,10 @@
 // A whole reader in memory on the headless console, with read-back helpers.
 #pragma once
 
+#include "headless/headless_console.h"
+#include "headless/memory_file_system.h"
+#include "headless/memory_printer.h"
 #include "image_builder.h"
-#include "platform/headless_console.h"
-#include "platform/memory_file_system.h"
-#include "platform/memory_printer.h"
 #include "viewer/reader.h"
 
 #include <initializer_list>

@@ -1,6 +1,6 @@
 // The document pieces live in initialised, writable data so that their bytes stand in the
 // executable file, right behind the marker, where the building tool can overwrite them.
-#include "document/embedded_image.h"
+#include "reader/embedded_image.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // A fixed table of paths that signal handlers can reach without allocating or locking.
-#include "platform/exit_cleanup.h"
+#include "platform/files/exit_cleanup.h"
 
 #include <atomic>
 #include <csignal>

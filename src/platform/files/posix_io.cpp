@@ -1,4 +1,4 @@
-#include "platform/posix_io.h"
+#include "platform/files/posix_io.h"
 
 #include "support/cp437.h"
 

@@ -1,7 +1,7 @@
-#include "platform/printer_stream.h"
+#include "platform/printing/printer_stream.h"
 
-#include "platform/cups_printer.h"
-#include "platform/posix_io.h"
+#include "platform/files/posix_io.h"
+#include "platform/printing/cups_printer.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -3,10 +3,10 @@
 // key codes, and every way out puts the terminal back as it was.
 #pragma once
 
-#include "platform/terminal_display.h"
-#include "platform/terminal_keys.h"
-#include "platform/terminal_output.h"
-#include "platform/terminfo.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_output.h"
+#include "platform/terminal/terminfo.h"
 #include "screen/console.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // reads, keys included). A unit test compares them with the database's where it has them.
 // Like terminfo's building blocks, what several terminals share is written once, in a block
 // that each of them lists.
-#include "platform/builtin_terminals.h"
+#include "platform/terminal/builtin_terminals.h"
 
 #include <algorithm>
 #include <array>

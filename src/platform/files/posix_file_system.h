@@ -3,7 +3,7 @@
 #pragma once
 
 #include "output/ports.h"
-#include "platform/posix_io.h"
+#include "platform/files/posix_io.h"
 
 #include <string>
 #include <utility>

@@ -3,7 +3,7 @@
 // The whole update is composed into one string, which the console writes at once.
 #pragma once
 
-#include "platform/terminal_display.h"
+#include "platform/terminal/terminal_display.h"
 #include "screen/console.h"
 
 #include <array>

@@ -1,5 +1,5 @@
 // A document file is read with read(2) into memory: the bytes are data, nothing else.
-#include "platform/document_file_reading.h"
+#include "platform/files/document_file_reading.h"
 
 #include "packing/source_reader.h"
 

@@ -1,10 +1,10 @@
 // inotify: the folder is watched rather than the file, since a file renamed over the old one
 // is a new file that a watch on the old one would never see.
-#include "platform/followed_file.h"
+#include "platform/files/followed_file.h"
 
 #include "document/document_image.h"
 #include "packing/document_file.h"
-#include "platform/document_file_reading.h"
+#include "platform/files/document_file_reading.h"
 #include "support/cp437.h"
 
 #include <cerrno>

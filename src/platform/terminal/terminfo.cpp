@@ -1,8 +1,8 @@
 // Thin wrappers over setupterm, tigetstr, tigetnum, tigetflag and tiparm, or the built-in
 // descriptions.
-#include "platform/terminfo.h"
+#include "platform/terminal/terminfo.h"
 
-#include "platform/terminal_output.h"
+#include "platform/terminal/terminal_output.h"
 
 #include <cstdlib>
 

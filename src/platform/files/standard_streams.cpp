@@ -1,6 +1,6 @@
-#include "platform/standard_streams.h"
+#include "platform/files/standard_streams.h"
 
-#include "platform/posix_io.h"
+#include "platform/files/posix_io.h"
 
 #include <fcntl.h>
 #include <langinfo.h>

@@ -1,6 +1,6 @@
-#include "platform/cups_printer.h"
+#include "platform/printing/cups_printer.h"
 
-#include "platform/posix_io.h"
+#include "platform/files/posix_io.h"
 #include "support/cp437.h"
 
 #include <cerrno>

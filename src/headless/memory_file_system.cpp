@@ -1,4 +1,4 @@
-#include "platform/memory_file_system.h"
+#include "headless/memory_file_system.h"
 
 namespace tome {
 

@@ -1,5 +1,5 @@
 // Scripted keys and a virtual clock; running out of keys answers Esc and is counted.
-#include "platform/headless_console.h"
+#include "headless/headless_console.h"
 
 #include <algorithm>
 #include <cstdio>

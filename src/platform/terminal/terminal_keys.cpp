@@ -1,6 +1,6 @@
 // Key decoding: terminfo's own strings first, then the xterm, VT220, rxvt and Linux console
 // conventions, so that a key still works where the terminal's entry does not list it.
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 #include "support/cp437.h"
 

@@ -1,5 +1,5 @@
 // Attribute and glyph choices for the terminal backend.
-#include "platform/terminal_display.h"
+#include "platform/terminal/terminal_display.h"
 
 #include "support/cp437.h"
 

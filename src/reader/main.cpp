@@ -1,15 +1,15 @@
 // The reader's entry: check the document carried in this program, answer --help and
 // --version, read the document file named, write the text where the output is no terminal,
 // or else take over the terminal, run the viewer, and put the terminal back.
-#include "document/embedded_image.h"
 #include "output/plain_text.h"
 #include "packing/document_file.h"
-#include "platform/document_file_reading.h"
-#include "platform/followed_file.h"
-#include "platform/posix_file_system.h"
-#include "platform/printer_stream.h"
-#include "platform/standard_streams.h"
-#include "platform/terminal_console.h"
+#include "platform/files/document_file_reading.h"
+#include "platform/files/followed_file.h"
+#include "platform/files/posix_file_system.h"
+#include "platform/files/standard_streams.h"
+#include "platform/printing/printer_stream.h"
+#include "platform/terminal/terminal_console.h"
+#include "reader/embedded_image.h"
 #include "viewer/command_line.h"
 #include "viewer/startup.h"
 

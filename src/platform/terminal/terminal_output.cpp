@@ -1,5 +1,5 @@
 // The frame writer: a diff against what the terminal shows, composed into one string.
-#include "platform/terminal_output.h"
+#include "platform/terminal/terminal_output.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 
-#include "platform/exit_cleanup.h"
-#include "platform/posix_io.h"
+#include "platform/files/exit_cleanup.h"
+#include "platform/files/posix_io.h"
 
 #include <cerrno>
 #include <climits>

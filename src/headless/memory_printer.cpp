@@ -1,4 +1,4 @@
-#include "platform/memory_printer.h"
+#include "headless/memory_printer.h"
 
 namespace tome {
 

@@ -3,7 +3,7 @@
 // capability name (lines, columns, tab, ...).
 #pragma once
 
-#include "platform/builtin_terminals.h"
+#include "platform/terminal/builtin_terminals.h"
 
 #include <optional>
 #include <string>

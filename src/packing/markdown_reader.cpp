@@ -20,16 +20,16 @@ namespace tome {
 
 namespace {
 
-// Style bits of a cell; Break marks a hard line break, which is no character.
+// Style bits of a styled character; Break marks a hard line break, which is no character.
 constexpr std::uint8_t Bold = 1, Italic = 2, Underline = 4, Break = 8;
 constexpr std::uint8_t Styles = Bold | Italic | Underline;
 
-struct Cell {
+struct StyledChar {
     std::uint8_t byte = ' ';
     std::uint8_t style = 0;
 };
 
-using Text = std::vector<Cell>;
+using Text = std::vector<StyledChar>;
 
 // A document line in the making.
 struct OutLine {
@@ -49,11 +49,11 @@ std::uint8_t Glyph(char32_t code) {
     return UnicodeToCp437(code).value_or('?');
 }
 
-bool IsBlank(const Cell& c) {
+bool IsBlank(const StyledChar& c) {
     return c.byte == ' ' && !(c.style & Break);
 }
 
-std::size_t CellWidth(const Cell& c) {
+std::size_t CharWidth(const StyledChar& c) {
     if (c.style & Break || c.byte == Tilde)
         return 0;
     return c.byte == TabByte ? 8 : 1;
@@ -61,13 +61,13 @@ std::size_t CellWidth(const Cell& c) {
 
 std::size_t Width(const Text& text) {
     std::size_t width = 0;
-    for (const Cell& c : text)
-        width += CellWidth(c);
+    for (const StyledChar& c : text)
+        width += CharWidth(c);
     return width;
 }
 
 Text Repeat(std::uint8_t byte, std::size_t count, std::uint8_t style = 0) {
-    return Text(count, Cell{byte, style});
+    return Text(count, StyledChar{byte, style});
 }
 
 void AppendText(Text& to, const Text& from) {
@@ -84,7 +84,7 @@ Text Ascii(std::string_view text, std::uint8_t style = 0) {
 // The characters of text without styles, a break as a blank, blanks run together.
 std::string PlainBytes(const Text& text) {
     std::string out;
-    for (const Cell& c : text) {
+    for (const StyledChar& c : text) {
         bool blank = c.byte == ' ' || c.byte == TabByte || (c.style & Break);
         if (blank && (out.empty() || out.back() == ' '))
             continue;
@@ -116,7 +116,7 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
     Text line;
     std::size_t lineWidth = 0;
     bool blankBefore = false;
-    Cell blank;
+    StyledChar blank;
     auto endLine = [&] {
         lines.push_back(std::move(line));
         line.clear();
@@ -139,7 +139,7 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
         }
         std::size_t end = i, wordWidth = 0;
         for (; end < text.size() && !IsBlank(text[end]) && !(text[end].style & Break); ++end)
-            wordWidth += CellWidth(text[end]);
+            wordWidth += CharWidth(text[end]);
         if (!line.empty() && lineWidth + 1 + wordWidth > width)
             endLine();
         if (blankBefore) {
@@ -148,10 +148,10 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
             blankBefore = false;
         }
         for (; i < end; ++i) {
-            if (!line.empty() && lineWidth + CellWidth(text[i]) > capacity)
+            if (!line.empty() && lineWidth + CharWidth(text[i]) > capacity)
                 endLine();
             line.push_back(text[i]);
-            lineWidth += CellWidth(text[i]);
+            lineWidth += CharWidth(text[i]);
         }
     }
     if (!line.empty())
@@ -184,7 +184,7 @@ bool Encode(const Text& text, std::string& out) {
     std::uint8_t on = 0;
     std::size_t width = 0;
     std::string change;
-    for (const Cell& c : text) {
+    for (const StyledChar& c : text) {
         std::uint8_t style = c.style & Styles;
         change.clear();
         SwitchStyles(on, style, change);
@@ -693,7 +693,7 @@ void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width,
         out.push_back({std::move(text), at, 0, {}, true});
     };
     border(U'┌', U'┬', U'┐', line);
-    const Cell bar{Glyph(U'│'), 0};
+    const StyledChar bar{Glyph(U'│'), 0};
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const Row& row = rows[k];
         std::vector<std::vector<Text>> cellLines;

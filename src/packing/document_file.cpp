@@ -2,8 +2,8 @@
 #include "packing/document_file.h"
 
 #include "document/document_image.h"
-#include "packing/document_packer.h"
 #include "packing/markdown_reader.h"
+#include "packing/pack_source.h"
 #include "packing/reader_file.h"
 #include "packing/source_reader.h"
 
@@ -36,27 +36,19 @@ DocumentFile Fault(DocumentFileKind kind, std::string line) {
     return file;
 }
 
-// A source is read as tome-pack reads it by default: Markdown for a name ending in .md or
+// A source is packed as tome-pack packs it by default: Markdown for a name ending in .md or
 // .markdown, the native format otherwise.
-DocumentFile PackedSource(std::string_view name, std::string_view bytes) {
-    SourceDocument document;
-    std::vector<Diagnostic> warnings;
-    MarkdownCounts counts;
-    std::optional<Diagnostic> error =
-        IsMarkdownFileName(name) ? ReadMarkdown(name, bytes, SourceOptions{}, document, counts)
-                                 : ReadSource(name, bytes, SourceOptions{}, document, warnings);
-    if (!error)
-        error = FitVisibleTildes(document, PackOptions{});
-    PackedDocument packed;
-    if (!error)
-        error = PackDocument(document, PackOptions{}, packed);
-    if (error)
-        return Fault(DocumentFileKind::Source, FormatDiagnostic(name, *error));
-    if (auto fault = VerifyPackedImage(packed.raw, document))
+DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes) {
+    SourcePackOptions options;
+    options.markdown = IsMarkdownFileName(name);
+    PackedSource source = PackSourceText(name, bytes, options);
+    if (source.fault)
         return Fault(DocumentFileKind::Source,
-                     Named(name, "the packed document fails its check (" + *fault + ")"));
+                     source.fault->kind == PackFaultKind::Check
+                         ? Named(name, source.fault->diagnostic.message)
+                         : FormatDiagnostic(name, source.fault->diagnostic));
     DocumentFile file;
-    file.raw = std::move(packed.raw);
+    file.raw = std::move(source.packed.raw);
     return file;
 }
 
@@ -76,7 +68,7 @@ DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
                      Named(name, "holds no document: it is no tome reader, no raw image of " +
                                      GroupedNumber(RawImageSize) + " bytes and no text"));
     } else {
-        return PackedSource(name, bytes);
+        return PackedSourceFile(name, bytes);
     }
     std::string fault;
     if (!ValidateImage(BindRawImage(file.raw.data()), fault))

@@ -5,6 +5,7 @@
 #include "pack_files.h"
 #include "packing/document_packer.h"
 #include "packing/markdown_reader.h"
+#include "packing/pack_source.h"
 #include "packing/reader_file.h"
 #include "packing/source_reader.h"
 #include "source_writer.h"
@@ -459,30 +460,25 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
         if (auto fault =
                 ReadWholeFile(SourcePath(options.source), SourceLimit, SourceLimitText, source))
             return Fail(err, *fault);
-        SourceDocument document;
-        std::vector<Diagnostic> warnings;
-        bool markdown = options.format.empty() ? IsMarkdownFileName(options.source)
-                                               : options.format == "markdown";
-        std::optional<Diagnostic> error =
-            markdown
-                ? ReadMarkdown(options.source, source, options.sourceOptions, document, counts)
-                : ReadSource(options.source, source, options.sourceOptions, document, warnings);
-        for (const Diagnostic& warning : warnings)
+        SourcePackOptions packing;
+        packing.markdown = options.format.empty() ? IsMarkdownFileName(options.source)
+                                                  : options.format == "markdown";
+        packing.source = options.sourceOptions;
+        packing.pack = options.packOptions;
+        PackedSource packedSource = PackSourceText(options.source, source, packing);
+        for (const Diagnostic& warning : packedSource.warnings)
             err << FormatDiagnostic(options.source, {warning.line, "warning: " + warning.message})
                 << '\n';
-        if (!error)
-            error = FitVisibleTildes(document, options.packOptions);
-        if (!error)
-            error = PackDocument(document, options.packOptions, packed);
-        if (error) {
-            err << FormatDiagnostic(options.source, *error) << '\n';
+        if (packedSource.fault && packedSource.fault->kind == PackFaultKind::Check)
+            return Fail(err, packedSource.fault->diagnostic.message + "; nothing was written");
+        if (packedSource.fault) {
+            err << FormatDiagnostic(options.source, packedSource.fault->diagnostic) << '\n';
             return 1;
         }
+        packed = std::move(packedSource.packed);
         raw = std::move(packed.raw);
-        plainForms = document.plainForms;
-        if (auto fault = VerifyPackedImage(raw, document))
-            return Fail(err, "the packed document fails its check (" + *fault +
-                                 "); nothing was written");
+        plainForms = packedSource.plainForms;
+        counts = packedSource.markdownCounts;
     }
 
     std::string executable;

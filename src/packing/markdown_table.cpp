@@ -1,0 +1,106 @@
+// Tables: the cells read as styled text, the columns sized to fit and the rows drawn in boxes.
+#include "packing/markdown_table.h"
+
+#include "document/document_image.h"
+
+#include <cmark-gfm-core-extensions.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tome::markdown {
+
+void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width,
+           std::size_t capacity, Lines& out) {
+    std::size_t columns = cmark_gfm_extensions_get_table_columns(table);
+    const std::uint8_t* alignments = cmark_gfm_extensions_get_table_alignments(table);
+    if (columns == 0)
+        return;
+    struct Row {
+        std::vector<Text> cells;
+        bool header = false;
+        std::size_t line = 0;
+    };
+    std::vector<Row> rows;
+    for (cmark_node* row = cmark_node_first_child(table); row && !r.error;
+         row = cmark_node_next(row)) {
+        Row shaped;
+        shaped.header = IsType(row, "table_header");
+        shaped.line = StartLine(row, line);
+        for (cmark_node* cell = cmark_node_first_child(row); cell && shaped.cells.size() < columns;
+             cell = cmark_node_next(cell)) {
+            shaped.cells.emplace_back();
+            Inlines(r, cell, shaped.header ? Bold : 0, shaped.line, shaped.cells.back());
+        }
+        shaped.cells.resize(columns);
+        rows.push_back(std::move(shaped));
+    }
+    std::vector<std::size_t> widths(columns, 1), leastWidths(columns, 1);
+    for (const Row& row : rows) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            for (const Text& piece : Reflow(row.cells[c], LineCapacity, LineCapacity))
+                widths[c] = std::max(widths[c], Width(piece));
+            for (const Text& word : Reflow(row.cells[c], 1, LineCapacity))
+                leastWidths[c] = std::max(leastWidths[c], Width(word));
+        }
+    }
+    auto total = [&] {
+        std::size_t sum = 3 * columns + 1;
+        for (std::size_t w : widths)
+            sum += w;
+        return sum;
+    };
+    // The widest column narrows while the table is too wide, never below its longest word;
+    // words are split only when the table would not fit the line capacity otherwise.
+    while (total() > width || total() > capacity) {
+        bool splitWords = total() > capacity;
+        std::size_t pick = columns;
+        for (std::size_t c = 0; c < columns; ++c)
+            if (widths[c] > (splitWords ? 1 : leastWidths[c]) &&
+                (pick == columns || widths[c] > widths[pick]))
+                pick = c;
+        if (pick == columns)
+            break;
+        --widths[pick];
+    }
+    auto border = [&](char32_t left, char32_t middle, char32_t right, std::size_t at) {
+        Text text{{Glyph(left), 0}};
+        for (std::size_t c = 0; c < columns; ++c) {
+            AppendText(text, Repeat(Glyph(U'─'), widths[c] + 2));
+            text.push_back({Glyph(c + 1 < columns ? middle : right), 0});
+        }
+        out.push_back({std::move(text), at, 0, {}, true});
+    };
+    border(U'┌', U'┬', U'┐', line);
+    const StyledChar bar{Glyph(U'│'), 0};
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const Row& row = rows[k];
+        std::vector<std::vector<Text>> cellLines;
+        std::size_t height = 1;
+        for (std::size_t c = 0; c < columns; ++c) {
+            cellLines.push_back(Reflow(row.cells[c], widths[c], widths[c]));
+            height = std::max(height, cellLines.back().size());
+        }
+        for (std::size_t h = 0; h < height; ++h) {
+            Text text{bar};
+            for (std::size_t c = 0; c < columns; ++c) {
+                Text cell = h < cellLines[c].size() ? cellLines[c][h] : Text{};
+                std::size_t room = widths[c] > Width(cell) ? widths[c] - Width(cell) : 0;
+                std::uint8_t align = alignments ? alignments[c] : 0;
+                std::size_t before = align == 'r' ? room : align == 'c' ? room / 2 : 0;
+                text.push_back({' ', 0});
+                AppendText(text, Repeat(' ', before));
+                AppendText(text, cell);
+                AppendText(text, Repeat(' ', room - before));
+                text.push_back({' ', 0});
+                text.push_back(bar);
+            }
+            out.push_back({std::move(text), row.line, 0, {}, true});
+        }
+        if (row.header && k + 1 < rows.size())
+            border(U'├', U'┼', U'┤', row.line);
+    }
+    border(U'└', U'┴', U'┘', rows.empty() ? line : rows.back().line);
+}
+
+} // namespace tome::markdown

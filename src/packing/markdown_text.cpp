@@ -1,0 +1,187 @@
+// Styled text: widths, reflow at blanks, and the stored bytes with their style codes.
+#include "packing/markdown_text.h"
+
+#include "document/document_image.h"
+#include "packing/source_reader.h"
+#include "support/cp437.h"
+
+#include <array>
+#include <bit>
+
+namespace tome::markdown {
+
+std::uint8_t Glyph(char32_t code) {
+    return UnicodeToCp437(code).value_or('?');
+}
+
+bool IsBlank(const StyledChar& c) {
+    return c.byte == ' ' && !(c.style & Break);
+}
+
+namespace {
+
+std::size_t CharWidth(const StyledChar& c) {
+    if (c.style & Break || c.byte == Tilde)
+        return 0;
+    return c.byte == TabByte ? 8 : 1;
+}
+
+} // namespace
+
+std::size_t Width(const Text& text) {
+    std::size_t width = 0;
+    for (const StyledChar& c : text)
+        width += CharWidth(c);
+    return width;
+}
+
+Text Repeat(std::uint8_t byte, std::size_t count, std::uint8_t style) {
+    return Text(count, StyledChar{byte, style});
+}
+
+void AppendText(Text& to, const Text& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+Text Ascii(std::string_view text, std::uint8_t style) {
+    Text out;
+    for (char c : text)
+        out.push_back({static_cast<std::uint8_t>(c), style});
+    return out;
+}
+
+std::string PlainBytes(const Text& text) {
+    std::string out;
+    for (const StyledChar& c : text) {
+        bool blank = c.byte == ' ' || c.byte == TabByte || (c.style & Break);
+        if (blank && (out.empty() || out.back() == ' '))
+            continue;
+        // A label or title is no line: a tilde there is the tilde itself.
+        out += blank                    ? ' '
+               : c.byte == VisibleTilde ? static_cast<char>(Tilde)
+                                        : static_cast<char>(c.byte);
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+std::string CutAtWord(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit)
+        return text;
+    std::size_t blank = text.rfind(' ', limit);
+    std::string cut = text.substr(0, blank == std::string::npos || blank == 0 ? limit : blank);
+    while (!cut.empty() && cut.back() == ' ')
+        cut.pop_back();
+    return cut;
+}
+
+std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capacity) {
+    std::vector<Text> lines;
+    Text line;
+    std::size_t lineWidth = 0;
+    bool blankBefore = false;
+    StyledChar blank;
+    auto endLine = [&] {
+        lines.push_back(std::move(line));
+        line.clear();
+        lineWidth = 0;
+        blankBefore = false;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i].style & Break) {
+            endLine();
+            ++i;
+            continue;
+        }
+        if (IsBlank(text[i])) {
+            if (!line.empty()) {
+                blankBefore = true;
+                blank = text[i];
+            }
+            ++i;
+            continue;
+        }
+        std::size_t end = i, wordWidth = 0;
+        for (; end < text.size() && !IsBlank(text[end]) && !(text[end].style & Break); ++end)
+            wordWidth += CharWidth(text[end]);
+        if (!line.empty() && lineWidth + 1 + wordWidth > width)
+            endLine();
+        if (blankBefore) {
+            line.push_back(blank);
+            ++lineWidth;
+            blankBefore = false;
+        }
+        for (; i < end; ++i) {
+            if (!line.empty() && lineWidth + CharWidth(text[i]) > capacity)
+                endLine();
+            line.push_back(text[i]);
+            lineWidth += CharWidth(text[i]);
+        }
+    }
+    if (!line.empty())
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+namespace {
+
+// The style codes that take the shown style from one set of styles to another. The screen
+// has one style colour, so after any Off code the styles still on are switched on again.
+void SwitchStyles(std::uint8_t from, std::uint8_t to, std::string& out) {
+    constexpr std::array<std::array<std::uint8_t, 3>, 3> Codes = {{
+        {Bold, BoldOn, BoldOff},
+        {Italic, ItalicOn, ItalicOff},
+        {Underline, UnderlineOn, UnderlineOff},
+    }};
+    if (from == to)
+        return;
+    bool removed = (from & ~to) != 0;
+    for (auto code = Codes.rbegin(); code != Codes.rend(); ++code)
+        if (from & ~to & (*code)[0])
+            out += static_cast<char>((*code)[2]);
+    for (const auto& code : Codes)
+        if (to & code[0] && (removed || !(from & code[0])))
+            out += static_cast<char>(code[1]);
+}
+
+} // namespace
+
+bool Encode(const Text& text, std::string& out) {
+    out.clear();
+    std::uint8_t on = 0;
+    std::size_t width = 0;
+    std::string change;
+    for (const StyledChar& c : text) {
+        std::uint8_t style = c.style & Styles;
+        change.clear();
+        SwitchStyles(on, style, change);
+        std::size_t add = change.size() + (c.byte == TabByte ? 8 : 1);
+        if (width + add + static_cast<std::size_t>(std::popcount(style)) > LineCapacity) {
+            SwitchStyles(on, 0, out);
+            return true;
+        }
+        out += change;
+        out += static_cast<char>(c.byte);
+        width += add;
+        on = style;
+    }
+    SwitchStyles(on, 0, out);
+    return false;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+void Paragraph(const Text& text, std::size_t width, std::size_t capacity, std::size_t line,
+               Lines& out) {
+    for (Text& t : Reflow(text, width, capacity))
+        out.push_back({std::move(t), line, 0, {}, false});
+}
+
+} // namespace tome::markdown

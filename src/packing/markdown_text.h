@@ -1,0 +1,68 @@
+// The Markdown reader's styled text: characters with their styles, reflowed at blanks to a
+// width and encoded as stored line bytes with style codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tome::markdown {
+
+// Style bits of a styled character; Break marks a hard line break, which is no character.
+constexpr std::uint8_t Bold = 1, Italic = 2, Underline = 4, Break = 8;
+constexpr std::uint8_t Styles = Bold | Italic | Underline;
+
+struct StyledChar {
+    std::uint8_t byte = ' ';
+    std::uint8_t style = 0;
+};
+
+using Text = std::vector<StyledChar>;
+
+// A document line in the making.
+struct OutLine {
+    Text text;
+    std::size_t sourceLine = 0;
+    int heading = 0;       // 1 or 2: the line starts the section of a heading of that level
+    std::string label;     // that heading's text
+    bool verbatim = false; // a code or table line: its trailing blanks stay
+};
+
+using Lines = std::vector<OutLine>;
+
+// The code page 437 glyph of a character, "?" for one code page 437 lacks.
+std::uint8_t Glyph(char32_t code);
+
+// A blank that is no hard line break.
+bool IsBlank(const StyledChar& c);
+
+// The columns text takes on screen: a tab eight, a break and a hidden mark none.
+std::size_t Width(const Text& text);
+
+Text Repeat(std::uint8_t byte, std::size_t count, std::uint8_t style = 0);
+void AppendText(Text& to, const Text& from);
+Text Ascii(std::string_view text, std::uint8_t style = 0);
+
+// The characters of text without styles, a break as a blank, blanks run together.
+std::string PlainBytes(const Text& text);
+
+// text cut at a blank to at most limit characters; a first word longer than that is cut.
+std::string CutAtWord(const std::string& text, std::size_t limit);
+
+// Breaks text into lines of at most width columns at blanks only; a word longer than width
+// stands on a line of its own, split only where it passes capacity.
+std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capacity);
+
+// The lines of text reflowed to width, each a document line from source line line.
+void Paragraph(const Text& text, std::size_t width, std::size_t capacity, std::size_t line,
+               Lines& out);
+
+// The stored bytes of text; gives true when it had to be cut to the line capacity.
+bool Encode(const Text& text, std::string& out);
+
+// text with its letters A to Z in lower case.
+std::string Lower(std::string_view text);
+
+} // namespace tome::markdown

@@ -1,0 +1,51 @@
+// The walk over the tree cmark-gfm parses a Markdown document into: blocks, lists and
+// inlines laid out as document lines of styled text.
+#pragma once
+
+#include "packing/markdown_text.h"
+#include "packing/source_reader.h"
+
+#include <cmark-gfm.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tome::markdown {
+
+// The state of one walk: the options the characters convert with, the first error, the
+// footnotes so far.
+struct Renderer {
+    const SourceOptions& options;
+    std::size_t& plainForms;
+    std::string_view source;
+    std::vector<std::size_t> lineStarts; // the byte offset of each source line
+    std::optional<Diagnostic> error;
+    bool notesGiven = false;
+    std::size_t notes = 0;
+    bool labelText = false; // text for a label: no link addresses, no images
+};
+
+// The source line node starts on, fallback when cmark-gfm gives none.
+std::size_t StartLine(cmark_node* node, std::size_t fallback);
+
+// The literal text of node, empty when it has none.
+std::string_view Literal(cmark_node* node);
+
+// Whether node is of the type cmark-gfm names name (an extension's nodes have no enum value).
+bool IsType(cmark_node* node, const char* name);
+
+// Appends text converted to code page 437 in the given style; tabs become blanks unless kept.
+void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t column,
+            std::uint8_t style, Text& out, bool keepTabs = false);
+
+// The inlines under parent as styled text, each in style and the styles its nodes add.
+void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t line, Text& out);
+
+// The blocks under parent as document lines, a blank line between two unless tight.
+void Blocks(Renderer& r, cmark_node* parent, std::size_t width, std::size_t capacity, bool tight,
+            Lines& out);
+
+} // namespace tome::markdown

@@ -1,0 +1,45 @@
+// One way from a source's text to a checked document image: read (native or Markdown), fit
+// the visible tildes, pack, check. tome-pack and the reader's tome FILE both take it.
+#pragma once
+
+#include "packing/document_packer.h"
+#include "packing/markdown_reader.h"
+#include "packing/source_reader.h"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tome {
+
+struct SourcePackOptions {
+    bool markdown = false; // read the source as Markdown, not in the native format
+    SourceOptions source;
+    PackOptions pack;
+};
+
+enum class PackFaultKind {
+    Source, // the source does not read or does not fit: the diagnostic names its line
+    Check,  // the packed image fails its check: line 0, the message says how
+};
+
+struct PackFault {
+    PackFaultKind kind = PackFaultKind::Source;
+    Diagnostic diagnostic;
+};
+
+// A source packed, or the fault that stopped it.
+struct PackedSource {
+    std::optional<PackFault> fault;   // set: there is no image and packed.raw is empty
+    PackedDocument packed;            // packed.raw: the image, checked line by line
+    std::size_t plainForms = 0;       // characters written in their plain form
+    MarkdownCounts markdownCounts;    // what the Markdown mapping left out
+    std::vector<Diagnostic> warnings; // the native reader's warnings, kept with a fault too
+};
+
+// Packs text, the source named name (for the title and messages), with options.
+PackedSource PackSourceText(std::string_view name, std::string_view text,
+                            const SourcePackOptions& options);
+
+} // namespace tome

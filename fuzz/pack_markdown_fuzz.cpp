@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (document.sections[k].label.size() > LabelCapacity ||
             (k >= MaxMenuEntries && !document.sections[k].label.empty()))
             std::abort();
-    fuzz::PackAndVerify(document, {});
+    PackOptions packOptions;
+    packOptions.packing = (source->control & 4) == 0;
+    fuzz::PackAndVerify(document, packOptions);
     return 0;
 }

@@ -9,8 +9,44 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace tome;
+
+namespace {
+
+// The headless console, checking each frame it is shown: cells for every position of the
+// screen, and a shown cursor inside it. It keeps the top row of the frame before the last,
+// which after the shutdown's clear is the last frame the key loop showed.
+class CheckedConsole : public HeadlessConsole {
+  public:
+    using HeadlessConsole::HeadlessConsole;
+    void Present(const Frame& frame) override {
+        HeadlessConsole::Present(frame);
+        bool shown = frame.cursorStart <= frame.cursorEnd;
+        if (frame.cells->size() != std::size_t{frame.rows} * frame.columns ||
+            (shown && (frame.cursorColumn < 1 || frame.cursorColumn > frame.columns ||
+                       frame.cursorRow < 1 || frame.cursorRow > frame.rows)))
+            std::abort();
+        std::swap(before, last);
+        last.assign(frame.cells->begin(), frame.cells->begin() + frame.columns);
+    }
+    std::vector<Cell> before; // top rows
+    std::vector<Cell> last;
+};
+
+// When the key loop has ended, the reader is back on the page: no box left open, and the
+// top bar across the whole first row in the bar colour.
+void CheckBackOnThePage(const Reader& reader, const CheckedConsole& console) {
+    if (reader.boxes.depth != 0 || console.before.empty())
+        std::abort();
+    for (const Cell& cell : console.before)
+        if (cell.attr != reader.view.BarColour)
+            std::abort();
+}
+
+} // namespace
 
 // Input: two bytes giving the length of the image part, the image part, then keys as pairs
 // of bytes (bit 0 of the first: extended; the second: the code).
@@ -26,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* keys = data + 2 + imageBytes;
     std::size_t keyBytes = size - 2 - imageBytes;
     std::uint8_t rows = static_cast<std::uint8_t>(25 + (keyBytes % 3) * 12);
-    HeadlessConsole console(rows, (imageBytes & 1) == 0);
+    CheckedConsole console(rows, (imageBytes & 1) == 0);
     console.windDownWhenOut = true;
     for (std::size_t i = 0; i + 1 < keyBytes && console.keys.size() < 400; i += 2) {
         Key key{(keys[i] & 1) != 0, keys[i + 1]};
@@ -51,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments = {std::to_string(keyBytes % 20)};
     StartScreenLayers(reader, console);
     const std::size_t cells = reader.screen.cells.size();
-    RunViewer(reader, arguments);
+    const ViewerEnd end = RunViewer(reader, arguments);
     if (reader.screen.cells.size() != cells)
         std::abort();
+    if (end == ViewerEnd::Quit)
+        CheckBackOnThePage(reader, console);
     return 0;
 }

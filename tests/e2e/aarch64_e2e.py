@@ -37,18 +37,20 @@ def emulated(path):
 def settled(pane, predicate, what):
     """Waits for predicate, then until two captures in a row are the same; gives the text."""
     pane.wait_for(predicate, SLOW, what)
+    end = time.time() + SLOW
     before = pane.text()
     while True:
         time.sleep(0.3)
         now = pane.text()
         if now == before:
             return now
+        assert time.time() < end, "the screen at %s never settled" % what
         before = now
 
 
 def same_cells(native, arm, what):
     """Waits until the emulated pane shows the native pane's screen, text and colours."""
-    arm.wait_same_cells(native.settled_cells(), "the aarch64 reader's screen at " + what, SLOW)
+    arm.wait_same_cells(native.settled_cells(SLOW), "the aarch64 reader's screen at " + what, SLOW)
 
 
 def both(panes, *keys, text=None):

@@ -1,8 +1,12 @@
 """Faults thrown at the real reader: signals, a closed terminal, a full disk, a broken pipe."""
 
+import fcntl
 import os
+import select
 import signal
+import struct
 import subprocess
+import termios
 import threading
 import time
 
@@ -23,6 +27,14 @@ def reader_pid(pane, name):
             return int(out[0])
         time.sleep(0.05)
     raise AssertionError("no reader process")
+
+
+F_GETPIPE_SZ = getattr(fcntl, "F_GETPIPE_SZ", 1032)
+
+
+def pipe_bytes(fd):
+    """The bytes waiting in the pipe fd reads."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
 
 def screen_back(pane):
@@ -60,7 +72,12 @@ def test_signal_while_a_write_is_blocked():
         pane.wait_text("File already exists, Overwrite?")
         pane.type("y")
         pane.wait_text("sending text to")
-        time.sleep(0.3)
+        # The pipe full but for less than one atomic write: the reader's write blocks.
+        full = fcntl.fcntl(holder, F_GETPIPE_SZ) - select.PIPE_BUF
+        end = time.time() + 10
+        while pipe_bytes(holder) < full:
+            assert time.time() < end, "the reader never filled the pipe"
+            time.sleep(0.05)
         os.kill(reader_pid(pane, "blockdoc"), signal.SIGTERM)
         assert pane.exit_status() == 143
         assert screen_back(pane), pane.text()

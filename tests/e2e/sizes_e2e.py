@@ -3,10 +3,10 @@ at any moment (the page, the contents menu and a half-typed question each open),
 screen compared cell by cell."""
 
 import re
-import time
 
 from fixtures import numbered_lines, pack
-from tmux_harness import BEFORE_MARK, EXIT_MARK, Pane, Suite, colours_of, reader_path
+from tmux_harness import (BEFORE_MARK, EXIT_MARK, Pane, Suite, bytes_read, colours_of,
+                          reader_path)
 
 READER = reader_path()
 DOC = pack(READER, numbered_lines(300), packing=False)
@@ -94,15 +94,23 @@ def notice_size(screen):
     return (int(found.group(1)), int(found.group(2))) if found else None
 
 
+def drop_keys_under_the_notice(pane):
+    """Types x and Down under the notice and waits until the reader has read their four
+    bytes: keys that change nothing show nothing, so the bytes read are the proof."""
+    pid = pane.reader_pid()
+    before = bytes_read(pid)
+    pane.type("x")  # other keys are dropped
+    pane.keys("Down")  # three bytes, ESC O B or ESC [ B
+    pane.wait_read(pid, before, 4, what="x and Down")
+
+
 def test_a_window_too_small_shows_the_notice_and_q_ends_it():
     for width, height in ((79, 25), (80, 23), (30, 6)):
         with Pane(DOC, width=width, height=height) as pane:
             pane.wait_for(lambda s: notice_size(s) == (width, height),
                           what="the notice of %d x %d" % (width, height))
             assert all(len(row.rstrip()) < width for row in pane.text())
-            pane.type("x")  # other keys wait
-            pane.keys("Down")
-            time.sleep(0.2)
+            drop_keys_under_the_notice(pane)
             assert notice_size(pane.text()) == (width, height)
             pane.type("q")
             assert pane.exit_status() == 0
@@ -116,6 +124,7 @@ def test_a_window_too_small_shows_the_notice_and_q_ends_it():
         pane.wait_screen(page(23, 25))
         resize(pane, 60, 20)
         pane.wait_for(lambda s: notice_size(s) == (60, 20), what="the notice")
+        drop_keys_under_the_notice(pane)
         resize(pane, 80, 25)
         pane.wait_screen(page(23, 25), what="the page back as it was")
         check_page_colours(pane, 25)

@@ -156,7 +156,8 @@ def test_a_resized_terminal_is_drawn_again():
     with Pane(DOC) as pane:
         pane.wait_for(page_at(1))
         pane.tmux("resize-window", "-t", "e2e", "-x", "80", "-y", "20")
-        time.sleep(0.3)
+        pane.wait_for(lambda s: "this one is 80 x 20." in " ".join(row.strip() for row in s),
+                      what="the notice of a window too small")
         pane.tmux("resize-window", "-t", "e2e", "-x", "80", "-y", "25")
         pane.wait_for(lambda s: page_at(1)(s) and s[24].startswith(" L:   23"),
                       what="the whole first page again")

@@ -16,6 +16,7 @@ import traceback
 
 EXIT_MARK = "tome-e2e-exit="
 BEFORE_MARK = "tome-e2e-before"
+TMUX_SECONDS = 30  # a tmux command that takes longer has hung
 
 
 class Timeout(AssertionError):
@@ -46,13 +47,12 @@ class Pane:
         subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", "new-session", "-d",
                         "-x", str(width), "-y", str(height), "-s", "e2e",
                         "-c", cwd or os.getcwd(), "sh", "-c", script],
-                       check=True, env=base_env)
-        subprocess.run(["tmux", "-L", self.socket, "set-option", "-g", "default-terminal",
-                        "tmux-256color"], capture_output=True)
+                       check=True, env=base_env, timeout=TMUX_SECONDS)
+        self.tmux("set-option", "-g", "default-terminal", "tmux-256color")
 
     def tmux(self, *args, **kwargs):
         return subprocess.run(["tmux", "-L", self.socket] + list(args), capture_output=True,
-                              text=True, **kwargs)
+                              text=True, timeout=TMUX_SECONDS, **kwargs)
 
     def close(self):
         self.tmux("kill-server")
@@ -126,15 +126,41 @@ class Pane:
                               (what, "\n".join(self.text())))
             time.sleep(0.05)
 
-    def settled_cells(self):
+    def settled_cells(self, timeout=10.0):
         """The cells once two captures a moment apart agree."""
+        end = time.time() + timeout
         last = self.cells()
         while True:
             time.sleep(0.15)
             now = self.cells()
             if now == last:
                 return now
+            if time.time() > end:
+                raise Timeout("the screen never settled; it was:\n%s" % "\n".join(self.text()))
             last = now
+
+    def reader_pid(self, timeout=10.0):
+        """The pid of the command the wrapper shell runs (the reader, or its wrapper)."""
+        shell = self.tmux("list-panes", "-F", "#{pane_pid}").stdout.split()[0]
+        end = time.time() + timeout
+        while True:
+            out = subprocess.run(["pgrep", "-P", shell], capture_output=True, text=True,
+                                 timeout=TMUX_SECONDS).stdout.split()
+            if out:
+                return int(out[0])
+            if time.time() > end:
+                raise Timeout("no process under the pane's shell")
+            time.sleep(0.05)
+
+    def wait_read(self, pid, before, count, timeout=10.0, what="the keys"):
+        """Waits until process pid has read count bytes more than before (bytes_read): the
+        proof that it has taken keys that change nothing on the screen."""
+        end = time.time() + timeout
+        while bytes_read(pid) < before + count:
+            if time.time() > end:
+                raise Timeout("the reader never read %s; screen was:\n%s" %
+                              (what, "\n".join(self.text())))
+            time.sleep(0.02)
 
     def wait_same_cells(self, want, what, timeout=10.0):
         """Waits until cells() is want; on a timeout the message shows the rows that differ."""
@@ -172,6 +198,15 @@ class Pane:
             if EXIT_MARK in line:
                 return int(line.split(EXIT_MARK)[1].split()[0])
         raise AssertionError("no exit status")
+
+
+def bytes_read(pid):
+    """The bytes process pid has read so far, by read() of any file (rchar)."""
+    with open("/proc/%d/io" % pid) as f:
+        for line in f:
+            if line.startswith("rchar:"):
+                return int(line.split()[1])
+    raise AssertionError("no rchar for process %d" % pid)
 
 
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")

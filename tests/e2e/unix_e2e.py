@@ -9,6 +9,7 @@ from fixtures import numbered_lines, pack
 from tmux_harness import Pane, Suite, reader_path, scratch_folder
 
 READER = reader_path()
+SECONDS = 60  # a reader that runs longer without a terminal has hung
 UTF8 = {"LC_ALL": "C.UTF-8"}
 PLAIN = {"LC_ALL": "C"}
 
@@ -36,7 +37,7 @@ EXPECTED_CP437 = EXPECTED_UTF8.decode().encode("cp437")
 
 def run(command, env=None, stdin=subprocess.DEVNULL):
     return subprocess.run(command, stdin=stdin, capture_output=True,
-                          env=dict(os.environ, **(env or {})))
+                          env=dict(os.environ, **(env or {})), timeout=SECONDS)
 
 
 def test_text_into_a_pipe_in_both_locales():
@@ -58,13 +59,15 @@ def test_a_full_disk_is_a_write_error():
     for args in ([READER], [READER, "--help"], [READER, "--version"]):
         with open("/dev/full", "wb") as full:
             done = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=full,
-                                  stderr=subprocess.PIPE, env=dict(os.environ, **UTF8))
+                                  stderr=subprocess.PIPE, env=dict(os.environ, **UTF8),
+                                  timeout=SECONDS)
         assert done.returncode == 1, args
         assert done.stderr == b"tome: write error: No space left on device\n", done.stderr
     # Without TERM the text still goes into a pipe: no terminal is needed for it.
     env = dict(os.environ, **UTF8)
     env.pop("TERM", None)
-    done = subprocess.run([READER], stdin=subprocess.DEVNULL, capture_output=True, env=env)
+    done = subprocess.run([READER], stdin=subprocess.DEVNULL, capture_output=True, env=env,
+                          timeout=SECONDS)
     assert done.returncode == 0 and b"tome-pack" in done.stdout
 
 
@@ -78,13 +81,13 @@ def test_a_pipe_that_stops_reading_ends_the_reader_quietly():
         reader.stdout.readline()
         reader.stdout.close()
         error = reader.stderr.read()
-        status = reader.wait()
+        status = reader.wait(SECONDS)
         assert error == b"", (args, error)
         assert status in (0, -signal.SIGPIPE), (args, status)
     # With SIGPIPE ignored, the broken pipe is a write error, as it is for cat.
     done = subprocess.run("trap '' PIPE; %s | head -1 >/dev/null; echo ${PIPESTATUS[0]}" % doc,
                           shell=True, executable="/bin/bash", capture_output=True,
-                          env=dict(os.environ, **UTF8))
+                          env=dict(os.environ, **UTF8), timeout=SECONDS)
     assert done.stdout == b"1\n", done.stdout
     assert done.stderr == b"tome: write error: Broken pipe\n", done.stderr
 
@@ -140,7 +143,7 @@ def test_bad_arguments_fail_with_status_2():
     # "abc" is no colour, so it is a file name, and no file has that name.
     for argument, first in (("abc", b"tome: abc: no such file\n"), ("19", b""), ("-x", b"")):
         done = subprocess.run([READER, argument], stdin=subprocess.DEVNULL,
-                              capture_output=True, cwd=scratch_folder())
+                              capture_output=True, cwd=scratch_folder(), timeout=SECONDS)
         assert done.returncode == 2, argument
         assert done.stdout == b""
         assert done.stderr == first + (b"Valid colours 0..18\n"

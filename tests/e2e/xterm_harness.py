@@ -2,6 +2,7 @@
 window's pixels through xwd, and the terminal's own modes through a probe run in it."""
 
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -60,6 +61,9 @@ class Display:
         number = b""
         end = time.time() + 15
         while time.time() < end and not number.endswith(b"\n"):
+            # Waits with the deadline: a server that never answers would block a bare read.
+            if not select.select([read], [], [], max(0.0, end - time.time()))[0]:
+                break
             chunk = os.read(read, 16)
             if not chunk:
                 break
@@ -187,7 +191,7 @@ class Xterm:
         """The window's pixels: a function (x, y) -> (r, g, b), and the width and height."""
         env = dict(os.environ, DISPLAY=self.display.name)
         data = subprocess.run(["xwd", "-silent", "-id", self.window], env=env,
-                              capture_output=True, check=True).stdout
+                              capture_output=True, check=True, timeout=30).stdout
         return XwdImage(data)
 
     def cell_colour(self, image, row):

@@ -28,43 +28,11 @@ void WriteEntry(ScreenState& screen, int column, int row, std::size_t keysWidth,
 
 } // namespace
 
-std::vector<HelpEntry> MovingKeys() {
-    return {
-        {"Down j Space ^E ^N", "one line down"},
-        {"Up k ^Y ^P", "one line up"},
-        {"PgDn ^F", "one page down"},
-        {"PgUp b ^B", "one page up"},
-        {"Home g < ^PgUp", "the start"},
-        {"End G > ^PgDn", "the end"},
-        {"Right Left", "a column sideways"},
-        {"Tab Shift-Tab", "8 columns sideways"},
-    };
-}
-
-std::vector<HelpEntry> CommandKeys(const DocumentImage& image) {
-    std::vector<HelpEntry> keys = {
-        {"F /", "find a text"},
-        {"R n", "find it again"},
-        {"I", "the info box"},
-    };
-    if (MenuCount(image) >= 2)
-        keys.push_back({"M", "the contents menu"});
-    if (SendingAllowed(image))
-        keys.push_back({"T", "send to a file"});
-    if (PrintingAllowed(image))
-        keys.push_back({"P", "print"});
-    keys.push_back({"Alt-C", "the next colours"});
-    keys.push_back({"h ? F1", "this help"});
-    keys.push_back({"Esc", "quit, asked first"});
-    keys.push_back({"Q", "quit at once"});
-    return keys;
-}
-
-void HelpBox(Page& page) {
+void HelpBox(Page& page, const HelpColumns& keys) {
     ScreenState& screen = page.screen;
     const BoxColours colours = LinesBoxColours(screen);
-    const std::vector<HelpEntry> moving = MovingKeys();
-    const std::vector<HelpEntry> commands = CommandKeys(page.image);
+    const std::vector<HelpEntry>& moving = keys.moving;
+    const std::vector<HelpEntry>& commands = keys.commands;
     const int rows = static_cast<int>(std::max(moving.size(), commands.size()));
     const int bottom = FirstEntryRow + rows + 2;
     // The box spans the whole width of the screen, its text centred in it.

@@ -14,13 +14,14 @@ struct HelpEntry {
     std::string action;
 };
 
-// The reader's keys in two columns: moving on the left, commands on the right. The output
-// keys and the menu key are listed only where the document allows them.
-std::vector<HelpEntry> MovingKeys();
-std::vector<HelpEntry> CommandKeys(const DocumentImage& image);
+// The reader's keys in two columns: moving on the left, commands on the right.
+struct HelpColumns {
+    std::vector<HelpEntry> moving;
+    std::vector<HelpEntry> commands;
+};
 
-// Shows every key of the reader in a framed box, drawn like the info box, until a key;
-// then the screen is as it was.
-void HelpBox(Page& page);
+// Shows the keys in a framed box, drawn like the info box, until a key; then the screen is
+// as it was.
+void HelpBox(Page& page, const HelpColumns& keys);
 
 } // namespace tome

@@ -1,5 +1,6 @@
 #include "viewer/command_line.h"
 
+#include "viewer/key_table.h"
 #include "viewer/startup.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace tome {
 
 namespace {
 
-constexpr std::string_view HelpText =
+constexpr std::string_view HelpHead =
     R"(Usage: tome [FILE] [SCHEME]
   or:  tome --follow SOURCE [SCHEME]
   or:  tome --help | --version
@@ -34,15 +35,9 @@ instead, one line per document line (UTF-8 in a UTF-8 locale, else code page
 standard input is not a terminal, the keys come from the controlling terminal.
 
 Keys (those of less too; ^ is Ctrl):
-  Down, space, j, ^E, ^N / Up, k, ^Y, ^P        one line down / up
-  PgDn, ^F / PgUp, b, ^B                        one page down / up
-  Home, g, < / End, G, >                        start / end of the document
-  Right, Left, Tab, Shift-Tab                   the text sideways
-  F, /  find a text   R, n  find again          M  contents menu
-  I  info box         T  send to a file         P  print
-  Alt-C  next colour scheme                     h, ?, F1  all the keys
-  Q  quit at once     Esc  quit, after a question
+)";
 
+constexpr std::string_view HelpTail = R"(
       --follow   show SOURCE and show it again each time it is saved, keeping
                  the line at the top, the sideways offset and the scheme; a
                  source error shows on the bottom row until the next good save
@@ -66,6 +61,67 @@ Exit status:
   255    Ctrl-C
   128+N  signal N (SIGTERM, SIGHUP; SIGPIPE when a pipe's reader stops early)
 )";
+
+// A stretch of a --help key line: the keys of one or two rows of the key table, named by
+// their help text, then its own words for them.
+struct UsageCell {
+    std::size_t column; // where the keys start
+    std::string_view row;
+    std::string_view words;
+    std::size_t wordsColumn = 0; // where the words start; 0: two spaces after the keys
+    std::string_view secondRow = {};
+    std::string_view joiner = {}; // between the keys of the two rows
+};
+
+using namespace key_help;
+
+const std::vector<std::vector<UsageCell>> UsageLines = {
+    {{2, LineDownHelp, "one line down / up", 48, LineUpHelp, " / "}},
+    {{2, PageDownHelp, "one page down / up", 48, PageUpHelp, " / "}},
+    {{2, StartHelp, "start / end of the document", 48, EndHelp, " / "}},
+    {{2, ColumnHelp, "the text sideways", 48, TabHelp, ", "}},
+    {{2, FindHelp, "find a text"}, {22, RepeatHelp, "find again"}, {48, MenuHelp, "contents menu"}},
+    {{2, InfoHelp, "info box"}, {22, SendHelp, "send to a file"}, {48, PrintHelp, "print"}},
+    {{2, ColoursHelp, "next colour scheme"}, {48, HelpHelp, "all the keys"}},
+    {{2, QuitHelp, "quit at once"}, {22, AskQuitHelp, "quit, after a question"}},
+};
+
+void PadTo(std::string& text, std::size_t column) {
+    text.resize(std::max(column, text.size() + 1), ' ');
+}
+
+bool Placed(std::string_view row) {
+    return std::any_of(UsageLines.begin(), UsageLines.end(), [&](const auto& line) {
+        return std::any_of(line.begin(), line.end(), [&](const UsageCell& cell) {
+            return cell.row == row || cell.secondRow == row;
+        });
+    });
+}
+
+// The key lines of --help: the table's keys laid out as UsageLines has them, and a line of its
+// own for each row that it does not place.
+std::string UsageKeys() {
+    std::string text;
+    for (const std::vector<UsageCell>& line : UsageLines) {
+        std::string out;
+        for (const UsageCell& cell : line) {
+            PadTo(out, cell.column);
+            out += UsageLabels(cell.row);
+            if (!cell.secondRow.empty())
+                out += std::string(cell.joiner) + UsageLabels(cell.secondRow);
+            if (cell.wordsColumn == 0)
+                out += "  ";
+            else
+                PadTo(out, cell.wordsColumn);
+            out += cell.words;
+        }
+        text += out + '\n';
+    }
+    for (std::string_view row : UsageRows())
+        if (!Placed(row))
+            text += "  " + UsageLabels(row) + "  " + std::string(row) + '\n';
+    return text;
+}
 
 } // namespace
 
@@ -129,8 +185,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
-std::string_view ReaderHelpText() {
-    return HelpText;
+std::string ReaderHelpText() {
+    return std::string(HelpHead) + UsageKeys() + std::string(HelpTail);
 }
 
 std::string ReaderVersionText(const DocumentImage& image, TextEncoding encoding) {

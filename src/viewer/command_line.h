@@ -34,8 +34,8 @@ bool IsColourArgument(std::string_view argument);
 // Written to standard error, each on a line of its own, after a bad argument.
 constexpr std::string_view TryHelpMessage = "Try 'tome --help' for more information.";
 
-// The text of --help.
-std::string_view ReaderHelpText();
+// The text of --help, its keys from the key table.
+std::string ReaderHelpText();
 
 // The text of --version: "tome VERSION" and the title of the document, each on a line.
 std::string ReaderVersionText(const DocumentImage& image, TextEncoding encoding);

@@ -4,6 +4,7 @@
 #include "support/pc_keys.h"
 #include "support/test_reader.h"
 #include "viewer/key_loop.h"
+#include "viewer/key_table.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(HelpBox, ListsEveryKeyAndOnlyTheOutputKeysAllowed) {
         TestReader t(HelpDocument(c.rights, c.labels));
         ASSERT_TRUE(t.Start());
         t.Char('x');
-        HelpBox(t.reader);
+        HelpBox(t.reader, HelpBoxColumns(t.reader.image));
         EXPECT_TRUE(Shows(t, "Down j Space ^E ^N", "one line down"));
         EXPECT_TRUE(Shows(t, "Up k ^Y ^P", "one line up"));
         EXPECT_TRUE(Shows(t, "PgDn ^F", "one page down"));

@@ -1,11 +1,16 @@
 #include "dialogs/info_box.h"
 #include "page/page_drawing.h"
+#include "support/key_script.h"
 #include "support/pc_keys.h"
 #include "support/test_reader.h"
 #include "viewer/key_loop.h"
+#include "viewer/key_table.h"
 #include "viewer/startup.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
 
 namespace tome::test {
 namespace {
@@ -106,6 +111,187 @@ TEST(KeyLoop, Moves) {
             EXPECT_EQ(t.RowText(2).substr(0, expectedRow2.size()), expectedRow2) << c.what;
         }
     }
+}
+
+// The headless console, keeping the text of every frame it was shown, so that a box that
+// leaves no trace can be seen while it was open.
+class RecordingConsole : public HeadlessConsole {
+  public:
+    void Present(const Frame& frame) override {
+        HeadlessConsole::Present(frame);
+        std::string text;
+        for (const Cell& cell : lastFrame)
+            text += static_cast<char>(cell.ch);
+        shown.push_back(std::move(text));
+    }
+    bool Showed(std::string_view text) const {
+        for (const std::string& frame : shown)
+            if (frame.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> shown;
+};
+
+// A reader of 100 lines, "needle" on lines 30 and 60, sections Alpha, Beta and Gamma at
+// lines 1, 40 and 70, both outputs allowed, on a recording console.
+struct TableRun {
+    TableRun() : t(Plan()) {
+        StartScreenLayers(t.reader, console);
+        console.PushChar(KeyEsc); // the contents menu the reader opens on keeps the page
+        EXPECT_TRUE(t.Start());
+        console.keyDelayPolls = 100000; // the long commands' checks for Esc take no key
+    }
+    static DocumentPlan Plan() {
+        DocumentPlan plan;
+        for (int i = 1; i <= 100; ++i)
+            plan.lines.push_back("Line " + std::to_string(i));
+        plan.lines[29] += " the needle";
+        plan.lines[59] += " a needle";
+        plan.labels = {"Alpha", "Beta", "Gamma"};
+        plan.sections = {1, 40, 70};
+        plan.info = {"The info of the table run"};
+        return plan;
+    }
+    // Runs the key loop over the queued keys and a closing q; true when the loop ended
+    // before the q.
+    bool Run() {
+        console.PushChar('q');
+        KeyLoop(t.reader);
+        return !console.keys.empty();
+    }
+    TestReader t;
+    RecordingConsole console;
+};
+
+struct Effect {
+    std::vector<std::string_view> names; // the keys, by their names in the table
+    int startLine = 1;
+    int startOffset = 0;
+    std::string_view before; // keys run first, as a script for PushKeys
+    std::string_view after;  // keys the command reads
+    std::function<void(TableRun&)> check;
+};
+
+std::function<void(TableRun&)> Moves(int line, int offset = 0) {
+    return [=](TableRun& r) {
+        EXPECT_EQ(r.t.reader.view.FirstShownLine, line);
+        EXPECT_EQ(r.t.reader.view.ColumnOffset, offset);
+        if (offset == 0) {
+            std::string row2 = "Line " + std::to_string(line);
+            EXPECT_EQ(r.t.RowText(2).substr(0, row2.size()), row2);
+        }
+    };
+}
+
+// Every entry of the key table, driven through the key loop: what each key does, written out
+// here apart from the table, so that a key whose meaning changes fails.
+TEST(KeyLoop, EveryEntryOfTheKeyTable) {
+    const Effect effects[] = {
+        {{"Down", "j", "J", "space", "Ctrl-E", "Ctrl-N", "Alt-F9"}, 1, 0, "", "", Moves(2)},
+        {{"Up", "k", "K", "Ctrl-Y", "Ctrl-P", "Alt-F1"}, 5, 0, "", "", Moves(4)},
+        {{"PgDn", "Ctrl-F", "Alt-F10"}, 1, 0, "", "", Moves(23)},
+        {{"PgUp", "b", "B", "Ctrl-B", "Alt-F2"}, 30, 0, "", "", Moves(8)},
+        {{"Home", "g", "<", "Ctrl-PgUp", "Ctrl-F10"}, 50, 0, "", "", Moves(1)},
+        {{"End", "G", ">", "Ctrl-PgDn", "Shift-F3", "Alt-F8"}, 1, 0, "", "", Moves(78)},
+        {{"Right", "Alt-F6"}, 1, 3, "", "", Moves(1, 4)},
+        {{"Left", "Alt-F4"}, 1, 3, "", "", Moves(1, 2)},
+        {{"Tab"}, 1, 3, "", "", Moves(1, 11)},
+        {{"Shift-Tab"}, 1, 20, "", "", Moves(1, 12)},
+        {{"F", "f", "/"},
+         1,
+         0,
+         "",
+         "needle<Enter><Enter>",
+         [](TableRun& r) {
+             EXPECT_EQ(r.t.reader.search.SearchText.View(), "needle");
+             EXPECT_EQ(r.t.reader.search.FoundLine, 30);
+         }},
+        // A repeat goes on forward from the last hit, in either case of the letter.
+        {{"R", "r", "n", "N"},
+         1,
+         0,
+         "Fneedle<Enter><Enter>",
+         "",
+         [](TableRun& r) { EXPECT_EQ(r.t.reader.search.FoundLine, 60); }},
+        {{"I", "i"},
+         1,
+         0,
+         "",
+         "G",
+         [](TableRun& r) {
+             EXPECT_TRUE(r.console.Showed("The info of the table run"));
+             Moves(1)(r); // the G closed the box
+         }},
+        {{"h", "H", "?", "F1"},
+         1,
+         0,
+         "",
+         "G",
+         [](TableRun& r) {
+             EXPECT_TRUE(r.console.Showed("The keys of the reader"));
+             Moves(1)(r);
+         }},
+        {{"M", "m"},
+         1,
+         0,
+         "",
+         "b<Enter>",
+         [](TableRun& r) {
+             EXPECT_TRUE(r.console.Showed("Use arrow keys or type letters:"));
+             Moves(40)(r);
+         }},
+        {{"T", "t"},
+         1,
+         0,
+         "",
+         "wout.txt<Enter>",
+         [](TableRun& r) {
+             std::string whole = "\r\n\r\n";
+             for (const std::string& line : TableRun::Plan().lines)
+                 whole += line + "\r\n";
+             EXPECT_EQ(r.t.files.Text("out.txt"), whole);
+         }},
+        {{"P", "p"},
+         1,
+         0,
+         "",
+         "<Enter>w<Enter>n",
+         [](TableRun& r) { EXPECT_EQ(r.t.printer.jobs.size(), 1u); }},
+        {{"Alt-C"},
+         1,
+         0,
+         "",
+         "",
+         [](TableRun& r) { EXPECT_EQ(SchemeNumber(r.t.reader.image), 1); }},
+        {{"Esc"}, 1, 0, "", "Y", [](TableRun& r) { EXPECT_TRUE(r.console.Showed("Quit? (Y/N)")); }},
+        {{"Q", "q"}, 1, 0, "", "", [](TableRun&) {}},
+    };
+    std::set<std::string_view> driven;
+    for (const Effect& effect : effects) {
+        for (std::string_view name : effect.names) {
+            SCOPED_TRACE(std::string(name));
+            const auto table = KeyTable();
+            auto entry = std::find_if(table.begin(), table.end(),
+                                      [&](const KeyEntry& e) { return e.name == name; });
+            ASSERT_NE(entry, table.end()) << "no such key in the table";
+            EXPECT_TRUE(driven.insert(name).second) << "driven twice";
+            TableRun r;
+            PushKeys(r.console, effect.before);
+            EXPECT_FALSE(r.Run());
+            r.t.reader.view.FirstShownLine = static_cast<std::uint16_t>(effect.startLine);
+            r.t.reader.view.ColumnOffset = static_cast<std::uint8_t>(effect.startOffset);
+            RedrawText(r.t.reader);
+            r.console.Push(entry->key);
+            PushKeys(r.console, effect.after);
+            const bool quits = name == "Q" || name == "q" || name == "Esc";
+            EXPECT_EQ(r.Run(), quits) << "the loop ends at the key";
+            EXPECT_EQ(r.console.readsPastEnd, 0u);
+            effect.check(r);
+        }
+    }
+    for (const KeyEntry& entry : KeyTable())
+        EXPECT_TRUE(driven.contains(entry.name)) << entry.name << " is not driven here";
 }
 
 TEST(KeyLoop, LineScrollMovesRowsAndDrawsOne) {

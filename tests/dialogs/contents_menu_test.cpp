@@ -1,7 +1,7 @@
 // The contents menu: layouts, colours, keys, typed letters, and what it leaves behind.
 #include "dialogs/contents_menu.h"
-#include "support/pc_keys.h"
-#include "support/test_reader.h"
+#include "fixture/pc_keys.h"
+#include "fixture/test_reader.h"
 
 #include <gtest/gtest.h>
 

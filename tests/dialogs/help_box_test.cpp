@@ -1,8 +1,8 @@
 // The help box: every key in two columns, only the output keys the document allows, and a
 // screen as it was once it closes.
 #include "dialogs/help_box.h"
-#include "support/pc_keys.h"
-#include "support/test_reader.h"
+#include "fixture/pc_keys.h"
+#include "fixture/test_reader.h"
 #include "viewer/key_loop.h"
 #include "viewer/key_table.h"
 

@@ -1,7 +1,7 @@
 // The info box: its cells while it is open, and the screen and cursor after it closes.
 #include "dialogs/info_box.h"
-#include "support/pc_keys.h"
-#include "support/test_reader.h"
+#include "fixture/pc_keys.h"
+#include "fixture/test_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "dialogs/prompt_dialogs.h"
-#include "support/key_script.h"
-#include "support/test_reader.h"
+#include "fixture/key_script.h"
+#include "fixture/test_reader.h"
 
 #include <gtest/gtest.h>
 

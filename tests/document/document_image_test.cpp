@@ -1,5 +1,5 @@
 #include "document/document_image.h"
-#include "support/image_builder.h"
+#include "fixture/image_builder.h"
 
 #include <gtest/gtest.h>
 

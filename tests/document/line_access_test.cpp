@@ -1,6 +1,6 @@
 #include "document/image_edits.h"
 #include "document/line_access.h"
-#include "support/image_builder.h"
+#include "fixture/image_builder.h"
 
 #include <gtest/gtest.h>
 

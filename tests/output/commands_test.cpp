@@ -1,9 +1,9 @@
 // T and P as the reader drives them: keys in, files, printer bytes and the bottom row out.
+#include "fixture/key_script.h"
+#include "fixture/test_reader.h"
 #include "output/printing.h"
 #include "output/send_to_file.h"
 #include "page/page_drawing.h"
-#include "support/key_script.h"
-#include "support/test_reader.h"
 
 #include <gtest/gtest.h>
 

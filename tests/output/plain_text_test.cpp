@@ -1,5 +1,5 @@
+#include "fixture/image_builder.h"
 #include "output/plain_text.h"
-#include "support/image_builder.h"
 
 #include <gtest/gtest.h>
 

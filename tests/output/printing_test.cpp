@@ -1,6 +1,6 @@
+#include "fixture/test_reader.h"
 #include "output/ports.h"
 #include "output/printing.h"
-#include "support/test_reader.h"
 
 #include <gtest/gtest.h>
 

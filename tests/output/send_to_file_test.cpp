@@ -1,5 +1,5 @@
+#include "fixture/test_reader.h"
 #include "output/send_to_file.h"
-#include "support/test_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "command_line.h"
 #include "document/document_image.h"
+#include "fixture/elf_builder.h"
+#include "fixture/image_builder.h"
 #include "pack_files.h"
 #include "packing/reader_file.h"
-#include "support/elf_builder.h"
-#include "support/image_builder.h"
 
 #include <gtest/gtest.h>
 

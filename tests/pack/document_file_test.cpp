@@ -1,10 +1,10 @@
 #include "document/document_image.h"
 #include "document/line_access.h"
+#include "fixture/elf_builder.h"
+#include "fixture/image_builder.h"
 #include "packing/document_file.h"
 #include "packing/document_packer.h"
 #include "packing/markdown_reader.h"
-#include "support/elf_builder.h"
-#include "support/image_builder.h"
 
 #include <gtest/gtest.h>
 

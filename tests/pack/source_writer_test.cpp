@@ -1,9 +1,9 @@
 #include "document/document_image.h"
 #include "document/line_access.h"
+#include "fixture/image_builder.h"
 #include "packing/document_packer.h"
 #include "packing/source_reader.h"
 #include "source_writer.h"
-#include "support/image_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The T command on the real file system: the failures a reader meets on Linux.
+#include "fixture/key_script.h"
+#include "fixture/test_reader.h"
 #include "output/send_to_file.h"
 #include "platform/files/posix_file_system.h"
 #include "scratch.h"
-#include "support/key_script.h"
-#include "support/test_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/terminal/terminal_keys.h"
 
-#include "support/pc_keys.h"
+#include "fixture/pc_keys.h"
 
 #include <gtest/gtest.h>
 

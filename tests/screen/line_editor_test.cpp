@@ -1,5 +1,5 @@
+#include "fixture/key_script.h"
 #include "screen/line_editor.h"
-#include "support/key_script.h"
 
 #include <gtest/gtest.h>
 

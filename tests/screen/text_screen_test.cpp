@@ -1,7 +1,7 @@
+#include "fixture/pc_keys.h"
 #include "headless/headless_console.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
-#include "support/pc_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "fixture/key_script.h"
+#include "fixture/test_reader.h"
 #include "page/page_drawing.h"
 #include "search/search.h"
-#include "support/key_script.h"
-#include "support/test_reader.h"
 #include "viewer/key_loop.h"
 #include "viewer/startup.h"
 

@@ -1,5 +1,5 @@
+#include "fixture/test_reader.h"
 #include "page/page_drawing.h"
-#include "support/test_reader.h"
 #include "viewer/startup.h"
 
 #include <gtest/gtest.h>

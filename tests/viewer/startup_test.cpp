@@ -1,4 +1,4 @@
-#include "support/test_reader.h"
+#include "fixture/test_reader.h"
 #include "viewer/startup.h"
 
 #include <gtest/gtest.h>

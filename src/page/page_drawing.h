@@ -8,10 +8,10 @@
 
 namespace tome {
 
-// Draws all 80 columns of screen row `row` from document line n: exactly the display columns
-// ColumnOffset to ColumnOffset + 79 of the line written out whole (the margin, tabs as eight
-// blanks, phrases written out, the style colour wherever a style is on from the line's
-// start), each element cut at the row's edges; the rest of the row blank.
+// Draws every column of screen row `row` from document line n: exactly the display columns
+// ColumnOffset to ColumnOffset + the screen's width - 1 of the line written out whole (the margin,
+// tabs as eight blanks, phrases written out, the style colour wherever a style is on from the
+// line's start), each element cut at the row's edges; the rest of the row blank.
 void DrawLine(Page& page, std::uint16_t n, int row);
 // Draws every text row from the current position.
 void RedrawText(Page& page);

@@ -421,15 +421,8 @@ TEST(KeyLoop, AWiderScreenUsesItsWholeWidth) {
     t.RunKeys();
     const ScreenState& screen = t.reader.screen;
     ASSERT_EQ(screen.columns, 120);
-    auto row = [&](int r) {
-        std::string text;
-        for (int c = 0; c < 120; ++c)
-            text += static_cast<char>(screen.cells[static_cast<std::size_t>((r - 1) * 120 + c)].ch);
-        return text;
-    };
-    auto attr = [&](int c, int r) {
-        return screen.cells[static_cast<std::size_t>((r - 1) * 120 + c - 1)].attr;
-    };
+    auto row = [&](int r) { return t.RowText(r); };
+    auto attr = [&](int c, int r) { return t.AttrAt(c, r); };
     EXPECT_EQ(row(2), digits.substr(3, 120));
     EXPECT_EQ(row(3), "rt" + std::string(118, ' '));
     EXPECT_EQ(row(1).substr(0, 4), "Wide");

@@ -211,7 +211,7 @@ bool PlainKey(Reader& reader, std::uint8_t typed) {
 
 } // namespace
 
-void KeyLoop(Reader& reader, DocumentWatch* watch) {
+std::optional<ConsoleEnd> KeyLoop(Reader& reader, DocumentWatch* watch) {
     std::string followFault; // shown on the bottom row until the next good version
     for (;;) {
         // With a watch the wait also ends when the followed file has news.
@@ -221,6 +221,8 @@ void KeyLoop(Reader& reader, DocumentWatch* watch) {
             continue;
         }
         Key key = *got;
+        if (key == EndKey) // Ctrl-Break or the end of input: the viewer ends here
+            return reader.screen.console->Ended();
         if (key == ResizeKey) {
             // The page is laid out again already; the fault goes back over the new bar.
             if (!followFault.empty())
@@ -234,7 +236,7 @@ void KeyLoop(Reader& reader, DocumentWatch* watch) {
         if (key.extended)
             ExtendedKey(reader, UpperCaseChar(key.code));
         else if (PlainKey(reader, key.code))
-            return;
+            return std::nullopt;
         DrawBottomBar(reader);
         if (!followFault.empty())
             DrawFollowFault(reader, followFault);

@@ -236,6 +236,8 @@ bool ContentsMenu(Page& page, MenuState& menu) {
     Key key;
     do {
         key = GetKey(screen);
+        if (key == EndKey) // the console ended: the menu is given up as after Esc
+            break;
         if (key == ResizeKey) {
             draw();
             continue;

@@ -15,7 +15,8 @@ struct MenuState {
     FixedString<20> TypedLetters;
 };
 
-// Lets the reader pick a section and shows it from its first line; Esc keeps the page.
+// Lets the reader pick a section and shows it from its first line; Esc, or the console's
+// end, keeps the page.
 // True when a section was picked.
 bool ContentsMenu(Page& page, MenuState& menu);
 

@@ -20,7 +20,7 @@ void OpenLinesBox(Page& page, int left, int top, int right, int bottom, BoxColou
 
 void ShowUntilKey(Page& page, const std::function<void()>& open) {
     open();
-    while (GetKey(page.screen) == ResizeKey) {
+    while (GetKey(page.screen) == ResizeKey) { // any other key closes, EndKey too
         // The page is drawn again for the new size under the box: what it covered is stale.
         DropBox(page.screen, page.boxes);
         open();

@@ -41,6 +41,10 @@ std::uint8_t AskChoice(Page& page, std::string_view question, std::string_view l
     std::uint8_t code = 0;
     for (;;) {
         Key key = GetKey(screen);
+        if (key == EndKey) { // the console ended: the question is given up as after Esc
+            code = KeyEsc;
+            break;
+        }
         if (key == ResizeKey)
             ask();
         if (key.extended)
@@ -78,7 +82,7 @@ std::optional<std::string> PromptText(Page& page, std::string_view prompt,
     CursorOff(screen);
     ResetCurrentAttr(page);
     DrawTopBar(page);
-    if (IsPlain(last, KeyEsc))
+    if (IsPlain(last, KeyEsc) || last == EndKey)
         return std::nullopt;
     return text;
 }
@@ -91,7 +95,7 @@ void ShowMessage(Page& page, std::string_view message) {
     // A long message would run past column 80; the bottom row ends there.
     line.resize(std::min<std::size_t>(line.size(), ScreenColumns));
     WriteAt(screen, 1, ScreenRows(page), page.view.PromptColour, line);
-    for (Key key = GetKey(screen); !IsPlain(key, KeyEsc); key = GetKey(screen)) {
+    for (Key key = GetKey(screen); !IsPlain(key, KeyEsc) && key != EndKey; key = GetKey(screen)) {
         if (key == ResizeKey)
             WriteAt(screen, 1, ScreenRows(page), page.view.PromptColour, line);
     }

@@ -29,6 +29,8 @@ std::uint64_t HeadlessConsole::NextTypedAt() const {
 }
 
 bool HeadlessConsole::KeyAvailable() {
+    if (end)
+        return true;
     if (keys.empty() || clockMs < NextTypedAt())
         return false;
     if (keyDelayPolls > 0) {
@@ -39,6 +41,14 @@ bool HeadlessConsole::KeyAvailable() {
 }
 
 Key HeadlessConsole::ReadKey() {
+    if (end) {
+        // A loop that read on after the end would spin for ever: give up instead.
+        if (++readsAfterEnd > 10000) {
+            std::fputs("headless console: keys read on after the end\n", stderr);
+            std::abort();
+        }
+        return EndKey;
+    }
     if (!keys.empty())
         clockMs = std::max(clockMs, NextTypedAt());
     readTimes.push_back(clockMs);
@@ -59,6 +69,10 @@ Key HeadlessConsole::ReadKey() {
     keys.pop_front();
     if (!typedAt.empty())
         typedAt.pop_front();
+    if (key == EndKey) {
+        EndHere(ConsoleEnd::EndOfInput);
+        return EndKey;
+    }
     if (key == ResizeKey && !resizes.empty()) {
         rows_ = resizes.front().first;
         columns_ = resizes.front().second;
@@ -69,6 +83,8 @@ Key HeadlessConsole::ReadKey() {
 }
 
 std::optional<Key> HeadlessConsole::ReadKeyOrEvent() {
+    if (end)
+        return ReadKey();
     if (!events.empty() && events.front() <= keysRead) {
         events.pop_front();
         return std::nullopt;
@@ -81,6 +97,8 @@ void HeadlessConsole::Wait(unsigned milliseconds) {
 }
 
 bool HeadlessConsole::WaitForKey(unsigned milliseconds) {
+    if (end)
+        return true;
     if (!keys.empty() && NextTypedAt() <= clockMs + milliseconds) {
         clockMs = std::max(clockMs, NextTypedAt());
         return true;
@@ -95,8 +113,11 @@ std::uint64_t HeadlessConsole::Milliseconds() {
     return now;
 }
 
-void HeadlessConsole::Break() {
-    std::exit(255);
+void HeadlessConsole::EndHere(ConsoleEnd why) {
+    if (end)
+        return;
+    end = why;
+    presentsAtEnd = presents;
 }
 
 } // namespace tome

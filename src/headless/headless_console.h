@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,8 @@ class HeadlessConsole : public Console {
     bool WaitForKey(unsigned milliseconds) override;
     std::uint64_t Milliseconds() override;
     void Bell() override { ++bells; }
-    [[noreturn]] void Break() override;
+    std::optional<ConsoleEnd> Ended() const override { return end; }
+    void Break() override { EndHere(ConsoleEnd::Break); }
 
     // Queues keys for ReadKey.
     void Push(Key key) { keys.push_back(key); }
@@ -35,6 +37,8 @@ class HeadlessConsole : public Console {
     void PushScan(std::uint8_t code) { keys.push_back(Key{true, code}); }
     // Queues a key that is typed when the clock reaches atMs.
     void PushAt(Key key, std::uint64_t atMs);
+    // Queues the end of input: reading it ends the console as a hung-up terminal does.
+    void PushEndOfInput() { keys.push_back(EndKey); }
     // Queues a change to the given size, which ReadKey makes as it gives ResizeKey.
     void PushResize(std::uint8_t rows, std::uint8_t columns = ScreenColumns) {
         keys.push_back(ResizeKey);
@@ -62,12 +66,18 @@ class HeadlessConsole : public Console {
     // When the script has run out, answer Esc, N and q in turn instead of Esc alone: that
     // ends any dialog and then the key loop, for runs driven by arbitrary keys.
     bool windDownWhenOut = false;
+    // How the console ended, once it has; then every read gives EndKey and KeyAvailable
+    // and WaitForKey are true, as on the terminal.
+    std::optional<ConsoleEnd> end;
+    unsigned presentsAtEnd = 0; // presents counted when the console ended
+    unsigned readsAfterEnd = 0; // reads that got EndKey
     std::vector<Cell> lastFrame;
     Frame lastFrameInfo;
     // The clock time at which each key was read, for checking waits.
     std::vector<std::uint64_t> readTimes;
 
   private:
+    void EndHere(ConsoleEnd why);
     std::uint64_t NextTypedAt() const;
     std::uint8_t rows_;
     std::uint8_t columns_ = ScreenColumns;

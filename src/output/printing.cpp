@@ -253,6 +253,8 @@ void PrintDocument(Page& page, OutputState& output, LineRange& range) {
 
     DrawTopBar(page);
     output.PauseEachPage = AskYesNo(page, PauseQuestion);
+    if (ConsoleEnded(page.screen))
+        return; // no job is started once the console ended
     ShowPrintingBar(page);
     if (!output.printer->BeginJob(Title(page.image)))
         job.anyWriteFailed = true;

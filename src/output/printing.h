@@ -61,7 +61,8 @@ void PrintPageHeader(OutputState& output, PrintJob& job);
 void ShowPrintingBar(Page& page);
 
 // Sends the page-length command, the pages of range and the fill of the last page; stops at
-// a line boundary on Esc or on No to the pause question.
+// a line boundary on Esc, on No to the pause question or when the console ends; the job
+// then ends with what was sent.
 void PrintRange(Page& page, OutputState& output, const LineRange& range, PrintJob& job);
 
 // What a reply to the page-length question holds.

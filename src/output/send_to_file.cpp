@@ -72,7 +72,8 @@ bool CloseOutput(FileOutput& out, Target target) {
     return flushed && closed;
 }
 
-// Giving up after Esc: a new file or a stand-in goes, an old file is never touched.
+// Giving up after Esc or the console's end: a new file or a stand-in goes, an old file is
+// never touched.
 void GiveUpOnEsc(FileOutput& out) {
     out.files->DiscardFile(out.file);
     out.file = NoFile;
@@ -171,7 +172,11 @@ void WriteRangeToFile(Page& page, OutputState& output, const LineRange& range, N
     const TextEncoding encoding = output.FileEncoding;
     auto failWrite = [&] {
         ShowMessage(page, FileWriteErrorMessage);
-        GiveUpOnError(out, target);
+        // The console ended at the message: the half-written file goes, as after Esc.
+        if (ConsoleEnded(page.screen))
+            GiveUpOnEsc(out);
+        else
+            GiveUpOnError(out, target);
         DrawTopBar(page);
     };
     if (!PutLineEnd(out, encoding) || !PutLineEnd(out, encoding)) {

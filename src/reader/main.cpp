@@ -134,14 +134,17 @@ int main(int argc, char** argv) {
 
     // The printer stream is opened at start-up and kept open (a device or pipe that
     // TOME_PRINTER names), else CUPS is asked at each print command. Esc ends a wait for a
-    // spooler that does not answer; other keys typed meanwhile are dropped.
+    // spooler that does not answer; other keys typed meanwhile are dropped. Once the input
+    // has ended the reader ends at once, and the spooler's program is left to finish.
     std::unique_ptr<PrinterPort> printer = OpenSystemPrinter([&terminal] {
         while (terminal.KeyAvailable()) {
+            if (terminal.Ended())
+                return SpoolerWait::Leave;
             Key key = terminal.ReadKey();
             if (!key.extended && key.code == 27)
-                return true;
+                return SpoolerWait::GiveUp;
         }
-        return false;
+        return SpoolerWait::Go;
     });
     const char* home = std::getenv("HOME");
     PosixFileSystem files(NameRules{home != nullptr ? home : "", terminal.Utf8()});

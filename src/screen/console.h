@@ -34,6 +34,14 @@ struct Key {
 // screen is to be laid out again. Scan code 255 is no PC key.
 constexpr Key ResizeKey{true, 0xFF};
 
+// Why a console ended for good: Ctrl-Break, or the end of its input (the terminal hung up or
+// failed, or q was typed under the notice of a window too small).
+enum class ConsoleEnd : std::uint8_t { Break, EndOfInput };
+
+// What every read gives once the console has ended: open dialogs and commands give up as
+// after Esc and the viewer ends, showing nothing more. Scan code 254 is no PC key.
+constexpr Key EndKey{true, 0xFE};
+
 // What a console shows: the cells, the cursor and the meaning of attribute bit 7.
 struct Frame {
     std::uint8_t rows = 25;
@@ -77,8 +85,11 @@ class Console {
     virtual std::uint64_t Milliseconds() = 0;
     // Sounds the bell.
     virtual void Bell() = 0;
-    // Ctrl-Break: puts the console back and ends the program at once with status 255.
-    [[noreturn]] virtual void Break() = 0;
+    // How the console ended, once it has: from then on every read gives EndKey at once,
+    // KeyAvailable and WaitForKey are true, and nothing more reaches the screen.
+    virtual std::optional<ConsoleEnd> Ended() const = 0;
+    // Ctrl-Break: the console ends so.
+    virtual void Break() = 0;
 };
 
 } // namespace tome

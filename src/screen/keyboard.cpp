@@ -8,38 +8,61 @@ void StartKeyboard(KeyboardState& keyboard, const ScreenState& screen) {
     keyboard.InsertMode = true;
 }
 
-Key GetKey(ScreenState& screen) {
-    PresentScreen(screen);
-    Key key = screen.console->ReadKey();
-    if (IsPlain(key, KeyCtrlBreak))
+namespace {
+
+// A key as read: a typed Ctrl-Break ends the console, a new size is followed.
+Key Received(ScreenState& screen, Key key) {
+    if (IsPlain(key, KeyCtrlBreak)) {
         screen.console->Break();
+        return EndKey;
+    }
     if (key == ResizeKey)
         FollowConsoleSize(screen);
     return key;
+}
+
+} // namespace
+
+bool ConsoleEnded(const ScreenState& screen) {
+    return screen.console != nullptr && screen.console->Ended().has_value();
+}
+
+Key GetKey(ScreenState& screen) {
+    if (ConsoleEnded(screen))
+        return EndKey;
+    PresentScreen(screen);
+    return Received(screen, screen.console->ReadKey());
 }
 
 std::optional<Key> GetKeyOrEvent(ScreenState& screen) {
+    if (ConsoleEnded(screen))
+        return EndKey;
     PresentScreen(screen);
     std::optional<Key> key = screen.console->ReadKeyOrEvent();
-    if (key && IsPlain(*key, KeyCtrlBreak))
-        screen.console->Break();
-    if (key == ResizeKey)
-        FollowConsoleSize(screen);
-    return key;
+    if (!key)
+        return key;
+    return Received(screen, *key);
 }
 
 void WaitMilliseconds(ScreenState& screen, unsigned milliseconds) {
+    if (ConsoleEnded(screen))
+        return;
     PresentScreen(screen);
     screen.console->Wait(milliseconds);
 }
 
 bool WaitMillisecondsOrKey(ScreenState& screen, unsigned milliseconds) {
+    if (ConsoleEnded(screen))
+        return true;
     PresentScreen(screen);
     return screen.console->WaitForKey(milliseconds);
 }
 
 bool EscPressed(ScreenState& screen) {
-    return screen.console->KeyAvailable() && IsPlain(GetKey(screen), KeyEsc);
+    if (!screen.console->KeyAvailable())
+        return false;
+    Key key = GetKey(screen);
+    return IsPlain(key, KeyEsc) || key == EndKey;
 }
 
 std::uint64_t ClockMilliseconds(ScreenState& screen) {
@@ -47,7 +70,8 @@ std::uint64_t ClockMilliseconds(ScreenState& screen) {
 }
 
 void SoundBell(ScreenState& screen) {
-    screen.console->Bell();
+    if (!ConsoleEnded(screen))
+        screen.console->Bell();
 }
 
 FixedString<255> UpperCase(std::string_view text) {

@@ -44,10 +44,15 @@ struct KeyboardState {
 // Keyboard start-up, after the text screen's.
 void StartKeyboard(KeyboardState& keyboard, const ScreenState& screen);
 
+// True once the console has ended (Ctrl-Break or the end of its input): every wait then
+// gives EndKey at once and nothing more is shown.
+bool ConsoleEnded(const ScreenState& screen);
+
 // Waits for a key (the screen is brought to the console first) and returns it: a character
-// or an extended key's scan code. Ctrl-Break does not return. ResizeKey comes back once the
-// screen has followed the console's new size and the backdrop is drawn again: the caller
-// draws what it has open on top, at the new size.
+// or an extended key's scan code. A typed Ctrl-Break ends the console; then, and whenever
+// the console has ended, EndKey comes back at once, with nothing presented: the caller gives
+// up as after Esc. ResizeKey comes back once the screen has followed the console's new size
+// and the backdrop is drawn again: the caller draws what it has open on top, at the new size.
 Key GetKey(ScreenState& screen);
 
 // GetKey, but it also ends, giving no key, when the console's event source has news.
@@ -58,16 +63,18 @@ constexpr bool IsPlain(Key key, std::uint8_t code) {
     return !key.extended && key.code == code;
 }
 
-// During a long command: reads a waiting key, if any, and tells whether it was Esc. Any
-// other key is dropped. The screen is brought to the console only when a key waits: a long
-// command presents its notice itself, when it changes.
+// During a long command: reads a waiting key, if any, and tells whether it was Esc or the
+// console ended (EndKey): either way the command stops. Any other key is dropped. The screen is
+// brought to the console only when a key waits: a long command presents its notice itself, when it
+// changes.
 bool EscPressed(ScreenState& screen);
 
-// Waits the given milliseconds with the screen shown; keys stay queued.
+// Waits the given milliseconds with the screen shown; keys stay queued. An ended console
+// does not wait.
 void WaitMilliseconds(ScreenState& screen, unsigned milliseconds);
 
 // Waits up to the given milliseconds with the screen shown, until the first key, which stays
-// queued. True when a key ended the wait.
+// queued. True when a key ended the wait, at once when the console has ended.
 bool WaitMillisecondsOrKey(ScreenState& screen, unsigned milliseconds);
 
 // The console's steady clock, in milliseconds.

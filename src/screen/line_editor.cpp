@@ -131,6 +131,8 @@ Key EditLine(ScreenState& screen, KeyboardState& keyboard, int column, int row, 
     Key key;
     do {
         key = GetKey(screen);
+        if (key == EndKey) // the console ended: the field takes no more keys
+            break;
         if (key == ResizeKey) {
             if (onBottomRow)
                 row = field.row = screen.rows;

@@ -24,7 +24,8 @@ void ConsoleWriteAt(ScreenState& screen, int column, int row, std::string_view t
 
 // Shows prompt at (column, row) with a field of `width` cells behind it and lets the reader
 // edit text (at most `width` characters; a longer one is cut). Ends on Enter, Esc, Up or
-// Down and returns that key; text gets the result (the initial text after Esc).
+// Down, or EndKey once the console ended, and returns that key; text gets the result (the
+// initial text after Esc).
 // The caller keeps column + prompt length + width - 1 at 79 or less. CurrentAttr is left
 // as found, the cursor visible behind the field; InsertMode carries over to the next call.
 Key EditLine(ScreenState& screen, KeyboardState& keyboard, int column, int row, int width,

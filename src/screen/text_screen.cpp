@@ -80,7 +80,8 @@ void FollowConsoleSize(ScreenState& screen) {
 }
 
 void PresentScreen(ScreenState& screen) {
-    if (!screen.console)
+    // After Ctrl-Break or the end of input nothing more is shown.
+    if (!screen.console || screen.console->Ended())
         return;
     Frame frame;
     frame.rows = screen.rows;

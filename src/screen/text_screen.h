@@ -52,7 +52,7 @@ inline int CentringShift(const ScreenState& screen) {
     return (screen.columns - ScreenColumns) / 2;
 }
 
-// Hands the buffer and the cursor to the console.
+// Hands the buffer and the cursor to the console, unless it has ended.
 void PresentScreen(ScreenState& screen);
 
 constexpr std::uint8_t MakeAttr(std::uint8_t foreground, std::uint8_t background) {

@@ -6,7 +6,7 @@
 
 namespace tome {
 
-void KeyLoop(Reader& reader, DocumentWatch* watch) {
+std::optional<ConsoleEnd> KeyLoop(Reader& reader, DocumentWatch* watch) {
     std::string followFault; // shown on the bottom row until the next good version
     for (;;) {
         // With a watch the wait also ends when the followed file has news.
@@ -16,6 +16,8 @@ void KeyLoop(Reader& reader, DocumentWatch* watch) {
             continue;
         }
         Key key = *got;
+        if (key == EndKey) // Ctrl-Break or the end of input: the viewer ends here
+            return reader.screen.console->Ended();
         if (key == ResizeKey) {
             // The page is laid out again already; the fault goes back over the new bar.
             if (!followFault.empty())
@@ -26,7 +28,7 @@ void KeyLoop(Reader& reader, DocumentWatch* watch) {
         if (key.meta != 0)
             key = Key{true, key.meta};
         if (RunKey(reader, key) == AfterKey::EndReader)
-            return;
+            return std::nullopt;
         DrawBottomBar(reader);
         if (!followFault.empty())
             DrawFollowFault(reader, followFault);

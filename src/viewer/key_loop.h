@@ -4,11 +4,14 @@
 #include "viewer/follow.h"
 #include "viewer/reader.h"
 
+#include <optional>
+
 namespace tome {
 
-// Reads keys and acts on them until Q, or until the reader confirms the quit question. With
-// a watch, each time the console's event source wakes it, the loop takes the watch's news.
-void KeyLoop(Reader& reader, DocumentWatch* watch = nullptr);
+// Reads keys and acts on them until Q, until the reader confirms the quit question, or until
+// the console ends. With a watch, each time the console's event source wakes it, the loop
+// takes the watch's news. Gives how the console ended, or none when the reader quit.
+std::optional<ConsoleEnd> KeyLoop(Reader& reader, DocumentWatch* watch = nullptr);
 // Shows one more line at the bottom, if there is one.
 void LineDown(Reader& reader);
 // Shows one more line at the top, if there is one.

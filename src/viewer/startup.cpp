@@ -83,16 +83,22 @@ ViewerEnd RunViewer(Reader& reader, const std::vector<std::string>& arguments,
                     DocumentWatch* watch) {
     if (!StartViewer(reader, arguments))
         return ViewerEnd::BadColourArgument;
-    KeyLoop(reader, watch);
-    StopViewer(reader);
-    return ViewerEnd::Quit;
+    std::optional<ConsoleEnd> ended = KeyLoop(reader, watch);
+    if (!ended) {
+        StopViewer(reader);
+        return ViewerEnd::Quit;
+    }
+    return *ended == ConsoleEnd::Break ? ViewerEnd::Break : ViewerEnd::EndOfInput;
 }
 
 int ExitStatus(ViewerEnd end) {
     switch (end) {
     case ViewerEnd::Quit:
     case ViewerEnd::BadColourArgument: // refused on the command line before the viewer runs
+    case ViewerEnd::EndOfInput:
         return 0;
+    case ViewerEnd::Break:
+        return 255;
     }
     return 0;
 }

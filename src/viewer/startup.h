@@ -35,10 +35,13 @@ void StopViewer(Reader& reader);
 enum class ViewerEnd : std::uint8_t {
     Quit,              // the reader quit; the screen was put back
     BadColourArgument, // the colour argument named no scheme; nothing was drawn
+    Break,             // Ctrl-Break: nothing more was shown, the screen was left as it was
+    EndOfInput,        // the console's input ended: as Break, but an ordinary end
 };
 
 // The whole run on a started console: StartViewer, the key loop, StopViewer. With a watch,
-// the key loop follows the watched document (see KeyLoop).
+// the key loop follows the watched document (see KeyLoop). Ctrl-Break and the end of input
+// skip StopViewer: the console shows nothing more once it has ended.
 ViewerEnd RunViewer(Reader& reader, const std::vector<std::string>& arguments,
                     DocumentWatch* watch = nullptr);
 // The program's exit status after a run that ended so.

@@ -203,6 +203,30 @@ def test_ctrl_c_ends_with_status_255_and_the_screen_back():
         assert not any("<Q>uit" in line for line in screen)
 
 
+def test_ctrl_c_in_a_dialog_ends_at_once_and_leaves_the_old_file():
+    # At the quit question and at the question to overwrite a file: status 255, the screen
+    # put back with nothing more drawn, the old file as it was and no stand-in beside it.
+    for name, keys in (("the quit question", ["Escape"]),
+                       ("the overwrite question", ["t", "w", "old.txt", "Enter"])):
+        folder = scratch_folder()
+        old = os.path.join(folder, "old.txt")
+        with open(old, "w") as f:
+            f.write("the old text\n")
+        with Pane(READER, cwd=folder) as pane:
+            first_page(pane)
+            for key in keys:
+                pane.send(key)
+            pane.wait_text("Quit?" if name == "the quit question" else "Overwrite?")
+            pane.keys("C-c")
+            assert pane.exit_status() == 255, name
+            screen = pane.text()
+            assert any(BEFORE_MARK in line for line in screen), name
+            assert not any("<Q>uit" in line for line in screen), name
+        with open(old) as f:
+            assert f.read() == "the old text\n", name
+        assert os.listdir(folder) == ["old.txt"], (name, os.listdir(folder))
+
+
 def test_bad_colour_argument():
     with Pane(READER + " 19") as pane:
         assert pane.exit_status() == 2
@@ -231,6 +255,7 @@ if __name__ == "__main__":
         test_alt_c_cycles_the_scheme,
         test_q_ends_with_status_0_and_the_screen_back,
         test_ctrl_c_ends_with_status_255_and_the_screen_back,
+        test_ctrl_c_in_a_dialog_ends_at_once_and_leaves_the_old_file,
         test_bad_colour_argument,
         test_not_a_terminal,
     ])

@@ -185,26 +185,69 @@ TEST(CupsPrinter, ReadyOnlyWhileAcceptingAndNotStopped) {
     unsetenv("LPDEST");
 }
 
-// A spooler that never answers: the status query ends when the reader gives up (Esc), and
-// the lpstat it started is ended with it.
-TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEsc) {
-    ScratchFolder dir;
-    WriteWhole(dir.Path("lpstat"), "#!/bin/sh\necho $$ > " + dir.Path("pid") + "\nexec sleep 600\n",
-               0755);
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    setenv("PATH", (dir.path + ":" + path).c_str(), 1);
-    int asked = 0;
-    auto printer = OpenCupsPrinter([&] {
-        struct stat st;
-        // Esc only once the slow lpstat runs.
-        return stat(dir.Path("pid").c_str(), &st) == 0 && st.st_size > 0 && ++asked == 3;
-    });
-    EXPECT_FALSE(printer->Ready());
-    setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(asked, 3);
-    pid_t lpstat = std::atoi(ReadWhole(dir.Path("pid")).c_str());
-    ASSERT_GT(lpstat, 0);
-    EXPECT_NE(kill(lpstat, 0), 0) << "the lpstat still runs";
+// Waits up to five seconds for the file to hold text.
+std::string AwaitText(const std::string& path) {
+    for (int i = 0; i < 500; ++i) {
+        if (std::string text = ReadWhole(path); !text.empty())
+            return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+// A spooler that never answers: the wait ends when the reader gives up (Esc), and the
+// program it started is ended with it; when the reader is ending, the wait ends too but the
+// program is left to finish (a job's lp has its whole input by then).
+TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEscOrLeavesItWhenTheReaderEnds) {
+    struct Case {
+        const char* name;
+        bool job; // lp hands a job over; else lpstat answers the status query
+        SpoolerWait answer;
+        bool leftRunning;
+    };
+    const Case cases[] = {
+        {"Esc at the status query", false, SpoolerWait::GiveUp, false},
+        {"the reader ends at the status query", false, SpoolerWait::Leave, true},
+        {"Esc while lp hands the job over", true, SpoolerWait::GiveUp, false},
+        {"the reader ends while lp hands the job over", true, SpoolerWait::Leave, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        // Each program notes its pid, takes its input (lp) and then never ends.
+        WriteWhole(dir.Path("lpstat"),
+                   "#!/bin/sh\necho $$ > " + dir.Path("pid") + "\nexec sleep 600\n", 0755);
+        WriteWhole(dir.Path("lp"),
+                   "#!/bin/sh\ncat > " + dir.Path("job") + "\necho $$ > " + dir.Path("pid") +
+                       "\nexec sleep 600\n",
+                   0755);
+        std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+        setenv("PATH", (dir.path + ":" + path).c_str(), 1);
+        int asked = 0;
+        auto printer = OpenCupsPrinter([&] {
+            struct stat st;
+            // The answer only once the slow program runs.
+            bool running = stat(dir.Path("pid").c_str(), &st) == 0 && st.st_size > 0;
+            return running && ++asked == 3 ? c.answer : SpoolerWait::Go;
+        });
+        if (c.job) {
+            ASSERT_TRUE(printer->BeginJob("guide"));
+            EXPECT_TRUE(Send(*printer, "page"));
+            EXPECT_FALSE(printer->EndJob());
+            EXPECT_EQ(ReadWhole(dir.Path("job")), "page");
+        } else {
+            EXPECT_FALSE(printer->Ready());
+        }
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_EQ(asked, 3);
+        pid_t program = std::atoi(AwaitText(dir.Path("pid")).c_str());
+        ASSERT_GT(program, 0);
+        EXPECT_EQ(kill(program, 0) == 0, c.leftRunning);
+        if (c.leftRunning) {
+            kill(program, SIGKILL);
+            waitpid(program, nullptr, 0);
+        }
+    }
 }
 
 TEST(CupsPrinter, NotReadyWithoutAScheduler) {

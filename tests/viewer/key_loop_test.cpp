@@ -486,15 +486,14 @@ TEST(KeyLoop, OutputAndMenuKeysNeedTheirRights) {
     EXPECT_EQ(t.RowText(1).substr(64), " <I>nfo, <M>enu ");
 }
 
-TEST(KeyLoop, CtrlBreakEndsWith255) {
-    EXPECT_EXIT(
-        {
-            TestReader t(NumberedLines(3));
-            t.Start();
-            t.Char(KeyCtrlBreak);
-            t.RunKeys();
-        },
-        ::testing::ExitedWithCode(255), "");
+// Ctrl-Break ends the loop at once; the keys after it stay unread.
+TEST(KeyLoop, CtrlBreakEndsTheLoop) {
+    TestReader t(NumberedLines(3));
+    t.Start();
+    t.Char(KeyCtrlBreak);
+    t.Char('j');
+    EXPECT_EQ(KeyLoop(t.reader), ConsoleEnd::Break);
+    EXPECT_EQ(t.console.keys.size(), 1u);
 }
 
 } // namespace

@@ -111,24 +111,28 @@ Child Spawn(std::vector<std::string> arguments, bool writeInput, bool readOutput
 }
 
 // Waits for the program to end, reading its output meanwhile; after the time given, or when
-// the reader gives up (Esc), it is killed. True when it ended by itself with status 0.
-bool Finish(Child& child, int waitMs, const std::function<bool()>& cancelled, std::string* output) {
+// the reader gives up (Esc), it is killed; when the reader is ending it is left running,
+// not waited for. True when it ended by itself with status 0.
+bool Finish(Child& child, int waitMs, const std::function<SpoolerWait()>& next,
+            std::string* output) {
     constexpr int CheckEveryMs = 50; // how soon Esc is noticed
-    auto givenUp = [&] { return cancelled && cancelled(); };
+    auto ask = [&] { return next ? next() : SpoolerWait::Go; };
     if (child.input >= 0) {
         close(child.input);
         child.input = -1;
     }
     long long end = NowMs() + waitMs;
     bool timedOut = false;
+    bool leave = false;
     while (child.output >= 0) {
         long long left = end - NowMs();
         if (left <= 0) {
             timedOut = true;
             break;
         }
-        if (givenUp()) {
-            timedOut = true;
+        if (SpoolerWait answer = ask(); answer != SpoolerWait::Go) {
+            timedOut = answer == SpoolerWait::GiveUp;
+            leave = answer == SpoolerWait::Leave;
             break;
         }
         pollfd p{child.output, POLLIN, 0};
@@ -152,12 +156,19 @@ bool Finish(Child& child, int waitMs, const std::function<bool()>& cancelled, st
     }
     int status = 0;
     for (;;) {
-        pid_t done = timedOut ? 0 : waitpid(child.pid, &status, WNOHANG);
+        pid_t done = timedOut || leave ? 0 : waitpid(child.pid, &status, WNOHANG);
         if (done == child.pid)
             break;
         if (done < 0 && errno != EINTR)
             break;
-        if (timedOut || NowMs() >= end || givenUp()) {
+        SpoolerWait answer = timedOut || NowMs() >= end ? SpoolerWait::GiveUp
+                             : leave                    ? SpoolerWait::Leave
+                                                        : ask();
+        if (answer == SpoolerWait::Leave) {
+            child.pid = -1;
+            return false;
+        }
+        if (answer == SpoolerWait::GiveUp) {
             kill(child.pid, SIGKILL);
             waitpid(child.pid, &status, 0);
             timedOut = true;
@@ -176,7 +187,7 @@ bool StartsWith(std::string_view line, std::string_view start) {
 
 class CupsPrinter : public PrinterPort {
   public:
-    explicit CupsPrinter(std::function<bool()> cancelled) : cancelled_(std::move(cancelled)) {}
+    explicit CupsPrinter(std::function<SpoolerWait()> next) : next_(std::move(next)) {}
     ~CupsPrinter() override { EndJob(); }
     CupsPrinter(const CupsPrinter&) = delete;
     CupsPrinter& operator=(const CupsPrinter&) = delete;
@@ -187,14 +198,14 @@ class CupsPrinter : public PrinterPort {
     bool EndJob() override;
 
   private:
-    std::function<bool()> cancelled_;
+    std::function<SpoolerWait()> next_;
     Child job_;
 };
 
 bool CupsPrinter::Ready() {
     std::string text;
     Child lpstat = Spawn({"lpstat", "-d", "-p", "-a"}, false, true);
-    if (lpstat.pid < 0 || !Finish(lpstat, StatusWaitMs, cancelled_, &text))
+    if (lpstat.pid < 0 || !Finish(lpstat, StatusWaitMs, next_, &text))
         return false;
     return SpoolerReady(text);
 }
@@ -219,7 +230,7 @@ bool CupsPrinter::Write(const std::uint8_t* data, std::size_t size) {
 bool CupsPrinter::EndJob() {
     if (job_.pid < 0)
         return true;
-    return Finish(job_, FinishWaitMs, cancelled_, nullptr);
+    return Finish(job_, FinishWaitMs, next_, nullptr);
 }
 
 } // namespace
@@ -255,8 +266,8 @@ bool SpoolerReady(std::string_view lpstat) {
     return enabled && accepting;
 }
 
-std::unique_ptr<PrinterPort> OpenCupsPrinter(std::function<bool()> cancelled) {
-    return std::make_unique<CupsPrinter>(std::move(cancelled));
+std::unique_ptr<PrinterPort> OpenCupsPrinter(std::function<SpoolerWait()> next) {
+    return std::make_unique<CupsPrinter>(std::move(next));
 }
 
 } // namespace tome

@@ -140,11 +140,11 @@ std::unique_ptr<PrinterPort> OpenPrinterStream(const std::string& path) {
     return std::make_unique<StreamPrinter>(path);
 }
 
-std::unique_ptr<PrinterPort> OpenSystemPrinter(std::function<bool()> cancelled) {
+std::unique_ptr<PrinterPort> OpenSystemPrinter(std::function<SpoolerWait()> next) {
     const char* named = std::getenv("TOME_PRINTER");
     if (named != nullptr && *named != '\0')
         return OpenPrinterStream(named);
-    return OpenCupsPrinter(std::move(cancelled));
+    return OpenCupsPrinter(std::move(next));
 }
 
 } // namespace tome

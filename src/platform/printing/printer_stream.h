@@ -2,6 +2,7 @@
 #pragma once
 
 #include "output/ports.h"
+#include "platform/printing/cups_printer.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,9 +17,9 @@ namespace tome {
 std::unique_ptr<PrinterPort> OpenPrinterStream(const std::string& path);
 
 // The printer at start-up: the stream TOME_PRINTER names when it is set, else the CUPS
-// default destination as lp finds it (LPDEST, PRINTER, the server's default); cancelled
-// tells a wait for the spooler that the reader gave up.
-std::unique_ptr<PrinterPort> OpenSystemPrinter(std::function<bool()> cancelled = {});
+// default destination as lp finds it (LPDEST, PRINTER, the server's default); next tells a
+// wait for the spooler whether the reader gave up or is ending (see SpoolerWait).
+std::unique_ptr<PrinterPort> OpenSystemPrinter(std::function<SpoolerWait()> next = {});
 
 // Whether a printer device's LPGETSTATUS lines tell it ready: not busy, paper present,
 // selected and no error (that line is active low). A USB printer has no busy line.

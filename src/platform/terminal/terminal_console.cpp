@@ -4,7 +4,6 @@
 // terminal back.
 #include "platform/terminal/terminal_console.h"
 
-#include "platform/files/exit_cleanup.h"
 #include "platform/files/standard_streams.h"
 #include "platform/terminal/terminal_rescue.h"
 #include "platform/terminal/terminfo.h"
@@ -184,6 +183,7 @@ OpenStatus TerminalConsole::Open() {
     input_.clear();
     keys_.clear();
     partialSince_ = -1;
+    ended_.reset();
     open_ = true;
     return OpenStatus::Opened;
 }
@@ -348,10 +348,12 @@ void TerminalConsole::ReadInput() {
     }
     // End of input, or the terminal hung up: the program ends as after Q.
     if (n == 0 || (errno != EINTR && errno != EAGAIN))
-        EndOfInput();
+        End(ConsoleEnd::EndOfInput);
 }
 
 void TerminalConsole::DecodeInput(bool complete) {
+    if (ended_)
+        return;
     // Keys typed under the notice are dropped: first make sure the window is still too small
     // (its change of size may have come with the keys).
     if (tooSmall_ && !input_.empty()) {
@@ -376,8 +378,10 @@ void TerminalConsole::DecodeInput(bool complete) {
             continue;
         // Under the notice of a window too small only q counts: it ends the reader as Q does.
         if (tooSmall_) {
-            if (!decoded.key.extended && (decoded.key.code == 'q' || decoded.key.code == 'Q'))
-                EndOfInput();
+            if (!decoded.key.extended && (decoded.key.code == 'q' || decoded.key.code == 'Q')) {
+                End(ConsoleEnd::EndOfInput);
+                return;
+            }
             continue;
         }
         keys_.push_back(decoded.key);
@@ -405,6 +409,8 @@ int TerminalConsole::EscapeWaitLeft() const {
 }
 
 bool TerminalConsole::KeyAvailable() {
+    if (ended_)
+        return true; // EndKey
     if (!open_)
         return false;
     ServiceSignals();
@@ -414,12 +420,15 @@ bool TerminalConsole::KeyAvailable() {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (poll(&input, 1, 0) > 0) {
             if (input.revents & POLLNVAL)
-                EndOfInput();
-            ReadInput();
+                End(ConsoleEnd::EndOfInput);
+            else
+                ReadInput();
         }
         DecodeInput(false);
         if (keys_.empty() && EscapeWaitLeft() == 0)
             DecodeInput(true);
+        if (ended_)
+            return true;
     }
     if (!keys_.empty())
         return true;
@@ -438,9 +447,11 @@ std::optional<Key> TerminalConsole::ReadKeyOrEvent() {
 
 // The next key; with events, nothing as soon as the event source is readable.
 std::optional<Key> TerminalConsole::NextKey(bool events) {
-    if (!open_)
-        EndOfInput();
+    if (!open_ && !ended_)
+        End(ConsoleEnd::EndOfInput);
     for (;;) {
+        if (ended_)
+            return EndKey;
         ServiceSignals();
         if (layoutChanged_) {
             layoutChanged_ = false;
@@ -468,19 +479,23 @@ std::optional<Key> TerminalConsole::NextKey(bool events) {
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {eventFd_, POLLIN, 0}};
         int ready = poll(fds, events ? 2 : 1, timeout);
         if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            EndOfInput();
+            if (errno != EINTR)
+                End(ConsoleEnd::EndOfInput);
+            continue;
         }
         if (ready == 0) {
             DecodeInput(true);
             continue;
         }
-        if (fds[0].revents & POLLNVAL)
-            EndOfInput();
+        if (fds[0].revents & POLLNVAL) {
+            End(ConsoleEnd::EndOfInput);
+            continue;
+        }
         if (fds[0].revents) {
             ReadInput();
             DecodeInput(false);
+            if (ended_)
+                continue;
         }
         if (events && (fds[1].revents & (POLLNVAL | POLLERR))) {
             eventFd_ = -1; // a broken source would wake the loop for ever
@@ -511,6 +526,8 @@ void TerminalConsole::Wait(unsigned milliseconds) {
 }
 
 bool TerminalConsole::WaitForKey(unsigned milliseconds) {
+    if (ended_)
+        return true; // EndKey
     if (!open_)
         return false;
     long long end = NowMs() + milliseconds;
@@ -538,17 +555,13 @@ void TerminalConsole::Bell() {
         WriteToTerminal(bell_.data(), bell_.size());
 }
 
-// Both can come in the middle of a command that writes a file: a half-written one goes.
-void TerminalConsole::Break() {
+// Ctrl-Break and the end of input put the terminal back at once: the program shows nothing
+// more, and every read from now on gives EndKey so that the viewer can unwind and end.
+void TerminalConsole::End(ConsoleEnd why) {
+    if (ended_)
+        return;
+    ended_ = why;
     Close();
-    RunSignalCleanup();
-    std::exit(255);
-}
-
-void TerminalConsole::EndOfInput() {
-    Close();
-    RunSignalCleanup();
-    std::exit(0);
 }
 
 } // namespace tome

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +58,8 @@ class TerminalConsole final : public Console {
     bool WaitForKey(unsigned milliseconds) override;
     std::uint64_t Milliseconds() override;
     void Bell() override;
-    [[noreturn]] void Break() override;
+    std::optional<ConsoleEnd> Ended() const override { return ended_; }
+    void Break() override { End(ConsoleEnd::Break); }
 
   private:
     void Flush();
@@ -73,9 +75,10 @@ class TerminalConsole final : public Console {
     void DecodeInput(bool complete);
     void BindKeys();
     int EscapeWaitLeft() const;
-    [[noreturn]] void EndOfInput();
+    void End(ConsoleEnd why);
 
     bool open_ = false;
+    std::optional<ConsoleEnd> ended_; // set once: the terminal was put back at that moment
     std::uint8_t rows_ = 25;
     std::uint8_t columns_ = ScreenColumns;
     bool utf8_ = false;

@@ -30,8 +30,7 @@ struct Key {
 };
 
 // What ReadKey gives when the console's size changed: Rows() and Columns() have their new
-// values, and the
-// screen is to be laid out again. Scan code 255 is no PC key.
+// values, and the screen is to be laid out again. Scan code 255 is no PC key.
 constexpr Key ResizeKey{true, 0xFF};
 
 // Why a console ended for good: Ctrl-Break, or the end of its input (the terminal hung up or

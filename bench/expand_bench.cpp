@@ -35,7 +35,7 @@ bool BuildFullDocument(PackedDocument& packed, double& width) {
     for (std::size_t target = 40; target >= 8; target -= 4) {
         SourceDocument document;
         std::size_t characters = 0;
-        while (document.lines.size() < MaxLines) {
+        while (document.Lines.size() < MaxLines) {
             std::string line;
             while (line.size() < target) {
                 if (!line.empty())
@@ -43,7 +43,7 @@ bool BuildFullDocument(PackedDocument& packed, double& width) {
                 line += ranked[random() % ranked.size()].second;
             }
             characters += line.size();
-            document.lines.push_back({line, document.lines.size() + 1});
+            document.Lines.push_back({line, document.Lines.size() + 1});
         }
         if (!PackDocument(document, {}, packed)) {
             width = static_cast<double>(characters) / MaxLines;
@@ -61,7 +61,7 @@ bool BuildGplDocument(PackedDocument& packed, double& width) {
     if (text.empty() || ReadSource("GPL-3", text + text + text, {}, document, warnings) ||
         PackDocument(document, {}, packed))
         return false;
-    width = static_cast<double>(packed.textBytes) / static_cast<double>(document.lines.size()) - 1;
+    width = static_cast<double>(packed.TextBytes) / static_cast<double>(document.Lines.size()) - 1;
     return true;
 }
 
@@ -72,7 +72,7 @@ void ExpandEveryLine(benchmark::State& state, bool (*build)(PackedDocument&, dou
         state.SkipWithError("the document cannot be built (is bench/data/GPL-3 there?)");
         return;
     }
-    WritableImage image = BindRawImage(packed.raw.data());
+    WritableImage image = BindRawImage(packed.Raw.data());
     bool keepStyles = state.range(0) != 0;
     std::size_t characters = 0;
     LineBuffer line;
@@ -86,8 +86,8 @@ void ExpandEveryLine(benchmark::State& state, bool (*build)(PackedDocument&, dou
     state.counters["lines_per_second"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * LineCount(image), benchmark::Counter::kIsRate);
     state.counters["line_width"] = width;
-    state.counters["body_bytes"] = static_cast<double>(packed.bodyBytes);
-    state.counters["text_bytes"] = static_cast<double>(packed.textBytes);
+    state.counters["body_bytes"] = static_cast<double>(packed.BodyBytes);
+    state.counters["text_bytes"] = static_cast<double>(packed.TextBytes);
 }
 BENCHMARK_CAPTURE(ExpandEveryLine, lines_16800, BuildFullDocument)
     ->ArgName("keep_styles")

@@ -17,11 +17,11 @@ using LargeImage = OwnedImage;
 template <typename LineBytes>
 LargeImage BuildLargeImage(std::string_view title, int letters, LineBytes lineBytes) {
     LargeImage large = NewBlankImage();
-    WritableImage image = large.image;
+    WritableImage image = large.Image;
     SetHeaderString(image, TitleOffset, TitleCapacity, title);
-    image.header[PackingOnOffset] = 1;
+    image.Header[PackingOnOffset] = 1;
     for (std::size_t slot = 0; slot < 128; ++slot) {
-        std::uint8_t* phrase = image.phraseTable + PhraseSlotSize * slot;
+        std::uint8_t* phrase = image.PhraseTable + PhraseSlotSize * slot;
         phrase[0] = 6;
         for (std::size_t k = 1; k <= 5; ++k)
             phrase[k] = static_cast<std::uint8_t>('a' + (slot * 7 + k * 11) %
@@ -32,8 +32,8 @@ LargeImage BuildLargeImage(std::string_view title, int letters, LineBytes lineBy
     std::size_t p = 0;
     for (std::size_t n = 1; n <= LargeLines; ++n) {
         SetHeaderWord(image, LineStartOffset(n), static_cast<std::uint16_t>(p));
-        p += lineBytes(n, image.body + p);
-        image.body[p++] = CarriageReturn;
+        p += lineBytes(n, image.Body + p);
+        image.Body[p++] = CarriageReturn;
     }
     return large;
 }

@@ -30,36 +30,36 @@ bench::LargeImage BuildLargeImage() {
             out[1] = n % 7 == 0 ? BoldOn : n % 11 == 0 ? TabByte : 'x';
             return std::size_t{2};
         });
-    large.image.header[LeftMarginOffset] = 4;
-    large.image.header[OutputRightsOffset] = 3;
+    large.Image.Header[LeftMarginOffset] = 4;
+    large.Image.Header[OutputRightsOffset] = 3;
     return large;
 }
 
 struct BenchReader {
-    BenchReader() : large(BuildLargeImage()) {
-        UseImage(reader, large.image);
-        reader.output.files = &files;
-        reader.output.printer = &printer;
-        StartScreenLayers(reader, console);
-        StartViewer(reader);
-        reader.chosenLines = {1, Lines};
-        reader.output.LastFileName.Assign("bench.txt");
+    BenchReader() : Large(BuildLargeImage()) {
+        UseImage(Session, Large.Image);
+        Session.Output.Files = &Files;
+        Session.Output.Printer = &Printer;
+        StartScreenLayers(Session, Console);
+        StartViewer(Session);
+        Session.ChosenLines = {1, Lines};
+        Session.Output.LastFileName.Assign("bench.txt");
     }
-    bench::LargeImage large;
-    HeadlessConsole console;
-    MemoryFileSystem files;
-    MemoryPrinter printer;
-    Reader reader;
+    bench::LargeImage Large;
+    HeadlessConsole Console;
+    MemoryFileSystem Files;
+    MemoryPrinter Printer;
+    Reader Session;
 };
 
 void SendWholeDocument(benchmark::State& state) {
     BenchReader b;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        b.files.files.erase("bench.txt"); // a new file each time, as T makes it
-        WriteRangeToFile(b.reader, b.reader.output, b.reader.chosenLines, NameKind::Free);
-        bytes = b.files.files["bench.txt"].size();
-        b.files.writeSizes.clear();
+        b.Files.Files.erase("bench.txt"); // a new file each time, as T makes it
+        WriteRangeToFile(b.Session, b.Session.Output, b.Session.ChosenLines, NameKind::Free);
+        bytes = b.Files.Files["bench.txt"].size();
+        b.Files.WriteSizes.clear();
     }
     state.counters["lines"] = benchmark::Counter(static_cast<double>(Lines),
                                                  benchmark::Counter::kIsIterationInvariantRate);
@@ -71,13 +71,13 @@ void PrintWholeDocument(benchmark::State& state) {
     BenchReader b;
     std::size_t bytes = 0, writes = 0;
     for (auto _ : state) {
-        b.printer.bytes.clear();
-        b.printer.writes = 0;
+        b.Printer.Bytes.clear();
+        b.Printer.Writes = 0;
         PrintJob job;
-        SetPrinterCodes(b.reader.output, job);
-        PrintRange(b.reader, b.reader.output, b.reader.chosenLines, job);
-        bytes = b.printer.bytes.size();
-        writes = b.printer.writes;
+        SetPrinterCodes(b.Session.Output, job);
+        PrintRange(b.Session, b.Session.Output, b.Session.ChosenLines, job);
+        bytes = b.Printer.Bytes.size();
+        writes = b.Printer.Writes;
     }
     state.counters["lines"] = benchmark::Counter(static_cast<double>(Lines),
                                                  benchmark::Counter::kIsIterationInvariantRate);

@@ -29,14 +29,14 @@ void PackGpl(benchmark::State& state) {
             state.SkipWithError("GPL-3 does not fit");
             return;
         }
-        benchmark::DoNotOptimize(packed.raw.data());
+        benchmark::DoNotOptimize(packed.Raw.data());
     }
     // Packed body bytes over source bytes, each line end counted as one byte.
     state.counters["ratio"] =
-        static_cast<double>(packed.bodyBytes) / static_cast<double>(packed.textBytes);
-    state.counters["source_bytes"] = static_cast<double>(packed.textBytes);
-    state.counters["body_bytes"] = static_cast<double>(packed.bodyBytes);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(packed.textBytes));
+        static_cast<double>(packed.BodyBytes) / static_cast<double>(packed.TextBytes);
+    state.counters["source_bytes"] = static_cast<double>(packed.TextBytes);
+    state.counters["body_bytes"] = static_cast<double>(packed.BodyBytes);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(packed.TextBytes));
 }
 BENCHMARK(PackGpl)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 

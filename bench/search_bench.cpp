@@ -49,8 +49,8 @@ void SearchForZebra(benchmark::State& state, HeadlessConsole& console, Reader& r
         console.PushChar(static_cast<std::uint8_t>(c));
     console.PushChar(KeyEnter);
     console.PushChar('g');
-    SearchDocument(reader, reader.search, reader.chosenLines, false);
-    if (reader.search.FoundLine != 0)
+    SearchDocument(reader, reader.Search, reader.ChosenLines, false);
+    if (reader.Search.FoundLine != 0)
         state.SkipWithError("the text was found");
 }
 
@@ -58,14 +58,14 @@ void GlobalSearchNotFound(benchmark::State& state) {
     bench::LargeImage large = BuildLargeImage();
     HeadlessConsole console;
     Reader reader;
-    UseImage(reader, large.image);
+    UseImage(reader, large.Image);
     StartScreenLayers(reader, console);
     StartViewer(reader);
 
     std::size_t expandedBytes = 0;
     LineBuffer line;
     for (std::uint16_t n = 1; n <= Lines; ++n) {
-        ExpandLine(reader.image, n, line, false);
+        ExpandLine(reader.Image, n, line, false);
         expandedBytes += line.Size();
     }
 
@@ -84,20 +84,20 @@ BENCHMARK(GlobalSearchNotFound)->Unit(benchmark::kMillisecond);
 class ComposingConsole : public HeadlessConsole {
   public:
     explicit ComposingConsole(const TerminalAbilities& abilities) {
-        terminal.abilities = abilities;
+        Terminal.Abilities = abilities;
         for (int c = 0; c < 256; ++c)
-            terminal.glyphs[static_cast<std::size_t>(c)] = std::string(1, static_cast<char>(c));
-        StartTerminalScreen(terminal, 25);
-        ComposeClear(terminal);
+            Terminal.Glyphs[static_cast<std::size_t>(c)] = std::string(1, static_cast<char>(c));
+        StartTerminalScreen(Terminal, 25);
+        ComposeClear(Terminal);
     }
     void Present(const Frame& frame) override {
         HeadlessConsole::Present(frame);
-        ComposeFrame(terminal, frame);
-        bytes += terminal.out.size();
-        terminal.out.clear();
+        ComposeFrame(Terminal, frame);
+        Bytes += Terminal.Out.size();
+        Terminal.Out.clear();
     }
-    TerminalScreen terminal;
-    std::size_t bytes = 0;
+    TerminalScreen Terminal;
+    std::size_t Bytes = 0;
 };
 
 // The failing search of a document of range(0) lines, its progress figure shown at every
@@ -105,25 +105,25 @@ class ComposingConsole : public HeadlessConsole {
 // over before the notice is due).
 void SearchWithProgress(benchmark::State& state) {
     bench::LargeImage large = BuildLargeImage();
-    SetHeaderWord(large.image, LineCountOffset, static_cast<std::uint16_t>(state.range(0)));
+    SetHeaderWord(large.Image, LineCountOffset, static_cast<std::uint16_t>(state.range(0)));
     std::optional<TerminalEntry> entry = LoadTerminfoFor("xterm-256color");
     if (!entry) {
         state.SkipWithError("no terminfo entry for xterm-256color");
         return;
     }
     ComposingConsole console(ReadTerminalAbilities(*entry, 25, 80, true));
-    console.msPerClockRead = state.range(1) != 0 ? 100 : 0;
+    console.MsPerClockRead = state.range(1) != 0 ? 100 : 0;
     Reader reader;
-    UseImage(reader, large.image);
+    UseImage(reader, large.Image);
     StartScreenLayers(reader, console);
     StartViewer(reader);
-    PresentScreen(reader.screen);
-    std::size_t presents = console.presents, bytes = console.bytes;
+    PresentScreen(reader.Screen);
+    std::size_t presents = console.Presents, bytes = console.Bytes;
     for (auto _ : state)
         SearchForZebra(state, console, reader);
     double searches = static_cast<double>(state.iterations());
-    state.counters["frames"] = static_cast<double>(console.presents - presents) / searches;
-    state.counters["bytes"] = static_cast<double>(console.bytes - bytes) / searches;
+    state.counters["frames"] = static_cast<double>(console.Presents - presents) / searches;
+    state.counters["bytes"] = static_cast<double>(console.Bytes - bytes) / searches;
 }
 BENCHMARK(SearchWithProgress)
     ->ArgNames({"lines", "progress"})

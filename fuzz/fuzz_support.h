@@ -25,9 +25,9 @@ std::optional<FuzzImage> ValidImageFromBytes(const std::uint8_t* data, std::size
 // A source to read: a control byte, then the text. Bits 0, 1 and 3 of the control byte ask
 // for CP437 (else UTF-8), lossy and strict reading; the other bits are the target's own.
 struct FuzzSource {
-    std::uint8_t control = 0;
-    SourceOptions options;
-    std::string_view text;
+    std::uint8_t Control = 0;
+    SourceOptions Options;
+    std::string_view Text;
 };
 // None for an empty input.
 std::optional<FuzzSource> SourceFromBytes(const std::uint8_t* data, std::size_t size);

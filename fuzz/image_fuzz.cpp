@@ -18,19 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     HeadlessConsole console(25, (size & 1) == 0);
     Reader reader;
-    UseImage(reader, fuzzed->image);
+    UseImage(reader, fuzzed->Image);
     StartScreenLayers(reader, console);
     if (!StartViewer(reader))
         return 0;
-    const std::size_t cells = reader.screen.cells.size();
+    const std::size_t cells = reader.Screen.Cells.size();
 
     // A line's expansion and drawing depend only on where it starts, so each start is taken
     // once: many fuzzed lines share a start, and the rest would repeat the same work.
-    std::uint16_t lines = LineCount(reader.image);
+    std::uint16_t lines = LineCount(reader.Image);
     std::vector<std::uint16_t> distinct;
     std::vector<bool> seen(BodySize, false);
     for (std::uint16_t n = 1; n <= lines; ++n) {
-        std::size_t start = LineStart(reader.image, n);
+        std::size_t start = LineStart(reader.Image, n);
         if (!seen[start]) {
             seen[start] = true;
             distinct.push_back(n);
@@ -38,25 +38,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     LineBuffer buf;
     for (std::uint16_t n : distinct) {
-        ExpandLine(reader.image, n, buf, true);
-        ExpandLine(reader.image, n, buf, false);
+        ExpandLine(reader.Image, n, buf, true);
+        ExpandLine(reader.Image, n, buf, false);
         if (buf.Size() > LineCapacity)
             std::abort();
     }
     for (std::uint8_t offset : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{7},
                                 std::uint8_t{186}, std::uint8_t{193}}) {
-        reader.view.ColumnOffset = offset;
+        reader.View.ColumnOffset = offset;
         for (std::uint16_t n : distinct)
             DrawLine(reader, n, 2 + n % 23);
     }
     for (std::uint16_t first : {std::uint16_t(1), std::uint16_t(lines / 2 + 1), lines}) {
-        std::uint16_t a = SectionFirstLine(reader.image, first);
-        std::uint16_t b = SectionLastLine(reader.image, first);
+        std::uint16_t a = SectionFirstLine(reader.Image, first);
+        std::uint16_t b = SectionLastLine(reader.Image, first);
         if (a < 1 || b > lines)
             std::abort();
     }
     DrawTopBar(reader);
-    if (reader.screen.cells.size() != cells)
+    if (reader.Screen.Cells.size() != cells)
         std::abort();
     return 0;
 }

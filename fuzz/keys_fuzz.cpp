@@ -40,17 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::string_view rest = input;
             while (!rest.empty()) {
                 DecodedKey d = DecodeKey(rest, b, false, utf8);
-                if (d.status == DecodeStatus::Incomplete) {
+                if (d.Status == DecodeStatus::Incomplete) {
                     d = DecodeKey(rest, b, true, utf8); // the escape wait is over
-                    Check(d.status != DecodeStatus::Incomplete);
+                    Check(d.Status != DecodeStatus::Incomplete);
                 }
-                Check(d.length >= 1 && d.length <= rest.size());
-                if (d.status == DecodeStatus::KeyFound) {
-                    Check(d.key.extended || d.key.code != 0);
+                Check(d.Length >= 1 && d.Length <= rest.size());
+                if (d.Status == DecodeStatus::KeyFound) {
+                    Check(d.Keystroke.Extended || d.Keystroke.Code != 0);
                     // Only a character 0x80 above an ordinary key stands for an Alt key too.
-                    Check(d.key.meta == 0 || static_cast<unsigned char>(rest[0]) >= 0x80);
+                    Check(d.Keystroke.Meta == 0 || static_cast<unsigned char>(rest[0]) >= 0x80);
                 }
-                rest.remove_prefix(d.length);
+                rest.remove_prefix(d.Length);
             }
         }
     }

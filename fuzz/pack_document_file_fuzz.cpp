@@ -23,14 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.resize(RawImageSize, '\0');
 
     DocumentFile document = ReadDocumentFile((data[0] & 4) != 0 ? "fuzz.md" : "fuzz.tome", file);
-    if (document.fault) {
-        if (document.fault->empty() || !document.raw.empty())
+    if (document.Fault) {
+        if (document.Fault->empty() || !document.Raw.empty())
             std::abort();
         return 0;
     }
-    if (document.raw.size() != RawImageSize)
+    if (document.Raw.size() != RawImageSize)
         std::abort();
-    DocumentImage image = BindRawImage(document.raw.data());
+    DocumentImage image = BindRawImage(document.Raw.data());
     std::string fault;
     if (!ValidateImage(image, fault))
         std::abort();

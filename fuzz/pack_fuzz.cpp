@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     SourceDocument document;
     std::vector<Diagnostic> warnings;
-    if (ReadSource("fuzz.tome", source->text, source->options, document, warnings))
+    if (ReadSource("fuzz.tome", source->Text, source->Options, document, warnings))
         return 0;
     PackOptions packOptions;
-    packOptions.packing = (source->control & 4) == 0;
-    packOptions.lossy = source->options.lossy;
+    packOptions.Packing = (source->Control & 4) == 0;
+    packOptions.Lossy = source->Options.Lossy;
     if (!FitVisibleTildes(document, packOptions))
         fuzz::PackAndVerify(document, packOptions);
     return 0;

@@ -14,19 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     SourceDocument document;
     MarkdownCounts counts;
-    if (ReadMarkdown("fuzz.md", source->text, source->options, document, counts))
+    if (ReadMarkdown("fuzz.md", source->Text, source->Options, document, counts))
         return 0;
-    if (document.sections.size() > MaxSections || document.title.size() > TitleCapacity)
+    if (document.Sections.size() > MaxSections || document.Title.size() > TitleCapacity)
         std::abort();
-    for (const DocumentLine& line : document.lines)
-        if (ExpandedWidth(line.bytes) > LineCapacity)
+    for (const DocumentLine& line : document.Lines)
+        if (ExpandedWidth(line.Bytes) > LineCapacity)
             std::abort();
-    for (std::size_t k = 0; k < document.sections.size(); ++k)
-        if (document.sections[k].label.size() > LabelCapacity ||
-            (k >= MaxMenuEntries && !document.sections[k].label.empty()))
+    for (std::size_t k = 0; k < document.Sections.size(); ++k)
+        if (document.Sections[k].Label.size() > LabelCapacity ||
+            (k >= MaxMenuEntries && !document.Sections[k].Label.empty()))
             std::abort();
     PackOptions packOptions;
-    packOptions.packing = (source->control & 4) == 0;
+    packOptions.Packing = (source->Control & 4) == 0;
     fuzz::PackAndVerify(document, packOptions);
     return 0;
 }

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> notes;
     // UnpackImage reads its own source back and compares every field and line with the
     // image, so a success here is a checked round trip.
-    if (auto cannot = UnpackImage(fuzzed->image, source, notes)) {
+    if (auto cannot = UnpackImage(fuzzed->Image, source, notes)) {
         if (!source.empty() || cannot->empty())
             std::abort();
     } else if (source.empty() || source.back() != '\n') {

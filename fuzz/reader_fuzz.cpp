@@ -24,25 +24,25 @@ class CheckedConsole : public HeadlessConsole {
     using HeadlessConsole::HeadlessConsole;
     void Present(const Frame& frame) override {
         HeadlessConsole::Present(frame);
-        bool shown = frame.cursorStart <= frame.cursorEnd;
-        if (frame.cells->size() != std::size_t{frame.rows} * frame.columns ||
-            (shown && (frame.cursorColumn < 1 || frame.cursorColumn > frame.columns ||
-                       frame.cursorRow < 1 || frame.cursorRow > frame.rows)))
+        bool shown = frame.CursorStart <= frame.CursorEnd;
+        if (frame.Cells->size() != std::size_t{frame.Rows} * frame.Columns ||
+            (shown && (frame.CursorColumn < 1 || frame.CursorColumn > frame.Columns ||
+                       frame.CursorRow < 1 || frame.CursorRow > frame.Rows)))
             std::abort();
-        std::swap(before, last);
-        last.assign(frame.cells->begin(), frame.cells->begin() + frame.columns);
+        std::swap(Before, Last);
+        Last.assign(frame.Cells->begin(), frame.Cells->begin() + frame.Columns);
     }
-    std::vector<Cell> before; // top rows
-    std::vector<Cell> last;
+    std::vector<Cell> Before; // top rows
+    std::vector<Cell> Last;
 };
 
 // When the key loop has ended, the reader is back on the page: no box left open, and the
 // top bar across the whole first row in the bar colour.
 void CheckBackOnThePage(const Reader& reader, const CheckedConsole& console) {
-    if (reader.boxes.depth != 0 || console.before.empty())
+    if (reader.Boxes.Depth != 0 || console.Before.empty())
         std::abort();
-    for (const Cell& cell : console.before)
-        if (cell.attr != reader.view.BarColour)
+    for (const Cell& cell : console.Before)
+        if (cell.Attr != reader.View.BarColour)
             std::abort();
 }
 
@@ -63,32 +63,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t keyBytes = size - 2 - imageBytes;
     std::uint8_t rows = static_cast<std::uint8_t>(25 + (keyBytes % 3) * 12);
     CheckedConsole console(rows, (imageBytes & 1) == 0);
-    console.windDownWhenOut = true;
-    for (std::size_t i = 0; i + 1 < keyBytes && console.keys.size() < 400; i += 2) {
+    console.WindDownWhenOut = true;
+    for (std::size_t i = 0; i + 1 < keyBytes && console.Keys.size() < 400; i += 2) {
         Key key{(keys[i] & 1) != 0, keys[i + 1]};
         // Ctrl-Break ends the process, and a console never hands over an ordinary 0 (that
         // marks an extended key).
-        if (!key.extended && (key.code == 3 || key.code == 0))
+        if (!key.Extended && (key.Code == 3 || key.Code == 0))
             continue;
         console.Push(key);
     }
     MemoryPrinter printer;
     MemoryFileSystem files;
     if (keyBytes % 7 == 3)
-        files.spaceLeft = keyBytes * 13;
+        files.SpaceLeft = keyBytes * 13;
     if (keyBytes % 11 == 5)
-        printer.failAfter = keyBytes;
+        printer.FailAfter = keyBytes;
     Reader reader;
-    UseImage(reader, fuzzed->image);
-    reader.output.printer = &printer;
-    reader.output.files = &files;
+    UseImage(reader, fuzzed->Image);
+    reader.Output.Printer = &printer;
+    reader.Output.Files = &files;
     std::vector<std::string> arguments;
     if (keyBytes % 5 == 1)
         arguments = {std::to_string(keyBytes % 20)};
     StartScreenLayers(reader, console);
-    const std::size_t cells = reader.screen.cells.size();
+    const std::size_t cells = reader.Screen.Cells.size();
     const ViewerEnd end = RunViewer(reader, arguments);
-    if (reader.screen.cells.size() != cells)
+    if (reader.Screen.Cells.size() != cells)
         std::abort();
     if (end == ViewerEnd::Quit)
         CheckBackOnThePage(reader, console);

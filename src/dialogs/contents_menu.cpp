@@ -18,30 +18,30 @@ constexpr std::uint8_t ThreeColumnLabelWidth = 22;
 constexpr std::size_t TypedLettersCapacity = 20;
 
 struct MenuColours {
-    std::uint8_t foreground, background, highlight;
+    std::uint8_t Foreground, Background, Highlight;
 };
 
 // One opening's arrangement. first is the first column's entry count (h or i), secondLast
 // the number of the second column's last entry (j); with fewer columns both cover the rest.
 struct MenuLayout {
     int MenuColumns = 1;
-    int columnStart[3] = {};
-    int top = 0;
-    int first = 0;
-    int secondLast = 0;
+    int ColumnStart[3] = {};
+    int Top = 0;
+    int First = 0;
+    int SecondLast = 0;
 };
 
 struct EntryPlace {
-    int column, row;
+    int Column, Row;
 };
 
 MenuColours ChooseColours(Page& page) {
-    if (!ColourScreen(page.screen))
+    if (!ColourScreen(page.Screen))
         return {15, 0, MakeAttr(0, 7)};
     // Styles beyond the three known ones are taken as the first, in the header as well.
-    if (HeaderByte(page.image, MenuStyleOffset) > 3)
-        StoreMenuStyle(page.edits, 1);
-    switch (MenuStyle(page.image)) {
+    if (HeaderByte(page.Image, MenuStyleOffset) > 3)
+        StoreMenuStyle(page.Edits, 1);
+    switch (MenuStyle(page.Image)) {
     case 2:
         return {7, 0, MakeAttr(0, 3)};
     case 3:
@@ -53,12 +53,12 @@ MenuColours ChooseColours(Page& page) {
 
 // Labels wider than a third of the screen's room are cut for good, the top bar's included.
 void CutLabelsForThreeColumns(Page& page, int count) {
-    if (page.view.LabelWidth <= ThreeColumnLabelWidth)
+    if (page.View.LabelWidth <= ThreeColumnLabelWidth)
         return;
     for (int k = 1; k <= count; ++k) {
-        CutMenuLabel(page.edits, static_cast<std::size_t>(k), ThreeColumnLabelWidth);
+        CutMenuLabel(page.Edits, static_cast<std::size_t>(k), ThreeColumnLabelWidth);
     }
-    page.view.LabelWidth = ThreeColumnLabelWidth;
+    page.View.LabelWidth = ThreeColumnLabelWidth;
 }
 
 // The block of entries is centred about row 13, or row 12 on a screen of 24 rows, so that
@@ -69,49 +69,49 @@ MenuLayout WorkOutLayout(int count, int width, int screenRows) {
     const int centre = screenRows >= 25 ? 13 : 12;
     if (count <= 15) {
         layout.MenuColumns = 1;
-        layout.columnStart[0] = 41 - half;
-        layout.top = centre - count / 2 - (count < 9 ? 1 : 0);
-        layout.first = layout.secondLast = count;
+        layout.ColumnStart[0] = 41 - half;
+        layout.Top = centre - count / 2 - (count < 9 ? 1 : 0);
+        layout.First = layout.SecondLast = count;
     } else if (count <= 30) {
         int h = count - count / 2;
         layout.MenuColumns = 2;
-        layout.columnStart[0] = 21 - half;
-        layout.columnStart[1] = 61 - half;
-        layout.top = centre - h / 2;
-        layout.first = h;
-        layout.secondLast = count;
+        layout.ColumnStart[0] = 21 - half;
+        layout.ColumnStart[1] = 61 - half;
+        layout.Top = centre - h / 2;
+        layout.First = h;
+        layout.SecondLast = count;
     } else {
         int i = count / 3 + (count % 3 != 0 ? 1 : 0);
         int r = count - i;
         layout.MenuColumns = 3;
-        layout.columnStart[0] = 17 - half;
-        layout.columnStart[1] = 41 - half;
-        layout.columnStart[2] = 65 - half;
-        layout.top = centre - i / 2;
-        layout.first = i;
-        layout.secondLast = i + r - r / 2;
+        layout.ColumnStart[0] = 17 - half;
+        layout.ColumnStart[1] = 41 - half;
+        layout.ColumnStart[2] = 65 - half;
+        layout.Top = centre - i / 2;
+        layout.First = i;
+        layout.SecondLast = i + r - r / 2;
     }
     return layout;
 }
 
 EntryPlace PlaceOf(const MenuLayout& layout, int e) {
-    if (e <= layout.first)
-        return {layout.columnStart[0], layout.top + e};
-    if (e <= layout.secondLast)
-        return {layout.columnStart[1], layout.top + e - layout.first};
-    return {layout.columnStart[2], layout.top + e - layout.secondLast};
+    if (e <= layout.First)
+        return {layout.ColumnStart[0], layout.Top + e};
+    if (e <= layout.SecondLast)
+        return {layout.ColumnStart[1], layout.Top + e - layout.First};
+    return {layout.ColumnStart[2], layout.Top + e - layout.SecondLast};
 }
 
 void DrawEntry(Page& page, const MenuLayout& layout, int e, std::uint8_t attr) {
     EntryPlace place = PlaceOf(layout, e);
-    WriteAt(page.screen, place.column, place.row, attr,
-            MenuLabel(page.image, static_cast<std::size_t>(e)));
+    WriteAt(page.Screen, place.Column, place.Row, attr,
+            MenuLabel(page.Image, static_cast<std::size_t>(e)));
 }
 
 // Left and Right keep the row where the other column has it.
 int MoveSideways(const MenuLayout& layout, int count, int selection, bool left) {
-    int i = layout.first;
-    int j = layout.secondLast;
+    int i = layout.First;
+    int j = layout.SecondLast;
     switch (layout.MenuColumns) {
     case 1:
         return selection;
@@ -170,14 +170,14 @@ int BestMatch(const DocumentImage& image, int count, std::string_view typed, int
 void TypeLetter(Page& page, MenuState& menu, int count, std::uint8_t c) {
     if (menu.TypedLetters.Size() >= TypedLettersCapacity)
         return;
-    WriteHere(page.screen, ByteText(c));
+    WriteHere(page.Screen, ByteText(c));
     menu.TypedLetters.Append(c);
     menu.MenuSelection = static_cast<std::uint8_t>(
-        BestMatch(page.image, count, menu.TypedLetters.View(), menu.MenuSelection));
+        BestMatch(page.Image, count, menu.TypedLetters.View(), menu.MenuSelection));
 }
 
 void RubOutLetter(Page& page, MenuState& menu) {
-    ScreenState& screen = page.screen;
+    ScreenState& screen = page.Screen;
     if (menu.TypedLetters.Empty())
         return;
     menu.TypedLetters.Truncate(menu.TypedLetters.Size() - 1);
@@ -189,9 +189,9 @@ void RubOutLetter(Page& page, MenuState& menu) {
 } // namespace
 
 bool ContentsMenu(Page& page, MenuState& menu) {
-    ScreenState& screen = page.screen;
-    ViewState& view = page.view;
-    const int count = MenuCount(page.image);
+    ScreenState& screen = page.Screen;
+    ViewState& view = page.View;
+    const int count = MenuCount(page.Image);
     if (count == 0) {
         DrawTopBar(page);
         RedrawText(page);
@@ -202,7 +202,7 @@ bool ContentsMenu(Page& page, MenuState& menu) {
 
     BlinkOff(screen);
     const MenuColours colours = ChooseColours(page);
-    const std::uint8_t normal = MakeAttr(colours.foreground, colours.background);
+    const std::uint8_t normal = MakeAttr(colours.Foreground, colours.Background);
     if (count > 30)
         CutLabelsForThreeColumns(page, count);
     menu.TypedLetters.Clear();
@@ -211,20 +211,20 @@ bool ContentsMenu(Page& page, MenuState& menu) {
     // changes size.
     auto draw = [&] {
         // On a wider screen the frame spans it whole and the rest is centred.
-        const int width = screen.columns;
+        const int width = screen.Columns;
         const int shift = CentringShift(screen);
-        FillArea(screen, 1, 1, width, ScreenRows(page), colours.foreground, colours.background,
+        FillArea(screen, 1, 1, width, ScreenRows(page), colours.Foreground, colours.Background,
                  ' ');
         layout = WorkOutLayout(count, view.LabelWidth, ScreenRows(page));
-        for (int& start : layout.columnStart)
+        for (int& start : layout.ColumnStart)
             start += shift;
-        DrawFrame(screen, 1, 1, width, ScreenRows(page), colours.foreground, colours.background, 1);
-        for (std::size_t k = 1; k <= HeadingCount(page.image); ++k)
+        DrawFrame(screen, 1, 1, width, ScreenRows(page), colours.Foreground, colours.Background, 1);
+        for (std::size_t k = 1; k <= HeadingCount(page.Image); ++k)
             CentreColours(screen, 1 + shift, 80 + shift, static_cast<int>(k), 14,
-                          colours.background, MenuHeading(page.image, k));
+                          colours.Background, MenuHeading(page.Image, k));
         for (int e = 1; e <= count; ++e)
             DrawEntry(page, layout, e, normal);
-        DrawEntry(page, layout, menu.MenuSelection, colours.highlight);
+        DrawEntry(page, layout, menu.MenuSelection, colours.Highlight);
         screen.CurrentAttr = normal;
         MoveCursor(screen, 18 + shift, ScreenRows(page) - 1);
         WriteHere(screen, MenuPrompt);
@@ -243,20 +243,20 @@ bool ContentsMenu(Page& page, MenuState& menu) {
             continue;
         }
         DrawEntry(page, layout, menu.MenuSelection, normal);
-        if (key.extended)
+        if (key.Extended)
             menu.MenuSelection = static_cast<std::uint8_t>(
-                MoveByScanCode(layout, count, menu.MenuSelection, key.code));
-        else if (PicksByLetter(key.code))
-            TypeLetter(page, menu, count, key.code);
-        else if (key.code == KeyBackspace)
+                MoveByScanCode(layout, count, menu.MenuSelection, key.Code));
+        else if (PicksByLetter(key.Code))
+            TypeLetter(page, menu, count, key.Code);
+        else if (key.Code == KeyBackspace)
             RubOutLetter(page, menu);
-        DrawEntry(page, layout, menu.MenuSelection, colours.highlight);
+        DrawEntry(page, layout, menu.MenuSelection, colours.Highlight);
     } while (!IsPlain(key, KeyEnter) && !IsPlain(key, KeyEsc));
 
     const bool chosen = IsPlain(key, KeyEnter);
     CursorOff(screen);
     if (chosen)
-        view.FirstShownLine = SectionStart(page.image, menu.MenuSelection);
+        view.FirstShownLine = SectionStart(page.Image, menu.MenuSelection);
     DrawTopBar(page);
     RedrawText(page);
     return chosen;

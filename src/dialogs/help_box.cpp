@@ -20,27 +20,27 @@ constexpr std::string_view Footer = "^ is Ctrl.  Any key closes this help.";
 
 void WriteEntry(ScreenState& screen, int column, int row, std::size_t keysWidth,
                 const HelpEntry& entry) {
-    std::string text = entry.keys;
+    std::string text = entry.Keys;
     text.resize(keysWidth, ' ');
-    text += entry.action;
+    text += entry.Action;
     WriteAt(screen, column, row, screen.CurrentAttr, text);
 }
 
 } // namespace
 
 void HelpBox(Page& page, const HelpColumns& keys) {
-    ScreenState& screen = page.screen;
+    ScreenState& screen = page.Screen;
     const BoxColours colours = LinesBoxColours(screen);
-    const std::vector<HelpEntry>& moving = keys.moving;
-    const std::vector<HelpEntry>& commands = keys.commands;
+    const std::vector<HelpEntry>& moving = keys.Moving;
+    const std::vector<HelpEntry>& commands = keys.Commands;
     const int rows = static_cast<int>(std::max(moving.size(), commands.size()));
     const int bottom = FirstEntryRow + rows + 2;
     // The box spans the whole width of the screen, its text centred in it.
     ShowUntilKey(page, [&] {
-        const int width = screen.columns;
+        const int width = screen.Columns;
         const int shift = CentringShift(screen);
         OpenLinesBox(page, 1, BoxTop, width, bottom, colours);
-        CentreColours(screen, 3, width - 2, BoxTop + 1, colours.foreground, colours.background,
+        CentreColours(screen, 3, width - 2, BoxTop + 1, colours.Foreground, colours.Background,
                       HelpTitle);
         for (std::size_t i = 0; i < moving.size(); ++i)
             WriteEntry(screen, LeftColumn + shift, FirstEntryRow + static_cast<int>(i),
@@ -48,7 +48,7 @@ void HelpBox(Page& page, const HelpColumns& keys) {
         for (std::size_t i = 0; i < commands.size(); ++i)
             WriteEntry(screen, RightColumn + shift, FirstEntryRow + static_cast<int>(i),
                        CommandKeysWidth, commands[i]);
-        CentreColours(screen, 3, width - 2, bottom - 1, colours.foreground, colours.background,
+        CentreColours(screen, 3, width - 2, bottom - 1, colours.Foreground, colours.Background,
                       Footer);
     });
 }

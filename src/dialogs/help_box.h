@@ -10,14 +10,14 @@ namespace tome {
 
 // One line of the help box: the keys and what they do.
 struct HelpEntry {
-    std::string keys;
-    std::string action;
+    std::string Keys;
+    std::string Action;
 };
 
 // The reader's keys in two columns: moving on the left, commands on the right.
 struct HelpColumns {
-    std::vector<HelpEntry> moving;
-    std::vector<HelpEntry> commands;
+    std::vector<HelpEntry> Moving;
+    std::vector<HelpEntry> Commands;
 };
 
 // Shows the keys in a framed box, drawn like the info box, until a key; then the screen is

@@ -13,19 +13,19 @@ BoxColours LinesBoxColours(const ScreenState& screen) {
 }
 
 void OpenLinesBox(Page& page, int left, int top, int right, int bottom, BoxColours colours) {
-    OpenBox(page.screen, page.boxes, left, top, right, bottom, colours.foreground,
-            colours.background, 1);
-    page.screen.CurrentAttr = MakeAttr(colours.foreground, colours.background);
+    OpenBox(page.Screen, page.Boxes, left, top, right, bottom, colours.Foreground,
+            colours.Background, 1);
+    page.Screen.CurrentAttr = MakeAttr(colours.Foreground, colours.Background);
 }
 
 void ShowUntilKey(Page& page, const std::function<void()>& open) {
     open();
-    while (GetKey(page.screen) == ResizeKey) { // any other key closes, EndKey too
+    while (GetKey(page.Screen) == ResizeKey) { // any other key closes, EndKey too
         // The page is drawn again for the new size under the box: what it covered is stale.
-        DropBox(page.screen, page.boxes);
+        DropBox(page.Screen, page.Boxes);
         open();
     }
-    CloseBox(page.screen, page.boxes);
+    CloseBox(page.Screen, page.Boxes);
     ResetCurrentAttr(page);
 }
 

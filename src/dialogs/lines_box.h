@@ -9,7 +9,7 @@
 namespace tome {
 
 struct BoxColours {
-    std::uint8_t foreground, background;
+    std::uint8_t Foreground, Background;
 };
 // Bright white on blue, or white on black on a mono screen.
 BoxColours LinesBoxColours(const ScreenState& screen);

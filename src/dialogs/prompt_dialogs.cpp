@@ -25,7 +25,7 @@ int DefaultLetterColumn(std::string_view question) {
 
 std::uint8_t AskChoice(Page& page, std::string_view question, std::string_view letters,
                        bool escAccepted, std::uint8_t attr) {
-    ScreenState& screen = page.screen;
+    ScreenState& screen = page.Screen;
     int defaultColumn = DefaultLetterColumn(question);
     // Asked again on the new bottom row when the screen changes size.
     auto ask = [&] {
@@ -47,9 +47,9 @@ std::uint8_t AskChoice(Page& page, std::string_view question, std::string_view l
         }
         if (key == ResizeKey)
             ask();
-        if (key.extended)
+        if (key.Extended)
             continue; // an extended key never answers, whatever its code
-        code = UpperCaseChar(key.code);
+        code = UpperCaseChar(key.Code);
         if (code == KeyEnter || (code == KeyEsc && escAccepted) ||
             letters.find(static_cast<char>(code)) != std::string_view::npos)
             break;
@@ -67,18 +67,18 @@ bool AskYesNo(Page& page, std::string_view question) {
     std::string text = " ";
     text.append(question);
     text.append(YesNoEnding);
-    return AskChoice(page, text, "YN", false, page.view.PromptColour) == 'Y';
+    return AskChoice(page, text, "YN", false, page.View.PromptColour) == 'Y';
 }
 
 std::optional<std::string> PromptText(Page& page, std::string_view prompt,
                                       std::string_view defaultText) {
-    ScreenState& screen = page.screen;
-    screen.CurrentAttr = page.view.PromptColour;
+    ScreenState& screen = page.Screen;
+    screen.CurrentAttr = page.View.PromptColour;
     std::string shownPrompt = " ";
     shownPrompt.append(prompt);
     std::string text(defaultText.substr(0, PromptFieldWidth));
     Key last =
-        EditLine(screen, page.keyboard, 1, ScreenRows(page), PromptFieldWidth, shownPrompt, text);
+        EditLine(screen, page.Keyboard, 1, ScreenRows(page), PromptFieldWidth, shownPrompt, text);
     CursorOff(screen);
     ResetCurrentAttr(page);
     DrawTopBar(page);
@@ -88,16 +88,16 @@ std::optional<std::string> PromptText(Page& page, std::string_view prompt,
 }
 
 void ShowMessage(Page& page, std::string_view message) {
-    ScreenState& screen = page.screen;
+    ScreenState& screen = page.Screen;
     std::string line = "  ";
     line.append(message.substr(0, 80));
     line.append(MessageEnding);
     // A long message would run past column 80; the bottom row ends there.
     line.resize(std::min<std::size_t>(line.size(), ScreenColumns));
-    WriteAt(screen, 1, ScreenRows(page), page.view.PromptColour, line);
+    WriteAt(screen, 1, ScreenRows(page), page.View.PromptColour, line);
     for (Key key = GetKey(screen); !IsPlain(key, KeyEsc) && key != EndKey; key = GetKey(screen)) {
         if (key == ResizeKey)
-            WriteAt(screen, 1, ScreenRows(page), page.view.PromptColour, line);
+            WriteAt(screen, 1, ScreenRows(page), page.View.PromptColour, line);
     }
     DrawTopBar(page);
 }

@@ -10,11 +10,11 @@ namespace {
 
 template <typename Image, typename Byte> Image Bind(Byte* raw) {
     Image image;
-    image.header = raw;
-    image.body = raw + HeaderSize;
-    image.phraseTable = image.body + BodySize;
-    image.phraseCodes = image.phraseTable + PhraseTableSize;
-    image.styleCodes = image.phraseCodes + CodeSetSize;
+    image.Header = raw;
+    image.Body = raw + HeaderSize;
+    image.PhraseTable = image.Body + BodySize;
+    image.PhraseCodes = image.PhraseTable + PhraseTableSize;
+    image.StyleCodes = image.PhraseCodes + CodeSetSize;
     return image;
 }
 
@@ -30,9 +30,9 @@ DocumentImage BindRawImage(const std::uint8_t* raw) {
 
 OwnedImage NewBlankImage() {
     OwnedImage owned;
-    owned.raw = std::make_unique<std::uint8_t[]>(RawImageSize); // value-initialised: zeroed
-    owned.image = BindRawImage(owned.raw.get());
-    WriteStandardCodeSets(owned.image.phraseCodes, owned.image.styleCodes);
+    owned.Raw = std::make_unique<std::uint8_t[]>(RawImageSize); // value-initialised: zeroed
+    owned.Image = BindRawImage(owned.Raw.get());
+    WriteStandardCodeSets(owned.Image.PhraseCodes, owned.Image.StyleCodes);
     return owned;
 }
 
@@ -47,15 +47,15 @@ void WriteStandardCodeSets(std::uint8_t* phraseCodes, std::uint8_t* styleCodes) 
 
 std::string_view HeaderString(const DocumentImage& image, std::size_t offset,
                               std::size_t capacity) {
-    std::size_t length = std::min<std::size_t>(image.header[offset], capacity);
-    return {reinterpret_cast<const char*>(image.header + offset + 1), length};
+    std::size_t length = std::min<std::size_t>(image.Header[offset], capacity);
+    return {reinterpret_cast<const char*>(image.Header + offset + 1), length};
 }
 
 void SetHeaderString(const WritableImage& image, std::size_t offset, std::size_t capacity,
                      std::string_view text) {
     std::size_t length = std::min(text.size(), capacity);
-    image.header[offset] = static_cast<std::uint8_t>(length);
-    std::memcpy(image.header + offset + 1, text.data(), length);
+    image.Header[offset] = static_cast<std::uint8_t>(length);
+    std::memcpy(image.Header + offset + 1, text.data(), length);
 }
 
 std::uint8_t LeftMargin(const DocumentImage& image) {
@@ -108,10 +108,10 @@ bool ValidateImage(const DocumentImage& image, std::string& fault) {
     }
     // A line has an end when a carriage return stands at or after its start, so the last
     // carriage return of the body settles every line at once.
-    const void* found = memrchr(image.body, CarriageReturn, BodySize);
+    const void* found = memrchr(image.Body, CarriageReturn, BodySize);
     std::size_t lastReturn =
         found != nullptr
-            ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - image.body)
+            ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - image.Body)
             : BodySize;
     for (std::size_t n = 1; n <= lines; ++n) {
         std::size_t start = LineStart(image, n);

@@ -91,21 +91,21 @@ constexpr std::uint8_t LastPhraseCode = 254;
 // The pieces of a document, each pointing at its bytes in the exact stored format, for
 // reading only. The few bytes the reader changes go through ImageEdits (image_edits.h).
 struct DocumentImage {
-    const std::uint8_t* header = nullptr;      // HeaderSize bytes
-    const std::uint8_t* body = nullptr;        // BodySize bytes
-    const std::uint8_t* phraseTable = nullptr; // PhraseTableSize bytes
-    const std::uint8_t* phraseCodes = nullptr; // CodeSetSize bytes
-    const std::uint8_t* styleCodes = nullptr;  // CodeSetSize bytes
+    const std::uint8_t* Header = nullptr;      // HeaderSize bytes
+    const std::uint8_t* Body = nullptr;        // BodySize bytes
+    const std::uint8_t* PhraseTable = nullptr; // PhraseTableSize bytes
+    const std::uint8_t* PhraseCodes = nullptr; // CodeSetSize bytes
+    const std::uint8_t* StyleCodes = nullptr;  // CodeSetSize bytes
 };
 
 // The same pieces, writable: for building a document in memory or in a reader file.
 struct WritableImage {
-    std::uint8_t* header = nullptr;
-    std::uint8_t* body = nullptr;
-    std::uint8_t* phraseTable = nullptr;
-    std::uint8_t* phraseCodes = nullptr;
-    std::uint8_t* styleCodes = nullptr;
-    operator DocumentImage() const { return {header, body, phraseTable, phraseCodes, styleCodes}; }
+    std::uint8_t* Header = nullptr;
+    std::uint8_t* Body = nullptr;
+    std::uint8_t* PhraseTable = nullptr;
+    std::uint8_t* PhraseCodes = nullptr;
+    std::uint8_t* StyleCodes = nullptr;
+    operator DocumentImage() const { return {Header, Body, PhraseTable, PhraseCodes, StyleCodes}; }
 };
 
 // Binds an image to RawImageSize contiguous bytes laid out as the raw image file.
@@ -114,8 +114,8 @@ DocumentImage BindRawImage(const std::uint8_t* raw);
 
 // An image that owns its bytes, for documents built in memory.
 struct OwnedImage {
-    std::unique_ptr<std::uint8_t[]> raw;
-    WritableImage image;
+    std::unique_ptr<std::uint8_t[]> Raw;
+    WritableImage Image;
 };
 // A zeroed image with the standard code sets.
 OwnedImage NewBlankImage();
@@ -124,14 +124,14 @@ OwnedImage NewBlankImage();
 void WriteStandardCodeSets(std::uint8_t* phraseCodes, std::uint8_t* styleCodes);
 
 inline std::uint8_t HeaderByte(const DocumentImage& image, std::size_t offset) {
-    return image.header[offset];
+    return image.Header[offset];
 }
 inline std::uint16_t HeaderWord(const DocumentImage& image, std::size_t offset) {
-    return static_cast<std::uint16_t>(image.header[offset] | (image.header[offset + 1] << 8));
+    return static_cast<std::uint16_t>(image.Header[offset] | (image.Header[offset + 1] << 8));
 }
 inline void SetHeaderWord(const WritableImage& image, std::size_t offset, std::uint16_t value) {
-    image.header[offset] = static_cast<std::uint8_t>(value & 0xFF);
-    image.header[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+    image.Header[offset] = static_cast<std::uint8_t>(value & 0xFF);
+    image.Header[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 // A String[capacity] field; a length byte above the capacity is read as the capacity.
 std::string_view HeaderString(const DocumentImage& image, std::size_t offset, std::size_t capacity);
@@ -182,7 +182,7 @@ inline bool SendingAllowed(const DocumentImage& image) {
 
 // The phrase of code c (127 to 254): its length (at most 6) and characters.
 inline std::string_view Phrase(const DocumentImage& image, std::uint8_t c) {
-    const std::uint8_t* slot = image.phraseTable + PhraseSlotSize * (c - FirstPhraseCode);
+    const std::uint8_t* slot = image.PhraseTable + PhraseSlotSize * (c - FirstPhraseCode);
     std::size_t length = slot[0] > PhraseSlotSize - 1 ? PhraseSlotSize - 1 : slot[0];
     return {reinterpret_cast<const char*>(slot + 1), length};
 }

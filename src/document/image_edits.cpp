@@ -8,15 +8,15 @@
 namespace tome {
 
 void StoreSchemeNumber(ImageEdits edits, std::uint8_t scheme) {
-    edits.header[SchemeNumberOffset] = scheme;
+    edits.Header[SchemeNumberOffset] = scheme;
 }
 
 void StoreMenuStyle(ImageEdits edits, std::uint8_t style) {
-    edits.header[MenuStyleOffset] = style;
+    edits.Header[MenuStyleOffset] = style;
 }
 
 void CutMenuLabel(ImageEdits edits, std::size_t k, std::uint8_t length) {
-    std::uint8_t& stored = edits.header[MenuLabelOffset(k)];
+    std::uint8_t& stored = edits.Header[MenuLabelOffset(k)];
     stored = std::min(stored, length);
 }
 
@@ -24,7 +24,7 @@ namespace {
 
 void WriteLabel(ImageEdits edits, std::size_t k, const FixedString<LabelCapacity>& label) {
     WritableImage header{};
-    header.header = edits.header;
+    header.Header = edits.Header;
     SetHeaderString(header, MenuLabelOffset(k), LabelCapacity, label.View());
 }
 

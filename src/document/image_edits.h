@@ -11,10 +11,10 @@ namespace tome {
 // Write access to the header of the document being shown, for the changes listed below and
 // no others: the scheme Alt-C picks, a menu style put right, the menu labels made one width.
 struct ImageEdits {
-    std::uint8_t* header = nullptr;
+    std::uint8_t* Header = nullptr;
 };
 inline ImageEdits EditsOf(const WritableImage& image) {
-    return {image.header};
+    return {image.Header};
 }
 
 void StoreSchemeNumber(ImageEdits edits, std::uint8_t scheme);

@@ -8,12 +8,12 @@ namespace tome {
 
 LineDecoder DecodeStoredLine(const DocumentImage& image, std::uint16_t n) {
     LineDecoder line;
-    line.image = &image;
-    line.p = LineStart(image, n);
-    line.packing = PackingOn(image);
-    line.literalLine = line.packing && image.body[line.p] == LiteralMark;
-    if (line.literalLine)
-        ++line.p;
+    line.Image = &image;
+    line.P = LineStart(image, n);
+    line.Packing = PackingOn(image);
+    line.LiteralLine = line.Packing && image.Body[line.P] == LiteralMark;
+    if (line.LiteralLine)
+        ++line.P;
     return line;
 }
 
@@ -38,16 +38,16 @@ LineExpansions ExpansionsOf(const DocumentImage& image) {
     LineExpansions expansions;
     for (bool literal : {false, true}) {
         LineDecoder line;
-        line.image = &image;
-        line.packing = PackingOn(image);
-        line.literalLine = literal;
-        ByteExpansions& table = literal ? expansions.literal : expansions.phrased;
+        line.Image = &image;
+        line.Packing = PackingOn(image);
+        line.LiteralLine = literal;
+        ByteExpansions& table = literal ? expansions.Literal : expansions.Phrased;
         for (std::size_t c = 0; c < 256; ++c) {
             auto byte = static_cast<std::uint8_t>(c);
             std::string_view text = line.TextOf(byte);
-            table.text[c].fill(' ');
-            std::copy(text.begin(), text.end(), table.text[c].begin());
-            table.length[c] = static_cast<std::uint8_t>(text.size());
+            table.Text[c].fill(' ');
+            std::copy(text.begin(), text.end(), table.Text[c].begin());
+            table.Length[c] = static_cast<std::uint8_t>(text.size());
         }
     }
     return expansions;
@@ -58,14 +58,14 @@ std::size_t ExpandLineFast(const DocumentImage& image, const LineExpansions& exp
     if (n == 0 || n > LineCount(image))
         return 0;
     LineDecoder line = DecodeStoredLine(image, n);
-    const ByteExpansions& table = line.literalLine ? expansions.literal : expansions.phrased;
-    const std::uint8_t* body = image.body;
+    const ByteExpansions& table = line.LiteralLine ? expansions.Literal : expansions.Phrased;
+    const std::uint8_t* body = image.Body;
     std::size_t length = 0;
     // Validation guarantees a carriage return before the end of the body.
-    for (std::size_t p = line.p; p < BodySize && body[p] != CarriageReturn; ++p) {
+    for (std::size_t p = line.P; p < BodySize && body[p] != CarriageReturn; ++p) {
         std::uint8_t c = body[p];
-        std::memcpy(out.data() + length, table.text[c].data(), 8);
-        length += table.length[c];
+        std::memcpy(out.data() + length, table.Text[c].data(), 8);
+        length += table.Length[c];
         if (length >= LineCapacity)
             return LineCapacity;
     }
@@ -76,9 +76,9 @@ bool LineHoldsAny(const DocumentImage& image, std::uint16_t n, const StoredByteS
     if (n == 0 || n > LineCount(image))
         return false;
     LineDecoder line = DecodeStoredLine(image, n);
-    const std::array<bool, 256>& set = line.literalLine ? sets.literal : sets.phrased;
-    for (std::size_t p = line.p; p < BodySize && image.body[p] != CarriageReturn; ++p) {
-        if (set[image.body[p]])
+    const std::array<bool, 256>& set = line.LiteralLine ? sets.Literal : sets.Phrased;
+    for (std::size_t p = line.P; p < BodySize && image.Body[p] != CarriageReturn; ++p) {
+        if (set[image.Body[p]])
             return true;
     }
     return false;

@@ -19,28 +19,28 @@ enum class LineElementKind : std::uint8_t { Character, Tab, Phrase, Style, Mark 
 // drawing and every other reader of lines. A tilde that a phrase holds is a visible character;
 // the line's own byte 126 is the hidden mark, which shows nothing and takes no column.
 struct LineDecoder {
-    const DocumentImage* image = nullptr;
-    std::size_t p = 0; // body offset of the element in hand
-    bool packing = false;
-    bool literalLine = false;
+    const DocumentImage* Image = nullptr;
+    std::size_t P = 0; // body offset of the element in hand
+    bool Packing = false;
+    bool LiteralLine = false;
 
-    bool AtEnd() const { return p >= BodySize || image->body[p] == CarriageReturn; }
-    std::uint8_t Byte() const { return image->body[p]; }
+    bool AtEnd() const { return P >= BodySize || Image->Body[P] == CarriageReturn; }
+    std::uint8_t Byte() const { return Image->Body[P]; }
     LineElementKind Kind() const { return KindOf(Byte()); }
     // What byte c stands for in this line.
     LineElementKind KindOf(std::uint8_t c) const {
         if (c == TabByte)
             return LineElementKind::Tab;
-        if (packing && !literalLine && InCodeSet(image->phraseCodes, c))
+        if (Packing && !LiteralLine && InCodeSet(Image->PhraseCodes, c))
             return LineElementKind::Phrase;
-        if (InCodeSet(image->styleCodes, c))
+        if (InCodeSet(Image->StyleCodes, c))
             return LineElementKind::Style;
         return c == Tilde ? LineElementKind::Mark : LineElementKind::Character;
     }
     // The characters the element shows: a character itself, a tab eight blanks, a phrase its
     // bytes as they stand; nothing for a style code or the mark. Its length is the element's
     // width in display columns.
-    std::string_view Text() const { return TextOf(image->body[p]); }
+    std::string_view Text() const { return TextOf(Image->Body[P]); }
     // What byte c shows in this line; a character is shown as c itself, so the view lasts
     // as long as c does.
     std::string_view TextOf(const std::uint8_t& c) const {
@@ -48,14 +48,14 @@ struct LineDecoder {
         case LineElementKind::Tab:
             return "        ";
         case LineElementKind::Phrase:
-            return Phrase(*image, c);
+            return Phrase(*Image, c);
         case LineElementKind::Character:
             return ByteText(c);
         default:
             return {};
         }
     }
-    void Next() { ++p; }
+    void Next() { ++P; }
 };
 
 // A decoder on the first element of line n (1 to the line count), past a literal line's mark.
@@ -75,12 +75,12 @@ void ExpandLine(const DocumentImage& image, std::uint16_t n, LineBuffer& result,
 // stored byte with one lookup. Entries may be rewritten (case folding) as long as their
 // lengths stay.
 struct ByteExpansions {
-    std::array<std::array<std::uint8_t, 8>, 256> text{};
-    std::array<std::uint8_t, 256> length{};
+    std::array<std::array<std::uint8_t, 8>, 256> Text{};
+    std::array<std::uint8_t, 256> Length{};
 };
 struct LineExpansions {
-    ByteExpansions phrased;
-    ByteExpansions literal;
+    ByteExpansions Phrased;
+    ByteExpansions Literal;
 };
 LineExpansions ExpansionsOf(const DocumentImage& image);
 
@@ -93,8 +93,8 @@ std::size_t ExpandLineFast(const DocumentImage& image, const LineExpansions& exp
 
 // A set of stored byte values for each kind of line.
 struct StoredByteSets {
-    std::array<bool, 256> phrased{};
-    std::array<bool, 256> literal{};
+    std::array<bool, 256> Phrased{};
+    std::array<bool, 256> Literal{};
 };
 // True when line n holds a byte of the set for its kind (past a literal line's mark).
 bool LineHoldsAny(const DocumentImage& image, std::uint16_t n, const StoredByteSets& sets);

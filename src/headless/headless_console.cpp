@@ -8,116 +8,116 @@
 namespace tome {
 
 void HeadlessConsole::Present(const Frame& frame) {
-    ++presents;
-    lastFrame = *frame.cells;
-    lastFrameInfo = frame;
-    lastFrameInfo.cells = &lastFrame;
+    ++Presents;
+    LastFrame = *frame.Cells;
+    LastFrameInfo = frame;
+    LastFrameInfo.Cells = &LastFrame;
 }
 
 void HeadlessConsole::ScrollRows(std::uint8_t, std::uint8_t, bool) {
-    ++scrolls;
+    ++Scrolls;
 }
 
 void HeadlessConsole::PushAt(Key key, std::uint64_t atMs) {
-    typedAt.resize(keys.size(), 0);
-    keys.push_back(key);
-    typedAt.push_back(atMs);
+    TypedAt.resize(Keys.size(), 0);
+    Keys.push_back(key);
+    TypedAt.push_back(atMs);
 }
 
 std::uint64_t HeadlessConsole::NextTypedAt() const {
-    return typedAt.empty() ? 0 : typedAt.front();
+    return TypedAt.empty() ? 0 : TypedAt.front();
 }
 
 bool HeadlessConsole::KeyAvailable() {
-    if (end)
+    if (End)
         return true;
-    if (keys.empty() || clockMs < NextTypedAt())
+    if (Keys.empty() || ClockMs < NextTypedAt())
         return false;
-    if (keyDelayPolls > 0) {
-        --keyDelayPolls;
+    if (KeyDelayPolls > 0) {
+        --KeyDelayPolls;
         return false;
     }
     return true;
 }
 
 Key HeadlessConsole::ReadKey() {
-    if (end) {
+    if (End) {
         // A loop that read on after the end would spin for ever: give up instead.
-        if (++readsAfterEnd > 10000) {
+        if (++ReadsAfterEnd > 10000) {
             std::fputs("headless console: keys read on after the end\n", stderr);
             std::abort();
         }
         return EndKey;
     }
-    if (!keys.empty())
-        clockMs = std::max(clockMs, NextTypedAt());
-    readTimes.push_back(clockMs);
-    if (keys.empty()) {
+    if (!Keys.empty())
+        ClockMs = std::max(ClockMs, NextTypedAt());
+    ReadTimes.push_back(ClockMs);
+    if (Keys.empty()) {
         // A script that ran out would otherwise block for ever; answer Esc and give up
         // after many so a faulty test ends instead of hanging.
-        if (++readsPastEnd > 10000) {
+        if (++ReadsPastEnd > 10000) {
             std::fputs("headless console: key script ran out\n", stderr);
             std::abort();
         }
-        if (windDownWhenOut) {
+        if (WindDownWhenOut) {
             static constexpr std::uint8_t WindDown[] = {27, 'N', 'q'};
-            return Key{false, WindDown[readsPastEnd % 3]};
+            return Key{false, WindDown[ReadsPastEnd % 3]};
         }
         return Key{false, 27};
     }
-    Key key = keys.front();
-    keys.pop_front();
-    if (!typedAt.empty())
-        typedAt.pop_front();
+    Key key = Keys.front();
+    Keys.pop_front();
+    if (!TypedAt.empty())
+        TypedAt.pop_front();
     if (key == EndKey) {
         EndHere(ConsoleEnd::EndOfInput);
         return EndKey;
     }
-    if (key == ResizeKey && !resizes.empty()) {
-        rows_ = resizes.front().first;
-        columns_ = resizes.front().second;
-        resizes.pop_front();
+    if (key == ResizeKey && !Resizes.empty()) {
+        Rows_ = Resizes.front().first;
+        Columns_ = Resizes.front().second;
+        Resizes.pop_front();
     }
-    ++keysRead;
+    ++KeysRead;
     return key;
 }
 
 std::optional<Key> HeadlessConsole::ReadKeyOrEvent() {
-    if (end)
+    if (End)
         return ReadKey();
-    if (!events.empty() && events.front() <= keysRead) {
-        events.pop_front();
+    if (!Events.empty() && Events.front() <= KeysRead) {
+        Events.pop_front();
         return std::nullopt;
     }
     return ReadKey();
 }
 
 void HeadlessConsole::Wait(unsigned milliseconds) {
-    clockMs += milliseconds;
+    ClockMs += milliseconds;
 }
 
 bool HeadlessConsole::WaitForKey(unsigned milliseconds) {
-    if (end)
+    if (End)
         return true;
-    if (!keys.empty() && NextTypedAt() <= clockMs + milliseconds) {
-        clockMs = std::max(clockMs, NextTypedAt());
+    if (!Keys.empty() && NextTypedAt() <= ClockMs + milliseconds) {
+        ClockMs = std::max(ClockMs, NextTypedAt());
         return true;
     }
-    clockMs += milliseconds;
+    ClockMs += milliseconds;
     return false;
 }
 
 std::uint64_t HeadlessConsole::Milliseconds() {
-    std::uint64_t now = clockMs;
-    clockMs += msPerClockRead;
+    std::uint64_t now = ClockMs;
+    ClockMs += MsPerClockRead;
     return now;
 }
 
 void HeadlessConsole::EndHere(ConsoleEnd why) {
-    if (end)
+    if (End)
         return;
-    end = why;
-    presentsAtEnd = presents;
+    End = why;
+    PresentsAtEnd = Presents;
 }
 
 } // namespace tome

@@ -22,37 +22,37 @@ class MemoryFileSystem : public FileSystem {
     void DiscardFile(FileHandle file) override;
 
     // The files by name, and a name's bytes as a string ("" when there is none).
-    std::map<std::string, std::vector<std::uint8_t>> files;
+    std::map<std::string, std::vector<std::uint8_t>> Files;
     std::string Text(const std::string& name) const;
-    bool Exists(const std::string& name) const { return files.count(name) != 0; }
+    bool Exists(const std::string& name) const { return Files.count(name) != 0; }
 
     // Names that cannot be created (a folder that takes no file by that name).
-    std::set<std::string> readOnly;
+    std::set<std::string> ReadOnly;
     // Existing files without write permission, and names that are devices (written in place,
     // their bytes collected in files).
-    std::set<std::string> writeProtected;
-    std::set<std::string> devices;
+    std::set<std::string> WriteProtected;
+    std::set<std::string> Devices;
     // The folder takes no new file: neither a new name nor a stand-in can be created.
-    bool folderFull = false;
+    bool FolderFull = false;
     // Bytes the disk still takes; a write that would pass it fails, writing nothing.
-    std::size_t spaceLeft = SIZE_MAX;
+    std::size_t SpaceLeft = SIZE_MAX;
     // Closing fails (after the bytes were handed over).
-    bool closeFails = false;
+    bool CloseFails = false;
 
     // Each WriteFile call's size, and how many files are open now.
-    std::vector<std::size_t> writeSizes;
-    int openFiles = 0;
+    std::vector<std::size_t> WriteSizes;
+    int OpenFiles = 0;
 
   private:
     struct OpenFile {
-        std::string name;
-        bool replacement = false;
-        bool created = false;
-        bool open = false;
-        bool failed = false;               // a write to it failed
-        std::vector<std::uint8_t> pending; // a stand-in's bytes until it takes the old place
+        std::string Name;
+        bool Replacement = false;
+        bool Created = false;
+        bool Open = false;
+        bool Failed = false;               // a write to it failed
+        std::vector<std::uint8_t> Pending; // a stand-in's bytes until it takes the old place
     };
-    std::vector<OpenFile> open_;
+    std::vector<OpenFile> Open_;
     OpenFile* Find(FileHandle file);
 };
 

@@ -3,27 +3,27 @@
 namespace tome {
 
 bool MemoryPrinter::BeginJob(std::string_view title) {
-    titles.emplace_back(title);
-    jobs.emplace_back();
-    inJob = true;
+    Titles.emplace_back(title);
+    Jobs.emplace_back();
+    InJob = true;
     return true;
 }
 
 bool MemoryPrinter::Write(const std::uint8_t* data, std::size_t size) {
-    ++writes;
-    if (bytes.size() + size > failAfter) {
-        ++failedWrites;
+    ++Writes;
+    if (Bytes.size() + size > FailAfter) {
+        ++FailedWrites;
         return false;
     }
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    bytes += text;
-    if (inJob)
-        jobs.back() += text;
+    Bytes += text;
+    if (InJob)
+        Jobs.back() += text;
     return true;
 }
 
 bool MemoryPrinter::EndJob() {
-    inJob = false;
+    InJob = false;
     return true;
 }
 

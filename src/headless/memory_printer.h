@@ -11,21 +11,21 @@ namespace tome {
 
 class MemoryPrinter : public PrinterPort {
   public:
-    bool Ready() override { return ready; }
+    bool Ready() override { return Online; }
     bool BeginJob(std::string_view title) override;
     bool Write(const std::uint8_t* data, std::size_t size) override;
     bool EndJob() override;
 
-    bool ready = true;
+    bool Online = true;
     // Writes fail once this many bytes have been taken (SIZE_MAX: never).
-    std::size_t failAfter = SIZE_MAX;
+    std::size_t FailAfter = SIZE_MAX;
 
-    std::string bytes;             // everything that was sent, all jobs
-    std::vector<std::string> jobs; // each job's bytes
-    std::vector<std::string> titles;
-    unsigned writes = 0;
-    unsigned failedWrites = 0;
-    bool inJob = false;
+    std::string Bytes;             // everything that was sent, all jobs
+    std::vector<std::string> Jobs; // each job's bytes
+    std::vector<std::string> Titles;
+    unsigned Writes = 0;
+    unsigned FailedWrites = 0;
+    bool InJob = false;
 };
 
 } // namespace tome

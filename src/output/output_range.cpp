@@ -8,7 +8,7 @@
 namespace tome {
 
 bool ChooseRange(Page& page, LineRange& range) {
-    const ViewState& view = page.view;
+    const ViewState& view = page.View;
     std::uint8_t choice = AskChoice(page, RangeQuestion, "WSC", true, view.PromptColour);
     if (choice == KeyEsc)
         return false;
@@ -17,32 +17,32 @@ bool ChooseRange(Page& page, LineRange& range) {
 }
 
 void SetOutputRange(const Page& page, LineRange& range, std::uint8_t choice) {
-    const ViewState& view = page.view;
-    if (choice == 'S' && SectionCount(page.image) == 0)
+    const ViewState& view = page.View;
+    if (choice == 'S' && SectionCount(page.Image) == 0)
         choice = 'W';
     switch (choice) {
     case 'S':
-        range.first = SectionFirstLine(page.image, view.FirstShownLine);
-        range.last = SectionLastLine(page.image, view.FirstShownLine);
+        range.First = SectionFirstLine(page.Image, view.FirstShownLine);
+        range.Last = SectionLastLine(page.Image, view.FirstShownLine);
         break;
     case 'C': {
         int last = std::min(LinesAbove(view) + ScreenRows(page) - 2, int{LineCount(page)});
-        range.first = static_cast<std::uint16_t>(LinesAbove(view) + 1);
-        range.last = static_cast<std::uint16_t>(last);
+        range.First = static_cast<std::uint16_t>(LinesAbove(view) + 1);
+        range.Last = static_cast<std::uint16_t>(last);
         break;
     }
     default:
-        range.first = 1;
-        range.last = LineCount(page);
+        range.First = 1;
+        range.Last = LineCount(page);
         break;
     }
 }
 
 LineBuffer ExpandOutputLine(const Page& page, std::uint16_t n) {
     LineBuffer expanded;
-    ExpandLine(page.image, n, expanded, true);
+    ExpandLine(page.Image, n, expanded, true);
     LineBuffer line;
-    line.Assign(page.view.MarginText.View());
+    line.Assign(page.View.MarginText.View());
     line.Append(expanded.View());
     return line;
 }

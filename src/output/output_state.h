@@ -18,8 +18,8 @@ struct OutputState {
     std::uint16_t PageNumber = 1;
     bool PauseEachPage = false;
     std::uint16_t LinesOnPage = 0;
-    PrinterPort* printer = nullptr; // none: the printer is never ready
-    FileSystem* files = nullptr;    // none: T can create no file
+    PrinterPort* Printer = nullptr; // none: the printer is never ready
+    FileSystem* Files = nullptr;    // none: T can create no file
 };
 
 } // namespace tome

@@ -19,7 +19,7 @@ constexpr std::uint8_t FormFeed = 12;
 constexpr std::size_t ReplyLength = 8;
 
 struct KindCodes {
-    std::array<std::string_view, 7> codes;
+    std::array<std::string_view, 7> Codes;
 };
 
 // Bytes by the printers' published command sets, in slot order.
@@ -49,10 +49,10 @@ constexpr KindCodes DotMatrixCodes{{
 
 void SendBytes(OutputState& output, PrintJob& job, std::string_view bytes) {
     bool ok =
-        output.printer != nullptr &&
-        output.printer->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        output.Printer != nullptr &&
+        output.Printer->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (!ok)
-        job.anyWriteFailed = true;
+        job.AnyWriteFailed = true;
 }
 
 // Ends a page that another follows: six line ends on the laser kind, a form feed on the
@@ -83,13 +83,13 @@ void SendPageLength(OutputState& output, PrintJob& job) {
 } // namespace
 
 bool PrinterReady(OutputState& output) {
-    return output.printer != nullptr && output.printer->Ready();
+    return output.Printer != nullptr && output.Printer->Ready();
 }
 
 void SetPrinterCodes(OutputState& output, PrintJob& job) {
     const KindCodes& kind = output.LaserPrinter ? LaserCodes : DotMatrixCodes;
     for (std::size_t slot = 0; slot < job.PrinterCodes.size(); ++slot)
-        job.PrinterCodes[slot].Assign(kind.codes[slot]);
+        job.PrinterCodes[slot].Assign(kind.Codes[slot]);
     output.PageLength = DefaultPageLength;
 }
 
@@ -160,8 +160,8 @@ void PrintPageHeader(OutputState& output, PrintJob& job) {
 }
 
 void ShowPrintingBar(Page& page) {
-    WriteAt(page.screen, 1, ScreenRows(page), MakeAttr(14, 1), PrintingBar);
-    PresentScreen(page.screen);
+    WriteAt(page.Screen, 1, ScreenRows(page), MakeAttr(14, 1), PrintingBar);
+    PresentScreen(page.Screen);
 }
 
 void PrintRange(Page& page, OutputState& output, const LineRange& range, PrintJob& job) {
@@ -171,17 +171,17 @@ void PrintRange(Page& page, OutputState& output, const LineRange& range, PrintJo
     PrintPageHeader(output, job);
 
     const int linesPerPage = output.PageLength - 12;
-    std::uint32_t layout = page.screen.layouts;
-    for (unsigned n = range.first; n <= range.last; ++n) {
+    std::uint32_t layout = page.Screen.Layouts;
+    for (unsigned n = range.First; n <= range.Last; ++n) {
         // The bar is on the terminal already and nothing else changes, so the test for Esc
         // brings no frame.
-        if (EscPressed(page.screen)) {
+        if (EscPressed(page.Screen)) {
             DrawTopBar(page);
             return;
         }
-        if (page.screen.layouts != layout) { // a new screen size: the bar on its bottom row
+        if (page.Screen.Layouts != layout) { // a new screen size: the bar on its bottom row
             ShowPrintingBar(page);
-            layout = page.screen.layouts;
+            layout = page.Screen.Layouts;
         }
         if (output.LinesOnPage == linesPerPage) {
             EndPage(output, job);
@@ -218,12 +218,12 @@ PageLengthReply ReadPageLength(std::string_view reply) {
 void PrintDocument(Page& page, OutputState& output, LineRange& range) {
     output.PauseEachPage = false;
     if (!PrinterReady(output)) {
-        SoundBell(page.screen);
+        SoundBell(page.Screen);
         ShowMessage(page, PrinterNotReadyMessage);
         DrawTopBar(page);
         return;
     }
-    std::uint8_t kind = AskChoice(page, PrinterKindQuestion, "HE", true, page.view.PromptColour);
+    std::uint8_t kind = AskChoice(page, PrinterKindQuestion, "HE", true, page.View.PromptColour);
     if (kind == KeyEsc)
         return;
     output.LaserPrinter = kind == 'H';
@@ -240,30 +240,30 @@ void PrintDocument(Page& page, OutputState& output, LineRange& range) {
         if (reply->size() > ReplyLength)
             reply->resize(ReplyLength);
         PageLengthReply length = ReadPageLength(*reply);
-        if (length.kind == PageLengthReply::NotANumber) {
+        if (length.What == PageLengthReply::NotANumber) {
             output.PageLength = DefaultPageLength;
             continue;
         }
-        if (length.kind == PageLengthReply::TooLarge)
+        if (length.What == PageLengthReply::TooLarge)
             continue;
-        output.PageLength = length.value;
+        output.PageLength = length.Value;
         if (output.PageLength >= ShortestPage && output.PageLength <= LongestPage)
             break;
     }
 
     DrawTopBar(page);
     output.PauseEachPage = AskYesNo(page, PauseQuestion);
-    if (ConsoleEnded(page.screen))
+    if (ConsoleEnded(page.Screen))
         return; // no job is started once the console ended
     ShowPrintingBar(page);
-    if (!output.printer->BeginJob(Title(page.image)))
-        job.anyWriteFailed = true;
+    if (!output.Printer->BeginJob(Title(page.Image)))
+        job.AnyWriteFailed = true;
     PrintRange(page, output, range, job);
-    if (!output.printer->EndJob())
-        job.anyWriteFailed = true;
+    if (!output.Printer->EndJob())
+        job.AnyWriteFailed = true;
     // Writes that failed during the job are reported once it has ended.
-    if (job.anyWriteFailed) {
-        SoundBell(page.screen);
+    if (job.AnyWriteFailed) {
+        SoundBell(page.Screen);
         ShowMessage(page, PrinterWriteErrorMessage);
     }
 }

@@ -41,7 +41,7 @@ using PrinterCode = FixedString<7>;
 // the end).
 struct PrintJob {
     std::array<PrinterCode, 7> PrinterCodes;
-    bool anyWriteFailed = false;
+    bool AnyWriteFailed = false;
 };
 
 // Asks the questions, the range among them (which sets `range`), and prints the range.
@@ -67,8 +67,8 @@ void PrintRange(Page& page, OutputState& output, const LineRange& range, PrintJo
 
 // What a reply to the page-length question holds.
 struct PageLengthReply {
-    enum Kind : std::uint8_t { NotANumber, TooLarge, Number } kind = NotANumber;
-    std::int16_t value = 0; // for Number: the page length, as a 16-bit number
+    enum Kind : std::uint8_t { NotANumber, TooLarge, Number } What = NotANumber;
+    std::int16_t Value = 0; // for Number: the page length, as a 16-bit number
 };
 // Reads the reply: leading spaces, an optional sign, decimal digits or "$" and hexadecimal
 // digits. Values from -32768 to 65535 are numbers (those above 32767 wrap, as 16 bits do);

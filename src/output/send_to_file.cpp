@@ -17,22 +17,22 @@ namespace {
 // The output stream of one T command: bytes collect in FileBuffer and reach the file system
 // a full buffer at a time and at close. Each write says whether the bytes got through.
 struct FileOutput {
-    FileSystem* files = nullptr;
-    FileHandle file = NoFile;
+    FileSystem* Files = nullptr;
+    FileHandle File = NoFile;
     std::array<std::uint8_t, FileBufferSize> FileBuffer{};
-    std::size_t buffered = 0;
+    std::size_t Buffered = 0;
 };
 
 [[nodiscard]] bool FlushBuffer(FileOutput& out) {
     bool ok =
-        out.buffered == 0 || out.files->WriteFile(out.file, out.FileBuffer.data(), out.buffered);
-    out.buffered = 0;
+        out.Buffered == 0 || out.Files->WriteFile(out.File, out.FileBuffer.data(), out.Buffered);
+    out.Buffered = 0;
     return ok;
 }
 
 [[nodiscard]] bool PutByte(FileOutput& out, std::uint8_t c) {
-    out.FileBuffer[out.buffered++] = c;
-    return out.buffered < FileBufferSize || FlushBuffer(out);
+    out.FileBuffer[out.Buffered++] = c;
+    return out.Buffered < FileBufferSize || FlushBuffer(out);
 }
 
 // Code page 437 text ends its lines with CR LF, UTF-8 text with LF alone.
@@ -65,25 +65,25 @@ bool CloseOutput(FileOutput& out, Target target) {
     bool flushed = FlushBuffer(out);
     bool closed = false;
     if (flushed || target != Target::Replacement)
-        closed = out.files->CloseFile(out.file);
+        closed = out.Files->CloseFile(out.File);
     else
-        out.files->DiscardFile(out.file);
-    out.file = NoFile;
+        out.Files->DiscardFile(out.File);
+    out.File = NoFile;
     return flushed && closed;
 }
 
 // Giving up after Esc or the console's end: a new file or a stand-in goes, an old file is
 // never touched.
 void GiveUpOnEsc(FileOutput& out) {
-    out.files->DiscardFile(out.file);
-    out.file = NoFile;
+    out.Files->DiscardFile(out.File);
+    out.File = NoFile;
 }
 
 // Giving up after a write error: a stand-in goes, any other file keeps what it was sent.
 void GiveUpOnError(FileOutput& out, Target target) {
     if (target == Target::Replacement) {
-        out.files->DiscardFile(out.file);
-        out.file = NoFile;
+        out.Files->DiscardFile(out.File);
+        out.File = NoFile;
         return;
     }
     CloseOutput(out, target);
@@ -116,11 +116,11 @@ void SendToFile(Page& page, OutputState& output, LineRange& range) {
     }
     output.LastFileName.Assign(*reply);
     std::string_view name = output.LastFileName.View();
-    NameKind kind = output.files != nullptr ? output.files->Examine(name) : NameKind::Free;
+    NameKind kind = output.Files != nullptr ? output.Files->Examine(name) : NameKind::Free;
     if (kind == NameKind::File || kind == NameKind::ReadOnlyFile || kind == NameKind::Other) {
         std::string_view question =
             kind == NameKind::ReadOnlyFile ? ReadOnlyQuestion : OverwriteQuestion;
-        std::uint8_t answer = AskChoice(page, question, "YN", true, page.view.PromptColour);
+        std::uint8_t answer = AskChoice(page, question, "YN", true, page.View.PromptColour);
         if (answer != 'Y')
             return;
     }
@@ -130,28 +130,28 @@ void SendToFile(Page& page, OutputState& output, LineRange& range) {
 void WriteRangeToFile(Page& page, OutputState& output, const LineRange& range, NameKind kind) {
     std::string_view name = output.LastFileName.View();
     FileOutput out;
-    out.files = output.files;
+    out.Files = output.Files;
     Target target = Target::NewFile;
     std::string refusal = std::string(CannotCreateMessage) + std::string(name);
-    if (out.files != nullptr) {
+    if (out.Files != nullptr) {
         switch (kind) {
         case NameKind::File:
         case NameKind::ReadOnlyFile:
             target = Target::Replacement;
-            out.file = out.files->CreateReplacement(name);
+            out.File = out.Files->CreateReplacement(name);
             refusal = CannotReplaceMessage;
             break;
         case NameKind::Other:
             target = Target::InPlace;
-            out.file = out.files->OpenInPlace(name);
+            out.File = out.Files->OpenInPlace(name);
             break;
         case NameKind::Free:
         case NameKind::Folder:
-            out.file = out.files->CreateFile(name);
+            out.File = out.Files->CreateFile(name);
             break;
         }
     }
-    if (out.file == NoFile) {
+    if (out.File == NoFile) {
         ShowMessage(page, refusal);
         DrawTopBar(page);
         return;
@@ -163,17 +163,17 @@ void WriteRangeToFile(Page& page, OutputState& output, const LineRange& range, N
     // The notice goes to the terminal at once, before a write to a slow file can hold the
     // reader up; nothing else on the screen changes while the lines are written.
     auto showNotice = [&] {
-        WriteAt(page.screen, 1, ScreenRows(page), page.view.PromptColour, notice);
-        PresentScreen(page.screen);
+        WriteAt(page.Screen, 1, ScreenRows(page), page.View.PromptColour, notice);
+        PresentScreen(page.Screen);
     };
     showNotice();
-    std::uint32_t layout = page.screen.layouts;
+    std::uint32_t layout = page.Screen.Layouts;
 
     const TextEncoding encoding = output.FileEncoding;
     auto failWrite = [&] {
         ShowMessage(page, FileWriteErrorMessage);
         // The console ended at the message: the half-written file goes, as after Esc.
-        if (ConsoleEnded(page.screen))
+        if (ConsoleEnded(page.Screen))
             GiveUpOnEsc(out);
         else
             GiveUpOnError(out, target);
@@ -192,17 +192,17 @@ void WriteRangeToFile(Page& page, OutputState& output, const LineRange& range, N
         }
         return PutLineEnd(out, encoding);
     };
-    for (unsigned n = range.first; n <= range.last; ++n) {
+    for (unsigned n = range.First; n <= range.Last; ++n) {
         bool written = writeLine(ExpandOutputLine(page, static_cast<std::uint16_t>(n)));
-        if (EscPressed(page.screen)) {
+        if (EscPressed(page.Screen)) {
             GiveUpOnEsc(out);
             DrawTopBar(page);
             RedrawText(page);
             return;
         }
-        if (page.screen.layouts != layout) { // a new screen size: the notice again
+        if (page.Screen.Layouts != layout) { // a new screen size: the notice again
             showNotice();
-            layout = page.screen.layouts;
+            layout = page.Screen.Layouts;
         }
         if (!written) {
             failWrite();

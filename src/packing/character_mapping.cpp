@@ -15,8 +15,8 @@ namespace tome {
 namespace {
 
 struct Substitute {
-    char32_t code;
-    std::string_view plain; // code page 437 bytes; empty: the character is dropped
+    char32_t Code;
+    std::string_view Plain; // code page 437 bytes; empty: the character is dropped
 };
 
 // Ordered by code for the binary search.
@@ -110,7 +110,7 @@ constexpr Substitute Substitutes[] = {
 
 constexpr bool Ordered() {
     for (std::size_t i = 1; i < std::size(Substitutes); ++i)
-        if (Substitutes[i - 1].code >= Substitutes[i].code)
+        if (Substitutes[i - 1].Code >= Substitutes[i].Code)
             return false;
     return true;
 }
@@ -119,9 +119,9 @@ static_assert(Ordered(), "the substitutes are ordered by code");
 // The plain form the table gives code, if it has one.
 std::optional<std::string_view> TableForm(char32_t code) {
     auto found = std::lower_bound(std::begin(Substitutes), std::end(Substitutes), code,
-                                  [](const Substitute& s, char32_t c) { return s.code < c; });
-    if (found != std::end(Substitutes) && found->code == code)
-        return found->plain;
+                                  [](const Substitute& s, char32_t c) { return s.Code < c; });
+    if (found != std::end(Substitutes) && found->Code == code)
+        return found->Plain;
     return std::nullopt;
 }
 

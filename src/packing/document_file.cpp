@@ -31,8 +31,8 @@ bool LooksLikeText(std::string_view bytes) {
 
 DocumentFile Fault(DocumentFileKind kind, std::string line) {
     DocumentFile file;
-    file.kind = kind;
-    file.fault = std::move(line);
+    file.Kind = kind;
+    file.Fault = std::move(line);
     return file;
 }
 
@@ -40,15 +40,14 @@ DocumentFile Fault(DocumentFileKind kind, std::string line) {
 // .markdown, the native format otherwise.
 DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes) {
     SourcePackOptions options;
-    options.markdown = IsMarkdownFileName(name);
+    options.Markdown = IsMarkdownFileName(name);
     PackedSource source = PackSourceText(name, bytes, options);
-    if (source.fault)
-        return Fault(DocumentFileKind::Source,
-                     source.fault->kind == PackFaultKind::Check
-                         ? Named(name, source.fault->diagnostic.message)
-                         : FormatDiagnostic(name, source.fault->diagnostic));
+    if (source.Fault)
+        return Fault(DocumentFileKind::Source, source.Fault->Kind == PackFaultKind::Check
+                                                   ? Named(name, source.Fault->Detail.Message)
+                                                   : FormatDiagnostic(name, source.Fault->Detail));
     DocumentFile file;
-    file.raw = std::move(source.packed.raw);
+    file.Raw = std::move(source.Packed.Raw);
     return file;
 }
 
@@ -57,12 +56,12 @@ DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes) {
 DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
     DocumentFile file;
     if (bytes.size() == RawImageSize && !LooksLikeText(bytes)) {
-        file.kind = DocumentFileKind::RawImage;
-        file.raw.assign(bytes.begin(), bytes.end());
+        file.Kind = DocumentFileKind::RawImage;
+        file.Raw.assign(bytes.begin(), bytes.end());
     } else if (IsElfProgram(bytes) || HoldsImageMarker(bytes)) {
-        file.kind = DocumentFileKind::Reader;
-        if (auto fault = ExtractImage(bytes, file.raw))
-            return Fault(file.kind, Named(name, *fault));
+        file.Kind = DocumentFileKind::Reader;
+        if (auto fault = ExtractImage(bytes, file.Raw))
+            return Fault(file.Kind, Named(name, *fault));
     } else if (!LooksLikeText(bytes)) {
         return Fault(DocumentFileKind::Source,
                      Named(name, "holds no document: it is no tome reader, no raw image of " +
@@ -71,8 +70,8 @@ DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
         return PackedSourceFile(name, bytes);
     }
     std::string fault;
-    if (!ValidateImage(BindRawImage(file.raw.data()), fault))
-        return Fault(file.kind,
+    if (!ValidateImage(BindRawImage(file.Raw.data()), fault))
+        return Fault(file.Kind,
                      "tome: the document in " + std::string(name) + " is damaged: " + fault);
     return file;
 }

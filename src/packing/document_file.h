@@ -20,9 +20,9 @@ enum class DocumentFileKind { Reader, RawImage, Source };
 // What a document file holds. When fault is set, it is the whole line for standard error
 // (a source error as tome-pack gives it: "NAME:LINE: message") and raw is empty.
 struct DocumentFile {
-    DocumentFileKind kind = DocumentFileKind::Source;
-    std::vector<std::uint8_t> raw; // RawImageSize bytes that ValidateImage accepts
-    std::optional<std::string> fault;
+    DocumentFileKind Kind = DocumentFileKind::Source;
+    std::vector<std::uint8_t> Raw; // RawImageSize bytes that ValidateImage accepts
+    std::optional<std::string> Fault;
 };
 
 // The kind of the file named name with the given bytes: a file of exactly RawImageSize

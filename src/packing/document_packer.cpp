@@ -19,37 +19,37 @@ constexpr std::uint8_t StringFiller = 0x49;
 
 void SetString(WritableImage& image, std::size_t offset, std::size_t capacity,
                std::string_view text) {
-    std::memset(image.header + offset + 1, StringFiller, capacity);
+    std::memset(image.Header + offset + 1, StringFiller, capacity);
     SetHeaderString(image, offset, capacity, text);
 }
 
 void WriteHeader(WritableImage& image, const SourceDocument& document, bool packing) {
-    image.header[LeftMarginOffset] = document.margin;
-    image.header[SchemeNumberOffset] = document.scheme;
-    SetString(image, TitleOffset, TitleCapacity, document.title);
-    image.header[HeadingCountOffset] = static_cast<std::uint8_t>(document.headings.size());
+    image.Header[LeftMarginOffset] = document.Margin;
+    image.Header[SchemeNumberOffset] = document.Scheme;
+    SetString(image, TitleOffset, TitleCapacity, document.Title);
+    image.Header[HeadingCountOffset] = static_cast<std::uint8_t>(document.Headings.size());
     for (std::size_t k = 1; k <= MaxHeadings; ++k)
         SetString(image, HeadingOffset(k), HeadingCapacity,
-                  k <= document.headings.size() ? document.headings[k - 1] : "");
-    image.header[MenuStyleOffset] = document.menuStyle;
+                  k <= document.Headings.size() ? document.Headings[k - 1] : "");
+    image.Header[MenuStyleOffset] = document.MenuStyle;
     std::size_t labels = 0;
-    for (const DocumentSection& section : document.sections)
-        labels += section.label.empty() ? 0u : 1u;
-    image.header[MenuCountOffset] = static_cast<std::uint8_t>(labels);
+    for (const DocumentSection& section : document.Sections)
+        labels += section.Label.empty() ? 0u : 1u;
+    image.Header[MenuCountOffset] = static_cast<std::uint8_t>(labels);
     for (std::size_t k = 1; k <= MaxMenuEntries; ++k)
         SetString(image, MenuLabelOffset(k), LabelCapacity,
-                  k <= labels ? document.sections[k - 1].label : "");
-    SetHeaderWord(image, LineCountOffset, static_cast<std::uint16_t>(document.lines.size()));
-    image.header[SectionCountOffset] = static_cast<std::uint8_t>(document.sections.size());
-    for (std::size_t k = 1; k <= document.sections.size(); ++k)
+                  k <= labels ? document.Sections[k - 1].Label : "");
+    SetHeaderWord(image, LineCountOffset, static_cast<std::uint16_t>(document.Lines.size()));
+    image.Header[SectionCountOffset] = static_cast<std::uint8_t>(document.Sections.size());
+    for (std::size_t k = 1; k <= document.Sections.size(); ++k)
         SetHeaderWord(image, SectionStartOffset(k),
-                      static_cast<std::uint16_t>(document.sections[k - 1].firstLine));
-    image.header[PackingOnOffset] = packing ? 1 : 0;
-    image.header[InfoCountOffset] = static_cast<std::uint8_t>(document.info.size());
+                      static_cast<std::uint16_t>(document.Sections[k - 1].FirstLine));
+    image.Header[PackingOnOffset] = packing ? 1 : 0;
+    image.Header[InfoCountOffset] = static_cast<std::uint8_t>(document.Info.size());
     for (std::size_t i = 1; i <= MaxInfoLines; ++i)
         SetString(image, InfoLineOffset(i), InfoCapacity,
-                  i <= document.info.size() ? document.info[i - 1] : "");
-    image.header[OutputRightsOffset] = document.outputRights;
+                  i <= document.Info.size() ? document.Info[i - 1] : "");
+    image.Header[OutputRightsOffset] = document.OutputRights;
 }
 
 } // namespace
@@ -140,9 +140,9 @@ std::string PackTildeLine(std::string_view bytes, const PhraseIndex& index,
 std::vector<std::uint8_t> CharacterSlots(const SourceDocument& document) {
     std::array<bool, 256> used{};
     std::size_t count = 0;
-    for (const DocumentLine& line : document.lines)
-        if (HasVisibleTilde(line.bytes))
-            AddSlots(line.bytes, used, count);
+    for (const DocumentLine& line : document.Lines)
+        if (HasVisibleTilde(line.Bytes))
+            AddSlots(line.Bytes, used, count);
     std::vector<std::uint8_t> slots;
     for (std::size_t b = 0; b < used.size(); ++b)
         if (used[b])
@@ -153,19 +153,19 @@ std::vector<std::uint8_t> CharacterSlots(const SourceDocument& document) {
 std::optional<Diagnostic> FitVisibleTildes(SourceDocument& document, const PackOptions& options) {
     std::array<bool, 256> used{};
     std::size_t count = 0;
-    for (DocumentLine& line : document.lines) {
-        if (!HasVisibleTilde(line.bytes))
+    for (DocumentLine& line : document.Lines) {
+        if (!HasVisibleTilde(line.Bytes))
             continue;
-        if (options.packing && AddSlots(line.bytes, used, count))
+        if (options.Packing && AddSlots(line.Bytes, used, count))
             continue;
-        if (!options.lossy)
-            return Diagnostic{line.sourceLine,
-                              options.packing
+        if (!options.Lossy)
+            return Diagnostic{line.SourceLine,
+                              options.Packing
                                   ? "this line needs a phrase slot for ~ or a character above "
                                     "127, and all 128 are taken (--lossy writes - for ~ here)"
                                   : "~ is stored through a phrase slot, and --no-pack stores no "
                                     "phrases (--lossy writes - for it)"};
-        std::replace(line.bytes.begin(), line.bytes.end(), VisibleTilde, '-');
+        std::replace(line.Bytes.begin(), line.Bytes.end(), VisibleTilde, '-');
     }
     return std::nullopt;
 }
@@ -173,48 +173,48 @@ std::optional<Diagnostic> FitVisibleTildes(SourceDocument& document, const PackO
 std::optional<Diagnostic> PackDocument(const SourceDocument& document, const PackOptions& options,
                                        PackedDocument& packed) {
     packed = PackedDocument{};
-    if (document.lines.empty() || document.lines.size() > MaxLines)
-        return Diagnostic{0, "the document has " + GroupedNumber(document.lines.size()) +
+    if (document.Lines.empty() || document.Lines.size() > MaxLines)
+        return Diagnostic{0, "the document has " + GroupedNumber(document.Lines.size()) +
                                  " lines; it needs 1 to " + GroupedNumber(MaxLines)};
     std::vector<std::uint8_t> slots =
-        options.packing ? CharacterSlots(document) : std::vector<std::uint8_t>{};
+        options.Packing ? CharacterSlots(document) : std::vector<std::uint8_t>{};
     std::array<bool, 256> inSlots{};
     for (std::uint8_t b : slots)
         inSlots[b] = true;
-    for (const DocumentLine& line : document.lines) {
-        if (!HasVisibleTilde(line.bytes))
+    for (const DocumentLine& line : document.Lines) {
+        if (!HasVisibleTilde(line.Bytes))
             continue;
-        for (std::size_t i = 0; i < line.bytes.size(); ++i)
-            if (NeedsSlot(line.bytes, i) && !inSlots[SlotByte(line.bytes[i])])
-                return Diagnostic{line.sourceLine, "this line holds a ~ that cannot be stored"};
+        for (std::size_t i = 0; i < line.Bytes.size(); ++i)
+            if (NeedsSlot(line.Bytes, i) && !inSlots[SlotByte(line.Bytes[i])])
+                return Diagnostic{line.SourceLine, "this line holds a ~ that cannot be stored"};
     }
-    std::vector<bool> literal(document.lines.size(), false);
+    std::vector<bool> literal(document.Lines.size(), false);
     std::vector<std::string_view> packable;
-    for (std::size_t n = 0; n < document.lines.size(); ++n) {
-        const std::string& bytes = document.lines[n].bytes;
-        packed.textBytes += bytes.size() + 1;
-        literal[n] = options.packing && NeedsLiteralLine(bytes);
+    for (std::size_t n = 0; n < document.Lines.size(); ++n) {
+        const std::string& bytes = document.Lines[n].Bytes;
+        packed.TextBytes += bytes.size() + 1;
+        literal[n] = options.Packing && NeedsLiteralLine(bytes);
         if (literal[n])
-            ++packed.literalLines;
+            ++packed.LiteralLines;
         else
             packable.push_back(bytes);
     }
     // No line packs below one code for each six characters and its line end; a document
     // that cannot fit even so is refused before any phrase is chosen.
     std::size_t leastBytes = 0;
-    for (std::size_t n = 0; n < document.lines.size(); ++n) {
-        std::size_t length = document.lines[n].bytes.size();
-        leastBytes += literal[n] || !options.packing
+    for (std::size_t n = 0; n < document.Lines.size(); ++n) {
+        std::size_t length = document.Lines[n].Bytes.size();
+        leastBytes += literal[n] || !options.Packing
                           ? length + (literal[n] ? 2 : 1)
                           : (length + LongestPhrase - 1) / LongestPhrase + 1;
         if (leastBytes > BodySize)
-            return Diagnostic{document.lines[n].sourceLine,
+            return Diagnostic{document.Lines[n].SourceLine,
                               "the text needs more than " + GroupedNumber(BodySize) +
                                   " body bytes however it is packed, and this line is the "
                                   "first that cannot fit"};
     }
     std::vector<std::string> phrases;
-    if (options.packing)
+    if (options.Packing)
         phrases = ChoosePhrases(packable, MaxPhraseCount - slots.size());
     PhraseIndex index = BuildPhraseIndex(phrases);
     // The one-character phrases follow the chosen ones.
@@ -223,48 +223,48 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
         slotCode[b] = static_cast<std::uint8_t>(FirstPhraseCode + phrases.size());
         phrases.emplace_back(1, static_cast<char>(b));
     }
-    packed.phraseCount = phrases.size();
-    packed.characterSlots = slots.size();
+    packed.PhraseCount = phrases.size();
+    packed.CharacterSlots = slots.size();
 
-    std::vector<std::string> stored(document.lines.size());
+    std::vector<std::string> stored(document.Lines.size());
     std::size_t firstOver = 0;
-    for (std::size_t n = 0; n < document.lines.size(); ++n) {
-        const std::string& bytes = document.lines[n].bytes;
+    for (std::size_t n = 0; n < document.Lines.size(); ++n) {
+        const std::string& bytes = document.Lines[n].Bytes;
         if (literal[n])
             stored[n] = static_cast<char>(LiteralMark) + bytes;
-        else if (!options.packing)
+        else if (!options.Packing)
             stored[n] = bytes;
         else if (HasVisibleTilde(bytes))
             stored[n] = PackTildeLine(bytes, index, slotCode);
         else
             stored[n] = PackLine(bytes, index);
-        packed.bodyBytes += stored[n].size() + 1;
-        if (packed.bodyBytes > BodySize && firstOver == 0)
-            firstOver = document.lines[n].sourceLine;
+        packed.BodyBytes += stored[n].size() + 1;
+        if (packed.BodyBytes > BodySize && firstOver == 0)
+            firstOver = document.Lines[n].SourceLine;
     }
     if (firstOver != 0)
-        return Diagnostic{firstOver, "the text needs " + GroupedNumber(packed.bodyBytes) +
-                                         " body bytes" + (options.packing ? " packed" : "") +
+        return Diagnostic{firstOver, "the text needs " + GroupedNumber(packed.BodyBytes) +
+                                         " body bytes" + (options.Packing ? " packed" : "") +
                                          "; the body holds " + GroupedNumber(BodySize) +
                                          ", and this line is the first that does not fit"};
 
-    packed.raw.assign(RawImageSize, 0);
-    WritableImage image = BindRawImage(packed.raw.data());
-    WriteHeader(image, document, options.packing);
-    std::memset(image.body, ' ', BodySize);
+    packed.Raw.assign(RawImageSize, 0);
+    WritableImage image = BindRawImage(packed.Raw.data());
+    WriteHeader(image, document, options.Packing);
+    std::memset(image.Body, ' ', BodySize);
     std::size_t p = 0;
     for (std::size_t n = 0; n < stored.size(); ++n) {
         SetHeaderWord(image, LineStartOffset(n + 1), static_cast<std::uint16_t>(p));
-        std::memcpy(image.body + p, stored[n].data(), stored[n].size());
+        std::memcpy(image.Body + p, stored[n].data(), stored[n].size());
         p += stored[n].size();
-        image.body[p++] = CarriageReturn;
+        image.Body[p++] = CarriageReturn;
     }
     for (std::size_t slot = 0; slot < phrases.size(); ++slot) {
-        std::uint8_t* entry = image.phraseTable + PhraseSlotSize * slot;
+        std::uint8_t* entry = image.PhraseTable + PhraseSlotSize * slot;
         entry[0] = static_cast<std::uint8_t>(phrases[slot].size());
         std::memcpy(entry + 1, phrases[slot].data(), phrases[slot].size());
     }
-    WriteStandardCodeSets(image.phraseCodes, image.styleCodes);
+    WriteStandardCodeSets(image.PhraseCodes, image.StyleCodes);
     return std::nullopt;
 }
 
@@ -278,12 +278,12 @@ std::optional<std::string> VerifyPackedImage(std::vector<std::uint8_t>& raw,
     std::string fault;
     if (!ValidateImage(image, fault))
         return fault;
-    if (LineCount(image) != document.lines.size())
+    if (LineCount(image) != document.Lines.size())
         return "it holds " + std::to_string(LineCount(image)) + " lines, not " +
-               std::to_string(document.lines.size());
+               std::to_string(document.Lines.size());
     LineBuffer shown;
-    for (std::size_t n = 1; n <= document.lines.size(); ++n) {
-        const std::string& bytes = document.lines[n - 1].bytes;
+    for (std::size_t n = 1; n <= document.Lines.size(); ++n) {
+        const std::string& bytes = document.Lines[n - 1].Bytes;
         ExpandLine(image, static_cast<std::uint16_t>(n), shown, true);
         if (shown.View() != ShownText(bytes))
             return "line " + std::to_string(n) + " does not expand to its text";

@@ -13,17 +13,17 @@
 namespace tome {
 
 struct PackOptions {
-    bool packing = true; // false: no phrases, PackingOn 0
-    bool lossy = false;  // a visible tilde that cannot be stored becomes "-"
+    bool Packing = true; // false: no phrases, PackingOn 0
+    bool Lossy = false;  // a visible tilde that cannot be stored becomes "-"
 };
 
 struct PackedDocument {
-    std::vector<std::uint8_t> raw; // RawImageSize bytes, laid out as BindRawImage expects
-    std::size_t textBytes = 0;     // the lines unpacked, one byte for each line end
-    std::size_t bodyBytes = 0;     // the body bytes in use
-    std::size_t phraseCount = 0;
-    std::size_t literalLines = 0;
-    std::size_t characterSlots = 0; // one-character phrases of the lines with a visible tilde
+    std::vector<std::uint8_t> Raw; // RawImageSize bytes, laid out as BindRawImage expects
+    std::size_t TextBytes = 0;     // the lines unpacked, one byte for each line end
+    std::size_t BodyBytes = 0;     // the body bytes in use
+    std::size_t PhraseCount = 0;
+    std::size_t LiteralLines = 0;
+    std::size_t CharacterSlots = 0; // one-character phrases of the lines with a visible tilde
 };
 
 // A line that must be stored literally while packing is on: it begins with the literal mark

@@ -75,15 +75,15 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
                                        const SourceOptions& options, SourceDocument& document,
                                        MarkdownCounts& counts) {
     std::string text =
-        options.encoding == SourceEncoding::Cp437
+        options.Encoding == SourceEncoding::Cp437
             ? Utf8FromCp437(source)
             : std::string(source.starts_with("\xEF\xBB\xBF") ? source.substr(3) : source);
     BlankFrontMatter(text);
     SourceOptions utf8 = options;
-    utf8.encoding = SourceEncoding::Utf8;
+    utf8.Encoding = SourceEncoding::Utf8;
     document = SourceDocument{};
-    document.title = TitleFromFileName(fileName);
-    document.margin = MarkdownMargin;
+    document.Title = TitleFromFileName(fileName);
+    document.Margin = MarkdownMargin;
     counts = MarkdownCounts{};
 
     cmark_gfm_core_extensions_ensure_registered();
@@ -99,14 +99,14 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
     if (!root)
         return Diagnostic{0, "out of memory while reading the Markdown"};
 
-    markdown::Renderer r{utf8, document.plainForms, text, {0}, std::nullopt, false, 0};
+    markdown::Renderer r{utf8, document.PlainForms, text, {0}, std::nullopt, false, 0};
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n')
-            r.lineStarts.push_back(i + 1);
+            r.LineStarts.push_back(i + 1);
     markdown::Lines lines;
     markdown::Blocks(r, root.get(), TextWidth, LineCapacity, false, lines);
-    if (r.error)
-        return r.error;
+    if (r.Error)
+        return r.Error;
     return markdown::Assemble(lines, document, counts);
 }
 

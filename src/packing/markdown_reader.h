@@ -18,9 +18,9 @@ constexpr std::uint8_t MarkdownMargin = 2;
 
 // What the mapping left out, for the summary.
 struct MarkdownCounts {
-    std::size_t unlabelledSections = 0; // level-1 and -2 headings past the 56 menu entries
-    std::size_t plainHeadings = 0;      // level-1 and -2 headings past the 140 sections
-    std::size_t cutLines = 0;           // code and table lines cut at 255 columns
+    std::size_t UnlabelledSections = 0; // level-1 and -2 headings past the 56 menu entries
+    std::size_t PlainHeadings = 0;      // level-1 and -2 headings past the 140 sections
+    std::size_t CutLines = 0;           // code and table lines cut at 255 columns
 };
 
 // True for a file name ending in .md or .markdown, in any case.

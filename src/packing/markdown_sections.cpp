@@ -10,35 +10,35 @@ namespace tome::markdown {
 std::optional<Diagnostic> Assemble(Lines& lines, SourceDocument& document, MarkdownCounts& counts) {
     bool titled = false;
     for (OutLine& l : lines) {
-        if (!l.verbatim)
-            while (!l.text.empty() && IsBlank(l.text.back()))
-                l.text.pop_back();
-        if (l.heading == 1 && !titled && !l.label.empty()) {
-            document.title = CutAtWord(l.label, TitleCapacity);
+        if (!l.Verbatim)
+            while (!l.Chars.empty() && IsBlank(l.Chars.back()))
+                l.Chars.pop_back();
+        if (l.Heading == 1 && !titled && !l.Label.empty()) {
+            document.Title = CutAtWord(l.Label, TitleCapacity);
             titled = true;
         }
-        if (l.heading != 0 && !l.label.empty()) {
-            std::size_t count = document.sections.size();
+        if (l.Heading != 0 && !l.Label.empty()) {
+            std::size_t count = document.Sections.size();
             if (count < MaxMenuEntries) {
-                document.sections.push_back(
-                    {document.lines.size() + 1, CutAtWord(l.label, LabelCapacity)});
+                document.Sections.push_back(
+                    {document.Lines.size() + 1, CutAtWord(l.Label, LabelCapacity)});
             } else if (count < MaxSections) {
-                document.sections.push_back({document.lines.size() + 1, {}});
-                ++counts.unlabelledSections;
+                document.Sections.push_back({document.Lines.size() + 1, {}});
+                ++counts.UnlabelledSections;
             } else {
-                ++counts.plainHeadings;
+                ++counts.PlainHeadings;
             }
         }
         std::string bytes;
-        if (Encode(l.text, bytes))
-            ++counts.cutLines;
-        document.lines.push_back({std::move(bytes), l.sourceLine});
+        if (Encode(l.Chars, bytes))
+            ++counts.CutLines;
+        document.Lines.push_back({std::move(bytes), l.SourceLine});
     }
-    if (document.lines.empty())
+    if (document.Lines.empty())
         return Diagnostic{1, "the document has no text lines; it needs at least one"};
-    if (document.lines.size() > MaxLines)
-        return Diagnostic{document.lines[MaxLines].sourceLine,
-                          "the document has " + GroupedNumber(document.lines.size()) +
+    if (document.Lines.size() > MaxLines)
+        return Diagnostic{document.Lines[MaxLines].SourceLine,
+                          "the document has " + GroupedNumber(document.Lines.size()) +
                               " lines; the limit is " + GroupedNumber(MaxLines)};
     return std::nullopt;
 }

@@ -17,30 +17,30 @@ void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width,
     if (columns == 0)
         return;
     struct Row {
-        std::vector<Text> cells;
-        bool header = false;
-        std::size_t line = 0;
+        std::vector<Text> Cells;
+        bool Header = false;
+        std::size_t Line = 0;
     };
     std::vector<Row> rows;
-    for (cmark_node* row = cmark_node_first_child(table); row && !r.error;
+    for (cmark_node* row = cmark_node_first_child(table); row && !r.Error;
          row = cmark_node_next(row)) {
         Row shaped;
-        shaped.header = IsType(row, "table_header");
-        shaped.line = StartLine(row, line);
-        for (cmark_node* cell = cmark_node_first_child(row); cell && shaped.cells.size() < columns;
+        shaped.Header = IsType(row, "table_header");
+        shaped.Line = StartLine(row, line);
+        for (cmark_node* cell = cmark_node_first_child(row); cell && shaped.Cells.size() < columns;
              cell = cmark_node_next(cell)) {
-            shaped.cells.emplace_back();
-            Inlines(r, cell, shaped.header ? Bold : 0, shaped.line, shaped.cells.back());
+            shaped.Cells.emplace_back();
+            Inlines(r, cell, shaped.Header ? Bold : 0, shaped.Line, shaped.Cells.back());
         }
-        shaped.cells.resize(columns);
+        shaped.Cells.resize(columns);
         rows.push_back(std::move(shaped));
     }
     std::vector<std::size_t> widths(columns, 1), leastWidths(columns, 1);
     for (const Row& row : rows) {
         for (std::size_t c = 0; c < columns; ++c) {
-            for (const Text& piece : Reflow(row.cells[c], LineCapacity, LineCapacity))
+            for (const Text& piece : Reflow(row.Cells[c], LineCapacity, LineCapacity))
                 widths[c] = std::max(widths[c], Width(piece));
-            for (const Text& word : Reflow(row.cells[c], 1, LineCapacity))
+            for (const Text& word : Reflow(row.Cells[c], 1, LineCapacity))
                 leastWidths[c] = std::max(leastWidths[c], Width(word));
         }
     }
@@ -78,7 +78,7 @@ void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width,
         std::vector<std::vector<Text>> cellLines;
         std::size_t height = 1;
         for (std::size_t c = 0; c < columns; ++c) {
-            cellLines.push_back(Reflow(row.cells[c], widths[c], widths[c]));
+            cellLines.push_back(Reflow(row.Cells[c], widths[c], widths[c]));
             height = std::max(height, cellLines.back().size());
         }
         for (std::size_t h = 0; h < height; ++h) {
@@ -95,12 +95,12 @@ void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width,
                 text.push_back({' ', 0});
                 text.push_back(bar);
             }
-            out.push_back({std::move(text), row.line, 0, {}, true});
+            out.push_back({std::move(text), row.Line, 0, {}, true});
         }
-        if (row.header && k + 1 < rows.size())
-            border(U'├', U'┼', U'┤', row.line);
+        if (row.Header && k + 1 < rows.size())
+            border(U'├', U'┼', U'┤', row.Line);
     }
-    border(U'└', U'┴', U'┘', rows.empty() ? line : rows.back().line);
+    border(U'└', U'┴', U'┘', rows.empty() ? line : rows.back().Line);
 }
 
 } // namespace tome::markdown

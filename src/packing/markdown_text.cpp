@@ -15,15 +15,15 @@ std::uint8_t Glyph(char32_t code) {
 }
 
 bool IsBlank(const StyledChar& c) {
-    return c.byte == ' ' && !(c.style & Break);
+    return c.Byte == ' ' && !(c.Style & Break);
 }
 
 namespace {
 
 std::size_t CharWidth(const StyledChar& c) {
-    if (c.style & Break || c.byte == Tilde)
+    if (c.Style & Break || c.Byte == Tilde)
         return 0;
-    return c.byte == TabByte ? 8 : 1;
+    return c.Byte == TabByte ? 8 : 1;
 }
 
 } // namespace
@@ -53,13 +53,13 @@ Text Ascii(std::string_view text, std::uint8_t style) {
 std::string PlainBytes(const Text& text) {
     std::string out;
     for (const StyledChar& c : text) {
-        bool blank = c.byte == ' ' || c.byte == TabByte || (c.style & Break);
+        bool blank = c.Byte == ' ' || c.Byte == TabByte || (c.Style & Break);
         if (blank && (out.empty() || out.back() == ' '))
             continue;
         // A label or title is no line: a tilde there is the tilde itself.
         out += blank                    ? ' '
-               : c.byte == VisibleTilde ? static_cast<char>(Tilde)
-                                        : static_cast<char>(c.byte);
+               : c.Byte == VisibleTilde ? static_cast<char>(Tilde)
+                                        : static_cast<char>(c.Byte);
     }
     while (!out.empty() && out.back() == ' ')
         out.pop_back();
@@ -89,7 +89,7 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
         blankBefore = false;
     };
     for (std::size_t i = 0; i < text.size();) {
-        if (text[i].style & Break) {
+        if (text[i].Style & Break) {
             endLine();
             ++i;
             continue;
@@ -103,7 +103,7 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
             continue;
         }
         std::size_t end = i, wordWidth = 0;
-        for (; end < text.size() && !IsBlank(text[end]) && !(text[end].style & Break); ++end)
+        for (; end < text.size() && !IsBlank(text[end]) && !(text[end].Style & Break); ++end)
             wordWidth += CharWidth(text[end]);
         if (!line.empty() && lineWidth + 1 + wordWidth > width)
             endLine();
@@ -153,16 +153,16 @@ bool Encode(const Text& text, std::string& out) {
     std::size_t width = 0;
     std::string change;
     for (const StyledChar& c : text) {
-        std::uint8_t style = c.style & Styles;
+        std::uint8_t style = c.Style & Styles;
         change.clear();
         SwitchStyles(on, style, change);
-        std::size_t add = change.size() + (c.byte == TabByte ? 8 : 1);
+        std::size_t add = change.size() + (c.Byte == TabByte ? 8 : 1);
         if (width + add + static_cast<std::size_t>(std::popcount(style)) > LineCapacity) {
             SwitchStyles(on, 0, out);
             return true;
         }
         out += change;
-        out += static_cast<char>(c.byte);
+        out += static_cast<char>(c.Byte);
         width += add;
         on = style;
     }

@@ -15,19 +15,19 @@ constexpr std::uint8_t Bold = 1, Italic = 2, Underline = 4, Break = 8;
 constexpr std::uint8_t Styles = Bold | Italic | Underline;
 
 struct StyledChar {
-    std::uint8_t byte = ' ';
-    std::uint8_t style = 0;
+    std::uint8_t Byte = ' ';
+    std::uint8_t Style = 0;
 };
 
 using Text = std::vector<StyledChar>;
 
 // A document line in the making.
 struct OutLine {
-    Text text;
-    std::size_t sourceLine = 0;
-    int heading = 0;       // 1 or 2: the line starts the section of a heading of that level
-    std::string label;     // that heading's text
-    bool verbatim = false; // a code or table line: its trailing blanks stay
+    Text Chars;
+    std::size_t SourceLine = 0;
+    int Heading = 0;       // 1 or 2: the line starts the section of a heading of that level
+    std::string Label;     // that heading's text
+    bool Verbatim = false; // a code or table line: its trailing blanks stay
 };
 
 using Lines = std::vector<OutLine>;

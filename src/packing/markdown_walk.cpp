@@ -20,13 +20,13 @@ constexpr std::size_t CodeIndent = 4;
 
 // The character column of a byte column of a source line, for messages.
 std::size_t CharColumn(const Renderer& r, std::size_t line, int byteColumn) {
-    if (line == 0 || line > r.lineStarts.size() || byteColumn <= 1)
+    if (line == 0 || line > r.LineStarts.size() || byteColumn <= 1)
         return 1;
-    std::size_t start = r.lineStarts[line - 1];
-    std::size_t end = std::min(r.source.size(), start + static_cast<std::size_t>(byteColumn - 1));
+    std::size_t start = r.LineStarts[line - 1];
+    std::size_t end = std::min(r.Source.size(), start + static_cast<std::size_t>(byteColumn - 1));
     std::size_t column = 1;
     for (std::size_t i = start; i < end; ++i)
-        if ((static_cast<std::uint8_t>(r.source[i]) & 0xC0) != 0x80)
+        if ((static_cast<std::uint8_t>(r.Source[i]) & 0xC0) != 0x80)
             ++column;
     return column;
 }
@@ -49,11 +49,11 @@ bool IsType(cmark_node* node, const char* name) {
 
 void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t column,
             std::uint8_t style, Text& out, bool keepTabs) {
-    if (r.error || text.empty())
+    if (r.Error || text.empty())
         return;
     std::string bytes;
-    if (auto error = ConvertCharacters(text, line, column, r.options, bytes, r.plainForms)) {
-        r.error = error;
+    if (auto error = ConvertCharacters(text, line, column, r.Options, bytes, r.PlainForms)) {
+        r.Error = error;
         return;
     }
     for (char c : bytes) {
@@ -78,7 +78,7 @@ void Link(Renderer& r, cmark_node* node, std::uint8_t style, std::size_t line, T
         if (target.starts_with(scheme) && shown == target.substr(scheme.size()))
             same = true;
     AppendText(out, text);
-    if (same || target.empty() || r.labelText)
+    if (same || target.empty() || r.LabelText)
         return;
     if (!text.empty())
         out.push_back({' ', style});
@@ -90,7 +90,7 @@ void Link(Renderer& r, cmark_node* node, std::uint8_t style, std::size_t line, T
 } // namespace
 
 void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t line, Text& out) {
-    for (cmark_node* node = cmark_node_first_child(parent); node && !r.error;
+    for (cmark_node* node = cmark_node_first_child(parent); node && !r.Error;
          node = cmark_node_next(node)) {
         std::size_t at = StartLine(node, line);
         std::size_t column = CharColumn(r, at, cmark_node_get_start_column(node));
@@ -117,7 +117,7 @@ void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t li
             Link(r, node, style, at, out);
             break;
         case CMARK_NODE_IMAGE: {
-            if (r.labelText)
+            if (r.LabelText)
                 break;
             Text alt;
             Inlines(r, node, style, at, alt);
@@ -147,7 +147,7 @@ namespace {
 void Prefix(Lines& lines, const Text& first, const Text& rest) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Text& prefix = i == 0 ? first : rest;
-        lines[i].text.insert(lines[i].text.begin(), prefix.begin(), prefix.end());
+        lines[i].Chars.insert(lines[i].Chars.begin(), prefix.begin(), prefix.end());
     }
 }
 
@@ -172,15 +172,15 @@ void Heading(Renderer& r, cmark_node* node, std::size_t line, std::size_t width,
     std::size_t first = out.size() - lines.size();
     if (level > 2)
         return;
-    out[first].heading = level;
+    out[first].Heading = level;
     // The label and title take the words only; the plain forms were counted once already.
-    std::size_t plainForms = r.plainForms;
+    std::size_t plainForms = r.PlainForms;
     Text words;
-    r.labelText = true;
+    r.LabelText = true;
     Inlines(r, node, 0, line, words);
-    r.labelText = false;
-    r.plainForms = plainForms;
-    out[first].label = PlainBytes(words.empty() ? text : words);
+    r.LabelText = false;
+    r.PlainForms = plainForms;
+    out[first].Label = PlainBytes(words.empty() ? text : words);
     out.push_back({Repeat(Glyph(level == 1 ? U'═' : U'─'), widest), line, 0, {}, false});
 }
 
@@ -190,7 +190,7 @@ void CodeBlock(Renderer& r, cmark_node* node, std::size_t line, Lines& out) {
     char fence = 0;
     if (cmark_node_get_fenced(node, &length, &offset, &fence) != 0)
         ++line; // the code starts below its fence
-    while (!code.empty() && !r.error) {
+    while (!code.empty() && !r.Error) {
         std::size_t end = code.find('\n');
         std::string_view piece = code.substr(0, end);
         code.remove_prefix(end == std::string_view::npos ? code.size() : end + 1);
@@ -224,7 +224,7 @@ void List(Renderer& r, cmark_node* list, std::size_t width, std::size_t capacity
         ++count;
     std::size_t digits = std::to_string(number + static_cast<int>(count) - 1).size();
     std::string delimiter = cmark_node_get_list_delim(list) == CMARK_PAREN_DELIM ? ")" : ".";
-    for (cmark_node* item = cmark_node_first_child(list); item && !r.error;
+    for (cmark_node* item = cmark_node_first_child(list); item && !r.Error;
          item = cmark_node_next(item), ++number) {
         Text marker;
         bool task = IsType(item, "tasklist");
@@ -244,7 +244,7 @@ void List(Renderer& r, cmark_node* list, std::size_t width, std::size_t capacity
 }
 
 void NotesHeading(Renderer& r, std::size_t line, Lines& out) {
-    r.notesGiven = true;
+    r.NotesGiven = true;
     Text text = Ascii("Notes", Bold);
     out.push_back({text, line, 2, "Notes", false});
     out.push_back({Repeat(Glyph(U'─'), Width(text)), line, 0, {}, false});
@@ -285,9 +285,9 @@ void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacit
         List(r, node, width, capacity, out);
         break;
     case CMARK_NODE_FOOTNOTE_DEFINITION:
-        if (!r.notesGiven)
+        if (!r.NotesGiven)
             NotesHeading(r, line, out);
-        Item(r, node, Ascii("[" + std::to_string(++r.notes) + "] "), line, width, capacity, true,
+        Item(r, node, Ascii("[" + std::to_string(++r.Notes) + "] "), line, width, capacity, true,
              out);
         break;
     default:
@@ -303,14 +303,14 @@ void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacit
 
 void Blocks(Renderer& r, cmark_node* parent, std::size_t width, std::size_t capacity, bool tight,
             Lines& out) {
-    for (cmark_node* node = cmark_node_first_child(parent); node && !r.error;
+    for (cmark_node* node = cmark_node_first_child(parent); node && !r.Error;
          node = cmark_node_next(node)) {
         Lines lines;
         Block(r, node, width, capacity, lines);
         if (lines.empty())
             continue;
         if (!out.empty() && !tight)
-            out.push_back({{}, lines.front().sourceLine, 0, {}, false});
+            out.push_back({{}, lines.front().SourceLine, 0, {}, false});
         for (OutLine& l : lines)
             out.push_back(std::move(l));
     }

@@ -18,14 +18,14 @@ namespace tome::markdown {
 // The state of one walk: the options the characters convert with, the first error, the
 // footnotes so far.
 struct Renderer {
-    const SourceOptions& options;
-    std::size_t& plainForms;
-    std::string_view source;
-    std::vector<std::size_t> lineStarts; // the byte offset of each source line
-    std::optional<Diagnostic> error;
-    bool notesGiven = false;
-    std::size_t notes = 0;
-    bool labelText = false; // text for a label: no link addresses, no images
+    const SourceOptions& Options;
+    std::size_t& PlainForms;
+    std::string_view Source;
+    std::vector<std::size_t> LineStarts; // the byte offset of each source line
+    std::optional<Diagnostic> Error;
+    bool NotesGiven = false;
+    std::size_t Notes = 0;
+    bool LabelText = false; // text for a label: no link addresses, no images
 };
 
 // The source line node starts on, fallback when cmark-gfm gives none.

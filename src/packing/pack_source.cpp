@@ -11,21 +11,21 @@ PackedSource PackSourceText(std::string_view name, std::string_view text,
     PackedSource result;
     SourceDocument document;
     std::optional<Diagnostic> error =
-        options.markdown ? ReadMarkdown(name, text, options.source, document, result.markdownCounts)
-                         : ReadSource(name, text, options.source, document, result.warnings);
+        options.Markdown ? ReadMarkdown(name, text, options.Source, document, result.Counts)
+                         : ReadSource(name, text, options.Source, document, result.Warnings);
     if (!error)
-        error = FitVisibleTildes(document, options.pack);
+        error = FitVisibleTildes(document, options.Pack);
     if (!error)
-        error = PackDocument(document, options.pack, result.packed);
-    result.plainForms = document.plainForms;
+        error = PackDocument(document, options.Pack, result.Packed);
+    result.PlainForms = document.PlainForms;
     if (error) {
-        result.fault = PackFault{PackFaultKind::Source, std::move(*error)};
-    } else if (std::optional<std::string> fault = VerifyPackedImage(result.packed.raw, document)) {
-        result.fault = PackFault{PackFaultKind::Check,
+        result.Fault = PackFault{PackFaultKind::Source, std::move(*error)};
+    } else if (std::optional<std::string> fault = VerifyPackedImage(result.Packed.Raw, document)) {
+        result.Fault = PackFault{PackFaultKind::Check,
                                  {0, "the packed document fails its check (" + *fault + ")"}};
     }
-    if (result.fault)
-        result.packed.raw.clear();
+    if (result.Fault)
+        result.Packed.Raw.clear();
     return result;
 }
 

@@ -14,9 +14,9 @@
 namespace tome {
 
 struct SourcePackOptions {
-    bool markdown = false; // read the source as Markdown, not in the native format
-    SourceOptions source;
-    PackOptions pack;
+    bool Markdown = false; // read the source as Markdown, not in the native format
+    SourceOptions Source;
+    PackOptions Pack;
 };
 
 enum class PackFaultKind {
@@ -25,17 +25,17 @@ enum class PackFaultKind {
 };
 
 struct PackFault {
-    PackFaultKind kind = PackFaultKind::Source;
-    Diagnostic diagnostic;
+    PackFaultKind Kind = PackFaultKind::Source;
+    Diagnostic Detail;
 };
 
 // A source packed, or the fault that stopped it.
 struct PackedSource {
-    std::optional<PackFault> fault;   // set: there is no image and packed.raw is empty
-    PackedDocument packed;            // packed.raw: the image, checked line by line
-    std::size_t plainForms = 0;       // characters written in their plain form
-    MarkdownCounts markdownCounts;    // what the Markdown mapping left out
-    std::vector<Diagnostic> warnings; // the native reader's warnings, kept with a fault too
+    std::optional<PackFault> Fault;   // set: there is no image and packed.raw is empty
+    PackedDocument Packed;            // packed.raw: the image, checked line by line
+    std::size_t PlainForms = 0;       // characters written in their plain form
+    MarkdownCounts Counts;            // what the Markdown mapping left out
+    std::vector<Diagnostic> Warnings; // the native reader's warnings, kept with a fault too
 };
 
 // Packs text, the source named name (for the title and messages), with options.

@@ -23,20 +23,20 @@ std::size_t StartKey(std::uint8_t a, std::uint8_t b) {
 }
 
 void LinkPhrase(PhraseIndex& index, std::size_t slot) {
-    const std::string& text = index.phrases[slot];
+    const std::string& text = index.Phrases[slot];
     std::size_t key =
         StartKey(static_cast<std::uint8_t>(text[0]), static_cast<std::uint8_t>(text[1]));
-    index.next[slot] = index.head[key];
-    index.head[key] = static_cast<std::int16_t>(slot);
-    index.enabled[slot] = 1;
+    index.Next[slot] = index.Head[key];
+    index.Head[key] = static_cast<std::int16_t>(slot);
+    index.Enabled[slot] = 1;
 }
 
 PhraseIndex EmptyIndex(std::size_t slots) {
     PhraseIndex index;
-    index.phrases.resize(slots);
-    index.head.assign(65536, NoPhrase);
-    index.next.assign(slots, NoPhrase);
-    index.enabled.assign(slots, 0);
+    index.Phrases.resize(slots);
+    index.Head.assign(65536, NoPhrase);
+    index.Next.assign(slots, NoPhrase);
+    index.Enabled.assign(slots, 0);
     return index;
 }
 
@@ -46,12 +46,12 @@ void ForEachMatch(const std::uint8_t* s, std::size_t n, std::size_t i, const Phr
                   Visit visit) {
     if (i + 1 >= n)
         return;
-    for (std::int16_t p = index.head[StartKey(s[i], s[i + 1])]; p != NoPhrase;
-         p = index.next[static_cast<std::size_t>(p)]) {
+    for (std::int16_t p = index.Head[StartKey(s[i], s[i + 1])]; p != NoPhrase;
+         p = index.Next[static_cast<std::size_t>(p)]) {
         std::size_t slot = static_cast<std::size_t>(p);
-        if (!index.enabled[slot])
+        if (!index.Enabled[slot])
             continue;
-        const std::string& text = index.phrases[slot];
+        const std::string& text = index.Phrases[slot];
         std::size_t length = text.size();
         if (i + length <= n && std::memcmp(s + i + 2, text.data() + 2, length - 2) == 0)
             visit(length, slot);
@@ -85,30 +85,30 @@ std::uint64_t CandidateKey(const std::uint8_t* s, std::size_t length) {
 
 // Open-addressing map from candidate key to a dense id; it doubles before it is half full.
 struct CandidateMap {
-    std::vector<std::uint64_t> keys = std::vector<std::uint64_t>(1024, 0); // 0: empty
-    std::vector<std::uint32_t> ids = std::vector<std::uint32_t>(1024, 0);
-    std::size_t used = 0;
+    std::vector<std::uint64_t> Keys = std::vector<std::uint64_t>(1024, 0); // 0: empty
+    std::vector<std::uint32_t> Ids = std::vector<std::uint32_t>(1024, 0);
+    std::size_t Used = 0;
 };
 
 // The slot that holds key, or the empty one where it would go.
 std::size_t MapSlot(const CandidateMap& map, std::uint64_t key) {
-    std::size_t mask = map.keys.size() - 1;
+    std::size_t mask = map.Keys.size() - 1;
     std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-    while (map.keys[h] != 0 && map.keys[h] != key)
+    while (map.Keys[h] != 0 && map.Keys[h] != key)
         h = (h + 1) & mask;
     return h;
 }
 
 void GrowMap(CandidateMap& map) {
     CandidateMap grown;
-    grown.keys.assign(map.keys.size() * 2, 0);
-    grown.ids.assign(grown.keys.size(), 0);
-    grown.used = map.used;
-    for (std::size_t k = 0; k < map.keys.size(); ++k) {
-        if (map.keys[k] != 0) {
-            std::size_t h = MapSlot(grown, map.keys[k]);
-            grown.keys[h] = map.keys[k];
-            grown.ids[h] = map.ids[k];
+    grown.Keys.assign(map.Keys.size() * 2, 0);
+    grown.Ids.assign(grown.Keys.size(), 0);
+    grown.Used = map.Used;
+    for (std::size_t k = 0; k < map.Keys.size(); ++k) {
+        if (map.Keys[k] != 0) {
+            std::size_t h = MapSlot(grown, map.Keys[k]);
+            grown.Keys[h] = map.Keys[k];
+            grown.Ids[h] = map.Ids[k];
         }
     }
     map = std::move(grown);
@@ -117,68 +117,68 @@ void GrowMap(CandidateMap& map) {
 // The id of key, given the next free id when key is new.
 std::uint32_t FindCandidate(CandidateMap& map, std::uint64_t key, std::uint32_t& nextId) {
     std::size_t h = MapSlot(map, key);
-    if (map.keys[h] == key)
-        return map.ids[h];
-    if ((map.used + 1) * 2 > map.keys.size()) {
+    if (map.Keys[h] == key)
+        return map.Ids[h];
+    if ((map.Used + 1) * 2 > map.Keys.size()) {
         GrowMap(map);
         h = MapSlot(map, key);
     }
-    map.keys[h] = key;
-    map.ids[h] = nextId++;
-    ++map.used;
-    return map.ids[h];
+    map.Keys[h] = key;
+    map.Ids[h] = nextId++;
+    ++map.Used;
+    return map.Ids[h];
 }
 
 struct Corpus {
-    std::string bytes;                            // the lines back to back
-    std::vector<std::size_t> lineStart;           // line k is bytes[lineStart[k], lineStart[k + 1])
-    std::vector<std::int32_t> candidate;          // per position and length kind, or -1
-    std::vector<std::uint32_t> candidatePosition; // one occurrence of each candidate
-    std::vector<std::uint8_t> candidateLength;
-    std::vector<std::uint32_t> linesFrom;  // the lines holding candidate c:
-    std::vector<std::uint32_t> lines;      //   lines[linesFrom[c] .. linesFrom[c + 1])
-    std::vector<std::uint32_t> placesFrom; // the places (indexes into candidate) of c:
-    std::vector<std::uint32_t> places;     //   places[placesFrom[c] .. placesFrom[c + 1])
-    std::size_t longestLine = 0;
+    std::string Bytes;                            // the lines back to back
+    std::vector<std::size_t> LineStart;           // line k is bytes[lineStart[k], lineStart[k + 1])
+    std::vector<std::int32_t> Candidate;          // per position and length kind, or -1
+    std::vector<std::uint32_t> CandidatePosition; // one occurrence of each candidate
+    std::vector<std::uint8_t> CandidateLength;
+    std::vector<std::uint32_t> LinesFrom;  // the lines holding candidate c:
+    std::vector<std::uint32_t> Lines;      //   lines[linesFrom[c] .. linesFrom[c + 1])
+    std::vector<std::uint32_t> PlacesFrom; // the places (indexes into candidate) of c:
+    std::vector<std::uint32_t> Places;     //   places[placesFrom[c] .. placesFrom[c + 1])
+    std::size_t LongestLine = 0;
 
-    std::size_t LineCount() const { return lineStart.size() - 1; }
-    std::size_t CandidateCount() const { return candidateLength.size(); }
+    std::size_t LineCount() const { return LineStart.size() - 1; }
+    std::size_t CandidateCount() const { return CandidateLength.size(); }
 };
 
 Corpus BuildCorpus(const std::vector<std::string_view>& lines) {
     Corpus corpus;
     for (std::string_view line : lines) {
-        corpus.lineStart.push_back(corpus.bytes.size());
-        corpus.bytes.append(line);
-        corpus.longestLine = std::max(corpus.longestLine, line.size());
+        corpus.LineStart.push_back(corpus.Bytes.size());
+        corpus.Bytes.append(line);
+        corpus.LongestLine = std::max(corpus.LongestLine, line.size());
     }
-    corpus.lineStart.push_back(corpus.bytes.size());
+    corpus.LineStart.push_back(corpus.Bytes.size());
 
-    const std::uint8_t* s = Bytes(corpus.bytes);
-    std::size_t total = corpus.bytes.size();
-    corpus.candidate.assign(total * LengthKinds, -1);
+    const std::uint8_t* s = Bytes(corpus.Bytes);
+    std::size_t total = corpus.Bytes.size();
+    corpus.Candidate.assign(total * LengthKinds, -1);
     CandidateMap map;
     std::uint32_t nextId = 0;
     std::vector<std::uint32_t> lineCount;
     std::vector<std::uint32_t> placeCount;
     std::vector<std::uint32_t> lastLine;
     for (std::size_t k = 0; k < corpus.LineCount(); ++k) {
-        std::size_t end = corpus.lineStart[k + 1];
-        for (std::size_t i = corpus.lineStart[k]; i < end; ++i) {
+        std::size_t end = corpus.LineStart[k + 1];
+        for (std::size_t i = corpus.LineStart[k]; i < end; ++i) {
             if (!IsPhraseCharacter(s[i]))
                 continue;
             for (std::size_t length = ShortestPhrase; length <= LongestPhrase; ++length) {
                 if (i + length > end || !IsPhraseCharacter(s[i + length - 1]))
                     break;
                 std::uint32_t id = FindCandidate(map, CandidateKey(s + i, length), nextId);
-                if (id == corpus.candidateLength.size()) {
-                    corpus.candidatePosition.push_back(static_cast<std::uint32_t>(i));
-                    corpus.candidateLength.push_back(static_cast<std::uint8_t>(length));
+                if (id == corpus.CandidateLength.size()) {
+                    corpus.CandidatePosition.push_back(static_cast<std::uint32_t>(i));
+                    corpus.CandidateLength.push_back(static_cast<std::uint8_t>(length));
                     lineCount.push_back(0);
                     placeCount.push_back(0);
                     lastLine.push_back(std::numeric_limits<std::uint32_t>::max());
                 }
-                corpus.candidate[i * LengthKinds + length - ShortestPhrase] =
+                corpus.Candidate[i * LengthKinds + length - ShortestPhrase] =
                     static_cast<std::int32_t>(id);
                 ++placeCount[id];
                 if (lastLine[id] != k) {
@@ -190,27 +190,27 @@ Corpus BuildCorpus(const std::vector<std::string_view>& lines) {
     }
     // The lines of each candidate, each line once, and its places.
     std::size_t count = corpus.CandidateCount();
-    corpus.linesFrom.assign(count + 1, 0);
-    corpus.placesFrom.assign(count + 1, 0);
+    corpus.LinesFrom.assign(count + 1, 0);
+    corpus.PlacesFrom.assign(count + 1, 0);
     for (std::size_t c = 0; c < count; ++c) {
-        corpus.linesFrom[c + 1] = corpus.linesFrom[c] + lineCount[c];
-        corpus.placesFrom[c + 1] = corpus.placesFrom[c] + placeCount[c];
+        corpus.LinesFrom[c + 1] = corpus.LinesFrom[c] + lineCount[c];
+        corpus.PlacesFrom[c + 1] = corpus.PlacesFrom[c] + placeCount[c];
     }
-    corpus.lines.resize(corpus.linesFrom[count]);
-    corpus.places.resize(corpus.placesFrom[count]);
-    std::vector<std::uint32_t> fill(corpus.linesFrom.begin(), corpus.linesFrom.end() - 1);
-    std::vector<std::uint32_t> placeFill(corpus.placesFrom.begin(), corpus.placesFrom.end() - 1);
+    corpus.Lines.resize(corpus.LinesFrom[count]);
+    corpus.Places.resize(corpus.PlacesFrom[count]);
+    std::vector<std::uint32_t> fill(corpus.LinesFrom.begin(), corpus.LinesFrom.end() - 1);
+    std::vector<std::uint32_t> placeFill(corpus.PlacesFrom.begin(), corpus.PlacesFrom.end() - 1);
     std::fill(lastLine.begin(), lastLine.end(), std::numeric_limits<std::uint32_t>::max());
     for (std::size_t k = 0; k < corpus.LineCount(); ++k) {
-        for (std::size_t i = corpus.lineStart[k] * LengthKinds;
-             i < corpus.lineStart[k + 1] * LengthKinds; ++i) {
-            std::int32_t id = corpus.candidate[i];
+        for (std::size_t i = corpus.LineStart[k] * LengthKinds;
+             i < corpus.LineStart[k + 1] * LengthKinds; ++i) {
+            std::int32_t id = corpus.Candidate[i];
             if (id >= 0)
-                corpus.places[placeFill[static_cast<std::size_t>(id)]++] =
+                corpus.Places[placeFill[static_cast<std::size_t>(id)]++] =
                     static_cast<std::uint32_t>(i);
             if (id >= 0 && lastLine[static_cast<std::size_t>(id)] != k) {
                 lastLine[static_cast<std::size_t>(id)] = static_cast<std::uint32_t>(k);
-                corpus.lines[fill[static_cast<std::size_t>(id)]++] = static_cast<std::uint32_t>(k);
+                corpus.Lines[fill[static_cast<std::size_t>(id)]++] = static_cast<std::uint32_t>(k);
             }
         }
     }
@@ -220,27 +220,27 @@ Corpus BuildCorpus(const std::vector<std::string_view>& lines) {
 // The selection in progress: the phrases chosen so far and, for every candidate, the bytes it
 // would save if it were added.
 struct Selection {
-    const Corpus& corpus;
-    std::size_t slots = 0;
-    std::vector<std::size_t> slotCandidate; // the candidate each filled slot holds
-    std::vector<std::int64_t> gain;
-    std::vector<std::uint8_t> chosen;   // the candidates a parse may use (SetChosen)
-    std::vector<std::uint8_t> usable;   // per byte: bit kind for a chosen candidate there
-    std::vector<std::uint32_t> stamp;   // the Account call that counted the candidate last
-    std::vector<std::uint32_t> lastEnd; // where its last counted occurrence ended
-    std::vector<std::uint32_t> prefix;  // scratch for one line's parse
-    std::vector<std::uint32_t> suffix;
-    std::vector<std::int64_t> change;    // scratch: how each gain would change
-    std::vector<std::uint32_t> lines;    // scratch: the lines a change touches
-    std::vector<std::uint32_t> grown;    // scratch: the lines a drop would make longer
-    std::vector<std::uint32_t> lineCost; // each line's bytes packed, line end left out
-    std::vector<std::uint8_t> share;     // per candidate place: what its line added last
-    std::vector<std::size_t> changedAt;  // per line: the switch that changed its parse last
-    std::vector<std::uint8_t> banned;    // candidates no slot may take for now
-    std::size_t switches = 0;            // SwitchCandidates calls so far
-    std::int64_t total = 0;              // the bytes of all lines packed, line ends left out
-    std::uint32_t clock = 0;
-    std::size_t work = 0; // line bytes parsed so far, which bounds the time the swaps take
+    const Corpus& Source;
+    std::size_t Slots = 0;
+    std::vector<std::size_t> SlotCandidate; // the candidate each filled slot holds
+    std::vector<std::int64_t> Gain;
+    std::vector<std::uint8_t> Chosen;   // the candidates a parse may use (SetChosen)
+    std::vector<std::uint8_t> Usable;   // per byte: bit kind for a chosen candidate there
+    std::vector<std::uint32_t> Stamp;   // the Account call that counted the candidate last
+    std::vector<std::uint32_t> LastEnd; // where its last counted occurrence ended
+    std::vector<std::uint32_t> Prefix;  // scratch for one line's parse
+    std::vector<std::uint32_t> Suffix;
+    std::vector<std::int64_t> Change;    // scratch: how each gain would change
+    std::vector<std::uint32_t> Lines;    // scratch: the lines a change touches
+    std::vector<std::uint32_t> Grown;    // scratch: the lines a drop would make longer
+    std::vector<std::uint32_t> LineCost; // each line's bytes packed, line end left out
+    std::vector<std::uint8_t> Share;     // per candidate place: what its line added last
+    std::vector<std::size_t> ChangedAt;  // per line: the switch that changed its parse last
+    std::vector<std::uint8_t> Banned;    // candidates no slot may take for now
+    std::size_t Switches = 0;            // SwitchCandidates calls so far
+    std::int64_t Total = 0;              // the bytes of all lines packed, line ends left out
+    std::uint32_t Clock = 0;
+    std::size_t Work = 0; // line bytes parsed so far, which bounds the time the swaps take
 };
 
 // The swaps stop once this many line bytes have been parsed, which keeps a text that fills
@@ -249,12 +249,12 @@ constexpr std::size_t SwapWork = 24'000'000;
 
 // Lets the parse use candidate c (on) or not.
 void SetChosen(Selection& selection, std::size_t c, bool on) {
-    selection.chosen[c] = on ? 1 : 0;
-    const Corpus& corpus = selection.corpus;
-    for (std::size_t j = corpus.placesFrom[c]; j < corpus.placesFrom[c + 1]; ++j) {
-        std::size_t place = corpus.places[j];
+    selection.Chosen[c] = on ? 1 : 0;
+    const Corpus& corpus = selection.Source;
+    for (std::size_t j = corpus.PlacesFrom[c]; j < corpus.PlacesFrom[c + 1]; ++j) {
+        std::size_t place = corpus.Places[j];
         auto bit = static_cast<std::uint8_t>(1u << (place % LengthKinds));
-        std::uint8_t& usable = selection.usable[place / LengthKinds];
+        std::uint8_t& usable = selection.Usable[place / LengthKinds];
         usable = static_cast<std::uint8_t>(on ? usable | bit : usable & ~bit);
     }
 }
@@ -262,12 +262,12 @@ void SetChosen(Selection& selection, std::size_t c, bool on) {
 // The fewest bytes for each suffix of line k with the chosen candidates, and with prefixes
 // on, for each prefix too.
 std::uint32_t LineCosts(Selection& selection, std::size_t k, bool prefixes) {
-    const Corpus& corpus = selection.corpus;
-    std::size_t start = corpus.lineStart[k], n = corpus.lineStart[k + 1] - start;
-    const std::uint8_t* usable = selection.usable.data() + start;
-    std::uint32_t* prefix = selection.prefix.data();
-    std::uint32_t* suffix = selection.suffix.data();
-    selection.work += prefixes ? 2 * n : n;
+    const Corpus& corpus = selection.Source;
+    std::size_t start = corpus.LineStart[k], n = corpus.LineStart[k + 1] - start;
+    const std::uint8_t* usable = selection.Usable.data() + start;
+    std::uint32_t* prefix = selection.Prefix.data();
+    std::uint32_t* suffix = selection.Suffix.data();
+    selection.Work += prefixes ? 2 * n : n;
     if (prefixes) {
         std::fill(prefix, prefix + n + 1, std::numeric_limits<std::uint32_t>::max());
         prefix[0] = 0;
@@ -298,24 +298,24 @@ std::uint32_t LineCosts(Selection& selection, std::size_t k, bool prefixes) {
 // count only where they do not overlap one counted before, since a parse can use only one of
 // two that overlap. With record on, keeps each share for TakeBack. Gives the line's cost.
 std::uint32_t CountShares(Selection& selection, std::size_t k, std::int64_t* gains, bool record) {
-    const Corpus& corpus = selection.corpus;
-    std::size_t start = corpus.lineStart[k], n = corpus.lineStart[k + 1] - start;
+    const Corpus& corpus = selection.Source;
+    std::size_t start = corpus.LineStart[k], n = corpus.LineStart[k + 1] - start;
     std::uint32_t cost = LineCosts(selection, k, true);
-    std::uint32_t clock = ++selection.clock;
-    const std::int32_t* ids = corpus.candidate.data() + start * LengthKinds;
-    std::uint8_t* shares = selection.share.data() + start * LengthKinds;
+    std::uint32_t clock = ++selection.Clock;
+    const std::int32_t* ids = corpus.Candidate.data() + start * LengthKinds;
+    std::uint8_t* shares = selection.Share.data() + start * LengthKinds;
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t kind = 0; kind < LengthKinds; ++kind) {
             std::int32_t id = ids[i * LengthKinds + kind];
             if (id < 0)
                 break;
             std::size_t length = kind + ShortestPhrase;
-            std::uint32_t with = selection.prefix[i] + 1 + selection.suffix[i + length];
+            std::uint32_t with = selection.Prefix[i] + 1 + selection.Suffix[i + length];
             std::uint8_t share = 0;
             std::size_t c = static_cast<std::size_t>(id);
-            if (with < cost && (selection.stamp[c] != clock || i >= selection.lastEnd[c])) {
-                selection.stamp[c] = clock;
-                selection.lastEnd[c] = static_cast<std::uint32_t>(i + length);
+            if (with < cost && (selection.Stamp[c] != clock || i >= selection.LastEnd[c])) {
+                selection.Stamp[c] = clock;
+                selection.LastEnd[c] = static_cast<std::uint32_t>(i + length);
                 share = static_cast<std::uint8_t>(cost - with); // at most length - 1
                 gains[c] += share;
             }
@@ -328,23 +328,23 @@ std::uint32_t CountShares(Selection& selection, std::size_t k, std::int64_t* gai
 
 // Takes the shares that line k added last from gains. Gives the line's cost.
 std::uint32_t TakeBack(Selection& selection, std::size_t k, std::int64_t* gains) {
-    const Corpus& corpus = selection.corpus;
-    std::size_t from = corpus.lineStart[k] * LengthKinds,
-                to = corpus.lineStart[k + 1] * LengthKinds;
+    const Corpus& corpus = selection.Source;
+    std::size_t from = corpus.LineStart[k] * LengthKinds,
+                to = corpus.LineStart[k + 1] * LengthKinds;
     for (std::size_t f = from; f < to; ++f)
-        if (selection.share[f] != 0)
-            gains[static_cast<std::size_t>(corpus.candidate[f])] -= selection.share[f];
-    return selection.lineCost[k];
+        if (selection.Share[f] != 0)
+            gains[static_cast<std::size_t>(corpus.Candidate[f])] -= selection.Share[f];
+    return selection.LineCost[k];
 }
 
 // Adds (sign +1) or takes back (sign -1) line k's shares of the gains and its cost.
 void Account(Selection& selection, std::size_t k, int sign) {
     if (sign < 0) {
-        selection.total -= TakeBack(selection, k, selection.gain.data());
+        selection.Total -= TakeBack(selection, k, selection.Gain.data());
         return;
     }
-    selection.lineCost[k] = CountShares(selection, k, selection.gain.data(), true);
-    selection.total += selection.lineCost[k];
+    selection.LineCost[k] = CountShares(selection, k, selection.Gain.data(), true);
+    selection.Total += selection.LineCost[k];
 }
 
 Selection StartSelection(const Corpus& corpus, std::size_t slots) {
@@ -354,16 +354,16 @@ Selection StartSelection(const Corpus& corpus, std::size_t slots) {
                         {},
                         std::vector<std::int64_t>(count, 0),
                         std::vector<std::uint8_t>(count, 0),
-                        std::vector<std::uint8_t>(corpus.bytes.size(), 0),
+                        std::vector<std::uint8_t>(corpus.Bytes.size(), 0),
                         std::vector<std::uint32_t>(count, 0),
                         std::vector<std::uint32_t>(count, 0),
-                        std::vector<std::uint32_t>(corpus.longestLine + 1),
-                        std::vector<std::uint32_t>(corpus.longestLine + 1),
+                        std::vector<std::uint32_t>(corpus.LongestLine + 1),
+                        std::vector<std::uint32_t>(corpus.LongestLine + 1),
                         std::vector<std::int64_t>(count, 0),
                         {},
                         {},
                         std::vector<std::uint32_t>(corpus.LineCount(), 0),
-                        std::vector<std::uint8_t>(corpus.candidate.size(), 0),
+                        std::vector<std::uint8_t>(corpus.Candidate.size(), 0),
                         std::vector<std::size_t>(corpus.LineCount(), 0),
                         std::vector<std::uint8_t>(count, 0)};
     for (std::size_t k = 0; k < corpus.LineCount(); ++k)
@@ -377,9 +377,9 @@ std::int32_t BestCandidate(const Selection& selection, const std::int64_t* chang
                            std::int64_t least) {
     std::int32_t best = -1;
     std::int64_t bestGain = least;
-    for (std::size_t c = 0; c < selection.gain.size(); ++c) {
-        std::int64_t gain = selection.gain[c] + (change ? change[c] : 0);
-        if (!selection.chosen[c] && !selection.banned[c] && gain > bestGain) {
+    for (std::size_t c = 0; c < selection.Gain.size(); ++c) {
+        std::int64_t gain = selection.Gain[c] + (change ? change[c] : 0);
+        if (!selection.Chosen[c] && !selection.Banned[c] && gain > bestGain) {
             bestGain = gain;
             best = static_cast<std::int32_t>(c);
         }
@@ -391,10 +391,10 @@ std::int32_t BestCandidate(const Selection& selection, const std::int64_t* chang
 void LinesOfEither(const Corpus& corpus, std::size_t a, std::size_t b,
                    std::vector<std::uint32_t>& lines) {
     lines.clear();
-    std::merge(corpus.lines.begin() + corpus.linesFrom[a],
-               corpus.lines.begin() + corpus.linesFrom[a + 1],
-               corpus.lines.begin() + corpus.linesFrom[b],
-               corpus.lines.begin() + corpus.linesFrom[b + 1], std::back_inserter(lines));
+    std::merge(corpus.Lines.begin() + corpus.LinesFrom[a],
+               corpus.Lines.begin() + corpus.LinesFrom[a + 1],
+               corpus.Lines.begin() + corpus.LinesFrom[b],
+               corpus.Lines.begin() + corpus.LinesFrom[b + 1], std::back_inserter(lines));
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
 }
 
@@ -402,8 +402,8 @@ void LinesOfEither(const Corpus& corpus, std::size_t a, std::size_t b,
 // holding one of them can pack differently, so only their shares of the gains are taken back
 // and counted again.
 void SwitchCandidates(Selection& selection, std::int32_t off, std::int32_t on) {
-    std::vector<std::uint32_t>& lines = selection.lines;
-    LinesOfEither(selection.corpus, static_cast<std::size_t>(off < 0 ? on : off),
+    std::vector<std::uint32_t>& lines = selection.Lines;
+    LinesOfEither(selection.Source, static_cast<std::size_t>(off < 0 ? on : off),
                   static_cast<std::size_t>(on < 0 ? off : on), lines);
     for (std::uint32_t k : lines)
         Account(selection, k, -1);
@@ -411,21 +411,21 @@ void SwitchCandidates(Selection& selection, std::int32_t off, std::int32_t on) {
         SetChosen(selection, static_cast<std::size_t>(off), false);
     if (on >= 0)
         SetChosen(selection, static_cast<std::size_t>(on), true);
-    ++selection.switches;
+    ++selection.Switches;
     for (std::uint32_t k : lines) {
         Account(selection, k, +1);
-        selection.changedAt[k] = selection.switches;
+        selection.ChangedAt[k] = selection.Switches;
     }
 }
 
 // Fills the free slots one by one with the candidate that saves most.
 void FillGreedily(Selection& selection) {
-    while (selection.slotCandidate.size() < selection.slots) {
+    while (selection.SlotCandidate.size() < selection.Slots) {
         std::int32_t best = BestCandidate(selection, nullptr, 0);
         if (best < 0)
             break;
         SwitchCandidates(selection, -1, best);
-        selection.slotCandidate.push_back(static_cast<std::size_t>(best));
+        selection.SlotCandidate.push_back(static_cast<std::size_t>(best));
     }
 }
 
@@ -433,19 +433,19 @@ void FillGreedily(Selection& selection) {
 // grow by, and in change, how each gain would change in the lines that would grow (the others
 // keep their cost, and the shares they hold are left as they are). ForgetChange sets it back.
 std::int64_t ProbeDrop(Selection& selection, std::size_t c) {
-    const Corpus& corpus = selection.corpus;
-    std::int64_t* change = selection.change.data();
-    std::vector<std::uint32_t>& grown = selection.grown;
+    const Corpus& corpus = selection.Source;
+    std::int64_t* change = selection.Change.data();
+    std::vector<std::uint32_t>& grown = selection.Grown;
     grown.clear();
     std::int64_t loss = 0;
     SetChosen(selection, c, false);
-    for (std::size_t j = corpus.linesFrom[c]; j < corpus.linesFrom[c + 1]; ++j) {
-        std::uint32_t k = corpus.lines[j];
+    for (std::size_t j = corpus.LinesFrom[c]; j < corpus.LinesFrom[c + 1]; ++j) {
+        std::uint32_t k = corpus.Lines[j];
         std::uint32_t cost = LineCosts(selection, k, false);
-        if (cost == selection.lineCost[k])
+        if (cost == selection.LineCost[k])
             continue;
         grown.push_back(k);
-        loss += cost - selection.lineCost[k];
+        loss += cost - selection.LineCost[k];
     }
     for (std::uint32_t k : grown)
         CountShares(selection, k, change, false);
@@ -457,20 +457,20 @@ std::int64_t ProbeDrop(Selection& selection, std::size_t c) {
 
 // Sets the changes that ProbeDrop made back to zero.
 void ForgetChange(Selection& selection) {
-    const Corpus& corpus = selection.corpus;
-    for (std::uint32_t k : selection.grown) {
-        for (std::size_t i = corpus.lineStart[k] * LengthKinds;
-             i < corpus.lineStart[k + 1] * LengthKinds; ++i)
-            if (corpus.candidate[i] >= 0)
-                selection.change[static_cast<std::size_t>(corpus.candidate[i])] = 0;
+    const Corpus& corpus = selection.Source;
+    for (std::uint32_t k : selection.Grown) {
+        for (std::size_t i = corpus.LineStart[k] * LengthKinds;
+             i < corpus.LineStart[k + 1] * LengthKinds; ++i)
+            if (corpus.Candidate[i] >= 0)
+                selection.Change[static_cast<std::size_t>(corpus.Candidate[i])] = 0;
     }
 }
 
 // Whether a line of candidate c changed its parse after switch number since.
 bool LinesChanged(const Selection& selection, std::size_t c, std::size_t since) {
-    const Corpus& corpus = selection.corpus;
-    for (std::size_t j = corpus.linesFrom[c]; j < corpus.linesFrom[c + 1]; ++j)
-        if (selection.changedAt[corpus.lines[j]] > since)
+    const Corpus& corpus = selection.Source;
+    for (std::size_t j = corpus.LinesFrom[c]; j < corpus.LinesFrom[c + 1]; ++j)
+        if (selection.ChangedAt[corpus.Lines[j]] > since)
             return true;
     return false;
 }
@@ -478,12 +478,12 @@ bool LinesChanged(const Selection& selection, std::size_t c, std::size_t since) 
 // The exact bytes the lines would change by if candidate on took the place of candidate off,
 // from the lines' costs alone.
 std::int64_t SwapChange(Selection& selection, std::size_t off, std::size_t on) {
-    LinesOfEither(selection.corpus, off, on, selection.lines);
+    LinesOfEither(selection.Source, off, on, selection.Lines);
     std::int64_t delta = 0;
     SetChosen(selection, off, false);
     SetChosen(selection, on, true);
-    for (std::uint32_t k : selection.lines)
-        delta += static_cast<std::int64_t>(LineCosts(selection, k, false)) - selection.lineCost[k];
+    for (std::uint32_t k : selection.Lines)
+        delta += static_cast<std::int64_t>(LineCosts(selection, k, false)) - selection.LineCost[k];
     SetChosen(selection, off, true);
     SetChosen(selection, on, false);
     return delta;
@@ -495,35 +495,35 @@ std::int64_t SwapChange(Selection& selection, std::size_t off, std::size_t on) {
 void SwapSlots(Selection& selection) {
     constexpr int MaxPasses = 4;
     constexpr std::size_t Never = std::numeric_limits<std::size_t>::max();
-    std::vector<std::size_t> offeredAt(selection.slotCandidate.size(), Never);
+    std::vector<std::size_t> offeredAt(selection.SlotCandidate.size(), Never);
     for (int pass = 0; pass < MaxPasses; ++pass) {
-        for (std::size_t slot = 0; slot < selection.slotCandidate.size(); ++slot) {
-            if (selection.work > SwapWork)
+        for (std::size_t slot = 0; slot < selection.SlotCandidate.size(); ++slot) {
+            if (selection.Work > SwapWork)
                 return;
-            std::size_t old = selection.slotCandidate[slot];
+            std::size_t old = selection.SlotCandidate[slot];
             if (offeredAt[slot] != Never && !LinesChanged(selection, old, offeredAt[slot]))
                 continue;
-            offeredAt[slot] = selection.switches;
+            offeredAt[slot] = selection.Switches;
             std::int64_t loss = ProbeDrop(selection, old);
-            std::int32_t best = BestCandidate(selection, selection.change.data(), loss);
+            std::int32_t best = BestCandidate(selection, selection.Change.data(), loss);
             ForgetChange(selection);
             if (best < 0 || SwapChange(selection, old, static_cast<std::size_t>(best)) >= 0)
                 continue;
             SwitchCandidates(selection, static_cast<std::int32_t>(old), best);
-            selection.slotCandidate[slot] = static_cast<std::size_t>(best);
-            offeredAt[slot] = selection.switches;
+            selection.SlotCandidate[slot] = static_cast<std::size_t>(best);
+            offeredAt[slot] = selection.Switches;
         }
     }
 }
 
 // The bytes the lines would grow by without candidate c, from the lines' costs alone.
 std::int64_t DropLoss(Selection& selection, std::size_t c) {
-    const Corpus& corpus = selection.corpus;
+    const Corpus& corpus = selection.Source;
     std::int64_t loss = 0;
     SetChosen(selection, c, false);
-    for (std::size_t j = corpus.linesFrom[c]; j < corpus.linesFrom[c + 1]; ++j)
-        loss += static_cast<std::int64_t>(LineCosts(selection, corpus.lines[j], false)) -
-                selection.lineCost[corpus.lines[j]];
+    for (std::size_t j = corpus.LinesFrom[c]; j < corpus.LinesFrom[c + 1]; ++j)
+        loss += static_cast<std::int64_t>(LineCosts(selection, corpus.Lines[j], false)) -
+                selection.LineCost[corpus.Lines[j]];
     SetChosen(selection, c, true);
     return loss;
 }
@@ -533,20 +533,20 @@ std::int64_t DropLoss(Selection& selection, std::size_t c) {
 // the lines pack smaller than before.
 void RefillWeakest(Selection& selection) {
     constexpr std::size_t Refilled = 4;
-    std::vector<std::size_t>& slots = selection.slotCandidate;
-    if (slots.size() <= Refilled || selection.work > SwapWork)
+    std::vector<std::size_t>& slots = selection.SlotCandidate;
+    if (slots.size() <= Refilled || selection.Work > SwapWork)
         return;
     std::vector<std::pair<std::int64_t, std::size_t>> losses;
     for (std::size_t slot = 0; slot < slots.size(); ++slot)
         losses.emplace_back(DropLoss(selection, slots[slot]), slot);
     std::partial_sort(losses.begin(), losses.begin() + Refilled, losses.end());
     std::vector<std::size_t> before = slots;
-    std::int64_t total = selection.total;
+    std::int64_t total = selection.Total;
     std::vector<std::uint8_t> dropped(slots.size(), 0);
     for (std::size_t j = 0; j < Refilled; ++j) {
         std::size_t c = slots[losses[j].second];
         SwitchCandidates(selection, static_cast<std::int32_t>(c), -1);
-        selection.banned[c] = 1;
+        selection.Banned[c] = 1;
         dropped[losses[j].second] = 1;
     }
     std::vector<std::size_t> kept;
@@ -556,22 +556,22 @@ void RefillWeakest(Selection& selection) {
     slots = kept;
     FillGreedily(selection);
     for (std::size_t c : before)
-        selection.banned[c] = 0;
+        selection.Banned[c] = 0;
     SwapSlots(selection);
-    if (selection.total < total)
+    if (selection.Total < total)
         return;
     for (std::size_t c : slots)
-        selection.banned[c] = 1; // marks the phrases of the outcome for a moment
+        selection.Banned[c] = 1; // marks the phrases of the outcome for a moment
     for (std::size_t c : before)
-        selection.banned[c] = 0;
+        selection.Banned[c] = 0;
     for (std::size_t c : slots)
-        if (selection.banned[c])
+        if (selection.Banned[c])
             SwitchCandidates(selection, static_cast<std::int32_t>(c), -1);
     for (std::size_t c : before)
-        if (!selection.chosen[c])
+        if (!selection.Chosen[c])
             SwitchCandidates(selection, -1, static_cast<std::int32_t>(c));
     for (std::size_t c : slots)
-        selection.banned[c] = 0;
+        selection.Banned[c] = 0;
     slots = before;
 }
 
@@ -581,7 +581,7 @@ PhraseIndex BuildPhraseIndex(const std::vector<std::string>& phrases) {
     std::size_t slots = std::min(phrases.size(), MaxPhraseCount);
     PhraseIndex index = EmptyIndex(slots);
     for (std::size_t slot = 0; slot < slots; ++slot) {
-        index.phrases[slot] = phrases[slot];
+        index.Phrases[slot] = phrases[slot];
         if (phrases[slot].size() >= ShortestPhrase && phrases[slot].size() <= LongestPhrase)
             LinkPhrase(index, slot);
     }
@@ -627,9 +627,9 @@ std::vector<std::string> ChoosePhrases(const std::vector<std::string_view>& line
     SwapSlots(selection);
     RefillWeakest(selection);
     std::vector<std::string> phrases;
-    for (std::size_t c : selection.slotCandidate)
+    for (std::size_t c : selection.SlotCandidate)
         phrases.push_back(
-            corpus.bytes.substr(corpus.candidatePosition[c], corpus.candidateLength[c]));
+            corpus.Bytes.substr(corpus.CandidatePosition[c], corpus.CandidateLength[c]));
     return phrases;
 }
 

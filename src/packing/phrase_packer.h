@@ -25,10 +25,10 @@ inline bool IsPhraseCharacter(std::uint8_t c) {
 
 // The phrases of a table, indexed by their first two characters for matching.
 struct PhraseIndex {
-    std::vector<std::string> phrases;  // phrase i has code 127 + i
-    std::vector<std::int16_t> head;    // first phrase for each two-byte start, or -1
-    std::vector<std::int16_t> next;    // next phrase with the same start, or -1
-    std::vector<std::uint8_t> enabled; // a phrase switched off is skipped in matching
+    std::vector<std::string> Phrases;  // phrase i has code 127 + i
+    std::vector<std::int16_t> Head;    // first phrase for each two-byte start, or -1
+    std::vector<std::int16_t> Next;    // next phrase with the same start, or -1
+    std::vector<std::uint8_t> Enabled; // a phrase switched off is skipped in matching
 };
 
 PhraseIndex BuildPhraseIndex(const std::vector<std::string>& phrases);

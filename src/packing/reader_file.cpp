@@ -15,13 +15,13 @@ namespace {
 constexpr std::uint8_t MarkerKey = 0x5A;
 
 struct ScrambledMarker {
-    std::uint8_t bytes[ImageMarkerSize];
+    std::uint8_t Bytes[ImageMarkerSize];
 };
 
 constexpr ScrambledMarker ScrambleMarker() {
     ScrambledMarker scrambled{};
     for (std::size_t i = 0; i < ImageMarkerSize; ++i)
-        scrambled.bytes[i] = static_cast<std::uint8_t>(ImageMarker[i] ^ MarkerKey);
+        scrambled.Bytes[i] = static_cast<std::uint8_t>(ImageMarker[i] ^ MarkerKey);
     return scrambled;
 }
 
@@ -31,13 +31,13 @@ std::string Marker() {
     volatile std::uint8_t key = MarkerKey;
     std::string marker(ImageMarkerSize, '\0');
     for (std::size_t i = 0; i < ImageMarkerSize; ++i)
-        marker[i] = static_cast<char>(Scrambled.bytes[i] ^ key);
+        marker[i] = static_cast<char>(Scrambled.Bytes[i] ^ key);
     return marker;
 }
 
 struct FileRange {
-    std::size_t offset;
-    std::size_t size;
+    std::size_t Offset;
+    std::size_t Size;
 };
 
 template <typename T> T ReadLittle(std::string_view file, std::size_t at) {
@@ -52,8 +52,8 @@ template <typename T> T ReadLittle(std::string_view file, std::size_t at) {
 // copies of the marker's value that must not be taken for the image. Any other file is
 // searched whole.
 struct SearchPlan {
-    std::vector<FileRange> ranges;  // where the marker may stand
-    std::vector<FileRange> headers; // what must not change: the ELF and program headers
+    std::vector<FileRange> Ranges;  // where the marker may stand
+    std::vector<FileRange> Headers; // what must not change: the ELF and program headers
 };
 
 SearchPlan SearchRanges(std::string_view file) {
@@ -78,9 +78,9 @@ SearchPlan SearchRanges(std::string_view file) {
     constexpr std::uint32_t Loaded = 1;   // PT_LOAD
     constexpr std::uint32_t Writable = 2; // PF_W
     SearchPlan plan;
-    plan.headers = {{0, wide ? 64u : 52u},
+    plan.Headers = {{0, wide ? 64u : 52u},
                     {static_cast<std::size_t>(tableAt), std::size_t{entries} * entrySize}};
-    std::vector<FileRange>& ranges = plan.ranges;
+    std::vector<FileRange>& ranges = plan.Ranges;
     for (std::size_t k = 0; k < entries; ++k) {
         std::size_t entry = static_cast<std::size_t>(tableAt) + k * entrySize;
         std::uint32_t type = ReadLittle<std::uint32_t>(file, entry);
@@ -159,13 +159,13 @@ std::optional<std::string> FindImage(std::string_view reader, std::size_t& offse
     std::size_t found = 0;
     FileRange where{};
     SearchPlan plan = SearchRanges(reader);
-    for (FileRange range : plan.ranges) {
-        std::string_view part = reader.substr(range.offset, range.size);
+    for (FileRange range : plan.Ranges) {
+        std::string_view part = reader.substr(range.Offset, range.Size);
         for (std::size_t at = part.find(marker); at != std::string_view::npos;
              at = part.find(marker, at + 1)) {
             // The document's own bytes, inside the image after the first marker, may hold
             // the marker's text; only a copy outside the image makes the place unclear.
-            std::size_t start = range.offset + at;
+            std::size_t start = range.Offset + at;
             if (found > 0 && start >= offset && start - offset < RawImageSize)
                 continue;
             if (++found == 1) {
@@ -179,13 +179,13 @@ std::optional<std::string> FindImage(std::string_view reader, std::size_t& offse
     if (found > 1)
         return "it holds the document image marker " + std::to_string(found) +
                " times, so the place of the image is not clear";
-    std::size_t room = where.offset + where.size - offset;
+    std::size_t room = where.Offset + where.Size - offset;
     if (room < RawImageSize)
         return "the document image after the marker is cut short: " + std::to_string(room) +
                " bytes of " + std::to_string(RawImageSize);
     // A new image there would change where the next search looks.
-    for (FileRange header : plan.headers)
-        if (header.offset < offset + RawImageSize && offset < header.offset + header.size)
+    for (FileRange header : plan.Headers)
+        if (header.Offset < offset + RawImageSize && offset < header.Offset + header.Size)
             return std::string("the document image overlaps the program's headers");
     return std::nullopt;
 }

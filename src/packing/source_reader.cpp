@@ -17,9 +17,9 @@ namespace {
 // One character of a source line, with its column (from 1) for messages. A code page 437
 // source gives its byte as it stands; a UTF-8 source gives only the code point.
 struct SourceChar {
-    char32_t code = 0;
-    int byte = -1;
-    std::size_t column = 0;
+    char32_t Code = 0;
+    int Byte = -1;
+    std::size_t Column = 0;
 };
 
 using SourceText = std::vector<SourceChar>;
@@ -37,18 +37,18 @@ std::string Hex(std::uint32_t value, int digits) {
 // (Built by appending: GCC 12 warns falsely on a literal + a temporary string at -O3.)
 std::string Describe(const SourceChar& c) {
     std::string out;
-    if (c.byte >= 0) {
+    if (c.Byte >= 0) {
         out = "byte ";
-        out += std::to_string(c.byte);
+        out += std::to_string(c.Byte);
         return out;
     }
     std::string code = "U+";
-    code += Hex(c.code, c.code > 0xFFFF ? 6 : 4);
-    bool visible = c.code >= 0x20 && c.code != 0x7F && !(c.code >= 0x80 && c.code < 0xA0);
+    code += Hex(c.Code, c.Code > 0xFFFF ? 6 : 4);
+    bool visible = c.Code >= 0x20 && c.Code != 0x7F && !(c.Code >= 0x80 && c.Code < 0xA0);
     if (!visible)
         return code;
     out.push_back('\'');
-    AppendUtf8(out, c.code);
+    AppendUtf8(out, c.Code);
     out.append("' (");
     out.append(code);
     out.push_back(')');
@@ -56,7 +56,7 @@ std::string Describe(const SourceChar& c) {
 }
 
 Diagnostic At(std::size_t line, const SourceChar& c, const std::string& message) {
-    return {line, "column " + std::to_string(c.column) + ": " + message};
+    return {line, "column " + std::to_string(c.Column) + ": " + message};
 }
 
 // Decodes one UTF-8 sequence at text[i]; gives its length, or 0 when it is not valid UTF-8
@@ -95,7 +95,7 @@ std::optional<Diagnostic> DecodeLine(std::string_view line, std::size_t lineNumb
                                      const SourceOptions& options, SourceText& out,
                                      std::size_t firstColumn = 1) {
     out.clear();
-    if (options.encoding == SourceEncoding::Cp437) {
+    if (options.Encoding == SourceEncoding::Cp437) {
         for (std::size_t i = 0; i < line.size(); ++i) {
             auto b = static_cast<std::uint8_t>(line[i]);
             out.push_back({b < 0x80 ? char32_t{b} : Cp437ToUnicode(b), b, i + firstColumn});
@@ -107,7 +107,7 @@ std::optional<Diagnostic> DecodeLine(std::string_view line, std::size_t lineNumb
         char32_t code = 0;
         std::size_t length = DecodeUtf8(line, i, code);
         if (length == 0) {
-            if (!options.lossy)
+            if (!options.Lossy)
                 return At(lineNumber, {code, -1, codes.size() + firstColumn},
                           "byte " + std::to_string(static_cast<std::uint8_t>(line[i])) +
                               " is not UTF-8 (a code page 437 file needs --encoding cp437)");
@@ -129,22 +129,22 @@ std::optional<Diagnostic> CodeOf(const SourceChar& c, std::size_t line,
                                  const SourceOptions& options, std::string& codes,
                                  std::size_t& plainForms) {
     codes.clear();
-    if (c.byte >= 0) {
-        codes += static_cast<char>(c.byte);
+    if (c.Byte >= 0) {
+        codes += static_cast<char>(c.Byte);
         return std::nullopt;
     }
-    if (std::optional<std::uint8_t> mapped = UnicodeToCp437(c.code)) {
+    if (std::optional<std::uint8_t> mapped = UnicodeToCp437(c.Code)) {
         codes += static_cast<char>(*mapped);
         return std::nullopt;
     }
-    if (!options.strict) {
-        if (std::optional<std::string> plain = PlainForm(c.code)) {
+    if (!options.Strict) {
+        if (std::optional<std::string> plain = PlainForm(c.Code)) {
             codes = *plain;
             ++plainForms;
             return std::nullopt;
         }
     }
-    if (options.lossy) {
+    if (options.Lossy) {
         codes += '?';
         return std::nullopt;
     }
@@ -185,8 +185,8 @@ std::optional<Diagnostic> ConvertPlain(const SourceText& text, std::size_t from,
 }
 
 struct StyleMark {
-    std::string_view text; // after the opening brace
-    std::uint8_t code;
+    std::string_view Text; // after the opening brace
+    std::uint8_t Code;
 };
 
 constexpr std::array<StyleMark, 6> StyleMarks = {{
@@ -202,7 +202,7 @@ bool MarkAt(const SourceText& text, std::size_t k, std::string_view mark) {
     if (k + mark.size() > text.size())
         return false;
     for (std::size_t j = 0; j < mark.size(); ++j)
-        if (text[k + j].code != static_cast<char32_t>(mark[j]))
+        if (text[k + j].Code != static_cast<char32_t>(mark[j]))
             return false;
     return true;
 }
@@ -216,7 +216,7 @@ std::optional<Diagnostic> ConvertText(const SourceText& text, std::size_t from, 
     std::string codes;
     for (std::size_t k = from; k < text.size(); ++k) {
         const SourceChar& c = text[k];
-        if (c.code == '{') {
+        if (c.Code == '{') {
             if (MarkAt(text, k + 1, "{")) {
                 out += '{';
                 ++k;
@@ -229,15 +229,15 @@ std::optional<Diagnostic> ConvertText(const SourceText& text, std::size_t from, 
             }
             const StyleMark* found = nullptr;
             for (const StyleMark& mark : StyleMarks)
-                if (MarkAt(text, k + 1, mark.text))
+                if (MarkAt(text, k + 1, mark.Text))
                     found = &mark;
             if (found) {
-                out += static_cast<char>(found->code);
-                k += found->text.size();
+                out += static_cast<char>(found->Code);
+                k += found->Text.size();
                 continue;
             }
         }
-        if (c.code == '\t') {
+        if (c.Code == '\t') {
             out += static_cast<char>(TabByte);
             continue;
         }
@@ -251,7 +251,7 @@ std::optional<Diagnostic> ConvertText(const SourceText& text, std::size_t from, 
             }
             std::string_view meaning = LineByteMeaning(code);
             if (!meaning.empty()) {
-                if (!options.lossy)
+                if (!options.Lossy)
                     return At(line, c,
                               Describe(c) + " is code " + std::to_string(code) +
                                   " of code page 437, which means " + std::string(meaning) +
@@ -282,22 +282,22 @@ std::string TooLong(std::string_view what, std::size_t length, std::size_t limit
 
 // The directives given at most once, and where each was given.
 struct Given {
-    std::size_t title = 0, scheme = 0, margin = 0, output = 0, menuStyle = 0;
+    std::size_t Title = 0, Scheme = 0, Margin = 0, Output = 0, MenuStyle = 0;
 };
 
 // What reading has gathered so far beside the document itself.
 struct ReadState {
-    const SourceOptions& options;
-    SourceDocument& document;
-    std::vector<Diagnostic>& warnings;
-    SourceText text; // the line in hand
-    Given given;
-    bool pendingSection = false; // a @section waits for its first line
-    std::size_t pendingSectionLine = 0;
-    std::string pendingLabel;
-    std::size_t firstUnlabelled = 0; // the source line of the first unlabelled @section
-    std::size_t lastLine = 0;
-    std::size_t linesPastLimit = 0; // text lines after the first MaxLines + 1, only counted
+    const SourceOptions& Options;
+    SourceDocument& Document;
+    std::vector<Diagnostic>& Warnings;
+    SourceText Text; // the line in hand
+    Given Seen;
+    bool PendingSection = false; // a @section waits for its first line
+    std::size_t PendingSectionLine = 0;
+    std::string PendingLabel;
+    std::size_t FirstUnlabelled = 0; // the source line of the first unlabelled @section
+    std::size_t LastLine = 0;
+    std::size_t LinesPastLimit = 0; // text lines after the first MaxLines + 1, only counted
 };
 
 // No line that fits LineCapacity characters, styles and all, comes near this many bytes; a
@@ -306,24 +306,24 @@ constexpr std::size_t SourceLineLimit = 65536;
 
 std::optional<Diagnostic> TextLine(ReadState& state, std::size_t line, std::size_t from) {
     // Past the line limit only the count matters, for the message at the end.
-    if (state.document.lines.size() > MaxLines) {
-        ++state.linesPastLimit;
+    if (state.Document.Lines.size() > MaxLines) {
+        ++state.LinesPastLimit;
         return std::nullopt;
     }
     std::string bytes;
     if (auto error =
-            ConvertText(state.text, from, line, state.options, bytes, state.document.plainForms))
+            ConvertText(state.Text, from, line, state.Options, bytes, state.Document.PlainForms))
         return error;
     std::size_t width = ExpandedWidth(bytes);
     if (width > LineCapacity)
         return Diagnostic{line, "the line is " + std::to_string(width) +
                                     " characters wide once tabs are eight blanks; the limit is " +
                                     std::to_string(LineCapacity)};
-    if (state.pendingSection) {
-        state.document.sections.push_back({state.document.lines.size() + 1, state.pendingLabel});
-        state.pendingSection = false;
+    if (state.PendingSection) {
+        state.Document.Sections.push_back({state.Document.Lines.size() + 1, state.PendingLabel});
+        state.PendingSection = false;
     }
-    state.document.lines.push_back({std::move(bytes), line});
+    state.Document.Lines.push_back({std::move(bytes), line});
     return std::nullopt;
 }
 
@@ -338,11 +338,11 @@ std::optional<Diagnostic> Once(std::size_t line, std::string_view name, std::siz
 
 std::optional<Diagnostic> TitleDirective(ReadState& state, std::size_t line,
                                          const std::string& argument) {
-    if (auto error = Once(line, "@title", state.given.title))
+    if (auto error = Once(line, "@title", state.Seen.Title))
         return error;
     if (argument.size() > TitleCapacity)
         return Diagnostic{line, TooLong("the title", argument.size(), TitleCapacity)};
-    state.document.title = argument;
+    state.Document.Title = argument;
     return std::nullopt;
 }
 
@@ -361,7 +361,7 @@ std::optional<Diagnostic> NumberDirective(std::size_t line, std::string_view nam
 
 std::optional<Diagnostic> OutputDirective(ReadState& state, std::size_t line,
                                           const std::string& argument) {
-    if (auto error = Once(line, "@output", state.given.output))
+    if (auto error = Once(line, "@output", state.Seen.Output))
         return error;
     constexpr std::array<std::pair<std::string_view, std::uint8_t>, 4> Rights = {{
         {"none", 0},
@@ -371,7 +371,7 @@ std::optional<Diagnostic> OutputDirective(ReadState& state, std::size_t line,
     }};
     for (auto [name, rights] : Rights) {
         if (argument == name) {
-            state.document.outputRights = rights;
+            state.Document.OutputRights = rights;
             return std::nullopt;
         }
     }
@@ -395,70 +395,70 @@ std::optional<Diagnostic> ListDirective(std::size_t line, std::string_view name,
 
 std::optional<Diagnostic> SectionDirective(ReadState& state, std::size_t line,
                                            const std::string& label) {
-    if (state.pendingSection)
+    if (state.PendingSection)
         return Diagnostic{line, "two @section lines with no text line between them (the first "
                                 "is on line " +
-                                    std::to_string(state.pendingSectionLine) + ")"};
-    std::size_t count = state.document.sections.size() + 1;
+                                    std::to_string(state.PendingSectionLine) + ")"};
+    std::size_t count = state.Document.Sections.size() + 1;
     if (count > MaxSections)
         return Diagnostic{line, "this is section " + std::to_string(count) + ", and the limit is " +
                                     std::to_string(MaxSections)};
     if (!label.empty()) {
-        if (state.firstUnlabelled != 0)
+        if (state.FirstUnlabelled != 0)
             return Diagnostic{line, "a labelled @section after the unlabelled one on line " +
-                                        std::to_string(state.firstUnlabelled) +
+                                        std::to_string(state.FirstUnlabelled) +
                                         "; labelled sections come first"};
         if (count > MaxMenuEntries)
             return Diagnostic{line, "this is labelled section " + std::to_string(count) +
                                         ", and the limit is " + std::to_string(MaxMenuEntries)};
         if (label.size() > LabelCapacity)
             return Diagnostic{line, TooLong("the label", label.size(), LabelCapacity)};
-    } else if (state.firstUnlabelled == 0) {
-        state.firstUnlabelled = line;
+    } else if (state.FirstUnlabelled == 0) {
+        state.FirstUnlabelled = line;
     }
-    state.pendingSection = true;
-    state.pendingSectionLine = line;
-    state.pendingLabel = label;
+    state.PendingSection = true;
+    state.PendingSectionLine = line;
+    state.PendingLabel = label;
     return std::nullopt;
 }
 
 std::optional<Diagnostic> Directive(ReadState& state, std::size_t line) {
-    SourceText& text = state.text;
+    SourceText& text = state.Text;
     std::size_t k = 1;
     std::string word;
-    for (; k < text.size() && text[k].code != ' ' && text[k].code != '\t'; ++k)
-        word += text[k].code < 0x80 ? static_cast<char>(text[k].code) : '?';
-    while (k < text.size() && (text[k].code == ' ' || text[k].code == '\t'))
+    for (; k < text.size() && text[k].Code != ' ' && text[k].Code != '\t'; ++k)
+        word += text[k].Code < 0x80 ? static_cast<char>(text[k].Code) : '?';
+    while (k < text.size() && (text[k].Code == ' ' || text[k].Code == '\t'))
         ++k;
     std::size_t end = text.size();
-    while (end > k && (text[end - 1].code == ' ' || text[end - 1].code == '\t'))
+    while (end > k && (text[end - 1].Code == ' ' || text[end - 1].Code == '\t'))
         --end;
     text.resize(end);
     std::string argument;
     if (auto error =
-            ConvertPlain(text, k, line, state.options, argument, state.document.plainForms))
+            ConvertPlain(text, k, line, state.Options, argument, state.Document.PlainForms))
         return error;
 
-    SourceDocument& document = state.document;
+    SourceDocument& document = state.Document;
     if (word == "title")
         return TitleDirective(state, line, argument);
     if (word == "scheme")
-        return NumberDirective(line, "@scheme", state.given.scheme, argument, 0, 18,
-                               document.scheme);
+        return NumberDirective(line, "@scheme", state.Seen.Scheme, argument, 0, 18,
+                               document.Scheme);
     if (word == "margin")
-        return NumberDirective(line, "@margin", state.given.margin, argument, 0,
-                               static_cast<unsigned>(MaxLeftMargin), document.margin);
+        return NumberDirective(line, "@margin", state.Seen.Margin, argument, 0,
+                               static_cast<unsigned>(MaxLeftMargin), document.Margin);
     if (word == "menu-style")
-        return NumberDirective(line, "@menu-style", state.given.menuStyle, argument, 1, 3,
-                               document.menuStyle);
+        return NumberDirective(line, "@menu-style", state.Seen.MenuStyle, argument, 1, 3,
+                               document.MenuStyle);
     if (word == "output")
         return OutputDirective(state, line, argument);
     if (word == "heading")
         return ListDirective(line, "@heading", "heading line", argument, MaxHeadings,
-                             HeadingCapacity, document.headings);
+                             HeadingCapacity, document.Headings);
     if (word == "info")
         return ListDirective(line, "@info", "info line", argument, MaxInfoLines, InfoCapacity,
-                             document.info);
+                             document.Info);
     if (word == "section")
         return SectionDirective(state, line, argument);
     return Diagnostic{line, "unknown directive @" + word +
@@ -470,12 +470,12 @@ std::optional<Diagnostic> SourceLine(ReadState& state, std::string_view bytes, s
         return Diagnostic{line, "the line is " + GroupedNumber(bytes.size()) +
                                     " bytes long; no line of a document can be longer than " +
                                     GroupedNumber(SourceLineLimit) + " bytes"};
-    if (auto error = DecodeLine(bytes, line, state.options, state.text))
+    if (auto error = DecodeLine(bytes, line, state.Options, state.Text))
         return error;
-    state.lastLine = line;
-    const SourceText& text = state.text;
-    if (!text.empty() && text[0].code == '@') {
-        if (text.size() >= 2 && text[1].code == '@')
+    state.LastLine = line;
+    const SourceText& text = state.Text;
+    if (!text.empty() && text[0].Code == '@') {
+        if (text.size() >= 2 && text[1].Code == '@')
             return TextLine(state, line, 1);
         return Directive(state, line);
     }
@@ -483,16 +483,16 @@ std::optional<Diagnostic> SourceLine(ReadState& state, std::string_view bytes, s
 }
 
 std::optional<Diagnostic> FinishSource(ReadState& state) {
-    const SourceDocument& document = state.document;
-    if (state.pendingSection)
-        return Diagnostic{state.pendingSectionLine, "@section has no text line after it"};
-    if (document.lines.empty())
-        return Diagnostic{std::max<std::size_t>(state.lastLine, 1),
+    const SourceDocument& document = state.Document;
+    if (state.PendingSection)
+        return Diagnostic{state.PendingSectionLine, "@section has no text line after it"};
+    if (document.Lines.empty())
+        return Diagnostic{std::max<std::size_t>(state.LastLine, 1),
                           "the document has no text lines; it needs at least one"};
-    if (document.lines.size() > MaxLines)
-        return Diagnostic{document.lines[MaxLines].sourceLine,
+    if (document.Lines.size() > MaxLines)
+        return Diagnostic{document.Lines[MaxLines].SourceLine,
                           "the document has " +
-                              GroupedNumber(document.lines.size() + state.linesPastLimit) +
+                              GroupedNumber(document.Lines.size() + state.LinesPastLimit) +
                               " lines; the limit is " + GroupedNumber(MaxLines)};
     return std::nullopt;
 }
@@ -501,22 +501,22 @@ std::optional<Diagnostic> FinishSource(ReadState& state) {
 
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic) {
     std::string out(fileName);
-    if (diagnostic.line != 0) {
+    if (diagnostic.Line != 0) {
         out += ':';
-        out += std::to_string(diagnostic.line);
+        out += std::to_string(diagnostic.Line);
     }
     out += ": ";
-    out += diagnostic.message;
+    out += diagnostic.Message;
     return out;
 }
 
 std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view source,
                                      const SourceOptions& options, SourceDocument& document,
                                      std::vector<Diagnostic>& warnings) {
-    if (options.encoding == SourceEncoding::Utf8 && source.starts_with("\xEF\xBB\xBF"))
+    if (options.Encoding == SourceEncoding::Utf8 && source.starts_with("\xEF\xBB\xBF"))
         source.remove_prefix(3);
     document = SourceDocument{};
-    document.title = TitleFromFileName(fileName);
+    document.Title = TitleFromFileName(fileName);
     ReadState state{options, document, warnings, {}, {}, false, 0, {}, 0, 0, 0};
     std::size_t line = 0;
     while (!source.empty()) {
@@ -541,7 +541,7 @@ std::optional<Diagnostic> ConvertCharacters(std::string_view text, std::size_t l
     SourceText escaped;
     for (const SourceChar& c : decoded) {
         escaped.push_back(c);
-        if (c.code == '{')
+        if (c.Code == '{')
             escaped.push_back(c);
     }
     return ConvertText(escaped, 0, line, options, bytes, plainForms);

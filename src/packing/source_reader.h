@@ -13,8 +13,8 @@ namespace tome {
 
 // A message about a source line; line 0 stands for the source as a whole.
 struct Diagnostic {
-    std::size_t line = 0;
-    std::string message;
+    std::size_t Line = 0;
+    std::string Message;
 };
 
 // "FILE:LINE: message", or "FILE: message" for line 0.
@@ -23,9 +23,9 @@ std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagno
 enum class SourceEncoding { Utf8, Cp437 };
 
 struct SourceOptions {
-    SourceEncoding encoding = SourceEncoding::Utf8;
-    bool lossy = false;  // a character that cannot be stored becomes "?" instead of an error
-    bool strict = false; // a character code page 437 lacks is an error even with a plain form
+    SourceEncoding Encoding = SourceEncoding::Utf8;
+    bool Lossy = false;  // a character that cannot be stored becomes "?" instead of an error
+    bool Strict = false; // a character code page 437 lacks is an error even with a plain form
 };
 
 // A visible tilde inside stored line bytes until the packer gives it a phrase slot: byte 126
@@ -33,27 +33,27 @@ struct SourceOptions {
 constexpr char VisibleTilde = '\r';
 
 struct DocumentLine {
-    std::string bytes;          // the stored characters, style codes and tabs, no line end
-    std::size_t sourceLine = 0; // where it stands in the source, for messages
+    std::string Bytes;          // the stored characters, style codes and tabs, no line end
+    std::size_t SourceLine = 0; // where it stands in the source, for messages
 };
 
 struct DocumentSection {
-    std::size_t firstLine = 0; // document line number, from 1
-    std::string label;         // empty: a section with no menu entry
+    std::size_t FirstLine = 0; // document line number, from 1
+    std::string Label;         // empty: a section with no menu entry
 };
 
 // A document as read from its source, in code page 437 bytes.
 struct SourceDocument {
-    std::string title;
-    std::uint8_t scheme = 0;
-    std::uint8_t margin = 0;
-    std::uint8_t outputRights = 3;
-    std::uint8_t menuStyle = 1;
-    std::vector<std::string> headings;
-    std::vector<std::string> info;
-    std::vector<DocumentSection> sections;
-    std::vector<DocumentLine> lines;
-    std::size_t plainForms = 0; // characters written in their plain form (or dropped)
+    std::string Title;
+    std::uint8_t Scheme = 0;
+    std::uint8_t Margin = 0;
+    std::uint8_t OutputRights = 3;
+    std::uint8_t MenuStyle = 1;
+    std::vector<std::string> Headings;
+    std::vector<std::string> Info;
+    std::vector<DocumentSection> Sections;
+    std::vector<DocumentLine> Lines;
+    std::size_t PlainForms = 0; // characters written in their plain form (or dropped)
 };
 
 // Reads source (the bytes of file fileName) into document. Warnings are appended to

@@ -39,8 +39,8 @@ constexpr void SetFirstShownLine(ViewState& view, int line) {
 
 // First and last line of the document that a command works on.
 struct LineRange {
-    std::uint16_t first = 1;
-    std::uint16_t last = 0;
+    std::uint16_t First = 1;
+    std::uint16_t Last = 0;
 };
 
 struct Page;
@@ -48,34 +48,34 @@ struct Page;
 // The page under every dialog: both bars and the text rows from the current position, at the
 // screen's new size.
 struct PageBackdrop final : Backdrop {
-    Page* page = nullptr;
+    Page* Owner = nullptr;
     void Redraw() override;
 };
 
 struct Page {
-    DocumentImage image;
-    ImageEdits edits; // the only write access to the image's bytes
-    ScreenState screen;
-    KeyboardState keyboard;
-    BoxStack boxes;
-    ViewState view;
-    PageBackdrop backdrop; // the screen's backdrop once the viewer has started
+    DocumentImage Image;
+    ImageEdits Edits; // the only write access to the image's bytes
+    ScreenState Screen;
+    KeyboardState Keyboard;
+    BoxStack Boxes;
+    ViewState View;
+    PageBackdrop Backdrop; // the screen's backdrop once the viewer has started
 };
 
 // The screen's row count; the bottom bar stands on the last row.
 inline std::uint8_t ScreenRows(const Page& page) {
-    return page.screen.rows;
+    return page.Screen.Rows;
 }
 
 // The shown document's line count.
 inline std::uint16_t LineCount(const Page& page) {
-    return LineCount(page.image);
+    return LineCount(page.Image);
 }
 
 // Shows `image`: the page reads through a const view and edits through ImageEdits.
 inline void UseImage(Page& page, const WritableImage& image) {
-    page.image = image;
-    page.edits = EditsOf(image);
+    page.Image = image;
+    page.Edits = EditsOf(image);
 }
 
 } // namespace tome

@@ -32,12 +32,12 @@ std::string_view OutputWords(std::uint8_t rights) {
 } // namespace
 
 void DrawLine(Page& page, std::uint16_t n, int row) {
-    const DocumentImage& image = page.image;
-    ScreenState& screen = page.screen;
-    const ViewState& view = page.view;
-    const int rowWidth = screen.columns;
+    const DocumentImage& image = page.Image;
+    ScreenState& screen = page.Screen;
+    const ViewState& view = page.View;
+    const int rowWidth = screen.Columns;
     if (n == 0 || n > LineCount(page)) {
-        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', screen.columns));
+        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', screen.Columns));
         return;
     }
     // The row shows display columns [first, end) of the line written out whole; d is the
@@ -69,7 +69,7 @@ void DrawLine(Page& page, std::uint16_t n, int row) {
     // The rest of the row is blank in the attribute in force at the line's end; a line that
     // ends in the hidden columns leaves the whole row blank in the text colour.
     if (d <= first)
-        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', screen.columns));
+        WriteAt(screen, 1, row, view.TextColour, Replicate(' ', screen.Columns));
     else if (d < end)
         WriteAt(screen, d - first + 1, row, drawAttr,
                 Replicate(' ', static_cast<std::size_t>(end - d)));
@@ -77,28 +77,28 @@ void DrawLine(Page& page, std::uint16_t n, int row) {
 
 void RedrawText(Page& page) {
     for (int r = 2; r <= ScreenRows(page) - 1; ++r)
-        DrawLine(page, static_cast<std::uint16_t>(LinesAbove(page.view) + r - 1), r);
+        DrawLine(page, static_cast<std::uint16_t>(LinesAbove(page.View) + r - 1), r);
 }
 
 void ScrollText(Page& page, bool down) {
-    ScreenState& screen = page.screen;
-    SetConsoleWindow(screen, 1, 2, screen.columns, ScreenRows(page) - 1);
+    ScreenState& screen = page.Screen;
+    SetConsoleWindow(screen, 1, 2, screen.Columns, ScreenRows(page) - 1);
     MoveCursor(screen, 1, 1);
     if (down)
         ConsoleInsertLine(screen);
     else
         ConsoleDeleteLine(screen);
-    SetConsoleWindow(screen, 1, 1, screen.columns, ScreenRows(page));
+    SetConsoleWindow(screen, 1, 1, screen.Columns, ScreenRows(page));
 }
 
 void DrawTopBar(Page& page) {
-    const DocumentImage& image = page.image;
-    ScreenState& screen = page.screen;
-    const ViewState& view = page.view;
+    const DocumentImage& image = page.Image;
+    ScreenState& screen = page.Screen;
+    const ViewState& view = page.View;
 
     // On a screen wider than 80 columns the bars run its whole width: the keys at the right
     // edge, the key help at the left and blanks after it.
-    const std::size_t width = screen.columns;
+    const std::size_t width = screen.Columns;
     std::string top(Title(image));
     top.append(width - 16 - top.size(), ' ');
     top.append(MenuCount(image) >= 1 ? InfoMenuKeys : InfoKey);
@@ -121,9 +121,9 @@ void DrawTopBar(Page& page) {
 }
 
 void DrawBottomBar(Page& page) {
-    const DocumentImage& image = page.image;
-    ScreenState& screen = page.screen;
-    const ViewState& view = page.view;
+    const DocumentImage& image = page.Image;
+    ScreenState& screen = page.Screen;
+    const ViewState& view = page.View;
 
     unsigned last = LinesAbove(view) + ScreenRows(page) - 2u;
     if (last > LineCount(page))
@@ -155,10 +155,10 @@ std::string NumberText(unsigned value, int width) {
 }
 
 void PageBackdrop::Redraw() {
-    if (page == nullptr)
+    if (Owner == nullptr)
         return;
-    DrawTopBar(*page);
-    RedrawText(*page);
+    DrawTopBar(*Owner);
+    RedrawText(*Owner);
 }
 
 } // namespace tome

@@ -21,18 +21,18 @@ SchemeColours SchemeColoursOf(std::uint8_t n) {
 
 void ApplyScheme(Page& page, std::uint8_t n) {
     SchemeColours colours = SchemeColoursOf(n);
-    page.view.TextColour = colours.text;
-    page.view.StyleColour = colours.style;
-    page.view.BarColour = colours.bar;
+    page.View.TextColour = colours.Text;
+    page.View.StyleColour = colours.Style;
+    page.View.BarColour = colours.Bar;
 }
 
 void SetPromptColour(Page& page) {
-    std::uint8_t scheme = SchemeNumber(page.image);
-    page.view.PromptColour = (scheme == 4 || scheme == 7) ? 0x0F : 0x1F;
+    std::uint8_t scheme = SchemeNumber(page.Image);
+    page.View.PromptColour = (scheme == 4 || scheme == 7) ? 0x0F : 0x1F;
 }
 
 void ResetCurrentAttr(Page& page) {
-    page.screen.CurrentAttr = page.view.TextColour;
+    page.Screen.CurrentAttr = page.View.TextColour;
 }
 
 } // namespace tome

@@ -10,7 +10,7 @@ namespace tome {
 constexpr std::uint8_t LastScheme = 18;
 
 struct SchemeColours {
-    std::uint8_t text, style, bar;
+    std::uint8_t Text, Style, Bar;
 };
 // The colours of scheme n; any n above 18 gives scheme 18's.
 SchemeColours SchemeColoursOf(std::uint8_t n);

@@ -10,24 +10,24 @@ namespace tome {
 namespace {
 
 struct EmbeddedImage {
-    char marker[ImageMarkerSize];
-    std::uint8_t raw[RawImageSize];
+    char Marker[ImageMarkerSize];
+    std::uint8_t Raw[RawImageSize];
 };
 
 // A one-line placeholder document, replaced when a document is packed into the program.
 constexpr EmbeddedImage MakePlaceholder() {
     EmbeddedImage image{};
     for (std::size_t i = 0; i < ImageMarkerSize; ++i)
-        image.marker[i] = ImageMarker[i];
+        image.Marker[i] = ImageMarker[i];
     constexpr char title[] = "tome";
     constexpr char text[] = "This copy of tome carries no document.";
-    image.raw[TitleOffset] = sizeof title - 1;
+    image.Raw[TitleOffset] = sizeof title - 1;
     for (std::size_t i = 0; i + 1 < sizeof title; ++i)
-        image.raw[TitleOffset + 1 + i] = static_cast<std::uint8_t>(title[i]);
-    image.raw[MenuStyleOffset] = 1;
-    image.raw[LineCountOffset] = 1;
-    image.raw[OutputRightsOffset] = 0;
-    std::uint8_t* body = image.raw + HeaderSize;
+        image.Raw[TitleOffset + 1 + i] = static_cast<std::uint8_t>(title[i]);
+    image.Raw[MenuStyleOffset] = 1;
+    image.Raw[LineCountOffset] = 1;
+    image.Raw[OutputRightsOffset] = 0;
+    std::uint8_t* body = image.Raw + HeaderSize;
     std::size_t p = 0;
     for (; p + 1 < sizeof text; ++p)
         body[p] = static_cast<std::uint8_t>(text[p]);
@@ -48,7 +48,7 @@ constexpr EmbeddedImage MakePlaceholder() {
 } // namespace
 
 WritableImage EmbeddedDocumentImage() {
-    return BindRawImage(embeddedImage.raw);
+    return BindRawImage(embeddedImage.Raw);
 }
 
 } // namespace tome

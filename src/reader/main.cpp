@@ -61,13 +61,13 @@ int main(int argc, char** argv) {
         PrintLine(stderr, TryHelpMessage);
         return 2;
     };
-    switch (command.action) {
+    switch (command.Action) {
     case CommandAction::Help:
         return WriteOut(ReaderHelpText());
     case CommandAction::Version:
         return WriteOut(ReaderVersionText(image, encoding));
     case CommandAction::BadArgument:
-        return badArgument(command.fault);
+        return badArgument(command.Fault);
     case CommandAction::View:
         break;
     }
@@ -76,27 +76,27 @@ int main(int argc, char** argv) {
     // the terminal is touched. A reader file's bytes are data here: it is never run.
     std::vector<std::uint8_t> fileImage;
     FollowedFile followed;
-    if (!command.file.empty()) {
-        FileBytes file = ReadDocumentBytes(command.file, DocumentFileLimit);
-        if (file.status == FileReading::Missing)
-            return badArgument(file.fault);
-        if (file.status == FileReading::Refused) {
-            PrintLine(stderr, file.fault);
+    if (!command.File.empty()) {
+        FileBytes file = ReadDocumentBytes(command.File, DocumentFileLimit);
+        if (file.Status == FileReading::Missing)
+            return badArgument(file.Fault);
+        if (file.Status == FileReading::Refused) {
+            PrintLine(stderr, file.Fault);
             return 1;
         }
-        DocumentFile document = ReadDocumentFile(command.file, file.bytes);
-        if (document.fault) {
-            PrintLine(stderr, *document.fault);
+        DocumentFile document = ReadDocumentFile(command.File, file.Bytes);
+        if (document.Fault) {
+            PrintLine(stderr, *document.Fault);
             return 1;
         }
-        if (command.follow) {
-            if (auto watchFault = followed.Start(command.file, std::move(document.raw))) {
+        if (command.Follow) {
+            if (auto watchFault = followed.Start(command.File, std::move(document.Raw))) {
                 PrintLine(stderr, *watchFault);
                 return 1;
             }
             image = followed.Image();
         } else {
-            fileImage = std::move(document.raw);
+            fileImage = std::move(document.Raw);
             image = BindRawImage(fileImage.data());
         }
     }
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
             if (terminal.Ended())
                 return SpoolerWait::Leave;
             Key key = terminal.ReadKey();
-            if (!key.extended && key.code == 27)
+            if (!key.Extended && key.Code == 27)
                 return SpoolerWait::GiveUp;
         }
         return SpoolerWait::Go;
@@ -150,16 +150,16 @@ int main(int argc, char** argv) {
     PosixFileSystem files(NameRules{home != nullptr ? home : "", terminal.Utf8()});
     auto reader = std::make_unique<Reader>();
     UseImage(*reader, image);
-    reader->output.printer = printer.get();
-    reader->output.files = &files;
-    reader->output.FileEncoding = encoding;
+    reader->Output.Printer = printer.get();
+    reader->Output.Files = &files;
+    reader->Output.FileEncoding = encoding;
     StartScreenLayers(*reader, terminal);
-    if (command.follow)
+    if (command.Follow)
         terminal.WakeOn(followed.Fd());
     std::vector<std::string> colour;
-    if (!command.colour.empty())
-        colour.push_back(command.colour);
-    ViewerEnd end = RunViewer(*reader, colour, command.follow ? &followed : nullptr);
+    if (!command.Colour.empty())
+        colour.push_back(command.Colour);
+    ViewerEnd end = RunViewer(*reader, colour, command.Follow ? &followed : nullptr);
     terminal.Close();
     return ExitStatus(end);
 }

@@ -16,8 +16,8 @@ constexpr FrameChars FrameStyles[] = {
 // The buffer index of (column, row): the screen is one run of cells, so a column past the last
 // is the next row's start, as with WriteAt. -1 when the cell is not on the screen.
 int CellOffset(const ScreenState& screen, int column, int row) {
-    int index = (row - 1) * screen.columns + (column - 1);
-    if (index < 0 || index >= static_cast<int>(screen.cells.size()))
+    int index = (row - 1) * screen.Columns + (column - 1);
+    if (index < 0 || index >= static_cast<int>(screen.Cells.size()))
         return -1;
     return index;
 }
@@ -48,7 +48,7 @@ void SaveArea(const ScreenState& screen, int left, int top, int right, int botto
         for (std::size_t k = 0; k < width; ++k, ++i) {
             int index = CellOffset(screen, left + static_cast<int>(k), row);
             if (index >= 0)
-                buffer[i] = screen.cells[static_cast<std::size_t>(index)];
+                buffer[i] = screen.Cells[static_cast<std::size_t>(index)];
         }
     }
 }
@@ -63,25 +63,25 @@ void RestoreArea(ScreenState& screen, int left, int top, int right, int bottom,
                 return;
             int index = CellOffset(screen, left + static_cast<int>(k), row);
             if (index >= 0)
-                screen.cells[static_cast<std::size_t>(index)] = buffer[i];
+                screen.Cells[static_cast<std::size_t>(index)] = buffer[i];
         }
     }
 }
 
 CursorRecord ReadCursor(const ScreenState& screen) {
-    return {screen.cursorColumn, screen.cursorRow, screen.cursorStart, screen.cursorEnd};
+    return {screen.CursorColumn, screen.CursorRow, screen.CursorStart, screen.CursorEnd};
 }
 
 void PlaceCursor(ScreenState& screen, int column, int row) {
-    if (column < 1 || column > screen.columns || row < 1 || row > screen.rows)
+    if (column < 1 || column > screen.Columns || row < 1 || row > screen.Rows)
         return;
-    screen.cursorColumn = static_cast<std::uint8_t>(column);
-    screen.cursorRow = static_cast<std::uint8_t>(row);
+    screen.CursorColumn = static_cast<std::uint8_t>(column);
+    screen.CursorRow = static_cast<std::uint8_t>(row);
 }
 
 void ClearArea(ScreenState& screen, int left, int top, int right, int bottom,
                std::uint8_t foreground, std::uint8_t background) {
-    right = std::min(right, int(screen.columns));
+    right = std::min(right, int(screen.Columns));
     std::string blanks = CellRow(screen, Width(left, right), ' ');
     for (int row = top; row <= bottom; ++row)
         WriteAt(screen, left, row, MakeAttr(foreground, background), blanks);
@@ -92,17 +92,17 @@ void DrawFrame(ScreenState& screen, int left, int top, int right, int bottom,
     FrameChars f = FrameCharsOf(frameStyle);
     std::uint8_t a = MakeAttr(foreground, background);
     std::string line =
-        CellRow(screen, static_cast<std::size_t>(std::max(0, right - left - 1)), f.horizontal);
-    WriteAt(screen, left, top, a, ByteText(f.topLeft));
+        CellRow(screen, static_cast<std::size_t>(std::max(0, right - left - 1)), f.Horizontal);
+    WriteAt(screen, left, top, a, ByteText(f.TopLeft));
     WriteAt(screen, left + 1, top, a, line);
-    WriteAt(screen, right, top, a, ByteText(f.topRight));
+    WriteAt(screen, right, top, a, ByteText(f.TopRight));
     for (int row = top + 1; row <= bottom - 1; ++row) {
-        WriteAt(screen, left, row, a, ByteText(f.vertical));
-        WriteAt(screen, right, row, a, ByteText(f.vertical));
+        WriteAt(screen, left, row, a, ByteText(f.Vertical));
+        WriteAt(screen, right, row, a, ByteText(f.Vertical));
     }
-    WriteAt(screen, left, bottom, a, ByteText(f.bottomLeft));
+    WriteAt(screen, left, bottom, a, ByteText(f.BottomLeft));
     WriteAt(screen, left + 1, bottom, a, line);
-    WriteAt(screen, right, bottom, a, ByteText(f.bottomRight));
+    WriteAt(screen, right, bottom, a, ByteText(f.BottomRight));
 }
 
 void DrawBox(ScreenState& screen, int left, int top, int right, int bottom, std::uint8_t foreground,
@@ -113,43 +113,43 @@ void DrawBox(ScreenState& screen, int left, int top, int right, int bottom, std:
 
 void OpenBox(ScreenState& screen, BoxStack& boxes, int left, int top, int right, int bottom,
              std::uint8_t foreground, std::uint8_t background, std::uint16_t frameStyle) {
-    if (boxes.depth >= BoxStackCapacity) {
-        ++boxes.refused;
+    if (boxes.Depth >= BoxStackCapacity) {
+        ++boxes.Refused;
         return;
     }
     auto box = std::make_unique<SavedBox>();
     auto byte = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
-    box->left = byte(left);
-    box->top = byte(top);
-    box->right = byte(right);
-    box->bottom = byte(bottom);
-    SaveArea(screen, box->left, box->top, box->right, box->bottom, box->buffer);
+    box->Left = byte(left);
+    box->Top = byte(top);
+    box->Right = byte(right);
+    box->Bottom = byte(bottom);
+    SaveArea(screen, box->Left, box->Top, box->Right, box->Bottom, box->Buffer);
     CursorRecord cursor = ReadCursor(screen);
-    box->cursorColumn = cursor.column;
-    box->cursorRow = cursor.row;
-    box->cursorStart = cursor.startLine;
-    box->cursorEnd = cursor.endLine;
-    boxes.entries[boxes.depth++] = std::move(box);
+    box->CursorColumn = cursor.Column;
+    box->CursorRow = cursor.Row;
+    box->CursorStart = cursor.StartLine;
+    box->CursorEnd = cursor.EndLine;
+    boxes.Entries[boxes.Depth++] = std::move(box);
     // Drawn on the same byte coordinates that were saved, so closing covers every cell.
-    const SavedBox& saved = *boxes.entries[boxes.depth - 1];
-    DrawBox(screen, saved.left, saved.top, saved.right, saved.bottom, foreground, background,
+    const SavedBox& saved = *boxes.Entries[boxes.Depth - 1];
+    DrawBox(screen, saved.Left, saved.Top, saved.Right, saved.Bottom, foreground, background,
             frameStyle);
 }
 
 namespace {
 
 void EndBox(ScreenState& screen, BoxStack& boxes, bool restoreCells) {
-    if (boxes.refused > 0) {
-        --boxes.refused;
+    if (boxes.Refused > 0) {
+        --boxes.Refused;
         return;
     }
-    if (boxes.depth == 0)
+    if (boxes.Depth == 0)
         return;
-    std::unique_ptr<SavedBox> box = std::move(boxes.entries[--boxes.depth]);
+    std::unique_ptr<SavedBox> box = std::move(boxes.Entries[--boxes.Depth]);
     if (restoreCells)
-        RestoreArea(screen, box->left, box->top, box->right, box->bottom, box->buffer);
-    PlaceCursor(screen, box->cursorColumn, box->cursorRow);
-    SetCursorShape(screen, box->cursorStart, box->cursorEnd);
+        RestoreArea(screen, box->Left, box->Top, box->Right, box->Bottom, box->Buffer);
+    PlaceCursor(screen, box->CursorColumn, box->CursorRow);
+    SetCursorShape(screen, box->CursorStart, box->CursorEnd);
 }
 
 } // namespace

@@ -11,27 +11,27 @@ namespace tome {
 
 // One open box: the cells it covers and the cursor as it was when the box opened.
 struct SavedBox {
-    std::vector<Cell> buffer; // width * height cells, row after row from the top
-    std::uint8_t left = 0, top = 0, right = 0, bottom = 0;
-    std::uint8_t cursorColumn = 1, cursorRow = 1;
-    std::uint8_t cursorStart = 6, cursorEnd = 7;
+    std::vector<Cell> Buffer; // width * height cells, row after row from the top
+    std::uint8_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    std::uint8_t CursorColumn = 1, CursorRow = 1;
+    std::uint8_t CursorStart = 6, CursorEnd = 7;
 };
 
 constexpr std::size_t BoxStackCapacity = 10;
 
 struct BoxStack {
-    std::unique_ptr<SavedBox> entries[BoxStackCapacity];
-    std::uint8_t depth = 0;
+    std::unique_ptr<SavedBox> Entries[BoxStackCapacity];
+    std::uint8_t Depth = 0;
     // Boxes asked for while the stack was full: neither drawn nor saved, and their
     // CloseBox calls are used up here so that the boxes below still close in order.
-    unsigned refused = 0;
+    unsigned Refused = 0;
 };
 
 // The six frame characters of a style, in the order top left, top right, bottom left,
 // bottom right, horizontal, vertical. Styles 0 to 4 are blank, single, double, single across
 // with double down, double across with single down; any other style uses its low byte.
 struct FrameChars {
-    std::uint8_t topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
+    std::uint8_t TopLeft, TopRight, BottomLeft, BottomRight, Horizontal, Vertical;
 };
 FrameChars FrameCharsOf(std::uint16_t frameStyle);
 
@@ -46,7 +46,7 @@ void RestoreArea(ScreenState& screen, int left, int top, int right, int bottom,
 
 // The whole cursor state in screen coordinates: position and shape (start > end: hidden).
 struct CursorRecord {
-    std::uint8_t column, row, startLine, endLine;
+    std::uint8_t Column, Row, StartLine, EndLine;
 };
 CursorRecord ReadCursor(const ScreenState& screen);
 // Puts the cursor at (column, row) of the screen, whatever the console's window; a place off

@@ -13,19 +13,19 @@ constexpr int MaxScreenColumns = 255; // a wider window shows this many at its l
 
 // One screen cell: a code page 437 character and a PC attribute byte.
 struct Cell {
-    std::uint8_t ch = ' ';
-    std::uint8_t attr = 0x07;
+    std::uint8_t Ch = ' ';
+    std::uint8_t Attr = 0x07;
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
 // One key as the keyboard delivers it: an ordinary character, or an extended key's scan code.
 struct Key {
-    bool extended = false;
-    std::uint8_t code = 0;
+    bool Extended = false;
+    std::uint8_t Code = 0;
     // The scan code of the Alt key this key also stands for, where the terminal sends Alt by
     // setting the eighth bit (Alt-C arrives as "ã"); 0 for none. With no character to
     // give, the key is extended with scan code 0, which no PC key has.
-    std::uint8_t meta = 0;
+    std::uint8_t Meta = 0;
     friend bool operator==(const Key&, const Key&) = default;
 };
 
@@ -43,14 +43,14 @@ constexpr Key EndKey{true, 0xFE};
 
 // What a console shows: the cells, the cursor and the meaning of attribute bit 7.
 struct Frame {
-    std::uint8_t rows = 25;
-    std::uint8_t columns = ScreenColumns;     // 80 or more
-    const std::vector<Cell>* cells = nullptr; // rows * columns, row after row
-    std::uint8_t cursorColumn = 1;            // from 1
-    std::uint8_t cursorRow = 1;               // from 1
-    std::uint8_t cursorStart = 6;             // scan lines of the cursor; start > end hides it
-    std::uint8_t cursorEnd = 7;
-    bool blinkOff = false; // bit 7 is a bright background instead of blinking
+    std::uint8_t Rows = 25;
+    std::uint8_t Columns = ScreenColumns;     // 80 or more
+    const std::vector<Cell>* Cells = nullptr; // rows * columns, row after row
+    std::uint8_t CursorColumn = 1;            // from 1
+    std::uint8_t CursorRow = 1;               // from 1
+    std::uint8_t CursorStart = 6;             // scan lines of the cursor; start > end hides it
+    std::uint8_t CursorEnd = 7;
+    bool BlinkOff = false; // bit 7 is a bright background instead of blinking
 };
 
 // The port to the text console. The terminal and the headless test console implement it.

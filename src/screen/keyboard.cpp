@@ -13,7 +13,7 @@ namespace {
 // A key as read: a typed Ctrl-Break ends the console, a new size is followed.
 Key Received(ScreenState& screen, Key key) {
     if (IsPlain(key, KeyCtrlBreak)) {
-        screen.console->Break();
+        screen.ConsolePort->Break();
         return EndKey;
     }
     if (key == ResizeKey)
@@ -24,21 +24,21 @@ Key Received(ScreenState& screen, Key key) {
 } // namespace
 
 bool ConsoleEnded(const ScreenState& screen) {
-    return screen.console != nullptr && screen.console->Ended().has_value();
+    return screen.ConsolePort != nullptr && screen.ConsolePort->Ended().has_value();
 }
 
 Key GetKey(ScreenState& screen) {
     if (ConsoleEnded(screen))
         return EndKey;
     PresentScreen(screen);
-    return Received(screen, screen.console->ReadKey());
+    return Received(screen, screen.ConsolePort->ReadKey());
 }
 
 std::optional<Key> GetKeyOrEvent(ScreenState& screen) {
     if (ConsoleEnded(screen))
         return EndKey;
     PresentScreen(screen);
-    std::optional<Key> key = screen.console->ReadKeyOrEvent();
+    std::optional<Key> key = screen.ConsolePort->ReadKeyOrEvent();
     if (!key)
         return key;
     return Received(screen, *key);
@@ -48,30 +48,30 @@ void WaitMilliseconds(ScreenState& screen, unsigned milliseconds) {
     if (ConsoleEnded(screen))
         return;
     PresentScreen(screen);
-    screen.console->Wait(milliseconds);
+    screen.ConsolePort->Wait(milliseconds);
 }
 
 bool WaitMillisecondsOrKey(ScreenState& screen, unsigned milliseconds) {
     if (ConsoleEnded(screen))
         return true;
     PresentScreen(screen);
-    return screen.console->WaitForKey(milliseconds);
+    return screen.ConsolePort->WaitForKey(milliseconds);
 }
 
 bool EscPressed(ScreenState& screen) {
-    if (!screen.console->KeyAvailable())
+    if (!screen.ConsolePort->KeyAvailable())
         return false;
     Key key = GetKey(screen);
     return IsPlain(key, KeyEsc) || key == EndKey;
 }
 
 std::uint64_t ClockMilliseconds(ScreenState& screen) {
-    return screen.console->Milliseconds();
+    return screen.ConsolePort->Milliseconds();
 }
 
 void SoundBell(ScreenState& screen) {
     if (!ConsoleEnded(screen))
-        screen.console->Bell();
+        screen.ConsolePort->Bell();
 }
 
 FixedString<255> UpperCase(std::string_view text) {

@@ -60,7 +60,7 @@ std::optional<Key> GetKeyOrEvent(ScreenState& screen);
 
 // True for the plain key `code` (not an extended key with that scan code).
 constexpr bool IsPlain(Key key, std::uint8_t code) {
-    return !key.extended && key.code == code;
+    return !key.Extended && key.Code == code;
 }
 
 // During a long command: reads a waiting key, if any, and tells whether it was Esc or the

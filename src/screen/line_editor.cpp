@@ -21,48 +21,48 @@ bool EndingKey(std::uint8_t code, bool extended) {
 
 // One call's editing state. The cursor always stands on the cell of `position`.
 struct Field {
-    ScreenState& screen;
-    int column; // the field's first cell
-    int row;
-    int width;
-    std::string current;
-    int position = 1; // from 1: where the next typed character goes
+    ScreenState& Screen;
+    int Column; // the field's first cell
+    int Row;
+    int Width;
+    std::string Current;
+    int Position = 1; // from 1: where the next typed character goes
 
-    int Length() const { return static_cast<int>(current.size()); }
-    void PlaceCursor() { MoveCursor(screen, column + position - 1, row); }
+    int Length() const { return static_cast<int>(Current.size()); }
+    void PlaceCursor() { MoveCursor(Screen, Column + Position - 1, Row); }
     void Blank(int count) {
-        ConsoleWrite(screen, std::string(static_cast<std::size_t>(count), ' '));
+        ConsoleWrite(Screen, std::string(static_cast<std::size_t>(count), ' '));
     }
 };
 
 void TypeChar(Field& field, std::uint8_t code, bool insertMode) {
     char c = static_cast<char>(code);
     if (insertMode) {
-        if (field.Length() >= field.width)
+        if (field.Length() >= field.Width)
             return;
-        field.current.insert(static_cast<std::size_t>(field.position - 1), 1, c);
-        ConsoleWriteAt(field.screen, field.column, field.row, field.current);
-        if (field.position != field.width)
-            ++field.position;
+        field.Current.insert(static_cast<std::size_t>(field.Position - 1), 1, c);
+        ConsoleWriteAt(field.Screen, field.Column, field.Row, field.Current);
+        if (field.Position != field.Width)
+            ++field.Position;
         return;
     }
-    if (field.position <= field.Length())
-        field.current[static_cast<std::size_t>(field.position - 1)] = c;
+    if (field.Position <= field.Length())
+        field.Current[static_cast<std::size_t>(field.Position - 1)] = c;
     else
-        field.current.push_back(c);
+        field.Current.push_back(c);
     field.PlaceCursor();
-    ConsoleWrite(field.screen, std::string_view(&c, 1));
-    if (field.position != field.width)
-        ++field.position; // at the last cell the cursor steps back onto it
+    ConsoleWrite(field.Screen, std::string_view(&c, 1));
+    if (field.Position != field.Width)
+        ++field.Position; // at the last cell the cursor steps back onto it
 }
 
 // Removes the character at position and wipes the cell the text no longer reaches.
 void DeleteAtPosition(Field& field) {
-    if (field.position <= field.Length())
-        field.current.erase(static_cast<std::size_t>(field.position - 1), 1);
-    std::string shown = field.current + ' ';
-    shown.resize(std::min<std::size_t>(shown.size(), static_cast<std::size_t>(field.width)));
-    ConsoleWriteAt(field.screen, field.column, field.row, shown);
+    if (field.Position <= field.Length())
+        field.Current.erase(static_cast<std::size_t>(field.Position - 1), 1);
+    std::string shown = field.Current + ' ';
+    shown.resize(std::min<std::size_t>(shown.size(), static_cast<std::size_t>(field.Width)));
+    ConsoleWriteAt(field.Screen, field.Column, field.Row, shown);
 }
 
 void ExtendedKey(Field& field, KeyboardState& keyboard, std::uint8_t code) {
@@ -74,18 +74,18 @@ void ExtendedKey(Field& field, KeyboardState& keyboard, std::uint8_t code) {
         keyboard.InsertMode = !keyboard.InsertMode;
         break;
     case scan::Left:
-        if (field.position != 1)
-            --field.position;
+        if (field.Position != 1)
+            --field.Position;
         break;
     case scan::Right:
-        if (field.position < field.width && field.position < field.Length() + 1)
-            ++field.position;
+        if (field.Position < field.Width && field.Position < field.Length() + 1)
+            ++field.Position;
         break;
     case scan::Home:
-        field.position = 1;
+        field.Position = 1;
         break;
     case scan::End:
-        field.position = field.Length() < field.width ? field.Length() + 1 : field.Length();
+        field.Position = field.Length() < field.Width ? field.Length() + 1 : field.Length();
         break;
     default:
         break;
@@ -120,14 +120,14 @@ Key EditLine(ScreenState& screen, KeyboardState& keyboard, int column, int row, 
 
     Field field{screen, column + static_cast<int>(prompt.size()), row, width, {}};
     const std::string initial = text.substr(0, static_cast<std::size_t>(width));
-    field.current = initial;
-    ConsoleWriteAt(screen, field.column, row, field.current);
+    field.Current = initial;
+    ConsoleWriteAt(screen, field.Column, row, field.Current);
     FieldCursor(screen, keyboard);
-    field.position = field.Length() + 1;
+    field.Position = field.Length() + 1;
     bool firstKey = true;
 
     // A field on the bottom row stays on the bottom row when the screen changes size.
-    const bool onBottomRow = row == screen.rows;
+    const bool onBottomRow = row == screen.Rows;
     Key key;
     do {
         key = GetKey(screen);
@@ -135,48 +135,48 @@ Key EditLine(ScreenState& screen, KeyboardState& keyboard, int column, int row, 
             break;
         if (key == ResizeKey) {
             if (onBottomRow)
-                row = field.row = screen.rows;
+                row = field.Row = screen.Rows;
             MoveCursor(screen, column, row);
             screen.CurrentAttr = static_cast<std::uint8_t>((callerAttr & 0x70) | 0x0F);
             ConsoleWrite(screen, prompt);
             screen.CurrentAttr = FieldColour(keyboard);
             ConsoleWrite(screen, std::string(static_cast<std::size_t>(width), ' '));
-            ConsoleWriteAt(screen, field.column, row, field.current);
+            ConsoleWriteAt(screen, field.Column, row, field.Current);
             field.PlaceCursor();
             continue;
         }
-        const std::uint8_t code = key.code;
-        const bool extended = key.extended;
+        const std::uint8_t code = key.Code;
+        const bool extended = key.Extended;
         bool typing = TypingKey(code, extended);
         // A character typed first replaces the initial text; any other first key keeps it.
         if (firstKey && typing) {
-            field.current.clear();
-            field.position = 1;
-            ConsoleWriteAt(screen, field.column, row,
+            field.Current.clear();
+            field.Position = 1;
+            ConsoleWriteAt(screen, field.Column, row,
                            std::string(static_cast<std::size_t>(width), ' '));
         }
         firstKey = false;
 
         if (typing) {
-            if (field.position <= width)
+            if (field.Position <= width)
                 TypeChar(field, code, keyboard.InsertMode);
         } else if (extended) {
             ExtendedKey(field, keyboard, code);
         } else if (code == KeyBackspace) {
-            if (field.position > 1) {
-                --field.position;
+            if (field.Position > 1) {
+                --field.Position;
                 DeleteAtPosition(field);
             }
         } else if (code == KeyEsc) {
-            field.current = initial;
-            ConsoleWriteAt(screen, field.column, row, field.current);
+            field.Current = initial;
+            ConsoleWriteAt(screen, field.Column, row, field.Current);
             field.Blank(width - field.Length());
             break;
         }
         field.PlaceCursor();
-    } while (!EndingKey(key.code, key.extended));
+    } while (!EndingKey(key.Code, key.Extended));
 
-    text = field.current;
+    text = field.Current;
     // Prompt and text again in the caller's attribute; the rest of the field too.
     screen.CurrentAttr = callerAttr;
     ConsoleWriteAt(screen, column, row, std::string(prompt) + text);

@@ -8,19 +8,19 @@ namespace tome {
 namespace {
 
 int CellCount(const ScreenState& screen) {
-    return static_cast<int>(screen.cells.size());
+    return static_cast<int>(screen.Cells.size());
 }
 
 // Index of (column, row) in the buffer; may lie outside it, the writers check.
 int CellIndex(const ScreenState& screen, int column, int row) {
-    return (row - 1) * screen.columns + (column - 1);
+    return (row - 1) * screen.Columns + (column - 1);
 }
 
 // The part of a run of count cells from index that lies in the buffer: the run's first skip
 // cells fall before it, the next count are cells cell, cell + 1, ... The bounds are found
 // once for the run rather than for every cell.
 struct RunPart {
-    std::size_t skip = 0, count = 0, cell = 0;
+    std::size_t Skip = 0, Count = 0, Cell = 0;
 };
 
 RunPart OnScreen(const ScreenState& screen, int index, std::size_t count) {
@@ -34,65 +34,65 @@ RunPart OnScreen(const ScreenState& screen, int index, std::size_t count) {
 }
 
 void ScrollWindowRows(ScreenState& screen, int fromRow, bool down) {
-    const Window& w = screen.window;
-    if (fromRow < w.top || fromRow > w.bottom)
+    const Window& w = screen.ActiveWindow;
+    if (fromRow < w.Top || fromRow > w.Bottom)
         return;
-    int width = w.right - w.left + 1;
+    int width = w.Right - w.Left + 1;
     Cell blank{' ', screen.CurrentAttr};
-    auto rowStart = [&](int row) { return screen.cells.begin() + CellIndex(screen, w.left, row); };
+    auto rowStart = [&](int row) { return screen.Cells.begin() + CellIndex(screen, w.Left, row); };
     if (down) {
-        for (int row = w.bottom; row > fromRow; --row)
+        for (int row = w.Bottom; row > fromRow; --row)
             std::copy_n(rowStart(row - 1), width, rowStart(row));
         std::fill_n(rowStart(fromRow), width, blank);
     } else {
-        for (int row = fromRow; row < w.bottom; ++row)
+        for (int row = fromRow; row < w.Bottom; ++row)
             std::copy_n(rowStart(row + 1), width, rowStart(row));
-        std::fill_n(rowStart(w.bottom), width, blank);
+        std::fill_n(rowStart(w.Bottom), width, blank);
     }
-    if (screen.console && w.left == 1 && w.right == screen.columns)
-        screen.console->ScrollRows(static_cast<std::uint8_t>(fromRow), w.bottom, down);
+    if (screen.ConsolePort && w.Left == 1 && w.Right == screen.Columns)
+        screen.ConsolePort->ScrollRows(static_cast<std::uint8_t>(fromRow), w.Bottom, down);
 }
 
 } // namespace
 
 void DetectVideo(ScreenState& screen, Console& console) {
-    screen.console = &console;
-    screen.rows = console.Rows();
-    screen.columns = std::max<std::uint8_t>(console.Columns(), ScreenColumns);
-    screen.cells.assign(static_cast<std::size_t>(screen.rows) * screen.columns, Cell{});
-    screen.window = Window{1, 1, screen.columns, screen.rows};
-    screen.colour = console.ColourCapable();
-    screen.NormalCursorStart = screen.colour ? 6 : 12;
+    screen.ConsolePort = &console;
+    screen.Rows = console.Rows();
+    screen.Columns = std::max<std::uint8_t>(console.Columns(), ScreenColumns);
+    screen.Cells.assign(static_cast<std::size_t>(screen.Rows) * screen.Columns, Cell{});
+    screen.ActiveWindow = Window{1, 1, screen.Columns, screen.Rows};
+    screen.Colour = console.ColourCapable();
+    screen.NormalCursorStart = screen.Colour ? 6 : 12;
 }
 
 void FollowConsoleSize(ScreenState& screen) {
-    if (!screen.console)
+    if (!screen.ConsolePort)
         return;
-    screen.rows = screen.console->Rows();
-    screen.columns = std::max<std::uint8_t>(screen.console->Columns(), ScreenColumns);
-    screen.cells.assign(static_cast<std::size_t>(screen.rows) * screen.columns, Cell{});
-    screen.window = Window{1, 1, screen.columns, screen.rows};
-    screen.cursorRow = std::min(screen.cursorRow, screen.rows);
-    screen.cursorColumn = std::min(screen.cursorColumn, screen.columns);
-    ++screen.layouts;
-    if (screen.backdrop)
-        screen.backdrop->Redraw();
+    screen.Rows = screen.ConsolePort->Rows();
+    screen.Columns = std::max<std::uint8_t>(screen.ConsolePort->Columns(), ScreenColumns);
+    screen.Cells.assign(static_cast<std::size_t>(screen.Rows) * screen.Columns, Cell{});
+    screen.ActiveWindow = Window{1, 1, screen.Columns, screen.Rows};
+    screen.CursorRow = std::min(screen.CursorRow, screen.Rows);
+    screen.CursorColumn = std::min(screen.CursorColumn, screen.Columns);
+    ++screen.Layouts;
+    if (screen.Underneath)
+        screen.Underneath->Redraw();
 }
 
 void PresentScreen(ScreenState& screen) {
     // After Ctrl-Break or the end of input nothing more is shown.
-    if (!screen.console || screen.console->Ended())
+    if (!screen.ConsolePort || screen.ConsolePort->Ended())
         return;
     Frame frame;
-    frame.rows = screen.rows;
-    frame.columns = screen.columns;
-    frame.cells = &screen.cells;
-    frame.cursorColumn = screen.cursorColumn;
-    frame.cursorRow = screen.cursorRow;
-    frame.cursorStart = screen.cursorStart;
-    frame.cursorEnd = screen.cursorEnd;
-    frame.blinkOff = screen.blinkOff;
-    screen.console->Present(frame);
+    frame.Rows = screen.Rows;
+    frame.Columns = screen.Columns;
+    frame.Cells = &screen.Cells;
+    frame.CursorColumn = screen.CursorColumn;
+    frame.CursorRow = screen.CursorRow;
+    frame.CursorStart = screen.CursorStart;
+    frame.CursorEnd = screen.CursorEnd;
+    frame.BlinkOff = screen.BlinkOff;
+    screen.ConsolePort->Present(frame);
 }
 
 std::string Replicate(std::uint8_t c, std::size_t count) {
@@ -106,7 +106,7 @@ std::string CharRow(std::size_t count, std::uint8_t c) {
 }
 
 std::string CellRow(const ScreenState& screen, std::size_t count, std::uint8_t c) {
-    if (count > screen.columns)
+    if (count > screen.Columns)
         count = 1;
     return std::string(count, static_cast<char>(c));
 }
@@ -114,8 +114,8 @@ std::string CellRow(const ScreenState& screen, std::size_t count, std::uint8_t c
 void WriteAt(ScreenState& screen, int column, int row, std::uint8_t attr, std::string_view text) {
     int index = CellIndex(screen, column, row);
     RunPart part = OnScreen(screen, index, text.size());
-    for (std::size_t i = 0; i < part.count; ++i)
-        screen.cells[part.cell + i] = Cell{static_cast<std::uint8_t>(text[part.skip + i]), attr};
+    for (std::size_t i = 0; i < part.Count; ++i)
+        screen.Cells[part.Cell + i] = Cell{static_cast<std::uint8_t>(text[part.Skip + i]), attr};
 }
 
 void WriteColours(ScreenState& screen, int column, int row, std::uint8_t foreground,
@@ -126,29 +126,29 @@ void WriteColours(ScreenState& screen, int column, int row, std::uint8_t foregro
 void WriteChars(ScreenState& screen, int column, int row, std::string_view text) {
     int index = CellIndex(screen, column, row);
     RunPart part = OnScreen(screen, index, text.size());
-    for (std::size_t i = 0; i < part.count; ++i)
-        screen.cells[part.cell + i].ch = static_cast<std::uint8_t>(text[part.skip + i]);
+    for (std::size_t i = 0; i < part.Count; ++i)
+        screen.Cells[part.Cell + i].Ch = static_cast<std::uint8_t>(text[part.Skip + i]);
 }
 
 void PaintAttr(ScreenState& screen, int column, int row, std::uint8_t attr, int count) {
     int index = CellIndex(screen, column, row);
     RunPart part = OnScreen(screen, index, static_cast<std::size_t>(std::max(count, 0)));
-    for (std::size_t i = 0; i < part.count; ++i)
-        screen.cells[part.cell + i].attr = attr;
+    for (std::size_t i = 0; i < part.Count; ++i)
+        screen.Cells[part.Cell + i].Attr = attr;
 }
 
 std::uint8_t ScreenCharAt(const ScreenState& screen, int column, int row) {
     int index = CellIndex(screen, column, row);
     if (index < 0 || index >= CellCount(screen))
         return ' ';
-    return screen.cells[static_cast<std::size_t>(index)].ch;
+    return screen.Cells[static_cast<std::size_t>(index)].Ch;
 }
 
 std::uint8_t ScreenAttrAt(const ScreenState& screen, int column, int row) {
     int index = CellIndex(screen, column, row);
     if (index < 0 || index >= CellCount(screen))
         return 0;
-    return screen.cells[static_cast<std::size_t>(index)].attr;
+    return screen.Cells[static_cast<std::size_t>(index)].Attr;
 }
 
 void PaintArea(ScreenState& screen, int left, int top, int right, int bottom,
@@ -166,13 +166,13 @@ void FillArea(ScreenState& screen, int left, int top, int right, int bottom,
 }
 
 void ClearBottomBar(ScreenState& screen, std::uint8_t textColour) {
-    WriteAt(screen, 1, screen.rows, textColour, Replicate(' ', screen.columns));
+    WriteAt(screen, 1, screen.Rows, textColour, Replicate(' ', screen.Columns));
 }
 
 void WriteHere(ScreenState& screen, std::string_view text) {
     int column = CursorColumn(screen);
     int row = CursorRow(screen);
-    WriteAt(screen, screen.window.left + column - 1, screen.window.top + row - 1,
+    WriteAt(screen, screen.ActiveWindow.Left + column - 1, screen.ActiveWindow.Top + row - 1,
             screen.CurrentAttr, text);
     MoveCursor(screen, column + static_cast<int>(text.size()), row);
 }
@@ -191,40 +191,40 @@ void CentreColours(ScreenState& screen, int left, int right, int row, std::uint8
 }
 
 void BlinkOff(ScreenState& screen) {
-    if (screen.colour)
-        screen.blinkOff = true;
+    if (screen.Colour)
+        screen.BlinkOff = true;
 }
 
 void BlinkOn(ScreenState& screen) {
-    if (screen.colour)
-        screen.blinkOff = false;
+    if (screen.Colour)
+        screen.BlinkOff = false;
 }
 
 void MoveCursor(ScreenState& screen, int column, int row) {
-    const Window& w = screen.window;
-    int x = w.left + column - 1;
-    int y = w.top + row - 1;
-    if (column < 1 || row < 1 || x > w.right || y > w.bottom)
+    const Window& w = screen.ActiveWindow;
+    int x = w.Left + column - 1;
+    int y = w.Top + row - 1;
+    if (column < 1 || row < 1 || x > w.Right || y > w.Bottom)
         return;
-    screen.cursorColumn = static_cast<std::uint8_t>(x);
-    screen.cursorRow = static_cast<std::uint8_t>(y);
+    screen.CursorColumn = static_cast<std::uint8_t>(x);
+    screen.CursorRow = static_cast<std::uint8_t>(y);
 }
 
 std::uint8_t CursorColumn(const ScreenState& screen) {
-    return static_cast<std::uint8_t>(screen.cursorColumn - screen.window.left + 1);
+    return static_cast<std::uint8_t>(screen.CursorColumn - screen.ActiveWindow.Left + 1);
 }
 
 std::uint8_t CursorRow(const ScreenState& screen) {
-    return static_cast<std::uint8_t>(screen.cursorRow - screen.window.top + 1);
+    return static_cast<std::uint8_t>(screen.CursorRow - screen.ActiveWindow.Top + 1);
 }
 
 void SetCursorShape(ScreenState& screen, std::uint8_t start, std::uint8_t end) {
-    screen.cursorStart = start;
-    screen.cursorEnd = end;
+    screen.CursorStart = start;
+    screen.CursorEnd = end;
 }
 
 void CursorOn(ScreenState& screen) {
-    SetCursorShape(screen, screen.NormalCursorStart, screen.colour ? 7 : 13);
+    SetCursorShape(screen, screen.NormalCursorStart, screen.Colour ? 7 : 13);
 }
 
 void CursorOff(ScreenState& screen) {
@@ -232,37 +232,39 @@ void CursorOff(ScreenState& screen) {
 }
 
 void SetConsoleWindow(ScreenState& screen, int left, int top, int right, int bottom) {
-    screen.window.left = static_cast<std::uint8_t>(std::clamp(left, 1, int(screen.columns)));
-    screen.window.top = static_cast<std::uint8_t>(std::clamp(top, 1, int(screen.rows)));
-    screen.window.right = static_cast<std::uint8_t>(std::clamp(right, left, int(screen.columns)));
-    screen.window.bottom = static_cast<std::uint8_t>(std::clamp(bottom, top, int(screen.rows)));
+    screen.ActiveWindow.Left = static_cast<std::uint8_t>(std::clamp(left, 1, int(screen.Columns)));
+    screen.ActiveWindow.Top = static_cast<std::uint8_t>(std::clamp(top, 1, int(screen.Rows)));
+    screen.ActiveWindow.Right =
+        static_cast<std::uint8_t>(std::clamp(right, left, int(screen.Columns)));
+    screen.ActiveWindow.Bottom =
+        static_cast<std::uint8_t>(std::clamp(bottom, top, int(screen.Rows)));
 }
 
 void ConsoleWrite(ScreenState& screen, std::string_view text) {
-    int x = screen.cursorColumn;
-    int y = screen.cursorRow;
-    int room = std::max(0, screen.window.right - x + 1);
+    int x = screen.CursorColumn;
+    int y = screen.CursorRow;
+    int room = std::max(0, screen.ActiveWindow.Right - x + 1);
     std::string_view shown = text.substr(0, static_cast<std::size_t>(room));
     WriteAt(screen, x, y, screen.CurrentAttr, shown);
-    screen.cursorColumn = static_cast<std::uint8_t>(
-        std::min<int>(x + static_cast<int>(shown.size()), screen.window.right));
+    screen.CursorColumn = static_cast<std::uint8_t>(
+        std::min<int>(x + static_cast<int>(shown.size()), screen.ActiveWindow.Right));
 }
 
 void ConsoleInsertLine(ScreenState& screen) {
-    ScrollWindowRows(screen, screen.cursorRow, true);
+    ScrollWindowRows(screen, screen.CursorRow, true);
 }
 
 void ConsoleDeleteLine(ScreenState& screen) {
-    ScrollWindowRows(screen, screen.cursorRow, false);
+    ScrollWindowRows(screen, screen.CursorRow, false);
 }
 
 void ConsoleClear(ScreenState& screen) {
-    const Window& w = screen.window;
-    for (int row = w.top; row <= w.bottom; ++row)
-        WriteAt(screen, w.left, row, screen.CurrentAttr,
-                std::string(static_cast<std::size_t>(w.right - w.left + 1), ' '));
-    screen.cursorColumn = w.left;
-    screen.cursorRow = w.top;
+    const Window& w = screen.ActiveWindow;
+    for (int row = w.Top; row <= w.Bottom; ++row)
+        WriteAt(screen, w.Left, row, screen.CurrentAttr,
+                std::string(static_cast<std::size_t>(w.Right - w.Left + 1), ' '));
+    screen.CursorColumn = w.Left;
+    screen.CursorRow = w.Top;
 }
 
 } // namespace tome

@@ -13,7 +13,7 @@ namespace tome {
 
 // The console's window, in screen coordinates from 1.
 struct Window {
-    std::uint8_t left = 1, top = 1, right = ScreenColumns, bottom = 25;
+    std::uint8_t Left = 1, Top = 1, Right = ScreenColumns, Bottom = 25;
 };
 
 // What lies under every dialog, drawn again by the layer above when the screen is laid out
@@ -25,18 +25,18 @@ struct Backdrop {
 
 // The cell buffer and the console state that goes with it.
 struct ScreenState {
-    Console* console = nullptr;
-    Backdrop* backdrop = nullptr;
-    std::uint32_t layouts = 0;            // how often the screen followed a new console size
-    std::uint8_t rows = 25;               // the console's row count
-    std::uint8_t columns = ScreenColumns; // the console's column count, 80 or more
-    std::vector<Cell> cells;              // rows * columns cells, row after row
+    Console* ConsolePort = nullptr;
+    Backdrop* Underneath = nullptr;
+    std::uint32_t Layouts = 0;            // how often the screen followed a new console size
+    std::uint8_t Rows = 25;               // the console's row count
+    std::uint8_t Columns = ScreenColumns; // the console's column count, 80 or more
+    std::vector<Cell> Cells;              // rows * columns cells, row after row
     std::uint8_t CurrentAttr = 0x07;
-    Window window;
-    std::uint8_t cursorColumn = 1, cursorRow = 1; // screen coordinates
-    std::uint8_t cursorStart = 6, cursorEnd = 7;  // scan lines; start > end hides the cursor
-    bool colour = true;                           // ColourScreen
-    bool blinkOff = false;                        // bit 7 selects bright backgrounds
+    Window ActiveWindow;
+    std::uint8_t CursorColumn = 1, CursorRow = 1; // screen coordinates
+    std::uint8_t CursorStart = 6, CursorEnd = 7;  // scan lines; start > end hides the cursor
+    bool Colour = true;                           // ColourScreen
+    bool BlinkOff = false;                        // bit 7 selects bright backgrounds
     std::uint8_t NormalCursorStart = 6;
 };
 
@@ -49,7 +49,7 @@ void FollowConsoleSize(ScreenState& screen);
 
 // How far right an 80-column box stands to be centred on a wider screen (0 at 80 columns).
 inline int CentringShift(const ScreenState& screen) {
-    return (screen.columns - ScreenColumns) / 2;
+    return (screen.Columns - ScreenColumns) / 2;
 }
 
 // Hands the buffer and the cursor to the console, unless it has ended.
@@ -91,10 +91,10 @@ void CentreColours(ScreenState& screen, int left, int right, int row, std::uint8
 
 // Video kind: a colour console is mode 3 with EGA/VGA abilities, a monochrome one mode 7.
 inline bool ColourScreen(const ScreenState& screen) {
-    return screen.colour;
+    return screen.Colour;
 }
 inline std::uint8_t CurrentVideoMode(const ScreenState& screen) {
-    return screen.colour ? 3 : 7;
+    return screen.Colour ? 3 : 7;
 }
 // Bit 7 of an attribute selects a bright background (BlinkOff) or blinks again (BlinkOn); a
 // mono screen keeps blinking.

@@ -33,16 +33,16 @@ constexpr std::string_view RepeatLocalFailure = "- Repeat (local) search unsucce
 
 // The Horspool shift of every byte value for one key of two or more bytes.
 struct ShiftTable {
-    std::array<std::uint8_t, 256> shift;
+    std::array<std::uint8_t, 256> Shift;
 };
 
 ShiftTable MakeShiftTable(std::string_view key) {
     ShiftTable table;
     std::size_t m = key.size();
-    table.shift.fill(static_cast<std::uint8_t>(m));
+    table.Shift.fill(static_cast<std::uint8_t>(m));
     for (std::size_t j = 1; j <= m - 1; ++j)
-        table.shift[static_cast<std::uint8_t>(key[j - 1])] = static_cast<std::uint8_t>(m - j);
-    table.shift[static_cast<std::uint8_t>(key[m - 1])] = 0;
+        table.Shift[static_cast<std::uint8_t>(key[j - 1])] = static_cast<std::uint8_t>(m - j);
+    table.Shift[static_cast<std::uint8_t>(key[m - 1])] = 0;
     return table;
 }
 
@@ -60,7 +60,7 @@ int FindWithTable(std::string_view key, const ShiftTable& table, std::string_vie
         return 0;
     // e is the 0-based index of the window's last byte.
     for (std::size_t e = m - 1; e < n;) {
-        std::uint8_t s = table.shift[static_cast<std::uint8_t>(text[e])];
+        std::uint8_t s = table.Shift[static_cast<std::uint8_t>(text[e])];
         if (s != 0) {
             e += s;
             continue;
@@ -79,10 +79,10 @@ int FindWithTable(std::string_view key, const ShiftTable& table, std::string_vie
 // has both cases as its capital. The key loop's upper-casing stays a to z, so that no scan
 // code turns into another key.
 struct CaseFolding {
-    std::array<std::uint8_t, 256> fold;
-    constexpr CaseFolding() : fold() {
-        for (std::size_t c = 0; c < fold.size(); ++c)
-            fold[c] = UpperCaseChar(static_cast<std::uint8_t>(c));
+    std::array<std::uint8_t, 256> Fold;
+    constexpr CaseFolding() : Fold() {
+        for (std::size_t c = 0; c < Fold.size(); ++c)
+            Fold[c] = UpperCaseChar(static_cast<std::uint8_t>(c));
         constexpr std::uint8_t Pairs[][2] = {
             {130, 144}, // e acute
             {129, 154}, // u diaeresis
@@ -94,21 +94,21 @@ struct CaseFolding {
             {132, 142}, // a diaeresis
         };
         for (const auto& pair : Pairs)
-            fold[pair[0]] = pair[1];
+            Fold[pair[0]] = pair[1];
     }
 };
 constexpr CaseFolding Folding;
 
 std::uint8_t FoldCase(std::uint8_t c) {
-    return Folding.fold[c];
+    return Folding.Fold[c];
 }
 
 // The document's byte expansions with the search's case folding applied, so that a line is
 // expanded and folded in one pass.
 LineExpansions FoldedExpansions(const DocumentImage& image) {
     LineExpansions expansions = ExpansionsOf(image);
-    for (ByteExpansions* table : {&expansions.phrased, &expansions.literal})
-        for (auto& text : table->text)
+    for (ByteExpansions* table : {&expansions.Phrased, &expansions.Literal})
+        for (auto& text : table->Text)
             for (std::uint8_t& c : text)
                 c = FoldCase(c);
     return expansions;
@@ -120,14 +120,14 @@ LineExpansions FoldedExpansions(const DocumentImage& image) {
 std::optional<StoredByteSets> KeyFilter(const LineExpansions& expansions, std::string_view key) {
     if (key.empty())
         return std::nullopt;
-    const std::pair<const ByteExpansions*, bool> tables[] = {{&expansions.phrased, false},
-                                                             {&expansions.literal, true}};
+    const std::pair<const ByteExpansions*, bool> tables[] = {{&expansions.Phrased, false},
+                                                             {&expansions.Literal, true}};
     // How many stored byte values, in either kind of line, show each byte.
     std::array<unsigned, 256> holders{};
     for (auto [table, literal] : tables)
         for (std::size_t c = 0; c < 256; ++c) {
-            auto begin = table->text[c].begin();
-            for (auto b = begin; b != begin + table->length[c]; ++b)
+            auto begin = table->Text[c].begin();
+            for (auto b = begin; b != begin + table->Length[c]; ++b)
                 if (std::find(begin, b, *b) == b) // each byte once an expansion
                     ++holders[*b];
         }
@@ -138,9 +138,9 @@ std::optional<StoredByteSets> KeyFilter(const LineExpansions& expansions, std::s
     StoredByteSets sets;
     for (auto [table, literal] : tables)
         for (std::size_t c = 0; c < 256; ++c) {
-            auto begin = table->text[c].begin();
-            auto end = begin + table->length[c];
-            (literal ? sets.literal : sets.phrased)[c] = std::find(begin, end, rarest) != end;
+            auto begin = table->Text[c].begin();
+            auto end = begin + table->Length[c];
+            (literal ? sets.Literal : sets.Phrased)[c] = std::find(begin, end, rarest) != end;
         }
     return sets;
 }
@@ -157,25 +157,25 @@ bool AskSearch(Page& page, SearchState& search, LineRange& range) {
 
     std::string question(ScopeQuestion);
     question.append(search.GlobalSearch ? "G " : "L ");
-    std::uint8_t answer = AskChoice(page, question, "GL", true, page.view.PromptColour);
+    std::uint8_t answer = AskChoice(page, question, "GL", true, page.View.PromptColour);
     if (answer != KeyEsc)
         search.GlobalSearch = answer == 'G';
 
     // The range follows the scope in force, also after Esc, so a repeat can use it.
     if (search.GlobalSearch) {
-        range.first = 1;
-        range.last = LineCount(page);
+        range.First = 1;
+        range.Last = LineCount(page);
     } else {
-        range.first = SectionFirstLine(page.image, page.view.FirstShownLine);
-        range.last = SectionLastLine(page.image, page.view.FirstShownLine);
+        range.First = SectionFirstLine(page.Image, page.View.FirstShownLine);
+        range.Last = SectionLastLine(page.Image, page.View.FirstShownLine);
     }
     return answer != KeyEsc;
 }
 
 // The share of the range before `line`, in whole percent rounded half up; 0 above the range.
 unsigned ProgressFigure(int line, const LineRange& range) {
-    int done = line - range.first;
-    int count = range.last - range.first + 1;
+    int done = line - range.First;
+    int count = range.Last - range.First + 1;
     if (done <= 0 || count <= 0)
         return 0;
     return PercentHalfUp(static_cast<unsigned>(done), static_cast<unsigned>(count));
@@ -186,20 +186,20 @@ unsigned ProgressFigure(int line, const LineRange& range) {
 // neither style codes nor hidden marks, so its character i stands in display column
 // LeftMargin + i, as DrawLine puts it; characters scrolled off either edge get no mark.
 void MarkMatch(Page& page, std::uint16_t n, int row, int position, int length) {
-    const ViewState& view = page.view;
+    const ViewState& view = page.View;
     if (n == 0 || n > LineCount(page) || length <= 0)
         return;
     for (int i = position - 1; i < position - 1 + length; ++i) {
-        int col = LeftMargin(page.image) + i - view.ColumnOffset + 1;
-        if (col >= 1 && col <= page.screen.columns) {
-            std::uint8_t ch = ScreenCharAt(page.screen, col, row);
-            WriteAt(page.screen, col, row, view.MatchColour, ByteText(ch));
+        int col = LeftMargin(page.Image) + i - view.ColumnOffset + 1;
+        if (col >= 1 && col <= page.Screen.Columns) {
+            std::uint8_t ch = ScreenCharAt(page.Screen, col, row);
+            WriteAt(page.Screen, col, row, view.MatchColour, ByteText(ch));
         }
     }
 }
 
 void ShowMatch(Page& page, SearchState& search, std::uint16_t line, int position) {
-    ViewState& view = page.view;
+    ViewState& view = page.View;
     search.FoundLine = line;
     int row = MatchRow;
     if (line <= MatchRow - 2) {
@@ -220,10 +220,10 @@ void ReportFailure(Page& page, const SearchState& search, bool repeat) {
         message = search.GlobalSearch ? RepeatGlobalFailure : RepeatLocalFailure;
     else
         message = search.GlobalSearch ? GlobalFailure : LocalFailure;
-    ClearBottomBar(page.screen, page.view.TextColour);
-    CentreColours(page.screen, 1, page.screen.columns, ScreenRows(page), 14, 0, message);
+    ClearBottomBar(page.Screen, page.View.TextColour);
+    CentreColours(page.Screen, 1, page.Screen.Columns, ScreenRows(page), 14, 0, message);
     // The first key ends the wait and stays queued for the key loop.
-    WaitMillisecondsOrKey(page.screen, FailureMessageMs);
+    WaitMillisecondsOrKey(page.Screen, FailureMessageMs);
     DrawTopBar(page);
 }
 
@@ -236,35 +236,35 @@ int FindText(std::string_view key, std::string_view text) {
 }
 
 void SearchDocument(Page& page, SearchState& search, LineRange& chosen, bool repeat) {
-    ScreenState& screen = page.screen;
-    const ViewState& view = page.view;
+    ScreenState& screen = page.Screen;
+    const ViewState& view = page.View;
     if (!repeat && !AskSearch(page, search, chosen))
         return;
 
     // The notice and the figures go into the cells at once, but reach the terminal only once
     // the scan has run NoticeDelayMs, then every ProgressIntervalMs.
     WriteAt(screen, 1, ScreenRows(page), view.PromptColour, SearchingNotice);
-    std::uint32_t layout = screen.layouts;
+    std::uint32_t layout = screen.Layouts;
     std::uint64_t nextShow = ClockMilliseconds(screen) + NoticeDelayMs;
     const LineRange range = chosen;
     // A repeat goes on after the last match; before any match it starts the range afresh.
-    int line = repeat && search.FoundLine != 0 ? search.FoundLine + 1 : range.first;
+    int line = repeat && search.FoundLine != 0 ? search.FoundLine + 1 : range.First;
     std::string_view key = search.SearchKey.View();
     ShiftTable table = key.size() >= 2 ? MakeShiftTable(key) : ShiftTable{};
-    const LineExpansions expansions = FoldedExpansions(page.image);
+    const LineExpansions expansions = FoldedExpansions(page.Image);
     const std::optional<StoredByteSets> filter = KeyFilter(expansions, key);
     ExpandedLine text;
 
-    for (; line <= range.last; ++line) {
+    for (; line <= range.Last; ++line) {
         if (line % ProgressEvery == 0) {
             if (EscPressed(screen)) {
                 DrawTopBar(page);
                 RedrawText(page);
                 return;
             }
-            if (screen.layouts != layout) { // a new screen size: the notice on its bottom row
+            if (screen.Layouts != layout) { // a new screen size: the notice on its bottom row
                 WriteAt(screen, 1, ScreenRows(page), view.PromptColour, SearchingNotice);
-                layout = screen.layouts;
+                layout = screen.Layouts;
             }
             WriteAt(screen, ProgressColumn, ScreenRows(page), view.PromptColour,
                     NumberText(ProgressFigure(line, range), 3) + "%");
@@ -273,10 +273,10 @@ void SearchDocument(Page& page, SearchState& search, LineRange& chosen, bool rep
                 nextShow = now + ProgressIntervalMs;
             }
         }
-        if (filter && !LineHoldsAny(page.image, static_cast<std::uint16_t>(line), *filter))
+        if (filter && !LineHoldsAny(page.Image, static_cast<std::uint16_t>(line), *filter))
             continue; // a line without the key's rarest byte cannot hold the key
         std::size_t length =
-            ExpandLineFast(page.image, expansions, static_cast<std::uint16_t>(line), text);
+            ExpandLineFast(page.Image, expansions, static_cast<std::uint16_t>(line), text);
         int position =
             FindWithTable(key, table, {reinterpret_cast<const char*>(text.data()), length});
         if (position != 0) {

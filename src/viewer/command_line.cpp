@@ -65,12 +65,12 @@ Exit status:
 // A stretch of a --help key line: the keys of one or two rows of the key table, named by
 // their help text, then its own words for them.
 struct UsageCell {
-    std::size_t column; // where the keys start
-    std::string_view row;
-    std::string_view words;
-    std::size_t wordsColumn = 0; // where the words start; 0: two spaces after the keys
-    std::string_view secondRow = {};
-    std::string_view joiner = {}; // between the keys of the two rows
+    std::size_t Column; // where the keys start
+    std::string_view Row;
+    std::string_view Words;
+    std::size_t WordsColumn = 0; // where the words start; 0: two spaces after the keys
+    std::string_view SecondRow = {};
+    std::string_view Joiner = {}; // between the keys of the two rows
 };
 
 using namespace key_help;
@@ -93,7 +93,7 @@ void PadTo(std::string& text, std::size_t column) {
 bool Placed(std::string_view row) {
     return std::any_of(UsageLines.begin(), UsageLines.end(), [&](const auto& line) {
         return std::any_of(line.begin(), line.end(), [&](const UsageCell& cell) {
-            return cell.row == row || cell.secondRow == row;
+            return cell.Row == row || cell.SecondRow == row;
         });
     });
 }
@@ -105,15 +105,15 @@ std::string UsageKeys() {
     for (const std::vector<UsageCell>& line : UsageLines) {
         std::string out;
         for (const UsageCell& cell : line) {
-            PadTo(out, cell.column);
-            out += UsageLabels(cell.row);
-            if (!cell.secondRow.empty())
-                out += std::string(cell.joiner) + UsageLabels(cell.secondRow);
-            if (cell.wordsColumn == 0)
+            PadTo(out, cell.Column);
+            out += UsageLabels(cell.Row);
+            if (!cell.SecondRow.empty())
+                out += std::string(cell.Joiner) + UsageLabels(cell.SecondRow);
+            if (cell.WordsColumn == 0)
                 out += "  ";
             else
-                PadTo(out, cell.wordsColumn);
-            out += cell.words;
+                PadTo(out, cell.WordsColumn);
+            out += cell.Words;
         }
         text += out + '\n';
     }
@@ -144,17 +144,17 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
         if (argument == "--")
             break;
         if (argument == "--help" || argument == "-h") {
-            line.action = CommandAction::Help;
+            line.Action = CommandAction::Help;
             return line;
         }
         if (argument == "--version") {
-            line.action = CommandAction::Version;
+            line.Action = CommandAction::Version;
             return line;
         }
     }
     auto bad = [&line](std::string fault = {}) {
-        line.action = CommandAction::BadArgument;
-        line.fault = std::move(fault);
+        line.Action = CommandAction::BadArgument;
+        line.Fault = std::move(fault);
         return line;
     };
     bool options = true;
@@ -165,22 +165,22 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
         } else if (options && argument.starts_with('-')) {
             if (argument != "--follow")
                 return bad();
-            line.follow = true;
+            line.Follow = true;
         } else if (options && IsColourArgument(argument)) {
             if (haveColour || !ColourArgumentNumber(argument))
                 return bad();
-            line.colour = argument;
+            line.Colour = argument;
             haveColour = true;
         } else if (argument.empty()) {
             return bad("tome: '': no such file"); // an empty name names nothing
         } else {
             if (haveFile)
-                return bad("tome: one file at most: " + line.file + " and " + argument);
-            line.file = argument;
+                return bad("tome: one file at most: " + line.File + " and " + argument);
+            line.File = argument;
             haveFile = true;
         }
     }
-    if (line.follow && !haveFile)
+    if (line.Follow && !haveFile)
         return bad("tome: --follow needs the SOURCE file to show");
     return line;
 }

@@ -14,11 +14,11 @@ enum class CommandAction { View, Help, Version, BadArgument };
 
 // What the arguments ask for.
 struct CommandLine {
-    CommandAction action = CommandAction::View;
-    std::string colour; // the colour argument as given; empty for the document's scheme
-    std::string file;   // the document file; empty for the document this program carries
-    bool follow = false;
-    std::string fault; // BadArgument: a line to write before ValidColoursMessage, or empty
+    CommandAction Action = CommandAction::View;
+    std::string Colour; // the colour argument as given; empty for the document's scheme
+    std::string File;   // the document file; empty for the document this program carries
+    bool Follow = false;
+    std::string Fault; // BadArgument: a line to write before ValidColoursMessage, or empty
 };
 
 // Reads the arguments after the program name. --help (or -h) and --version count wherever

@@ -9,56 +9,56 @@ namespace tome {
 
 void ShowNewDocument(Reader& reader, const WritableImage& image) {
     // Alt-C keeps its scheme in the header; the new header would bring the document's own.
-    std::uint8_t scheme = SchemeNumber(reader.image);
+    std::uint8_t scheme = SchemeNumber(reader.Image);
     UseImage(reader, image);
-    StoreSchemeNumber(reader.edits, scheme);
+    StoreSchemeNumber(reader.Edits, scheme);
 
-    ViewState& view = reader.view;
+    ViewState& view = reader.View;
     // The top line stays where it was, but never so far down that the page runs out early.
     int lastTop = std::max(1, static_cast<int>(LineCount(reader)) - (ScreenRows(reader) - 3));
     SetFirstShownLine(view, std::min(static_cast<int>(view.FirstShownLine), lastTop));
     view.MarginText.Clear();
-    view.MarginText.AppendRepeated(' ', LeftMargin(reader.image));
-    view.LabelWidth = PadMenuLabels(reader.image, reader.edits);
+    view.MarginText.AppendRepeated(' ', LeftMargin(reader.Image));
+    view.LabelWidth = PadMenuLabels(reader.Image, reader.Edits);
 
     // A repeated search goes on over the new lines, never past them.
-    SearchState& search = reader.search;
+    SearchState& search = reader.Search;
     if (search.FoundLine > LineCount(reader))
         search.FoundLine = 0;
-    LineRange& range = reader.chosenLines;
-    if (range.last != 0) {
+    LineRange& range = reader.ChosenLines;
+    if (range.Last != 0) {
         if (search.GlobalSearch) {
             range = {1, LineCount(reader)};
         } else {
-            range.first = SectionFirstLine(reader.image, view.FirstShownLine);
-            range.last = SectionLastLine(reader.image, view.FirstShownLine);
+            range.First = SectionFirstLine(reader.Image, view.FirstShownLine);
+            range.Last = SectionLastLine(reader.Image, view.FirstShownLine);
         }
     }
-    if (reader.menu.MenuSelection > MenuCount(reader.image))
-        reader.menu.MenuSelection = 1;
+    if (reader.Menu.MenuSelection > MenuCount(reader.Image))
+        reader.Menu.MenuSelection = 1;
 
     DrawTopBar(reader);
     RedrawText(reader);
 }
 
 void DrawFollowFault(Reader& reader, std::string_view fault) {
-    std::size_t width = reader.screen.columns;
+    std::size_t width = reader.Screen.Columns;
     std::string row(fault.substr(0, width));
     row.resize(width, ' ');
-    WriteAt(reader.screen, 1, ScreenRows(reader), reader.view.PromptColour, row);
+    WriteAt(reader.Screen, 1, ScreenRows(reader), reader.View.PromptColour, row);
 }
 
 void TakeFollowNews(Reader& reader, DocumentWatch& watch, std::string& fault) {
     FollowNews news = watch.Take();
-    switch (news.kind) {
+    switch (news.Kind) {
     case FollowNews::Kind::Nothing:
         return;
     case FollowNews::Kind::NewDocument:
         fault.clear();
-        ShowNewDocument(reader, news.image);
+        ShowNewDocument(reader, news.Image);
         return;
     case FollowNews::Kind::Fault:
-        fault = std::move(news.fault);
+        fault = std::move(news.Fault);
         DrawFollowFault(reader, fault);
         return;
     }

@@ -12,9 +12,9 @@ namespace tome {
 // What the watcher has to tell since it was last asked.
 struct FollowNews {
     enum class Kind { Nothing, NewDocument, Fault };
-    Kind kind = Kind::Nothing;
-    WritableImage image; // NewDocument: the new version, checked, kept until the next Take
-    std::string fault;   // Fault: why the saved file cannot be shown, code page 437
+    Kind Kind = Kind::Nothing;
+    WritableImage Image; // NewDocument: the new version, checked, kept until the next Take
+    std::string Fault;   // Fault: why the saved file cannot be shown, code page 437
 };
 
 // The port to the watcher of the followed file. The console's event source wakes the key

@@ -10,14 +10,14 @@ std::optional<ConsoleEnd> KeyLoop(Reader& reader, DocumentWatch* watch) {
     std::string followFault; // shown on the bottom row until the next good version
     for (;;) {
         // With a watch the wait also ends when the followed file has news.
-        std::optional<Key> got = watch ? GetKeyOrEvent(reader.screen) : GetKey(reader.screen);
+        std::optional<Key> got = watch ? GetKeyOrEvent(reader.Screen) : GetKey(reader.Screen);
         if (!got) {
             TakeFollowNews(reader, *watch, followFault);
             continue;
         }
         Key key = *got;
         if (key == EndKey) // Ctrl-Break or the end of input: the viewer ends here
-            return reader.screen.console->Ended();
+            return reader.Screen.ConsolePort->Ended();
         if (key == ResizeKey) {
             // The page is laid out again already; the fault goes back over the new bar.
             if (!followFault.empty())
@@ -25,8 +25,8 @@ std::optional<ConsoleEnd> KeyLoop(Reader& reader, DocumentWatch* watch) {
             continue;
         }
         // Here, unlike in an answer field, a character a terminal sent for Alt is the Alt key.
-        if (key.meta != 0)
-            key = Key{true, key.meta};
+        if (key.Meta != 0)
+            key = Key{true, key.Meta};
         if (RunKey(reader, key) == AfterKey::EndReader)
             return std::nullopt;
         DrawBottomBar(reader);
@@ -36,7 +36,7 @@ std::optional<ConsoleEnd> KeyLoop(Reader& reader, DocumentWatch* watch) {
 }
 
 void LineDown(Reader& reader) {
-    ViewState& view = reader.view;
+    ViewState& view = reader.View;
     if (LinesAbove(view) + ScreenRows(reader) - 2 < LineCount(reader)) {
         ScrollText(reader, false);
         SetFirstShownLine(view, view.FirstShownLine + 1);
@@ -46,7 +46,7 @@ void LineDown(Reader& reader) {
 }
 
 void LineUp(Reader& reader) {
-    ViewState& view = reader.view;
+    ViewState& view = reader.View;
     if (LinesAbove(view) > 0) {
         ScrollText(reader, true);
         SetFirstShownLine(view, view.FirstShownLine - 1);

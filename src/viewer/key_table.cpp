@@ -25,12 +25,12 @@ int PageStep(const Reader& reader) {
 }
 
 void GoToStart(Reader& reader) {
-    SetFirstShownLine(reader.view, 1);
+    SetFirstShownLine(reader.View, 1);
     RedrawText(reader);
 }
 
 void GoToEnd(Reader& reader) {
-    ViewState& view = reader.view;
+    ViewState& view = reader.View;
     if (ScreenRows(reader) - 2 < LineCount(reader)) {
         SetFirstShownLine(view, LineCount(reader) - PageStep(reader));
         RedrawText(reader);
@@ -38,7 +38,7 @@ void GoToEnd(Reader& reader) {
 }
 
 void PageDown(Reader& reader) {
-    ViewState& view = reader.view;
+    ViewState& view = reader.View;
     if (view.FirstShownLine + PageStep(reader) < LineCount(reader)) {
         SetFirstShownLine(view, view.FirstShownLine + PageStep(reader));
         RedrawText(reader);
@@ -46,7 +46,7 @@ void PageDown(Reader& reader) {
 }
 
 void PageUp(Reader& reader) {
-    ViewState& view = reader.view;
+    ViewState& view = reader.View;
     if (LinesAbove(view) > 0) {
         if (view.FirstShownLine < ScreenRows(reader) - 2)
             SetFirstShownLine(view, 1);
@@ -57,21 +57,21 @@ void PageUp(Reader& reader) {
 }
 
 void ColumnLeft(Reader& reader) {
-    if (reader.view.ColumnOffset > 0) {
-        --reader.view.ColumnOffset;
+    if (reader.View.ColumnOffset > 0) {
+        --reader.View.ColumnOffset;
         RedrawText(reader);
     }
 }
 
 void ColumnRight(Reader& reader) {
-    if (reader.view.ColumnOffset <= 185) {
-        ++reader.view.ColumnOffset;
+    if (reader.View.ColumnOffset <= 185) {
+        ++reader.View.ColumnOffset;
         RedrawText(reader);
     }
 }
 
 void EightColumnsRight(Reader& reader) {
-    ViewState& view = reader.view;
+    ViewState& view = reader.View;
     if (view.ColumnOffset <= 185) {
         view.ColumnOffset = static_cast<std::uint8_t>(view.ColumnOffset + 8);
         RedrawText(reader);
@@ -79,35 +79,35 @@ void EightColumnsRight(Reader& reader) {
 }
 
 void EightColumnsLeft(Reader& reader) {
-    ViewState& view = reader.view;
+    ViewState& view = reader.View;
     view.ColumnOffset =
         view.ColumnOffset > 7 ? static_cast<std::uint8_t>(view.ColumnOffset - 8) : 0;
     RedrawText(reader);
 }
 
 void Find(Reader& reader) {
-    SearchDocument(reader, reader.search, reader.chosenLines, false);
+    SearchDocument(reader, reader.Search, reader.ChosenLines, false);
 }
 
 void RepeatFind(Reader& reader) {
-    if (!reader.search.SearchText.Empty())
-        SearchDocument(reader, reader.search, reader.chosenLines, true);
+    if (!reader.Search.SearchText.Empty())
+        SearchDocument(reader, reader.Search, reader.ChosenLines, true);
 }
 
 void Send(Reader& reader) {
-    SendToFile(reader, reader.output, reader.chosenLines);
+    SendToFile(reader, reader.Output, reader.ChosenLines);
 }
 
 void Print(Reader& reader) {
-    PrintDocument(reader, reader.output, reader.chosenLines);
+    PrintDocument(reader, reader.Output, reader.ChosenLines);
 }
 
 void NextColours(Reader& reader) {
-    if (ColourScreen(reader.screen)) {
-        std::uint8_t scheme = SchemeNumber(reader.image);
-        StoreSchemeNumber(reader.edits,
+    if (ColourScreen(reader.Screen)) {
+        std::uint8_t scheme = SchemeNumber(reader.Image);
+        StoreSchemeNumber(reader.Edits,
                           static_cast<std::uint8_t>(scheme >= LastScheme ? 0 : scheme + 1));
-        ApplyScheme(reader, SchemeNumber(reader.image));
+        ApplyScheme(reader, SchemeNumber(reader.Image));
         SetPromptColour(reader);
         DrawTopBar(reader);
         RedrawText(reader);
@@ -115,7 +115,7 @@ void NextColours(Reader& reader) {
 }
 
 void OpenMenu(Reader& reader) {
-    ContentsMenu(reader, reader.menu); // a pick or Esc: either way the page is shown again
+    ContentsMenu(reader, reader.Menu); // a pick or Esc: either way the page is shown again
 }
 
 void ShowInfo(Reader& reader) {
@@ -123,14 +123,14 @@ void ShowInfo(Reader& reader) {
 }
 
 void ShowHelp(Reader& reader) {
-    HelpBox(reader, HelpBoxColumns(reader.image));
+    HelpBox(reader, HelpBoxColumns(reader.Image));
 }
 
 AfterKey AskQuit(Reader& reader) {
     std::uint8_t answer = AskChoice(reader, QuitQuestion, "YN", true, MakeAttr(7, 0));
     if (answer == 'Y')
         return AfterKey::EndReader;
-    CursorOff(reader.screen);
+    CursorOff(reader.Screen);
     DrawTopBar(reader);
     return AfterKey::GoOn;
 }
@@ -235,21 +235,21 @@ constexpr std::array Table{
 };
 
 bool Listed(const KeyEntry& entry, const DocumentImage& image) {
-    return !entry.boxLabel.empty() && (!entry.allowed || entry.allowed(image));
+    return !entry.BoxLabel.empty() && (!entry.Allowed || entry.Allowed(image));
 }
 
 // One row per help text, its keys' labels in table order.
 std::vector<HelpEntry> HelpRows(HelpColumn column, const DocumentImage& image) {
     std::vector<HelpEntry> rows;
     for (const KeyEntry& entry : Table) {
-        if (entry.column != column || !Listed(entry, image))
+        if (entry.Column != column || !Listed(entry, image))
             continue;
         auto row = std::find_if(rows.begin(), rows.end(),
-                                [&](const HelpEntry& r) { return r.action == entry.help; });
+                                [&](const HelpEntry& r) { return r.Action == entry.Help; });
         if (row == rows.end())
-            rows.push_back({std::string(entry.boxLabel), std::string(entry.help)});
+            rows.push_back({std::string(entry.BoxLabel), std::string(entry.Help)});
         else
-            row->keys += " " + std::string(entry.boxLabel);
+            row->Keys += " " + std::string(entry.BoxLabel);
     }
     return rows;
 }
@@ -262,16 +262,16 @@ std::span<const KeyEntry> KeyTable() {
 
 const KeyEntry* FindKey(Key key) {
     auto found = std::find_if(Table.begin(), Table.end(), [&](const KeyEntry& entry) {
-        return entry.key.extended == key.extended && entry.key.code == key.code;
+        return entry.Keystroke.Extended == key.Extended && entry.Keystroke.Code == key.Code;
     });
     return found == Table.end() ? nullptr : &*found;
 }
 
 AfterKey RunKey(Reader& reader, Key key) {
     const KeyEntry* entry = FindKey(key);
-    if (!entry || (entry->allowed && !entry->allowed(reader.image)))
+    if (!entry || (entry->Allowed && !entry->Allowed(reader.Image)))
         return AfterKey::GoOn;
-    return entry->handler(reader);
+    return entry->Handler(reader);
 }
 
 HelpColumns HelpBoxColumns(const DocumentImage& image) {
@@ -281,23 +281,23 @@ HelpColumns HelpBoxColumns(const DocumentImage& image) {
 std::vector<std::string_view> UsageRows() {
     std::vector<std::string_view> rows;
     for (const KeyEntry& entry : Table)
-        if (!entry.usageLabel.empty() &&
-            std::find(rows.begin(), rows.end(), entry.help) == rows.end())
-            rows.push_back(entry.help);
+        if (!entry.UsageLabel.empty() &&
+            std::find(rows.begin(), rows.end(), entry.Help) == rows.end())
+            rows.push_back(entry.Help);
     return rows;
 }
 
 std::string UsageLabels(std::string_view help) {
     std::vector<const KeyEntry*> keys;
     for (const KeyEntry& entry : Table)
-        if (entry.help == help && !entry.usageLabel.empty())
+        if (entry.Help == help && !entry.UsageLabel.empty())
             keys.push_back(&entry);
     std::stable_sort(keys.begin(), keys.end(), [](const KeyEntry* a, const KeyEntry* b) {
-        return a->usagePlace < b->usagePlace;
+        return a->UsagePlace < b->UsagePlace;
     });
     std::string labels;
     for (const KeyEntry* entry : keys)
-        labels += (labels.empty() ? "" : ", ") + std::string(entry->usageLabel);
+        labels += (labels.empty() ? "" : ", ") + std::string(entry->UsageLabel);
     return labels;
 }
 

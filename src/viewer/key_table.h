@@ -45,18 +45,18 @@ inline constexpr std::string_view QuitHelp = "quit at once";
 } // namespace key_help
 
 struct KeyEntry {
-    Key key;               // a character, or an extended key's scan code; meta is 0
-    std::string_view name; // as the README, the man page and the guide name it
-    std::string_view help; // what it does, as the help box says it; one row per text
-    KeyHandler handler;
-    HelpColumn column = HelpColumn::None;
-    std::string_view boxLabel = {};   // its label in the help box row; empty: not listed there
-    std::string_view usageLabel = {}; // its label in --help's line; empty: not listed there
+    Key Keystroke;         // a character, or an extended key's scan code; meta is 0
+    std::string_view Name; // as the README, the man page and the guide name it
+    std::string_view Help; // what it does, as the help box says it; one row per text
+    KeyHandler Handler;
+    HelpColumn Column = HelpColumn::None;
+    std::string_view BoxLabel = {};   // its label in the help box row; empty: not listed there
+    std::string_view UsageLabel = {}; // its label in --help's line; empty: not listed there
     // --help lists a line's labels by this, then in table order (it names space before j,
     // the help box after).
-    int usagePlace = 0;
+    int UsagePlace = 0;
     // Where set, the key acts, and the help box lists it, only where the document allows.
-    bool (*allowed)(const DocumentImage& image) = nullptr;
+    bool (*Allowed)(const DocumentImage& image) = nullptr;
 };
 
 // Every key the key loop takes, the aliases that upper-casing makes included: a..z act as

@@ -10,12 +10,12 @@
 namespace tome {
 
 struct Reader : Page {
-    MenuState menu;
-    SearchState search;
-    OutputState output;
+    MenuState Menu;
+    SearchState Search;
+    OutputState Output;
     // The lines the last F, T or P command chose. A repeat search goes on in them, so a range
     // chosen for output is the one a later R searches.
-    LineRange chosenLines;
+    LineRange ChosenLines;
 };
 
 } // namespace tome

@@ -16,7 +16,7 @@ std::optional<std::uint8_t> ColourArgumentNumber(std::string_view argument) {
 }
 
 bool ReadColourArgument(Reader& reader, const std::vector<std::string>& arguments) {
-    ApplyScheme(reader, ColourScreen(reader.screen) ? SchemeNumber(reader.image) : 0);
+    ApplyScheme(reader, ColourScreen(reader.Screen) ? SchemeNumber(reader.Image) : 0);
     if (arguments.size() != 1)
         return true;
     std::optional<std::uint8_t> scheme = ColourArgumentNumber(arguments[0]);
@@ -27,24 +27,24 @@ bool ReadColourArgument(Reader& reader, const std::vector<std::string>& argument
 }
 
 void StartScreenLayers(Reader& reader, Console& console) {
-    DetectVideo(reader.screen, console);
-    reader.boxes.depth = 0;
-    StartKeyboard(reader.keyboard, reader.screen);
+    DetectVideo(reader.Screen, console);
+    reader.Boxes.Depth = 0;
+    StartKeyboard(reader.Keyboard, reader.Screen);
 }
 
 bool StartViewer(Reader& reader, const std::vector<std::string>& arguments) {
-    ScreenState& screen = reader.screen;
-    ViewState& view = reader.view;
+    ScreenState& screen = reader.Screen;
+    ViewState& view = reader.View;
     view.SavedAttr = screen.CurrentAttr;
-    reader.backdrop.page = &reader;
-    screen.backdrop = &reader.backdrop;
+    reader.Backdrop.Owner = &reader;
+    screen.Underneath = &reader.Backdrop;
     BlinkOff(screen);
-    reader.search.GlobalSearch = true;
+    reader.Search.GlobalSearch = true;
     if (!ReadColourArgument(reader, arguments))
         return false;
     view.SavedAttr = screen.CurrentAttr;
-    reader.search.SearchText.Clear();
-    reader.output.LastFileName.Clear();
+    reader.Search.SearchText.Clear();
+    reader.Output.LastFileName.Clear();
     view.ColumnOffset = 0;
     ResetCurrentAttr(reader);
     if (ColourScreen(screen)) {
@@ -54,15 +54,15 @@ bool StartViewer(Reader& reader, const std::vector<std::string>& arguments) {
         view.MatchColour = MakeAttr(0, 7);
         view.PromptColour = MakeAttr(15, 0);
     }
-    FillArea(screen, 1, 1, screen.columns, ScreenRows(reader), 7, 0, ' ');
+    FillArea(screen, 1, 1, screen.Columns, ScreenRows(reader), 7, 0, ' ');
     CursorOff(screen);
     view.FirstShownLine = 1;
-    reader.menu.MenuSelection = 1;
+    reader.Menu.MenuSelection = 1;
     view.MarginText.Clear();
-    view.MarginText.AppendRepeated(' ', LeftMargin(reader.image));
-    view.LabelWidth = PadMenuLabels(reader.image, reader.edits);
-    if (MenuCount(reader.image) >= 2) {
-        ContentsMenu(reader, reader.menu);
+    view.MarginText.AppendRepeated(' ', LeftMargin(reader.Image));
+    view.LabelWidth = PadMenuLabels(reader.Image, reader.Edits);
+    if (MenuCount(reader.Image) >= 2) {
+        ContentsMenu(reader, reader.Menu);
     } else {
         DrawTopBar(reader);
         RedrawText(reader);
@@ -71,10 +71,10 @@ bool StartViewer(Reader& reader, const std::vector<std::string>& arguments) {
 }
 
 void StopViewer(Reader& reader) {
-    ScreenState& screen = reader.screen;
+    ScreenState& screen = reader.Screen;
     BlinkOn(screen);
     CursorOn(screen);
-    screen.CurrentAttr = reader.view.SavedAttr;
+    screen.CurrentAttr = reader.View.SavedAttr;
     ConsoleClear(screen);
     PresentScreen(screen);
 }

@@ -16,13 +16,13 @@ constexpr std::string_view Prompt = "Use arrow keys or type letters: ";
 // count sections, section k starting at line 3k - 2; labels from makeLabel(k).
 template <typename MakeLabel> DocumentPlan MenuDocument(int count, MakeLabel makeLabel) {
     DocumentPlan plan;
-    plan.title = "Menu test";
+    plan.Title = "Menu test";
     for (int k = 1; k <= count; ++k) {
-        plan.labels.push_back(makeLabel(k));
-        plan.sections.push_back(static_cast<std::uint16_t>(3 * k - 2));
+        plan.Labels.push_back(makeLabel(k));
+        plan.Sections.push_back(static_cast<std::uint16_t>(3 * k - 2));
     }
     for (int n = 1; n <= 3 * count + 30; ++n)
-        plan.lines.push_back("Text line " + std::to_string(n));
+        plan.Lines.push_back("Text line " + std::to_string(n));
     return plan;
 }
 
@@ -42,22 +42,22 @@ DocumentPlan FruitMenu(std::vector<std::string> labels) {
 
 // The console's last frame: the menu as it stood when it read its last key.
 Cell Shown(const TestReader& t, int column, int row) {
-    return t.console.lastFrame[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
+    return t.Console.LastFrame[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
 }
 
 std::string ShownText(const TestReader& t, int column, int row, std::size_t length) {
     std::string text;
     for (std::size_t k = 0; k < length; ++k)
-        text += static_cast<char>(Shown(t, column + static_cast<int>(k), row).ch);
+        text += static_cast<char>(Shown(t, column + static_cast<int>(k), row).Ch);
     return text;
 }
 
 // Opens the menu on a started reader with the given keys and Esc after them.
 void OpenMenu(TestReader& t, const std::vector<Key>& keys) {
     for (Key key : keys)
-        t.console.Push(key);
+        t.Console.Push(key);
     t.Char(KeyEsc);
-    ContentsMenu(t.reader, t.reader.menu);
+    ContentsMenu(t.Session, t.Session.Menu);
 }
 
 Key Scan(std::uint8_t code) {
@@ -69,10 +69,10 @@ Key Char(std::uint8_t code) {
 
 TEST(ContentsMenu, Layouts) {
     struct Case {
-        int count, width;
-        std::vector<int> starts;
-        int top, first, secondLast, shownWidth;
-        int rows = 25; // on 24 rows the block is centred one row higher
+        int Count, Width;
+        std::vector<int> Starts;
+        int Top, First, SecondLast, ShownWidth;
+        int Rows = 25; // on 24 rows the block is centred one row higher
     };
     const Case cases[] = {
         {2, 10, {36}, 11, 2, 2, 10},
@@ -91,23 +91,23 @@ TEST(ContentsMenu, Layouts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << c.count << " entries of width " << c.width << " on " << c.rows << " rows");
-        TestReader t(NumberedMenu(c.count, c.width), static_cast<std::uint8_t>(c.rows));
+                     << c.Count << " entries of width " << c.Width << " on " << c.Rows << " rows");
+        TestReader t(NumberedMenu(c.Count, c.Width), static_cast<std::uint8_t>(c.Rows));
         t.Char(KeyEsc);
         ASSERT_TRUE(t.Start()); // two entries or more: the menu comes first
 
-        for (int e = 1; e <= c.count; ++e) {
-            int column = e <= c.first ? 0 : (e <= c.secondLast ? 1 : 2);
-            int place = e - (column == 0 ? 0 : (column == 1 ? c.first : c.secondLast));
-            int x = c.starts[static_cast<std::size_t>(column)];
-            std::string label(MenuLabel(t.reader.image, static_cast<std::size_t>(e)));
-            ASSERT_EQ(label.size(), static_cast<std::size_t>(c.shownWidth));
-            EXPECT_EQ(ShownText(t, x, c.top + place, label.size()), label) << "entry " << e;
-            EXPECT_EQ(Shown(t, x, c.top + place).attr, e == 1 ? 0x30 : 0x1F) << "entry " << e;
+        for (int e = 1; e <= c.Count; ++e) {
+            int column = e <= c.First ? 0 : (e <= c.SecondLast ? 1 : 2);
+            int place = e - (column == 0 ? 0 : (column == 1 ? c.First : c.SecondLast));
+            int x = c.Starts[static_cast<std::size_t>(column)];
+            std::string label(MenuLabel(t.Session.Image, static_cast<std::size_t>(e)));
+            ASSERT_EQ(label.size(), static_cast<std::size_t>(c.ShownWidth));
+            EXPECT_EQ(ShownText(t, x, c.Top + place, label.size()), label) << "entry " << e;
+            EXPECT_EQ(Shown(t, x, c.Top + place).Attr, e == 1 ? 0x30 : 0x1F) << "entry " << e;
         }
-        EXPECT_EQ(t.reader.view.LabelWidth, c.shownWidth);
+        EXPECT_EQ(t.Session.View.LabelWidth, c.ShownWidth);
         // Back on the page the top bar shows entry 1's label, cut where the menu cut it.
-        std::string label(MenuLabel(t.reader.image, 1));
+        std::string label(MenuLabel(t.Session.Image, 1));
         int start = 23 + (42 - static_cast<int>(label.size()) - 2) / 2;
         EXPECT_EQ(t.RowText(1).substr(static_cast<std::size_t>(start - 1), label.size() + 2),
                   "\x15-" + label);
@@ -116,8 +116,8 @@ TEST(ContentsMenu, Layouts) {
 
 TEST(ContentsMenu, ColoursFrameHeadingsAndPrompt) {
     struct Case {
-        bool colour;
-        std::uint8_t style, rows, foreground, background, highlight, styleAfter;
+        bool Colour;
+        std::uint8_t Style, Rows, Foreground, Background, Highlight, StyleAfter;
     };
     const Case cases[] = {
         {true, 1, 25, 15, 1, 0x30, 1},  {true, 2, 25, 7, 0, 0x30, 2},
@@ -126,16 +126,16 @@ TEST(ContentsMenu, ColoursFrameHeadingsAndPrompt) {
         {false, 9, 43, 15, 0, 0x70, 9},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.colour ? "colour" : "monochrome") << ", style "
-                                        << int(c.style) << ", " << int(c.rows) << " rows");
+        SCOPED_TRACE(testing::Message() << (c.Colour ? "colour" : "monochrome") << ", style "
+                                        << int(c.Style) << ", " << int(c.Rows) << " rows");
         DocumentPlan plan = FruitMenu({"Apple", "Banana", "Berry"});
-        plan.menuStyle = c.style;
-        plan.headings = {"Contents", "", "Pick one"};
-        TestReader t(plan, c.rows, c.colour);
+        plan.MenuStyle = c.Style;
+        plan.Headings = {"Contents", "", "Pick one"};
+        TestReader t(plan, c.Rows, c.Colour);
         t.Char(KeyEsc);
         ASSERT_TRUE(t.Start());
-        const std::uint8_t normal = MakeAttr(c.foreground, c.background);
-        const int rows = c.rows;
+        const std::uint8_t normal = MakeAttr(c.Foreground, c.Background);
+        const int rows = c.Rows;
 
         EXPECT_EQ(Shown(t, 1, 1), (Cell{0xDA, normal}));
         EXPECT_EQ(Shown(t, 80, 1), (Cell{0xBF, normal}));
@@ -145,34 +145,34 @@ TEST(ContentsMenu, ColoursFrameHeadingsAndPrompt) {
         EXPECT_EQ(Shown(t, 40, rows - 2), (Cell{' ', normal}));
         // Headings centred on rows 1 to 3 in yellow; an empty one leaves the frame line.
         EXPECT_EQ(ShownText(t, 37, 1, 8), "Contents");
-        EXPECT_EQ(Shown(t, 37, 1).attr, MakeAttr(14, c.background));
-        EXPECT_EQ(Shown(t, 36, 1).ch, 0xC4);
-        EXPECT_EQ(Shown(t, 2, 2).ch, ' ');
+        EXPECT_EQ(Shown(t, 37, 1).Attr, MakeAttr(14, c.Background));
+        EXPECT_EQ(Shown(t, 36, 1).Ch, 0xC4);
+        EXPECT_EQ(Shown(t, 2, 2).Ch, ' ');
         EXPECT_EQ(ShownText(t, 37, 3, 8), "Pick one");
         // Three entries about row 13 whatever the screen's height, entry 1 highlighted.
         EXPECT_EQ(ShownText(t, 38, 12, 6), "Apple ");
-        EXPECT_EQ(Shown(t, 38, 12).attr, c.highlight);
+        EXPECT_EQ(Shown(t, 38, 12).Attr, c.Highlight);
         EXPECT_EQ(ShownText(t, 38, 14, 6), "Berry ");
-        EXPECT_EQ(Shown(t, 38, 14).attr, normal);
+        EXPECT_EQ(Shown(t, 38, 14).Attr, normal);
         EXPECT_EQ(ShownText(t, 18, rows - 1, Prompt.size()), Prompt);
-        EXPECT_EQ(Shown(t, 18, rows - 1).attr, normal);
-        EXPECT_EQ(t.console.lastFrameInfo.cursorColumn, 50);
-        EXPECT_EQ(t.console.lastFrameInfo.cursorRow, rows - 1);
-        EXPECT_LE(t.console.lastFrameInfo.cursorStart, t.console.lastFrameInfo.cursorEnd);
-        EXPECT_TRUE(t.console.lastFrameInfo.blinkOff || !c.colour);
-        EXPECT_EQ(HeaderByte(t.reader.image, MenuStyleOffset), c.styleAfter);
+        EXPECT_EQ(Shown(t, 18, rows - 1).Attr, normal);
+        EXPECT_EQ(t.Console.LastFrameInfo.CursorColumn, 50);
+        EXPECT_EQ(t.Console.LastFrameInfo.CursorRow, rows - 1);
+        EXPECT_LE(t.Console.LastFrameInfo.CursorStart, t.Console.LastFrameInfo.CursorEnd);
+        EXPECT_TRUE(t.Console.LastFrameInfo.BlinkOff || !c.Colour);
+        EXPECT_EQ(HeaderByte(t.Session.Image, MenuStyleOffset), c.StyleAfter);
         // Esc: the page as it was, the cursor hidden again.
-        EXPECT_EQ(t.reader.view.FirstShownLine, 1);
+        EXPECT_EQ(t.Session.View.FirstShownLine, 1);
         EXPECT_EQ(t.RowText(2).substr(0, 11), "Text line 1");
-        EXPECT_GT(t.reader.screen.cursorStart, t.reader.screen.cursorEnd);
+        EXPECT_GT(t.Session.Screen.CursorStart, t.Session.Screen.CursorEnd);
     }
 }
 
 TEST(ContentsMenu, ArrowKeys) {
     struct Case {
-        int count, from;
-        Key key;
-        int to;
+        int Count, From;
+        Key Keystroke;
+        int To;
     };
     const Key home = Scan(scan::Home), end = Scan(scan::End), up = Scan(scan::Up),
               down = Scan(scan::Down), left = Scan(scan::Left), right = Scan(scan::Right);
@@ -189,23 +189,23 @@ TEST(ContentsMenu, ArrowKeys) {
         {56, 38, right, 56},        {56, 39, left, 20},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << c.count << " entries, from " << c.from << ", key " << int(c.key.code));
-        TestReader t(NumberedMenu(c.count, 8));
+        SCOPED_TRACE(testing::Message() << c.Count << " entries, from " << c.From << ", key "
+                                        << int(c.Keystroke.Code));
+        TestReader t(NumberedMenu(c.Count, 8));
         t.Char(KeyEsc);
         ASSERT_TRUE(t.Start());
-        t.reader.menu.MenuSelection = static_cast<std::uint8_t>(c.from);
-        OpenMenu(t, {c.key});
-        EXPECT_EQ(t.reader.menu.MenuSelection, c.to);
-        EXPECT_TRUE(t.reader.menu.TypedLetters.Empty());
+        t.Session.Menu.MenuSelection = static_cast<std::uint8_t>(c.From);
+        OpenMenu(t, {c.Keystroke});
+        EXPECT_EQ(t.Session.Menu.MenuSelection, c.To);
+        EXPECT_TRUE(t.Session.Menu.TypedLetters.Empty());
     }
 }
 
 TEST(ContentsMenu, TypedLetters) {
     struct Case {
-        std::vector<std::string> labels;
-        std::string typed;
-        int selected;
+        std::vector<std::string> Labels;
+        std::string Typed;
+        int Selected;
     };
     const Case cases[] = {
         {{"Apple", "Banana", "Berry"}, "b", 2},
@@ -218,12 +218,12 @@ TEST(ContentsMenu, TypedLetters) {
         {{"Apple", "Banana", "Berry"}, "be\ba", 2}, // Backspace, then a new second letter
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("typed \"" + c.typed + "\"");
-        TestReader t(FruitMenu(c.labels));
-        t.Type(c.typed);
+        SCOPED_TRACE("typed \"" + c.Typed + "\"");
+        TestReader t(FruitMenu(c.Labels));
+        t.Type(c.Typed);
         t.Char(KeyEsc);
         ASSERT_TRUE(t.Start());
-        EXPECT_EQ(t.reader.menu.MenuSelection, c.selected);
+        EXPECT_EQ(t.Session.Menu.MenuSelection, c.Selected);
     }
 }
 
@@ -233,21 +233,21 @@ TEST(ContentsMenu, TypedLettersAreEchoedAndRubbedOut) {
     ASSERT_TRUE(t.Start());
 
     OpenMenu(t, {Char('b'), Char('e'), Char(KeyBackspace)});
-    EXPECT_EQ(t.reader.menu.MenuSelection, 3); // Backspace does not move the selection back
-    EXPECT_EQ(t.reader.menu.TypedLetters, "b");
+    EXPECT_EQ(t.Session.Menu.MenuSelection, 3); // Backspace does not move the selection back
+    EXPECT_EQ(t.Session.Menu.TypedLetters, "b");
     EXPECT_EQ(ShownText(t, 50, 24, 3), "b  ");
-    EXPECT_EQ(t.console.lastFrameInfo.cursorColumn, 51);
+    EXPECT_EQ(t.Console.LastFrameInfo.CursorColumn, 51);
 
     // Twenty letters are kept and echoed; the 21st is neither.
     std::vector<Key> keys(21, Char('x'));
     OpenMenu(t, keys);
-    EXPECT_EQ(t.reader.menu.TypedLetters, std::string(20, 'x'));
+    EXPECT_EQ(t.Session.Menu.TypedLetters, std::string(20, 'x'));
     EXPECT_EQ(ShownText(t, 50, 24, 21), std::string(20, 'x') + " ");
-    EXPECT_EQ(t.console.lastFrameInfo.cursorColumn, 70);
+    EXPECT_EQ(t.Console.LastFrameInfo.CursorColumn, 70);
     // Backspace with nothing typed changes nothing.
     OpenMenu(t, {Char(KeyBackspace)});
     EXPECT_EQ(ShownText(t, 18, 24, Prompt.size() + 1), std::string(Prompt) + " ");
-    EXPECT_EQ(t.console.lastFrameInfo.cursorColumn, 50);
+    EXPECT_EQ(t.Console.LastFrameInfo.CursorColumn, 50);
 }
 
 TEST(ContentsMenu, EnterShowsTheSectionFromItsFirstLine) {
@@ -256,10 +256,10 @@ TEST(ContentsMenu, EnterShowsTheSectionFromItsFirstLine) {
     t.Scan(scan::Down);
     t.Char(KeyEnter);
     ASSERT_TRUE(t.Start());
-    EXPECT_EQ(t.reader.view.FirstShownLine, 7);
+    EXPECT_EQ(t.Session.View.FirstShownLine, 7);
     EXPECT_EQ(t.RowText(2).substr(0, 12), "Text line 7 ");
     EXPECT_NE(t.RowText(1).find("\x15-Berry "), std::string::npos);
-    EXPECT_GT(t.reader.screen.cursorStart, t.reader.screen.cursorEnd);
+    EXPECT_GT(t.Session.Screen.CursorStart, t.Session.Screen.CursorEnd);
 }
 
 // M reopens the menu on the entry last highlighted; Esc keeps the page that was shown.
@@ -272,15 +272,15 @@ TEST(ContentsMenu, EscKeepsThePageAndReopensOnTheSameEntry) {
     t.Scan(scan::Down);
     t.Char(KeyEsc);
     t.RunKeys();
-    EXPECT_EQ(t.reader.view.FirstShownLine, 4);
-    EXPECT_EQ(t.reader.menu.MenuSelection, 3);
+    EXPECT_EQ(t.Session.View.FirstShownLine, 4);
+    EXPECT_EQ(t.Session.Menu.MenuSelection, 3);
     EXPECT_EQ(t.RowText(2).substr(0, 12), "Text line 4 ");
-    EXPECT_EQ(t.console.readsPastEnd, 0u);
+    EXPECT_EQ(t.Console.ReadsPastEnd, 0u);
 
     OpenMenu(t, {});
-    EXPECT_EQ(Shown(t, 38, 14).attr, 0x30);
-    EXPECT_EQ(Shown(t, 38, 12).attr, 0x1F);
-    EXPECT_EQ(t.reader.view.FirstShownLine, 4);
+    EXPECT_EQ(Shown(t, 38, 14).Attr, 0x30);
+    EXPECT_EQ(Shown(t, 38, 12).Attr, 0x1F);
+    EXPECT_EQ(t.Session.View.FirstShownLine, 4);
 }
 
 TEST(ContentsMenu, OneEntryOffersMenuButMDoesNothing) {
@@ -288,11 +288,11 @@ TEST(ContentsMenu, OneEntryOffersMenuButMDoesNothing) {
     ASSERT_TRUE(t.Start()); // no menu first: the page at once
     EXPECT_EQ(t.RowText(1).substr(64), " <I>nfo, <M>enu ");
     EXPECT_EQ(t.RowText(2).substr(0, 12), "Text line 1 ");
-    const std::vector<Cell> before = t.reader.screen.cells;
+    const std::vector<Cell> before = t.Session.Screen.Cells;
     t.Type("m");
     t.RunKeys();
-    EXPECT_EQ(t.reader.screen.cells, before);
-    EXPECT_EQ(t.console.readsPastEnd, 0u);
+    EXPECT_EQ(t.Session.Screen.Cells, before);
+    EXPECT_EQ(t.Console.ReadsPastEnd, 0u);
 }
 
 } // namespace

@@ -16,12 +16,12 @@ namespace {
 
 DocumentPlan HelpDocument(std::uint8_t rights, int labels) {
     DocumentPlan plan;
-    plan.outputRights = rights;
+    plan.OutputRights = rights;
     for (int i = 1; i <= 60; ++i)
-        plan.lines.push_back("Line " + std::to_string(i));
+        plan.Lines.push_back("Line " + std::to_string(i));
     for (int k = 1; k <= labels; ++k) {
-        plan.labels.push_back("Part " + std::to_string(k));
-        plan.sections.push_back(static_cast<std::uint16_t>(k * 10));
+        plan.Labels.push_back("Part " + std::to_string(k));
+        plan.Sections.push_back(static_cast<std::uint16_t>(k * 10));
     }
     return plan;
 }
@@ -29,8 +29,8 @@ DocumentPlan HelpDocument(std::uint8_t rights, int labels) {
 // The text the console was last shown: while the box waits for its key, that is the box.
 std::string ShownText(const TestReader& t) {
     std::string text;
-    for (const Cell& cell : t.console.lastFrame)
-        text += static_cast<char>(cell.ch);
+    for (const Cell& cell : t.Console.LastFrame)
+        text += static_cast<char>(cell.Ch);
     return text;
 }
 
@@ -48,10 +48,10 @@ bool Shows(const TestReader& t, const std::string& keys, const std::string& acti
 
 TEST(HelpBox, ListsEveryKeyAndOnlyTheOutputKeysAllowed) {
     struct Case {
-        const char* what;
-        std::uint8_t rights;
-        int labels;
-        bool print, file, menu;
+        const char* What;
+        std::uint8_t Rights;
+        int Labels;
+        bool Print, File, Menu;
     } cases[] = {
         {"neither output", 0, 0, false, false, false},
         {"printing only", 1, 0, true, false, false},
@@ -59,11 +59,11 @@ TEST(HelpBox, ListsEveryKeyAndOnlyTheOutputKeysAllowed) {
         {"both, one label", 3, 1, true, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TestReader t(HelpDocument(c.rights, c.labels));
+        SCOPED_TRACE(c.What);
+        TestReader t(HelpDocument(c.Rights, c.Labels));
         ASSERT_TRUE(t.Start());
         t.Char('x');
-        HelpBox(t.reader, HelpBoxColumns(t.reader.image));
+        HelpBox(t.Session, HelpBoxColumns(t.Session.Image));
         EXPECT_TRUE(Shows(t, "Down j Space ^E ^N", "one line down"));
         EXPECT_TRUE(Shows(t, "Up k ^Y ^P", "one line up"));
         EXPECT_TRUE(Shows(t, "PgDn ^F", "one page down"));
@@ -74,15 +74,15 @@ TEST(HelpBox, ListsEveryKeyAndOnlyTheOutputKeysAllowed) {
         EXPECT_TRUE(Shows(t, "R n", "find it again"));
         EXPECT_TRUE(Shows(t, "h ? F1", "this help"));
         EXPECT_TRUE(Shows(t, "Esc", "quit, asked first"));
-        EXPECT_EQ(Shows(t, "P", "print"), c.print);
-        EXPECT_EQ(Shows(t, "T", "send to a file"), c.file);
-        EXPECT_EQ(Shows(t, "M", "the contents menu"), c.menu);
+        EXPECT_EQ(Shows(t, "P", "print"), c.Print);
+        EXPECT_EQ(Shows(t, "T", "send to a file"), c.File);
+        EXPECT_EQ(Shows(t, "M", "the contents menu"), c.Menu);
         // The box is framed like the info box, and the moving keys stand on the left.
         std::string shown = ShownText(t);
         EXPECT_EQ(shown[(5 - 1) * 80 + 1], '\xDA');
         EXPECT_EQ(shown.find("Down j Space"), static_cast<std::size_t>((8 - 1) * 80 + 3));
         EXPECT_EQ(shown.find("F /"), static_cast<std::size_t>((8 - 1) * 80 + 43));
-        EXPECT_TRUE(t.console.keys.empty());
+        EXPECT_TRUE(t.Console.Keys.empty());
     }
 }
 
@@ -91,15 +91,15 @@ TEST(HelpBox, ListsEveryKeyAndOnlyTheOutputKeysAllowed) {
 TEST(HelpBox, OpensFromTheKeyLoopAndLeavesNoTrace) {
     const Key openers[] = {{false, 'h'}, {false, 'H'}, {false, '?'}, {true, scan::F1}};
     for (Key opener : openers) {
-        SCOPED_TRACE(opener.code);
+        SCOPED_TRACE(opener.Code);
         TestReader t(HelpDocument(3, 0));
         ASSERT_TRUE(t.Start());
-        const std::vector<Cell> before = t.reader.screen.cells;
-        t.console.Push(opener);
+        const std::vector<Cell> before = t.Session.Screen.Cells;
+        t.Console.Push(opener);
         t.Char('G'); // closes the box, and does not go to the end
         t.RunKeys();
-        EXPECT_EQ(t.reader.view.FirstShownLine, 1);
-        EXPECT_EQ(t.reader.screen.cells, before);
+        EXPECT_EQ(t.Session.View.FirstShownLine, 1);
+        EXPECT_EQ(t.Session.Screen.Cells, before);
     }
 }
 
@@ -108,11 +108,11 @@ TEST(HelpBox, ANewSizeKeepsItOpen) {
     TestReader t(HelpDocument(3, 0));
     ASSERT_TRUE(t.Start());
     t.Char('h');
-    t.console.PushResize(40);
+    t.Console.PushResize(40);
     t.Char('G'); // closes the box, and does not go to the end
     t.RunKeys();
-    EXPECT_EQ(ScreenRows(t.reader), 40);
-    EXPECT_EQ(t.reader.view.FirstShownLine, 1);
+    EXPECT_EQ(ScreenRows(t.Session), 40);
+    EXPECT_EQ(t.Session.View.FirstShownLine, 1);
     EXPECT_EQ(t.RowText(40).substr(0, 13), " L:   38  63%");
     EXPECT_EQ(t.RowText(6).substr(0, 8), "Line 5  ");
 }
@@ -122,34 +122,34 @@ TEST(HelpBox, ANewSizeKeepsItOpen) {
 // wider screen would run on into the next row of a narrower one), before or after it closes.
 TEST(HelpBox, ABoxOpenWhileTheScreenNarrowsLeavesNoTrace) {
     struct Case {
-        const char* what;
-        std::uint8_t opener;
-        std::uint8_t wideColumns;
+        const char* What;
+        std::uint8_t Opener;
+        std::uint8_t WideColumns;
     } cases[] = {
         {"help box from 100 columns", 'h', 100},
         {"help box from 120 columns", 'h', 120},
         {"info box from 120 columns", 'I', 120},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         TestReader t(HelpDocument(3, 0));
         ASSERT_TRUE(t.Start());
-        const std::vector<Cell> before = t.reader.screen.cells;
-        t.console.PushResize(25, c.wideColumns);
-        t.Char(c.opener);
-        t.console.PushResize(25);
+        const std::vector<Cell> before = t.Session.Screen.Cells;
+        t.Console.PushResize(25, c.WideColumns);
+        t.Char(c.Opener);
+        t.Console.PushResize(25);
         t.Char('G'); // closes the box, and does not go to the end
         t.RunKeys();
-        ASSERT_EQ(t.reader.screen.columns, 80);
-        EXPECT_EQ(t.reader.view.FirstShownLine, 1);
+        ASSERT_EQ(t.Session.Screen.Columns, 80);
+        EXPECT_EQ(t.Session.View.FirstShownLine, 1);
         for (int row = 1; row <= 25; ++row) {
             std::string want;
             for (int column = 0; column < 80; ++column)
                 want +=
-                    static_cast<char>(before[static_cast<std::size_t>((row - 1) * 80 + column)].ch);
+                    static_cast<char>(before[static_cast<std::size_t>((row - 1) * 80 + column)].Ch);
             EXPECT_EQ(t.RowText(row), want) << "row " << row;
         }
-        EXPECT_TRUE(t.reader.screen.cells == before) << "the colours";
+        EXPECT_TRUE(t.Session.Screen.Cells == before) << "the colours";
     }
 }
 

@@ -15,43 +15,43 @@ constexpr int Bottom = 25;
 
 DocumentPlan SmallDocument() {
     DocumentPlan plan;
-    plan.title = "Dialogs";
+    plan.Title = "Dialogs";
     for (int i = 1; i <= 40; ++i)
-        plan.lines.push_back("Text line " + std::to_string(i));
+        plan.Lines.push_back("Text line " + std::to_string(i));
     return plan;
 }
 
 // A started reader and the screen it showed before the dialog.
 struct DialogFixture {
-    DialogFixture() : t(SmallDocument()) {
-        t.Start();
+    DialogFixture() : T(SmallDocument()) {
+        T.Start();
         for (int row = 1; row <= Bottom; ++row)
-            before.push_back(t.RowText(row));
-        barAttr = t.AttrAt(40, Bottom);
+            Before.push_back(T.RowText(row));
+        BarAttr = T.AttrAt(40, Bottom);
     }
     void ExpectScreenAsBefore() const {
         for (int row = 1; row <= Bottom; ++row)
-            EXPECT_EQ(t.RowText(row), before[static_cast<std::size_t>(row - 1)]) << "row " << row;
-        EXPECT_EQ(t.AttrAt(40, Bottom), barAttr);
-        EXPECT_GT(t.reader.screen.cursorStart, t.reader.screen.cursorEnd) << "cursor shows";
-        EXPECT_EQ(t.reader.screen.CurrentAttr, t.reader.view.TextColour);
-        EXPECT_EQ(t.console.readsPastEnd, 0u);
+            EXPECT_EQ(T.RowText(row), Before[static_cast<std::size_t>(row - 1)]) << "row " << row;
+        EXPECT_EQ(T.AttrAt(40, Bottom), BarAttr);
+        EXPECT_GT(T.Session.Screen.CursorStart, T.Session.Screen.CursorEnd) << "cursor shows";
+        EXPECT_EQ(T.Session.Screen.CurrentAttr, T.Session.View.TextColour);
+        EXPECT_EQ(T.Console.ReadsPastEnd, 0u);
     }
     // The bottom row as the console showed it while the last key was awaited.
     std::string ShownBottom() const {
         std::string text;
         for (int column = 1; column <= 80; ++column)
             text += static_cast<char>(
-                t.console.lastFrame[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)].ch);
+                T.Console.LastFrame[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)].Ch);
         return text;
     }
     std::uint8_t ShownAttr(int column) const {
-        return t.console.lastFrame[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)].attr;
+        return T.Console.LastFrame[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)].Attr;
     }
 
-    TestReader t;
-    std::vector<std::string> before;
-    std::uint8_t barAttr;
+    TestReader T;
+    std::vector<std::string> Before;
+    std::uint8_t BarAttr;
 };
 
 constexpr std::string_view Quit = "  Quit? (Y/N) Y  ";
@@ -63,10 +63,10 @@ constexpr std::string_view Printer =
 constexpr std::string_view Overwrite = " File already exists, Overwrite? (Y/N) Y ";
 
 struct ChoiceCase {
-    std::string_view question;
-    std::string_view letters;
-    std::string script;
-    std::uint8_t answer;
+    std::string_view Question;
+    std::string_view Letters;
+    std::string Script;
+    std::uint8_t Answer;
 };
 
 TEST(AskChoice, Keys) {
@@ -88,25 +88,25 @@ TEST(AskChoice, Keys) {
         {Overwrite, "YN", "<Enter>", 'Y'},
     };
     for (const ChoiceCase& c : cases) {
-        SCOPED_TRACE(std::string(c.question) + " / " + c.script);
+        SCOPED_TRACE(std::string(c.Question) + " / " + c.Script);
         DialogFixture f;
-        std::uint8_t attr = c.question == Quit ? MakeAttr(7, 0) : f.t.reader.view.PromptColour;
-        PushKeys(f.t.console, c.script);
-        EXPECT_EQ(AskChoice(f.t.reader, c.question, c.letters, true, attr), c.answer);
-        EXPECT_TRUE(f.t.console.keys.empty());
+        std::uint8_t attr = c.Question == Quit ? MakeAttr(7, 0) : f.T.Session.View.PromptColour;
+        PushKeys(f.T.Console, c.Script);
+        EXPECT_EQ(AskChoice(f.T.Session, c.Question, c.Letters, true, attr), c.Answer);
+        EXPECT_TRUE(f.T.Console.Keys.empty());
 
         // While asking: the question from column 1, the bar beyond it, the cursor on the default.
         std::string shown = f.ShownBottom();
-        EXPECT_EQ(shown.substr(0, c.question.size()), c.question);
-        EXPECT_EQ(shown.substr(c.question.size()), f.before[Bottom - 1].substr(c.question.size()));
+        EXPECT_EQ(shown.substr(0, c.Question.size()), c.Question);
+        EXPECT_EQ(shown.substr(c.Question.size()), f.Before[Bottom - 1].substr(c.Question.size()));
         EXPECT_EQ(f.ShownAttr(1), attr);
-        EXPECT_EQ(f.ShownAttr(static_cast<int>(c.question.size())), attr);
-        EXPECT_EQ(f.ShownAttr(80), f.barAttr);
-        const Frame& frame = f.t.console.lastFrameInfo;
-        int defaultColumn = static_cast<int>(c.question.find_last_not_of(' ')) + 1;
-        EXPECT_EQ(frame.cursorColumn, defaultColumn);
-        EXPECT_EQ(frame.cursorRow, Bottom);
-        EXPECT_LE(frame.cursorStart, frame.cursorEnd);
+        EXPECT_EQ(f.ShownAttr(static_cast<int>(c.Question.size())), attr);
+        EXPECT_EQ(f.ShownAttr(80), f.BarAttr);
+        const Frame& frame = f.T.Console.LastFrameInfo;
+        int defaultColumn = static_cast<int>(c.Question.find_last_not_of(' ')) + 1;
+        EXPECT_EQ(frame.CursorColumn, defaultColumn);
+        EXPECT_EQ(frame.CursorRow, Bottom);
+        EXPECT_LE(frame.CursorStart, frame.CursorEnd);
         f.ExpectScreenAsBefore();
     }
 }
@@ -119,20 +119,20 @@ TEST(AskYesNo, OnlyYNAndEnterAnswer) {
     for (const auto& [script, answer] : cases) {
         SCOPED_TRACE(script);
         DialogFixture f;
-        PushKeys(f.t.console, script);
-        EXPECT_EQ(AskYesNo(f.t.reader, "Pause after each page"), answer);
-        EXPECT_TRUE(f.t.console.keys.empty());
+        PushKeys(f.T.Console, script);
+        EXPECT_EQ(AskYesNo(f.T.Session, "Pause after each page"), answer);
+        EXPECT_TRUE(f.T.Console.Keys.empty());
         EXPECT_EQ(f.ShownBottom().substr(0, 33), " Pause after each page ? (Y/N) Y ");
-        EXPECT_EQ(f.ShownAttr(1), f.t.reader.view.PromptColour);
-        EXPECT_EQ(f.t.console.lastFrameInfo.cursorColumn, 32);
+        EXPECT_EQ(f.ShownAttr(1), f.T.Session.View.PromptColour);
+        EXPECT_EQ(f.T.Console.LastFrameInfo.CursorColumn, 32);
         f.ExpectScreenAsBefore();
     }
 }
 
 TEST(PromptText, ReturnsTheTextOrNoneOnEsc) {
     struct Case {
-        std::string script;
-        std::optional<std::string> result;
+        std::string Script;
+        std::optional<std::string> Result;
     };
     const Case cases[] = {
         {"new<Enter>", "new"},
@@ -141,36 +141,36 @@ TEST(PromptText, ReturnsTheTextOrNoneOnEsc) {
         {"x<Down>", "x"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.script);
+        SCOPED_TRACE(c.Script);
         DialogFixture f;
-        PushKeys(f.t.console, c.script);
-        EXPECT_EQ(PromptText(f.t.reader, "Text to find: ", "old"), c.result);
+        PushKeys(f.T.Console, c.Script);
+        EXPECT_EQ(PromptText(f.T.Session, "Text to find: ", "old"), c.Result);
         EXPECT_EQ(f.ShownBottom().substr(0, 15), " Text to find: ");
         EXPECT_EQ(f.ShownAttr(15), 0x1F);
         EXPECT_EQ(f.ShownAttr(16), 0x1F); // the field
         EXPECT_EQ(f.ShownAttr(52), 0x1F);
-        EXPECT_EQ(f.ShownAttr(53), f.barAttr);
+        EXPECT_EQ(f.ShownAttr(53), f.BarAttr);
         f.ExpectScreenAsBefore();
     }
 }
 
 TEST(PromptText, DefaultIsCutToTheField) {
     DialogFixture f;
-    PushKeys(f.t.console, "<Enter>");
-    EXPECT_EQ(PromptText(f.t.reader, "Filename to send to: ", std::string(50, 'f')),
+    PushKeys(f.T.Console, "<Enter>");
+    EXPECT_EQ(PromptText(f.T.Session, "Filename to send to: ", std::string(50, 'f')),
               std::string(37, 'f'));
 }
 
 TEST(ShowMessage, WaitsForEscOnly) {
     DialogFixture f;
-    PushKeys(f.t.console, "<Enter>x<AltRightBracket><Esc>");
-    ShowMessage(f.t.reader, "File write error");
-    EXPECT_TRUE(f.t.console.keys.empty());
+    PushKeys(f.T.Console, "<Enter>x<AltRightBracket><Esc>");
+    ShowMessage(f.T.Session, "File write error");
+    EXPECT_TRUE(f.T.Console.Keys.empty());
     std::string line = "  File write error.  Press Esc.  ";
     EXPECT_EQ(f.ShownBottom().substr(0, line.size()), line);
-    EXPECT_EQ(f.ShownAttr(1), f.t.reader.view.PromptColour);
-    EXPECT_EQ(f.ShownAttr(static_cast<int>(line.size())), f.t.reader.view.PromptColour);
-    EXPECT_GT(f.t.console.lastFrameInfo.cursorStart, f.t.console.lastFrameInfo.cursorEnd);
+    EXPECT_EQ(f.ShownAttr(1), f.T.Session.View.PromptColour);
+    EXPECT_EQ(f.ShownAttr(static_cast<int>(line.size())), f.T.Session.View.PromptColour);
+    EXPECT_GT(f.T.Console.LastFrameInfo.CursorStart, f.T.Console.LastFrameInfo.CursorEnd);
     f.ExpectScreenAsBefore();
 }
 
@@ -182,9 +182,9 @@ TEST(QuitQuestion, NoReturnsToThePageYesEndsTheLoop) {
     for (const auto& [script, quits] : cases) {
         SCOPED_TRACE(script);
         DialogFixture f;
-        PushKeys(f.t.console, script);
-        f.t.RunKeys(); // ends with q unless the question ended the loop
-        EXPECT_EQ(f.t.console.keys.size(), quits ? 1u : 0u);
+        PushKeys(f.T.Console, script);
+        f.T.RunKeys(); // ends with q unless the question ended the loop
+        EXPECT_EQ(f.T.Console.Keys.size(), quits ? 1u : 0u);
         if (!quits)
             f.ExpectScreenAsBefore();
     }

@@ -8,16 +8,16 @@ namespace {
 
 TEST(DocumentImage, FieldsAtTheirOffsets) {
     DocumentPlan plan;
-    plan.title = "Title";
-    plan.margin = 3;
-    plan.scheme = 7;
-    plan.lines = {"a", "b"};
-    plan.sections = {1, 2};
-    plan.labels = {"First", "Second"};
-    plan.info = {"info one"};
-    plan.outputRights = 2;
+    plan.Title = "Title";
+    plan.Margin = 3;
+    plan.Scheme = 7;
+    plan.Lines = {"a", "b"};
+    plan.Sections = {1, 2};
+    plan.Labels = {"First", "Second"};
+    plan.Info = {"info one"};
+    plan.OutputRights = 2;
     TestImage t = BuildImage(plan);
-    const std::uint8_t* h = t.image.header;
+    const std::uint8_t* h = t.Image.Header;
     EXPECT_EQ(h[1], 3);
     EXPECT_EQ(h[2], 7);
     EXPECT_EQ(h[3], 5);
@@ -33,52 +33,52 @@ TEST(DocumentImage, FieldsAtTheirOffsets) {
     EXPECT_EQ(h[36354], 1);
     EXPECT_EQ(h[36355], 8);
     EXPECT_EQ(h[36945], 2);
-    EXPECT_TRUE(SendingAllowed(t.image));
-    EXPECT_FALSE(PrintingAllowed(t.image));
+    EXPECT_TRUE(SendingAllowed(t.Image));
+    EXPECT_FALSE(PrintingAllowed(t.Image));
 }
 
 TEST(DocumentImage, CodeSets) {
     DocumentPlan plan;
-    plan.lines = {"a"};
+    plan.Lines = {"a"};
     TestImage t = BuildImage(plan);
     int phrases = 0, styles = 0;
     for (int v = 0; v < 256; ++v) {
-        phrases += InCodeSet(t.image.phraseCodes, static_cast<std::uint8_t>(v));
-        styles += InCodeSet(t.image.styleCodes, static_cast<std::uint8_t>(v));
+        phrases += InCodeSet(t.Image.PhraseCodes, static_cast<std::uint8_t>(v));
+        styles += InCodeSet(t.Image.StyleCodes, static_cast<std::uint8_t>(v));
     }
     EXPECT_EQ(phrases, 128);
     EXPECT_EQ(styles, 6);
-    EXPECT_FALSE(InCodeSet(t.image.phraseCodes, 255));
-    EXPECT_TRUE(InCodeSet(t.image.styleCodes, 16));
+    EXPECT_FALSE(InCodeSet(t.Image.PhraseCodes, 255));
+    EXPECT_TRUE(InCodeSet(t.Image.StyleCodes, 16));
 }
 
 TEST(DocumentImage, HarmlessFaultsAreClamped) {
     DocumentPlan plan;
-    plan.lines = {"a", "b"};
-    plan.sections = {1, 2};
-    plan.labels = {"x", "y"};
-    plan.menuStyle = 0;
+    plan.Lines = {"a", "b"};
+    plan.Sections = {1, 2};
+    plan.Labels = {"x", "y"};
+    plan.MenuStyle = 0;
     TestImage t = BuildImage(plan);
-    t.image.header[TitleOffset] = 200; // length above 30
-    t.image.header[LeftMarginOffset] = 120;
-    t.image.header[HeadingCountOffset] = 9;
-    t.image.header[InfoCountOffset] = 99;
-    t.image.header[MenuCountOffset] = 50; // more than the two sections
+    t.Image.Header[TitleOffset] = 200; // length above 30
+    t.Image.Header[LeftMarginOffset] = 120;
+    t.Image.Header[HeadingCountOffset] = 9;
+    t.Image.Header[InfoCountOffset] = 99;
+    t.Image.Header[MenuCountOffset] = 50; // more than the two sections
     std::string fault;
-    EXPECT_TRUE(ValidateImage(t.image, fault));
-    EXPECT_EQ(Title(t.image).size(), 30u);
-    EXPECT_EQ(LeftMargin(t.image), 80);
-    EXPECT_EQ(HeadingCount(t.image), 3);
-    EXPECT_EQ(InfoCount(t.image), 10);
-    EXPECT_EQ(MenuCount(t.image), 2);
-    EXPECT_EQ(MenuStyle(t.image), 1);
+    EXPECT_TRUE(ValidateImage(t.Image, fault));
+    EXPECT_EQ(Title(t.Image).size(), 30u);
+    EXPECT_EQ(LeftMargin(t.Image), 80);
+    EXPECT_EQ(HeadingCount(t.Image), 3);
+    EXPECT_EQ(InfoCount(t.Image), 10);
+    EXPECT_EQ(MenuCount(t.Image), 2);
+    EXPECT_EQ(MenuStyle(t.Image), 1);
 }
 
 TEST(DocumentImage, DamagedImagesAreRefused) {
     struct Case {
-        const char* what;
-        void (*damage)(WritableImage&);
-        const char* fault;
+        const char* What;
+        void (*Damage)(WritableImage&);
+        const char* Fault;
     };
     const Case cases[] = {
         {"no lines", [](WritableImage& i) { SetHeaderWord(i, LineCountOffset, 0); },
@@ -89,12 +89,12 @@ TEST(DocumentImage, DamagedImagesAreRefused) {
          "line 2 starts outside the text"},
         {"no end",
          [](WritableImage& i) {
-             std::fill(i.body, i.body + BodySize, 'x');
-             i.body[1] = CarriageReturn; // line 1 ends, line 2 (at 2) never does
+             std::fill(i.Body, i.Body + BodySize, 'x');
+             i.Body[1] = CarriageReturn; // line 1 ends, line 2 (at 2) never does
              SetHeaderWord(i, LineStartOffset(2), 2);
          },
          "line 2 has no end"},
-        {"too many sections", [](WritableImage& i) { i.header[SectionCountOffset] = 141; },
+        {"too many sections", [](WritableImage& i) { i.Header[SectionCountOffset] = 141; },
          "it has 141 sections, more than 140"},
         {"section past the end",
          [](WritableImage& i) { SetHeaderWord(i, SectionStartOffset(2), 4); },
@@ -106,13 +106,13 @@ TEST(DocumentImage, DamagedImagesAreRefused) {
     };
     for (const Case& c : cases) {
         DocumentPlan plan;
-        plan.lines = {"a", "b", "c"};
-        plan.sections = {1, 3};
+        plan.Lines = {"a", "b", "c"};
+        plan.Sections = {1, 3};
         TestImage t = BuildImage(plan);
-        c.damage(t.image);
+        c.Damage(t.Image);
         std::string fault;
-        EXPECT_FALSE(ValidateImage(t.image, fault)) << c.what;
-        EXPECT_EQ(fault, c.fault) << c.what;
+        EXPECT_FALSE(ValidateImage(t.Image, fault)) << c.What;
+        EXPECT_EQ(fault, c.Fault) << c.What;
     }
 }
 

@@ -9,14 +9,14 @@ namespace {
 
 std::string Expand(const TestImage& t, std::uint16_t n, bool keepStyles) {
     LineBuffer buf;
-    ExpandLine(t.image, n, buf, keepStyles);
+    ExpandLine(t.Image, n, buf, keepStyles);
     return buf.Str();
 }
 
 TEST(ExpandLine, ElementsOfALine) {
     DocumentPlan plan;
-    plan.phrases = {"the ", "ing", "~/"};
-    plan.lines = {
+    plan.Phrases = {"the ", "ing", "~/"};
+    plan.Lines = {
         "a\tb", // 1: tab is always eight blanks
         "\x7f"
         "cat s\x80\x10!\x11~\x81", // 2: phrases, style codes, the mark, a phrase's tilde
@@ -39,9 +39,9 @@ TEST(ExpandLine, ElementsOfALine) {
 
 TEST(ExpandLine, WithoutPackingNothingExpands) {
     DocumentPlan plan;
-    plan.packing = 0;
-    plan.phrases = {"the "};
-    plan.lines = {"\x01\x7f"
+    plan.Packing = 0;
+    plan.Phrases = {"the "};
+    plan.Lines = {"\x01\x7f"
                   "a"};
     TestImage t = BuildImage(plan);
     EXPECT_EQ(Expand(t, 1, false), "\x01\x7f"
@@ -50,8 +50,8 @@ TEST(ExpandLine, WithoutPackingNothingExpands) {
 
 TEST(ExpandLine, StopsAt255Characters) {
     DocumentPlan plan;
-    plan.phrases = {"abcdef"};
-    plan.lines = {std::string(50, '\x7f'), std::string(40, '\t'), std::string(300, 'x')};
+    plan.Phrases = {"abcdef"};
+    plan.Lines = {std::string(50, '\x7f'), std::string(40, '\t'), std::string(300, 'x')};
     TestImage t = BuildImage(plan);
     for (std::uint16_t n = 1; n <= 3; ++n)
         EXPECT_EQ(Expand(t, n, true).size(), 255u) << "line " << n;
@@ -61,8 +61,8 @@ TEST(ExpandLine, StopsAt255Characters) {
 // tabs, phrases, style codes, marks, literal lines, a document without packing, long lines.
 TEST(ExpandLineFast, AgreesWithExpandLine) {
     std::vector<DocumentPlan> plans(3);
-    plans[0].phrases = {"the ", "ing", "~/", "abcdef"};
-    plans[0].lines = {"a\tb",
+    plans[0].Phrases = {"the ", "ing", "~/", "abcdef"};
+    plans[0].Lines = {"a\tb",
                       "\x7f"
                       "cat s\x80\x10!\x11~\x81",
                       "\x01\x7f\x80\x06~x",
@@ -73,18 +73,18 @@ TEST(ExpandLineFast, AgreesWithExpandLine) {
                       std::string(40, '\t'),
                       std::string(254, 'x') + "\x82",
                       "\x01" + std::string(300, '\x7f')};
-    plans[1].packing = 0;
-    plans[1].phrases = {"the "};
-    plans[1].lines = {"\x01\x7f"
+    plans[1].Packing = 0;
+    plans[1].Phrases = {"the "};
+    plans[1].Lines = {"\x01\x7f"
                       "a\t~\x06"};
-    plans[2].phrases = {};
-    plans[2].lines = {std::string(300, 'y'), "\x7f\x80\xff"};
+    plans[2].Phrases = {};
+    plans[2].Lines = {std::string(300, 'y'), "\x7f\x80\xff"};
     for (std::size_t i = 0; i < plans.size(); ++i) {
         TestImage t = BuildImage(plans[i]);
-        LineExpansions expansions = ExpansionsOf(t.image);
-        for (std::uint16_t n = 0; n <= plans[i].lines.size() + 1; ++n) {
+        LineExpansions expansions = ExpansionsOf(t.Image);
+        for (std::uint16_t n = 0; n <= plans[i].Lines.size() + 1; ++n) {
             ExpandedLine out;
-            std::size_t length = ExpandLineFast(t.image, expansions, n, out);
+            std::size_t length = ExpandLineFast(t.Image, expansions, n, out);
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), length),
                       Expand(t, n, false))
                 << "document " << i << ", line " << n;
@@ -93,8 +93,8 @@ TEST(ExpandLineFast, AgreesWithExpandLine) {
 }
 
 struct SectionCase {
-    std::vector<std::uint16_t> starts;
-    std::uint16_t firstShown, first, last;
+    std::vector<std::uint16_t> Starts;
+    std::uint16_t FirstShown, First, Last;
 };
 
 TEST(SectionBounds, Table) {
@@ -110,38 +110,38 @@ TEST(SectionBounds, Table) {
     for (const SectionCase& c : cases) {
         DocumentPlan plan;
         for (int i = 1; i <= 20; ++i)
-            plan.lines.push_back("x");
-        plan.sections = c.starts;
+            plan.Lines.push_back("x");
+        plan.Sections = c.Starts;
         TestImage t = BuildImage(plan);
-        EXPECT_EQ(SectionFirstLine(t.image, c.firstShown), c.first) << c.firstShown;
-        EXPECT_EQ(SectionLastLine(t.image, c.firstShown), c.last) << c.firstShown;
+        EXPECT_EQ(SectionFirstLine(t.Image, c.FirstShown), c.First) << c.FirstShown;
+        EXPECT_EQ(SectionLastLine(t.Image, c.FirstShown), c.Last) << c.FirstShown;
     }
 }
 
 TEST(PadMenuLabels, TrimsAndPadsToTheWidest) {
     DocumentPlan plan;
-    plan.lines = {"a", "b", "c"};
-    plan.sections = {1, 2, 3};
-    plan.labels = {"One  ", "Three\t ", "   "};
+    plan.Lines = {"a", "b", "c"};
+    plan.Sections = {1, 2, 3};
+    plan.Labels = {"One  ", "Three\t ", "   "};
     TestImage t = BuildImage(plan);
-    EXPECT_EQ(PadMenuLabels(t.image, EditsOf(t.image)), 6);
-    EXPECT_EQ(MenuLabel(t.image, 1), "One   ");
-    EXPECT_EQ(MenuLabel(t.image, 2), "Three\t");
-    EXPECT_EQ(MenuLabel(t.image, 3), "      ");
+    EXPECT_EQ(PadMenuLabels(t.Image, EditsOf(t.Image)), 6);
+    EXPECT_EQ(MenuLabel(t.Image, 1), "One   ");
+    EXPECT_EQ(MenuLabel(t.Image, 2), "Three\t");
+    EXPECT_EQ(MenuLabel(t.Image, 3), "      ");
 }
 
 TEST(PadMenuLabels, AllBlankOrNoLabels) {
     DocumentPlan plan;
-    plan.lines = {"a", "b"};
-    plan.sections = {1, 2};
-    plan.labels = {"  ", " "};
+    plan.Lines = {"a", "b"};
+    plan.Sections = {1, 2};
+    plan.Labels = {"  ", " "};
     TestImage blank = BuildImage(plan);
-    EXPECT_EQ(PadMenuLabels(blank.image, EditsOf(blank.image)), 0);
-    EXPECT_EQ(MenuLabel(blank.image, 1), "");
+    EXPECT_EQ(PadMenuLabels(blank.Image, EditsOf(blank.Image)), 0);
+    EXPECT_EQ(MenuLabel(blank.Image, 1), "");
 
-    plan.labels = {};
+    plan.Labels = {};
     TestImage none = BuildImage(plan);
-    EXPECT_EQ(PadMenuLabels(none.image, EditsOf(none.image)), 0);
+    EXPECT_EQ(PadMenuLabels(none.Image, EditsOf(none.Image)), 0);
 }
 
 } // namespace

@@ -19,8 +19,8 @@ std::string Padded(std::string text, const std::string& rest) {
 DocumentPlan Lines(int count, std::vector<std::uint16_t> sections = {}) {
     DocumentPlan plan;
     for (int i = 1; i <= count; ++i)
-        plan.lines.push_back("L" + std::to_string(i));
-    plan.sections = std::move(sections);
+        plan.Lines.push_back("L" + std::to_string(i));
+    plan.Sections = std::move(sections);
     return plan;
 }
 
@@ -32,54 +32,54 @@ std::string FileOf(int first, int last) {
 }
 
 struct Command {
-    explicit Command(const DocumentPlan& plan) : t(plan) {
-        EXPECT_TRUE(t.Start());
-        bar = t.RowText(Bottom);
+    explicit Command(const DocumentPlan& plan) : T(plan) {
+        EXPECT_TRUE(T.Start());
+        Bar = T.RowText(Bottom);
     }
     // Puts line `line` on the first text row, with the bars to match.
     void At(int line) {
-        t.reader.view.FirstShownLine = static_cast<std::uint16_t>(line);
-        RedrawText(t.reader);
-        DrawTopBar(t.reader);
-        bar = t.RowText(Bottom);
+        T.Session.View.FirstShownLine = static_cast<std::uint16_t>(line);
+        RedrawText(T.Session);
+        DrawTopBar(T.Session);
+        Bar = T.RowText(Bottom);
     }
     // Keeps the key tests between lines from taking keys meant for a later question.
-    void KeysOnlyForQuestions() { t.console.keyDelayPolls = 100000; }
+    void KeysOnlyForQuestions() { T.Console.KeyDelayPolls = 100000; }
     void Send(std::string_view script) {
-        PushKeys(t.console, script);
-        SendToFile(t.reader, t.reader.output, t.reader.chosenLines);
+        PushKeys(T.Console, script);
+        SendToFile(T.Session, T.Session.Output, T.Session.ChosenLines);
         Done(script);
     }
     void Print(std::string_view script) {
-        PushKeys(t.console, script);
-        PrintDocument(t.reader, t.reader.output, t.reader.chosenLines);
+        PushKeys(T.Console, script);
+        PrintDocument(T.Session, T.Session.Output, T.Session.ChosenLines);
         Done(script);
     }
     void Done(std::string_view script) {
-        EXPECT_EQ(t.console.readsPastEnd, 0u) << "read more keys than " << script;
-        EXPECT_TRUE(t.console.keys.empty()) << "left keys of " << script;
-        EXPECT_EQ(t.RowText(Bottom), bar) << "the bars come back after " << script;
-        EXPECT_EQ(t.reader.screen.CurrentAttr, t.reader.view.TextColour);
+        EXPECT_EQ(T.Console.ReadsPastEnd, 0u) << "read more keys than " << script;
+        EXPECT_TRUE(T.Console.Keys.empty()) << "left keys of " << script;
+        EXPECT_EQ(T.RowText(Bottom), Bar) << "the bars come back after " << script;
+        EXPECT_EQ(T.Session.Screen.CurrentAttr, T.Session.View.TextColour);
     }
-    TestReader t;
-    std::string bar;
+    TestReader T;
+    std::string Bar;
 };
 
 TEST(SendToFileCommand, TFromTheKeyLoopWritesTheChosenRange) {
     Command c(Lines(100, {1, 40, 70}));
-    c.t.reader.view.FirstShownLine = 45;
-    PushKeys(c.t.console, "tssection.txt<Enter>");
-    c.t.console.keyDelayPolls = 1000; // the key tests while writing leave the closing q
-    c.t.RunKeys();
-    EXPECT_EQ(c.t.files.Text("section.txt"), FileOf(40, 69));
-    EXPECT_EQ(c.t.reader.chosenLines.first, 40);
-    EXPECT_EQ(c.t.reader.output.LastFileName, "section.txt");
+    c.T.Session.View.FirstShownLine = 45;
+    PushKeys(c.T.Console, "tssection.txt<Enter>");
+    c.T.Console.KeyDelayPolls = 1000; // the key tests while writing leave the closing q
+    c.T.RunKeys();
+    EXPECT_EQ(c.T.Files.Text("section.txt"), FileOf(40, 69));
+    EXPECT_EQ(c.T.Session.ChosenLines.First, 40);
+    EXPECT_EQ(c.T.Session.Output.LastFileName, "section.txt");
 }
 
 TEST(SendToFileCommand, RangeChoices) {
     struct Case {
-        const char* keys;
-        int first, last;
+        const char* Keys;
+        int First, Last;
     };
     const Case cases[] = {
         {"w", 1, 100},
@@ -93,34 +93,34 @@ TEST(SendToFileCommand, RangeChoices) {
     for (const Case& k : cases) {
         Command c(Lines(100, {1, 40, 70}));
         c.At(45);
-        c.Send(std::string(k.keys) + "f<Enter>");
-        EXPECT_EQ(c.t.files.Text("f"), FileOf(k.first, k.last)) << k.keys;
+        c.Send(std::string(k.Keys) + "f<Enter>");
+        EXPECT_EQ(c.T.Files.Text("f"), FileOf(k.First, k.Last)) << k.Keys;
     }
 }
 
 TEST(SendToFileCommand, EscAtEitherQuestionWritesNothing) {
     Command c(Lines(5));
-    c.t.reader.chosenLines = {7, 9};
+    c.T.Session.ChosenLines = {7, 9};
     c.Send("<Esc>");
-    EXPECT_EQ(c.t.reader.chosenLines.first, 7) << "Esc leaves the range alone";
-    c.t.reader.output.LastFileName.Assign("kept.txt");
+    EXPECT_EQ(c.T.Session.ChosenLines.First, 7) << "Esc leaves the range alone";
+    c.T.Session.Output.LastFileName.Assign("kept.txt");
     c.Send("wother.txt<Esc>");
-    EXPECT_EQ(c.t.reader.output.LastFileName, "kept.txt");
-    EXPECT_TRUE(c.t.files.files.empty());
+    EXPECT_EQ(c.T.Session.Output.LastFileName, "kept.txt");
+    EXPECT_TRUE(c.T.Files.Files.empty());
 }
 
 TEST(SendToFileCommand, NextTimeOffersTheLastName) {
     Command c(Lines(3));
     c.Send("wfirst.txt<Enter>");
-    c.t.files.files.clear();
+    c.T.Files.Files.clear();
     c.Send("w<Enter>");
-    EXPECT_EQ(c.t.files.Text("first.txt"), FileOf(1, 3));
+    EXPECT_EQ(c.T.Files.Text("first.txt"), FileOf(1, 3));
 }
 
 TEST(SendToFileCommand, OverwriteQuestion) {
     struct Case {
-        const char* answer;
-        bool overwritten;
+        const char* Answer;
+        bool Overwritten;
     };
     const Case cases[] = {{"<Enter>", true},
                           {"y", true},
@@ -131,85 +131,85 @@ TEST(SendToFileCommand, OverwriteQuestion) {
                           {"<ShiftF6>x<Enter>", true}};
     for (const Case& k : cases) {
         Command c(Lines(3));
-        c.t.files.files["old.txt"] = {'o', 'l', 'd'};
-        PushKeys(c.t.console, "wold.txt<Enter>");
+        c.T.Files.Files["old.txt"] = {'o', 'l', 'd'};
+        PushKeys(c.T.Console, "wold.txt<Enter>");
         // The question is on the bottom row when the answer is read.
-        PushKeys(c.t.console, k.answer);
-        SendToFile(c.t.reader, c.t.reader.output, c.t.reader.chosenLines);
-        c.Done(k.answer);
-        EXPECT_EQ(c.t.files.Text("old.txt"), k.overwritten ? FileOf(1, 3) : "old") << k.answer;
+        PushKeys(c.T.Console, k.Answer);
+        SendToFile(c.T.Session, c.T.Session.Output, c.T.Session.ChosenLines);
+        c.Done(k.Answer);
+        EXPECT_EQ(c.T.Files.Text("old.txt"), k.Overwritten ? FileOf(1, 3) : "old") << k.Answer;
     }
     Command c(Lines(3));
-    c.t.files.files["old.txt"] = {'o', 'l', 'd'};
-    PushKeys(c.t.console, "wold.txt<Enter><Esc>");
-    SendToFile(c.t.reader, c.t.reader.output, c.t.reader.chosenLines);
-    EXPECT_EQ(c.t.ShownRowText(Bottom), Padded(" File already exists, Overwrite? (Y/N) Y ", c.bar));
+    c.T.Files.Files["old.txt"] = {'o', 'l', 'd'};
+    PushKeys(c.T.Console, "wold.txt<Enter><Esc>");
+    SendToFile(c.T.Session, c.T.Session.Output, c.T.Session.ChosenLines);
+    EXPECT_EQ(c.T.ShownRowText(Bottom), Padded(" File already exists, Overwrite? (Y/N) Y ", c.Bar));
 }
 
 TEST(SendToFileCommand, ReadOnlyFileHasItsOwnQuestionThatDefaultsToNo) {
     struct Case {
-        const char* answer;
-        bool overwritten;
+        const char* Answer;
+        bool Overwritten;
     };
     const Case cases[] = {{"<Enter>", false}, {"n", false}, {"<Esc>", false}, {"y", true}};
     for (const Case& k : cases) {
         Command c(Lines(3));
-        c.t.files.files["ro.txt"] = {'o', 'l', 'd'};
-        c.t.files.writeProtected.insert("ro.txt");
-        c.Send(std::string("wro.txt<Enter>") + k.answer);
-        EXPECT_EQ(c.t.files.Text("ro.txt"), k.overwritten ? FileOf(1, 3) : "old") << k.answer;
+        c.T.Files.Files["ro.txt"] = {'o', 'l', 'd'};
+        c.T.Files.WriteProtected.insert("ro.txt");
+        c.Send(std::string("wro.txt<Enter>") + k.Answer);
+        EXPECT_EQ(c.T.Files.Text("ro.txt"), k.Overwritten ? FileOf(1, 3) : "old") << k.Answer;
     }
     Command c(Lines(3));
-    c.t.files.files["ro.txt"] = {'o', 'l', 'd'};
-    c.t.files.writeProtected.insert("ro.txt");
-    PushKeys(c.t.console, "wro.txt<Enter><Esc>");
-    SendToFile(c.t.reader, c.t.reader.output, c.t.reader.chosenLines);
-    EXPECT_EQ(c.t.ShownRowText(Bottom), Padded(" File is read-only, Overwrite? (Y/N) N ", c.bar));
+    c.T.Files.Files["ro.txt"] = {'o', 'l', 'd'};
+    c.T.Files.WriteProtected.insert("ro.txt");
+    PushKeys(c.T.Console, "wro.txt<Enter><Esc>");
+    SendToFile(c.T.Session, c.T.Session.Output, c.T.Session.ChosenLines);
+    EXPECT_EQ(c.T.ShownRowText(Bottom), Padded(" File is read-only, Overwrite? (Y/N) N ", c.Bar));
 }
 
 TEST(SendToFileCommand, OldFileThatCannotBeReplacedIsRefusedAndKept) {
     Command c(Lines(3));
-    c.t.files.files["old.txt"] = {'o', 'l', 'd'};
-    c.t.files.folderFull = true;
+    c.T.Files.Files["old.txt"] = {'o', 'l', 'd'};
+    c.T.Files.FolderFull = true;
     c.Send("wold.txt<Enter>yx<Esc>");
-    EXPECT_EQ(c.t.ShownRowText(Bottom),
-              Padded("  Cannot replace the file in this folder.  Press Esc.  ", c.bar));
-    EXPECT_EQ(c.t.files.Text("old.txt"), "old");
+    EXPECT_EQ(c.T.ShownRowText(Bottom),
+              Padded("  Cannot replace the file in this folder.  Press Esc.  ", c.Bar));
+    EXPECT_EQ(c.T.Files.Text("old.txt"), "old");
 }
 
 TEST(SendToFileCommand, CannotCreateShowsTheNameAsTyped) {
     Command c(Lines(3));
-    c.t.files.readOnly.insert("Locked.Txt");
+    c.T.Files.ReadOnly.insert("Locked.Txt");
     c.Send("wLocked.Txt<Enter><Enter>x<Esc>");
-    EXPECT_EQ(c.t.ShownRowText(Bottom), Padded("  Cannot create Locked.Txt.  Press Esc.  ", c.bar));
-    EXPECT_FALSE(c.t.files.Exists("Locked.Txt"));
+    EXPECT_EQ(c.T.ShownRowText(Bottom), Padded("  Cannot create Locked.Txt.  Press Esc.  ", c.Bar));
+    EXPECT_FALSE(c.T.Files.Exists("Locked.Txt"));
 }
 
 TEST(SendToFileCommand, WriteErrorShowsTheMessage) {
     for (std::size_t space : {std::size_t{0}, std::size_t{2}, std::size_t{2000}}) {
         Command c(Lines(400));
-        c.t.files.spaceLeft = space;
+        c.T.Files.SpaceLeft = space;
         c.KeysOnlyForQuestions();
         c.Send("wfull.txt<Enter><Esc>");
-        EXPECT_EQ(c.t.ShownRowText(Bottom), Padded("  File write error.  Press Esc.  ", c.bar))
+        EXPECT_EQ(c.T.ShownRowText(Bottom), Padded("  File write error.  Press Esc.  ", c.Bar))
             << space;
-        EXPECT_EQ(c.t.files.openFiles, 0);
+        EXPECT_EQ(c.T.Files.OpenFiles, 0);
     }
     // The last bytes reach the file system only when it is closed.
     Command c(Lines(3));
-    c.t.files.spaceLeft = 5;
+    c.T.Files.SpaceLeft = 5;
     c.KeysOnlyForQuestions();
     c.Send("wshort.txt<Enter><Esc>");
-    EXPECT_EQ(c.t.ShownRowText(Bottom), Padded("  File write error.  Press Esc.  ", c.bar));
+    EXPECT_EQ(c.T.ShownRowText(Bottom), Padded("  File write error.  Press Esc.  ", c.Bar));
 }
 
 TEST(SendToFileCommand, EscWhileWritingRedrawsTheText) {
     Command c(Lines(3000));
-    std::string row2 = c.t.RowText(2);
-    c.t.console.keyDelayPolls = 100;
+    std::string row2 = c.T.RowText(2);
+    c.T.Console.KeyDelayPolls = 100;
     c.Send("wlong.txt<Enter>a<AltEsc><Esc>");
-    EXPECT_FALSE(c.t.files.Exists("long.txt"));
-    EXPECT_EQ(c.t.RowText(2), row2);
+    EXPECT_FALSE(c.T.Files.Exists("long.txt"));
+    EXPECT_EQ(c.T.RowText(2), row2);
 }
 
 // The page of a short job on the dot matrix kind: the page-length command, the header,
@@ -228,47 +228,47 @@ std::string DotMatrixJob(int lines, int length = 66) {
 
 TEST(PrintCommand, PFromTheKeyLoopPrintsOneJob) {
     Command c(Lines(3));
-    PushKeys(c.t.console, "p<Enter>w<Enter>n");
-    c.t.console.keyDelayPolls = 1000;
-    c.t.RunKeys();
-    ASSERT_EQ(c.t.printer.jobs.size(), 1u);
-    EXPECT_EQ(c.t.printer.jobs[0], DotMatrixJob(3));
-    EXPECT_EQ(c.t.printer.titles[0], "Test");
-    EXPECT_FALSE(c.t.printer.inJob);
-    EXPECT_EQ(c.t.console.bells, 0u);
+    PushKeys(c.T.Console, "p<Enter>w<Enter>n");
+    c.T.Console.KeyDelayPolls = 1000;
+    c.T.RunKeys();
+    ASSERT_EQ(c.T.Printer.Jobs.size(), 1u);
+    EXPECT_EQ(c.T.Printer.Jobs[0], DotMatrixJob(3));
+    EXPECT_EQ(c.T.Printer.Titles[0], "Test");
+    EXPECT_FALSE(c.T.Printer.InJob);
+    EXPECT_EQ(c.T.Console.Bells, 0u);
 }
 
 TEST(PrintCommand, LaserKindAndItsPageLengthCommand) {
     Command c(Lines(1));
     c.Print("hw40<Enter>n");
-    ASSERT_EQ(c.t.printer.jobs.size(), 1u);
-    EXPECT_EQ(c.t.printer.jobs[0].substr(0, 6), "\x1b&l40P");
-    EXPECT_EQ(c.t.printer.jobs[0].size(), 6u + 86 + 4 + 2 * (40 - 6 - 1));
+    ASSERT_EQ(c.T.Printer.Jobs.size(), 1u);
+    EXPECT_EQ(c.T.Printer.Jobs[0].substr(0, 6), "\x1b&l40P");
+    EXPECT_EQ(c.T.Printer.Jobs[0].size(), 6u + 86 + 4 + 2 * (40 - 6 - 1));
 }
 
 TEST(PrintCommand, NotReady) {
     Command c(Lines(3));
-    c.t.printer.ready = false;
+    c.T.Printer.Online = false;
     c.Print("x<Enter><Esc>");
-    EXPECT_EQ(c.t.console.bells, 1u);
-    EXPECT_EQ(c.t.ShownRowText(Bottom), Padded("  Printer not ready.  Press Esc.  ", c.bar));
-    EXPECT_TRUE(c.t.printer.jobs.empty());
-    EXPECT_EQ(c.t.printer.writes, 0u);
+    EXPECT_EQ(c.T.Console.Bells, 1u);
+    EXPECT_EQ(c.T.ShownRowText(Bottom), Padded("  Printer not ready.  Press Esc.  ", c.Bar));
+    EXPECT_TRUE(c.T.Printer.Jobs.empty());
+    EXPECT_EQ(c.T.Printer.Writes, 0u);
 }
 
 TEST(PrintCommand, EscAtAnyQuestionSendsNothing) {
     for (const char* keys : {"<Esc>", "e<Esc>", "ew<Esc>", "<Up><Esc>"}) {
         Command c(Lines(3));
         c.Print(keys);
-        EXPECT_TRUE(c.t.printer.jobs.empty()) << keys;
-        EXPECT_EQ(c.t.printer.writes, 0u) << keys;
+        EXPECT_TRUE(c.T.Printer.Jobs.empty()) << keys;
+        EXPECT_EQ(c.T.Printer.Writes, 0u) << keys;
     }
 }
 
 TEST(PrintCommand, PageLengthReplies) {
     struct Simple {
-        const char* keys;
-        int length;
+        const char* Keys;
+        int Length;
     };
     const Simple simple[] = {
         {"ew<Enter>n", 66},
@@ -286,19 +286,19 @@ TEST(PrintCommand, PageLengthReplies) {
     };
     for (const Simple& k : simple) {
         Command c(Lines(1));
-        c.Print(k.keys);
-        ASSERT_EQ(c.t.printer.jobs.size(), 1u) << k.keys;
-        EXPECT_EQ(c.t.printer.jobs[0].substr(0, 3), std::string("\x1b"
+        c.Print(k.Keys);
+        ASSERT_EQ(c.T.Printer.Jobs.size(), 1u) << k.Keys;
+        EXPECT_EQ(c.T.Printer.Jobs[0].substr(0, 3), std::string("\x1b"
                                                                 "C") +
-                                                        static_cast<char>(k.length))
-            << k.keys;
+                                                        static_cast<char>(k.Length))
+            << k.Keys;
     }
 }
 
 TEST(PrintCommand, RefusedNumberComesBackAsTheDefault) {
     struct Case {
-        const char* keys;
-        const char* shown;
+        const char* Keys;
+        const char* Shown;
     };
     const Case cases[] = {
         {"ew-5<Enter>w<Esc>", "65531"},
@@ -308,17 +308,17 @@ TEST(PrintCommand, RefusedNumberComesBackAsTheDefault) {
     };
     for (const Case& k : cases) {
         Command c(Lines(1));
-        c.Print(k.keys);
-        std::string prompt = std::string(" Printing page length: ") + k.shown;
-        EXPECT_EQ(c.t.ShownRowText(Bottom).substr(0, prompt.size() + 1), prompt + " ") << k.keys;
-        EXPECT_TRUE(c.t.printer.jobs.empty());
+        c.Print(k.Keys);
+        std::string prompt = std::string(" Printing page length: ") + k.Shown;
+        EXPECT_EQ(c.T.ShownRowText(Bottom).substr(0, prompt.size() + 1), prompt + " ") << k.Keys;
+        EXPECT_TRUE(c.T.Printer.Jobs.empty());
     }
 }
 
 TEST(PrintCommand, PauseAfterEachPage) {
     Command c(Lines(110));
     // The key tests before each line must not take the answers meant for the questions.
-    c.t.console.keyDelayPolls = 110;
+    c.T.Console.KeyDelayPolls = 110;
     c.Print("ew<Enter>yyy");
     std::string expected = "\x1b"
                            "C\x42";
@@ -331,31 +331,31 @@ TEST(PrintCommand, PauseAfterEachPage) {
     }
     for (int n = 3; n <= 60; ++n)
         expected += "\r\n";
-    ASSERT_EQ(c.t.printer.jobs.size(), 1u);
-    EXPECT_EQ(c.t.printer.jobs[0], expected);
+    ASSERT_EQ(c.T.Printer.Jobs.size(), 1u);
+    EXPECT_EQ(c.T.Printer.Jobs[0], expected);
 }
 
 TEST(PrintCommand, NoToContinueStopsTheJob) {
     Command c(Lines(110));
-    c.t.console.keyDelayPolls = 110;
+    c.T.Console.KeyDelayPolls = 110;
     c.Print("ew<Enter>yn");
-    ASSERT_EQ(c.t.printer.jobs.size(), 1u);
-    const std::string& job = c.t.printer.jobs[0];
+    ASSERT_EQ(c.T.Printer.Jobs.size(), 1u);
+    const std::string& job = c.T.Printer.Jobs[0];
     EXPECT_EQ(job.find(std::string(72, ' ') + "2."), std::string::npos);
     EXPECT_EQ(job.back(), '\f');
-    EXPECT_FALSE(c.t.printer.inJob) << "the job is ended, so the printer keeps its bytes";
+    EXPECT_FALSE(c.T.Printer.InJob) << "the job is ended, so the printer keeps its bytes";
 }
 
 TEST(PrintCommand, FailedWritesAreReportedWhenTheJobEnds) {
     Command c(Lines(5));
-    c.t.printer.failAfter = 10;
+    c.T.Printer.FailAfter = 10;
     c.KeysOnlyForQuestions();
     c.Print("ew<Enter>n<Esc>");
-    EXPECT_EQ(c.t.console.bells, 1u);
-    EXPECT_EQ(c.t.ShownRowText(Bottom), Padded("  Printer write error.  Press Esc.  ", c.bar));
+    EXPECT_EQ(c.T.Console.Bells, 1u);
+    EXPECT_EQ(c.T.ShownRowText(Bottom), Padded("  Printer write error.  Press Esc.  ", c.Bar));
     Command whole(Lines(5));
     whole.Print("ew<Enter>n");
-    EXPECT_EQ(c.t.printer.writes, whole.t.printer.writes) << "printing went on to the end";
+    EXPECT_EQ(c.T.Printer.Writes, whole.T.Printer.Writes) << "printing went on to the end";
 }
 
 } // namespace

@@ -7,13 +7,13 @@ namespace tome::test {
 namespace {
 
 struct RangeCase {
-    const char* what;
-    int lines;
-    std::vector<std::uint16_t> sections;
-    int firstShown;
-    std::uint8_t choice;
-    int first, last;
-    int rows = 25;
+    const char* What;
+    int Lines;
+    std::vector<std::uint16_t> Sections;
+    int FirstShown;
+    std::uint8_t Choice;
+    int First, Last;
+    int Rows = 25;
 };
 
 TEST(SetOutputRange, Choices) {
@@ -31,31 +31,31 @@ TEST(SetOutputRange, Choices) {
     };
     for (const RangeCase& c : cases) {
         DocumentPlan plan;
-        for (int i = 1; i <= c.lines; ++i)
-            plan.lines.push_back("Line " + std::to_string(i));
-        plan.sections = c.sections;
-        TestReader t(plan, static_cast<std::uint8_t>(c.rows));
+        for (int i = 1; i <= c.Lines; ++i)
+            plan.Lines.push_back("Line " + std::to_string(i));
+        plan.Sections = c.Sections;
+        TestReader t(plan, static_cast<std::uint8_t>(c.Rows));
         ASSERT_TRUE(t.Start());
-        t.reader.view.FirstShownLine = static_cast<std::uint16_t>(c.firstShown);
-        SetOutputRange(t.reader, t.reader.chosenLines, c.choice);
-        EXPECT_EQ(t.reader.chosenLines.first, c.first) << c.what;
-        EXPECT_EQ(t.reader.chosenLines.last, c.last) << c.what;
+        t.Session.View.FirstShownLine = static_cast<std::uint16_t>(c.FirstShown);
+        SetOutputRange(t.Session, t.Session.ChosenLines, c.Choice);
+        EXPECT_EQ(t.Session.ChosenLines.First, c.First) << c.What;
+        EXPECT_EQ(t.Session.ChosenLines.Last, c.Last) << c.What;
     }
 }
 
 TEST(ExpandOutputLine, MarginInFrontStylesKeptMarksDroppedCutAt255) {
     DocumentPlan plan;
-    plan.margin = 3;
-    plan.phrases = {"~"};
-    plan.lines = {"a\x06"
+    plan.Margin = 3;
+    plan.Phrases = {"~"};
+    plan.Lines = {"a\x06"
                   "b~\t\x7f"
                   "c",
                   std::string(254, 'x')};
     TestReader t(plan);
     ASSERT_TRUE(t.Start());
-    EXPECT_EQ(ExpandOutputLine(t.reader, 1).Str(), "   a\x06"
-                                                   "b        ~c");
-    EXPECT_EQ(ExpandOutputLine(t.reader, 2).Str(), "   " + std::string(252, 'x'));
+    EXPECT_EQ(ExpandOutputLine(t.Session, 1).Str(), "   a\x06"
+                                                    "b        ~c");
+    EXPECT_EQ(ExpandOutputLine(t.Session, 2).Str(), "   " + std::string(252, 'x'));
 }
 
 } // namespace

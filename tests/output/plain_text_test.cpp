@@ -10,9 +10,9 @@ namespace {
 // drawing and a literal line: its text as a pipe gets it, in both encodings, bytes compared whole.
 TEST(WriteDocumentText, TheDocumentAsPlainLines) {
     DocumentPlan plan;
-    plan.margin = 4;
-    plan.phrases = {"the ", "ing", "~"};
-    plan.lines = {"\x01\xc9\xcd\xcd\xbb",
+    plan.Margin = 4;
+    plan.Phrases = {"the ", "ing", "~"};
+    plan.Lines = {"\x01\xc9\xcd\xcd\xbb",
                   "\x7f\x06"
                   "bold\x05 read\x80, \x03under\x04 \x10it\x11",
                   "\ttab~bed mark~ \x81  ",
@@ -20,8 +20,8 @@ TEST(WriteDocumentText, TheDocumentAsPlainLines) {
                   "\x01\xba \x82t\xe9 \x7f\x01\xba",
                   "last"};
     struct Case {
-        TextEncoding encoding;
-        std::string expected;
+        TextEncoding Encoding;
+        std::string Expected;
     };
     const Case cases[] = {
         {TextEncoding::Cp437, "\xc9\xcd\xcd\xbb\n"
@@ -41,12 +41,12 @@ TEST(WriteDocumentText, TheDocumentAsPlainLines) {
     for (const Case& c : cases) {
         std::string written;
         int pieces = 0;
-        ASSERT_TRUE(WriteDocumentText(image.image, c.encoding, [&](std::string_view piece) {
+        ASSERT_TRUE(WriteDocumentText(image.Image, c.Encoding, [&](std::string_view piece) {
             written += piece;
             ++pieces;
             return true;
         }));
-        EXPECT_EQ(written, c.expected);
+        EXPECT_EQ(written, c.Expected);
         EXPECT_EQ(pieces, 1);
     }
 }
@@ -56,7 +56,7 @@ TEST(WriteDocumentText, PiecesAndAFailedWrite) {
     TestImage image = NumberedLines(5000);
     std::string written;
     int pieces = 0;
-    ASSERT_TRUE(WriteDocumentText(image.image, TextEncoding::Utf8, [&](std::string_view piece) {
+    ASSERT_TRUE(WriteDocumentText(image.Image, TextEncoding::Utf8, [&](std::string_view piece) {
         written += piece;
         ++pieces;
         return true;
@@ -67,7 +67,7 @@ TEST(WriteDocumentText, PiecesAndAFailedWrite) {
     EXPECT_EQ(written, expected);
     EXPECT_GT(pieces, 1);
     int calls = 0;
-    EXPECT_FALSE(WriteDocumentText(image.image, TextEncoding::Utf8, [&](std::string_view) {
+    EXPECT_FALSE(WriteDocumentText(image.Image, TextEncoding::Utf8, [&](std::string_view) {
         ++calls;
         return false;
     }));

@@ -29,19 +29,19 @@ DocumentPlan ManyLines(int count) {
 // A started reader set up for one job of the given kind and page length, over its
 // whole document.
 struct PrintFixture {
-    PrintFixture(const DocumentPlan& plan, bool laser, int pageLength = 66) : t(plan) {
-        EXPECT_TRUE(t.Start());
-        t.reader.output.LaserPrinter = laser;
-        SetPrinterCodes(t.reader.output, job);
-        t.reader.output.PageLength = static_cast<std::int16_t>(pageLength);
-        t.reader.chosenLines = {1, LineCount(t.reader)};
+    PrintFixture(const DocumentPlan& plan, bool laser, int pageLength = 66) : T(plan) {
+        EXPECT_TRUE(T.Start());
+        T.Session.Output.LaserPrinter = laser;
+        SetPrinterCodes(T.Session.Output, Job);
+        T.Session.Output.PageLength = static_cast<std::int16_t>(pageLength);
+        T.Session.ChosenLines = {1, LineCount(T.Session)};
     }
     std::string Print() {
-        PrintRange(t.reader, t.reader.output, t.reader.chosenLines, job);
-        return t.printer.bytes;
+        PrintRange(T.Session, T.Session.Output, T.Session.ChosenLines, Job);
+        return T.Printer.Bytes;
     }
-    TestReader t;
-    PrintJob job;
+    TestReader T;
+    PrintJob Job;
 };
 
 TEST(PrintRange, ShortJobOnTheDotMatrixKind) {
@@ -60,7 +60,7 @@ TEST(PrintRange, ShortJobOnTheDotMatrixKind) {
                            "\r\n" +
                            Crlf(66 - 6 - 3);
     EXPECT_EQ(f.Print(), expected);
-    EXPECT_EQ(f.t.printer.bytes.size(), 3u + 66 * 2 + 72 + 2 + 2 + 2 + 2);
+    EXPECT_EQ(f.T.Printer.Bytes.size(), 3u + 66 * 2 + 72 + 2 + 2 + 2 + 2);
 }
 
 TEST(PrintRange, ShortJobOnTheLaserKind) {
@@ -77,7 +77,7 @@ TEST(PrintRange, ShortJobOnTheLaserKind) {
 TEST(PrintRange, EmptyRangePrintsOnePage) {
     for (bool laser : {false, true}) {
         PrintFixture f(ManyLines(3), laser);
-        f.t.reader.chosenLines = {3, 2};
+        f.T.Session.ChosenLines = {3, 2};
         std::string code = laser ? std::string("\x1b&l66P")
                                  : std::string("\x1b"
                                                "C\x42");
@@ -97,7 +97,7 @@ TEST(PrintRange, FiftyFifthLineStartsPageTwo) {
         expected += laser ? Crlf(6) : std::string("\f");
         expected += Header(2) + "L55\r\n" + Crlf(59);
         EXPECT_EQ(f.Print(), expected) << laser;
-        EXPECT_EQ(f.t.reader.output.PageNumber, 2);
+        EXPECT_EQ(f.T.Session.Output.PageNumber, 2);
     }
 }
 
@@ -137,15 +137,15 @@ TEST(PrintChar, Translation) {
 
 TEST(PrintRange, EscStopsAtALineBoundaryWithoutFill) {
     PrintFixture f(ManyLines(10), false);
-    f.t.console.PushChar('x');    // dropped
-    f.t.console.PushScan(KeyEsc); // an extended key never stops the job
-    f.t.console.PushChar(KeyEsc);
-    f.t.console.keyDelayPolls = 2;
+    f.T.Console.PushChar('x');    // dropped
+    f.T.Console.PushScan(KeyEsc); // an extended key never stops the job
+    f.T.Console.PushChar(KeyEsc);
+    f.T.Console.KeyDelayPolls = 2;
     // Polls before lines 1 and 2 find nothing; x, the scan code and Esc come before 3, 4, 5.
     EXPECT_EQ(f.Print(), "\x1b"
                          "C\x42" +
                              Header(1) + "L1\r\nL2\r\nL3\r\nL4\r\n");
-    EXPECT_TRUE(f.t.console.keys.empty());
+    EXPECT_TRUE(f.T.Console.Keys.empty());
 }
 
 // Nothing on the screen changes while lines are printed, so the console gets the bar once,
@@ -153,26 +153,26 @@ TEST(PrintRange, EscStopsAtALineBoundaryWithoutFill) {
 TEST(PrintRange, TheBarIsOneFrameAndOneMoreAfterAResize) {
     for (bool resize : {false, true}) {
         PrintFixture f(ManyLines(300), true);
-        f.t.console.presents = 0;
-        ShowPrintingBar(f.t.reader);
+        f.T.Console.Presents = 0;
+        ShowPrintingBar(f.T.Session);
         if (resize) {
-            f.t.console.keyDelayPolls = 100;
-            f.t.console.PushResize(30);
+            f.T.Console.KeyDelayPolls = 100;
+            f.T.Console.PushResize(30);
         }
         f.Print();
-        EXPECT_EQ(f.t.console.presents, resize ? 3u : 1u) << "resize " << resize;
+        EXPECT_EQ(f.T.Console.Presents, resize ? 3u : 1u) << "resize " << resize;
         if (resize) {
-            EXPECT_EQ(f.t.console.lastFrameInfo.rows, 30);
-            EXPECT_EQ(f.t.ShownRowText(30).substr(0, PrintingBar.size()), PrintingBar);
+            EXPECT_EQ(f.T.Console.LastFrameInfo.Rows, 30);
+            EXPECT_EQ(f.T.ShownRowText(30).substr(0, PrintingBar.size()), PrintingBar);
         }
     }
 }
 
 TEST(PrintRange, NoToThePauseQuestionStopsAfterThePageBreak) {
     PrintFixture f(ManyLines(60), true);
-    f.t.reader.output.PauseEachPage = true;
-    f.t.console.PushChar('n');
-    f.t.console.keyDelayPolls = 55; // the key tests before lines 1 to 55 find nothing
+    f.T.Session.Output.PauseEachPage = true;
+    f.T.Console.PushChar('n');
+    f.T.Console.KeyDelayPolls = 55; // the key tests before lines 1 to 55 find nothing
     std::string expected = "\x1b&l66P" + Header(1);
     for (int i = 1; i <= 54; ++i)
         expected += "L" + std::to_string(i) + "\r\n";
@@ -182,24 +182,24 @@ TEST(PrintRange, NoToThePauseQuestionStopsAfterThePageBreak) {
 
 TEST(PrintRange, FailedWritesAreCountedAndTheJobGoesOn) {
     PrintFixture f(ManyLines(5), false);
-    f.t.printer.failAfter = 10;
+    f.T.Printer.FailAfter = 10;
     f.Print();
     PrintFixture whole(ManyLines(5), false);
     whole.Print();
-    EXPECT_TRUE(f.job.anyWriteFailed);
-    EXPECT_FALSE(whole.job.anyWriteFailed);
-    EXPECT_EQ(f.t.printer.writes, whole.t.printer.writes);
+    EXPECT_TRUE(f.Job.AnyWriteFailed);
+    EXPECT_FALSE(whole.Job.AnyWriteFailed);
+    EXPECT_EQ(f.T.Printer.Writes, whole.T.Printer.Writes);
 }
 
 TEST(PrinterReady, ThePortsAnswerAndNoPrinterAtAll) {
     for (bool ready : {true, false}) {
         TestReader t(NumberedLines(1));
-        t.printer.ready = ready;
-        EXPECT_EQ(PrinterReady(t.reader.output), ready);
+        t.Printer.Online = ready;
+        EXPECT_EQ(PrinterReady(t.Session.Output), ready);
     }
     TestReader none(NumberedLines(1));
-    none.reader.output.printer = nullptr;
-    EXPECT_FALSE(PrinterReady(none.reader.output));
+    none.Session.Output.Printer = nullptr;
+    EXPECT_FALSE(PrinterReady(none.Session.Output));
 }
 
 // Underline, italics and bold in one line, printed by each kind of printer after
@@ -207,8 +207,8 @@ TEST(PrinterReady, ThePortsAnswerAndNoPrinterAtAll) {
 TEST(PrintRange, EveryStyleCodeOfBothKindsAndTheDefaultLength) {
     using namespace std::string_literals;
     struct Case {
-        bool laser;
-        std::string expected;
+        bool Laser;
+        std::string Expected;
     };
     const Case cases[] = {
         {false, "\x1b"
@@ -226,10 +226,10 @@ TEST(PrintRange, EveryStyleCodeOfBothKindsAndTheDefaultLength) {
     for (const Case& c : cases) {
         PrintFixture f(UnpackedLines({"\x03u\x04 \x10i\x11 \x06"
                                       "b\x05"}),
-                       c.laser, 20);
-        SetPrinterCodes(f.t.reader.output, f.job);
-        EXPECT_EQ(f.t.reader.output.PageLength, 66) << c.laser;
-        EXPECT_EQ(f.Print(), c.expected) << c.laser;
+                       c.Laser, 20);
+        SetPrinterCodes(f.T.Session.Output, f.Job);
+        EXPECT_EQ(f.T.Session.Output.PageLength, 66) << c.Laser;
+        EXPECT_EQ(f.Print(), c.Expected) << c.Laser;
     }
 }
 
@@ -237,7 +237,7 @@ TEST(ShowPrintingBar, CoversOnlyItsColumns) {
     TestReader t(NumberedLines(3));
     ASSERT_TRUE(t.Start());
     std::string bar = t.RowText(25);
-    ShowPrintingBar(t.reader);
+    ShowPrintingBar(t.Session);
     EXPECT_EQ(t.RowText(25), "  PRINTING (press Esc to cancel)  " + bar.substr(34));
     EXPECT_EQ(t.AttrAt(1, 25), 0x1E);
     EXPECT_EQ(t.AttrAt(34, 25), 0x1E);
@@ -247,9 +247,9 @@ TEST(ShowPrintingBar, CoversOnlyItsColumns) {
 TEST(ReadPageLength, Replies) {
     using K = PageLengthReply;
     struct Case {
-        const char* reply;
-        K::Kind kind;
-        int value;
+        const char* Reply;
+        K::Kind What;
+        int Value;
     };
     const Case cases[] = {
         {"66", K::Number, 66},        {"   13", K::Number, 13},      {"+199", K::Number, 199},
@@ -262,10 +262,10 @@ TEST(ReadPageLength, Replies) {
         {"-", K::NotANumber, 0},      {"$g", K::NotANumber, 0},      {"12.5", K::NotANumber, 0},
     };
     for (const Case& c : cases) {
-        PageLengthReply r = ReadPageLength(c.reply);
-        EXPECT_EQ(r.kind, c.kind) << '"' << c.reply << '"';
-        if (c.kind == K::Number) {
-            EXPECT_EQ(r.value, c.value) << '"' << c.reply << '"';
+        PageLengthReply r = ReadPageLength(c.Reply);
+        EXPECT_EQ(r.What, c.What) << '"' << c.Reply << '"';
+        if (c.What == K::Number) {
+            EXPECT_EQ(r.Value, c.Value) << '"' << c.Reply << '"';
         }
     }
 }

@@ -41,30 +41,30 @@ std::string Marker() {
 class TomePack : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("tome-pack-test-" + std::to_string(getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        Folder = fs::temp_directory_path() /
+                 ("tome-pack-test-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
         umask(022);
         test::DocumentPlan placeholder;
-        placeholder.lines = {"placeholder"};
+        placeholder.Lines = {"placeholder"};
         test::TestImage image = test::BuildImage(placeholder);
-        placeholderImage_.assign(reinterpret_cast<const char*>(image.raw.get()), RawImageSize);
-        readerBytes_ = "\x7F"
-                       "ELF program start" +
-                       Marker() + placeholderImage_ + "program end";
-        WriteFile(Path("tome"), readerBytes_);
+        PlaceholderImage.assign(reinterpret_cast<const char*>(image.Raw.get()), RawImageSize);
+        ReaderBytes = "\x7F"
+                      "ELF program start" +
+                      Marker() + PlaceholderImage + "program end";
+        WriteFile(Path("tome"), ReaderBytes);
         fs::permissions(Path("tome"), fs::perms(0755));
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override { fs::remove_all(Folder); }
 
-    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string Path(const std::string& name) const { return (Folder / name).string(); }
 
     int Run(std::vector<std::string> args) {
-        out_.str("");
-        err_.str("");
-        return RunTomePack(args, out_, err_);
+        Out.str("");
+        Err.str("");
+        return RunTomePack(args, Out, Err);
     }
     int Pack(const std::string& source, std::vector<std::string> more = {}) {
         WriteFile(Path("doc.tome"), source);
@@ -75,25 +75,25 @@ class TomePack : public ::testing::Test {
     }
     std::vector<std::string> FolderNames() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_))
+        for (const auto& entry : fs::directory_iterator(Folder))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    fs::path folder_;
-    std::string placeholderImage_;
-    std::string readerBytes_;
-    std::ostringstream out_, err_;
+    fs::path Folder;
+    std::string PlaceholderImage;
+    std::string ReaderBytes;
+    std::ostringstream Out, Err;
 };
 
 TEST_F(TomePack, WritesTheReaderWithTheNewImageInPlace) {
     ASSERT_EQ(Pack("@title Hello\n@section A\nfirst line\n@section B\nsecond line\n"), 0)
-        << err_.str();
+        << Err.str();
     std::string output = ReadFile(Path("out"));
-    ASSERT_EQ(output.size(), readerBytes_.size());
-    std::size_t at = readerBytes_.find(Marker()) + ImageMarkerSize;
-    EXPECT_EQ(output.substr(0, at), readerBytes_.substr(0, at));
+    ASSERT_EQ(output.size(), ReaderBytes.size());
+    std::size_t at = ReaderBytes.find(Marker()) + ImageMarkerSize;
+    EXPECT_EQ(output.substr(0, at), ReaderBytes.substr(0, at));
     EXPECT_EQ(output.substr(at + RawImageSize), "program end");
     std::vector<std::uint8_t> raw(output.begin() + static_cast<std::ptrdiff_t>(at),
                                   output.begin() + static_cast<std::ptrdiff_t>(at + RawImageSize));
@@ -102,36 +102,36 @@ TEST_F(TomePack, WritesTheReaderWithTheNewImageInPlace) {
     EXPECT_EQ(LineCount(image), 2);
     EXPECT_EQ(fs::status(Path("out")).permissions(), fs::perms(0755));
     std::size_t used = 0;
-    while (image.body[used] != ' ' || image.body[used + 1] != ' ')
+    while (image.Body[used] != ' ' || image.Body[used + 1] != ' ')
         ++used;
-    EXPECT_EQ(out_.str(), Path("out") + ": 2 lines, 2 sections, " + std::to_string(used) +
-                              " of 64,512 body bytes used, packing saved " +
-                              std::to_string(23 - used) + " bytes (" +
-                              std::to_string(((23 - used) * 100 + 11) / 23) + "%)\n");
-    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(Out.str(), Path("out") + ": 2 lines, 2 sections, " + std::to_string(used) +
+                             " of 64,512 body bytes used, packing saved " +
+                             std::to_string(23 - used) + " bytes (" +
+                             std::to_string(((23 - used) * 100 + 11) / 23) + "%)\n");
+    EXPECT_EQ(Err.str(), "");
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"doc.tome", "out", "tome"}));
 
     // The dumped image is the one written, and it packs again as a raw image.
     ASSERT_EQ(Run({"--dump-image", Path("out")}), 0);
-    EXPECT_EQ(out_.str(), std::string(raw.begin(), raw.end()));
-    WriteFile(Path("image.raw"), out_.str());
+    EXPECT_EQ(Out.str(), std::string(raw.begin(), raw.end()));
+    WriteFile(Path("image.raw"), Out.str());
     ASSERT_EQ(
         Run({"--from-image", Path("image.raw"), "-o", Path("again"), "--reader", Path("tome")}), 0)
-        << err_.str();
+        << Err.str();
     EXPECT_EQ(ReadFile(Path("again")), output);
 }
 
 TEST_F(TomePack, AnErrorLeavesNoOutput) {
     EXPECT_EQ(Pack("fine\n@nonsense\n"), 1);
-    EXPECT_EQ(err_.str(), Path("doc.tome") + ":2: unknown directive @nonsense (write @@ for a "
-                                             "text line that begins with @)\n");
-    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(Err.str(), Path("doc.tome") + ":2: unknown directive @nonsense (write @@ for a "
+                                            "text line that begins with @)\n");
+    EXPECT_EQ(Out.str(), "");
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"doc.tome", "tome"}));
 
     // An OUTPUT that exists already stays as it was.
     WriteFile(Path("out"), "old contents");
     EXPECT_EQ(Pack(std::string(300, 'x') + "\n"), 1);
-    EXPECT_NE(err_.str().find("doc.tome:1: the line is 300 characters wide"), std::string::npos);
+    EXPECT_NE(Err.str().find("doc.tome:1: the line is 300 characters wide"), std::string::npos);
     EXPECT_EQ(ReadFile(Path("out")), "old contents");
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"doc.tome", "out", "tome"}));
 }
@@ -139,29 +139,28 @@ TEST_F(TomePack, AnErrorLeavesNoOutput) {
 TEST_F(TomePack, ReplacesAnExistingOutputWhole) {
     WriteFile(Path("out"), "old contents");
     fs::permissions(Path("out"), fs::perms(0600));
-    ASSERT_EQ(Pack("text\n"), 0) << err_.str();
-    EXPECT_EQ(ReadFile(Path("out")).size(), readerBytes_.size());
+    ASSERT_EQ(Pack("text\n"), 0) << Err.str();
+    EXPECT_EQ(ReadFile(Path("out")).size(), ReaderBytes.size());
     EXPECT_EQ(fs::status(Path("out")).permissions(), fs::perms(0755));
 }
 
 TEST_F(TomePack, WarningsAndSourceOptions) {
     // Without phrases a visible tilde cannot be stored: an error, or "-" with --lossy.
     EXPECT_EQ(Pack("x\na~b\n", {"--no-pack"}), 1);
-    EXPECT_NE(err_.str().find("doc.tome:2: ~ is stored through a phrase slot"), std::string::npos)
-        << err_.str();
+    EXPECT_NE(Err.str().find("doc.tome:2: ~ is stored through a phrase slot"), std::string::npos)
+        << Err.str();
     ASSERT_EQ(Pack("a~b\n中\n", {"--lossy", "--no-pack"}), 0);
-    EXPECT_EQ(err_.str(), "");
-    EXPECT_NE(out_.str().find(", not packed\n"), std::string::npos) << out_.str();
+    EXPECT_EQ(Err.str(), "");
+    EXPECT_NE(Out.str().find(", not packed\n"), std::string::npos) << Out.str();
     // Plain forms are counted in the summary; --strict refuses them.
-    ASSERT_EQ(Pack("\u201Cquoted\u201D \u00A9 2024\n"), 0) << err_.str();
-    EXPECT_NE(out_.str().find(" used, 3 characters in plain form, packing saved"),
-              std::string::npos)
-        << out_.str();
+    ASSERT_EQ(Pack("\u201Cquoted\u201D \u00A9 2024\n"), 0) << Err.str();
+    EXPECT_NE(Out.str().find(" used, 3 characters in plain form, packing saved"), std::string::npos)
+        << Out.str();
     EXPECT_EQ(Pack("\u201Cquoted\u201D\n", {"--strict"}), 1);
-    EXPECT_NE(err_.str().find("doc.tome:1: column 1: '\u201C' (U+201C) is not in code page 437"),
+    EXPECT_NE(Err.str().find("doc.tome:1: column 1: '\u201C' (U+201C) is not in code page 437"),
               std::string::npos)
-        << err_.str();
-    ASSERT_EQ(Pack("\x82t\x82\n", {"--encoding=cp437"}), 0) << err_.str();
+        << Err.str();
+    ASSERT_EQ(Pack("\x82t\x82\n", {"--encoding=cp437"}), 0) << Err.str();
     EXPECT_EQ(Pack("\x82t\x82\n"), 1);
 }
 
@@ -169,41 +168,41 @@ TEST_F(TomePack, RawImagesAreCheckedAsTheReaderChecksItsOwn) {
     WriteFile(Path("short.raw"), "too short");
     EXPECT_EQ(Run({"--from-image", Path("short.raw"), "-o", Path("out"), "--reader", Path("tome")}),
               1);
-    EXPECT_EQ(err_.str(), "tome-pack: " + Path("short.raw") +
-                              ": a raw image has 102,418 bytes; this file has 9\n");
+    EXPECT_EQ(Err.str(), "tome-pack: " + Path("short.raw") +
+                             ": a raw image has 102,418 bytes; this file has 9\n");
 
     test::DocumentPlan plan;
-    plan.lines = {"one", "two"};
+    plan.Lines = {"one", "two"};
     test::TestImage damaged = test::BuildImage(plan);
-    SetHeaderWord(damaged.image, LineStartOffset(2), 64600);
+    SetHeaderWord(damaged.Image, LineStartOffset(2), 64600);
     WriteFile(Path("damaged.raw"),
-              std::string_view(reinterpret_cast<const char*>(damaged.raw.get()), RawImageSize));
+              std::string_view(reinterpret_cast<const char*>(damaged.Raw.get()), RawImageSize));
     EXPECT_EQ(
         Run({"--from-image", Path("damaged.raw"), "-o", Path("out"), "--reader", Path("tome")}), 1);
-    EXPECT_EQ(err_.str(), "tome-pack: " + Path("damaged.raw") +
-                              ": the document image is damaged: line 2 starts outside the text\n");
+    EXPECT_EQ(Err.str(), "tome-pack: " + Path("damaged.raw") +
+                             ": the document image is damaged: line 2 starts outside the text\n");
     EXPECT_FALSE(fs::exists(Path("out")));
 }
 
 TEST_F(TomePack, TheReaderMustHoldExactlyOneMarker) {
     struct Case {
-        std::string reader;
-        std::string fault;
+        std::string Reader;
+        std::string Fault;
     };
     const std::vector<Case> cases = {
         {"no marker here", "it holds no document image marker"},
-        {Marker() + placeholderImage_ + Marker() + placeholderImage_,
+        {Marker() + PlaceholderImage + Marker() + PlaceholderImage,
          "it holds the document image marker 2 times"},
         {"x" + Marker() + "cut", "cut short: 3 bytes of 102418"},
     };
     for (const Case& c : cases) {
-        WriteFile(Path("reader"), c.reader);
+        WriteFile(Path("reader"), c.Reader);
         WriteFile(Path("doc.tome"), "text\n");
         EXPECT_EQ(Run({Path("doc.tome"), "-o", Path("out"), "--reader", Path("reader")}), 1);
-        EXPECT_EQ(err_.str().rfind("tome-pack: " + Path("reader") + ": ", 0), 0u) << err_.str();
-        EXPECT_NE(err_.str().find(c.fault), std::string::npos) << err_.str();
+        EXPECT_EQ(Err.str().rfind("tome-pack: " + Path("reader") + ": ", 0), 0u) << Err.str();
+        EXPECT_NE(Err.str().find(c.Fault), std::string::npos) << Err.str();
         EXPECT_EQ(Run({"--dump-image", Path("reader")}), 1);
-        EXPECT_NE(err_.str().find(c.fault), std::string::npos) << err_.str();
+        EXPECT_NE(Err.str().find(c.Fault), std::string::npos) << Err.str();
         EXPECT_FALSE(fs::exists(Path("out")));
     }
 }
@@ -214,32 +213,32 @@ constexpr std::uint16_t X86_64 = test::X86_64Machine, Aarch64 = test::Aarch64Mac
 
 TEST_F(TomePack, InAnElfProgramOnlyWritableDataHoldsTheImage) {
     // Debug information after the data holds another copy of the marker's value.
-    WriteFile(Path("reader"), ElfWithWritableSegment("data" + Marker() + placeholderImage_,
+    WriteFile(Path("reader"), ElfWithWritableSegment("data" + Marker() + PlaceholderImage,
                                                      "debug info " + Marker() + "more"));
     WriteFile(Path("doc.tome"), "text\n");
     ASSERT_EQ(Run({Path("doc.tome"), "-o", Path("out"), "--reader", Path("reader")}), 0)
-        << err_.str();
+        << Err.str();
     ASSERT_EQ(Run({"--dump-image", Path("out")}), 0);
-    EXPECT_NE(out_.str(), placeholderImage_);
-    EXPECT_EQ(out_.str().size(), RawImageSize);
+    EXPECT_NE(Out.str(), PlaceholderImage);
+    EXPECT_EQ(Out.str().size(), RawImageSize);
 
     // An image that runs past the end of its segment is refused.
     WriteFile(Path("reader"),
-              ElfWithWritableSegment("data" + Marker() + "short", placeholderImage_));
+              ElfWithWritableSegment("data" + Marker() + "short", PlaceholderImage));
     EXPECT_EQ(Run({Path("doc.tome"), "-o", Path("out2"), "--reader", Path("reader")}), 1);
-    EXPECT_NE(err_.str().find("cut short: 5 bytes of 102418"), std::string::npos) << err_.str();
+    EXPECT_NE(Err.str().find("cut short: 5 bytes of 102418"), std::string::npos) << Err.str();
 }
 
 // The reader's ELF machine type names its architecture in the summary; --arch refuses a reader
 // of another one and leaves no output.
 TEST_F(TomePack, ArchChecksTheReadersMachineType) {
     struct Case {
-        std::string name;
-        std::string reader;
-        std::vector<std::string> arch;
-        std::string result; // the summary's start, or the fault after the reader's path
+        std::string Name;
+        std::string Reader;
+        std::vector<std::string> Arch;
+        std::string Result; // the summary's start, or the fault after the reader's path
     };
-    std::string image = "data" + Marker() + placeholderImage_;
+    std::string image = "data" + Marker() + PlaceholderImage;
     std::string x86 = ElfWithWritableSegment(image, "", X86_64);
     std::string arm = ElfWithWritableSegment(image, "", Aarch64);
     const std::vector<Case> cases = {
@@ -265,27 +264,27 @@ TEST_F(TomePack, ArchChecksTheReadersMachineType) {
          ElfWithWritableSegment(image, "", Arm32),
          {"--arch=aarch64"},
          "it is a program for ELF machine type 40, not aarch64"},
-        {"no ELF program", readerBytes_, {"--arch=x86_64"}, "it is no ELF program, not x86_64"},
+        {"no ELF program", ReaderBytes, {"--arch=x86_64"}, "it is no ELF program, not x86_64"},
     };
     WriteFile(Path("doc.tome"), "text\n");
     for (const Case& c : cases) {
-        WriteFile(Path("reader"), c.reader);
+        WriteFile(Path("reader"), c.Reader);
         std::vector<std::string> args = {Path("doc.tome"), "-o", Path("out"), "--reader",
                                          Path("reader")};
-        args.insert(args.end(), c.arch.begin(), c.arch.end());
-        bool refused = c.result.starts_with("it is");
-        EXPECT_EQ(Run(args), refused ? 1 : 0) << c.name << ": " << err_.str();
+        args.insert(args.end(), c.Arch.begin(), c.Arch.end());
+        bool refused = c.Result.starts_with("it is");
+        EXPECT_EQ(Run(args), refused ? 1 : 0) << c.Name << ": " << Err.str();
         if (refused) {
-            EXPECT_EQ(err_.str().rfind("tome-pack: " + Path("reader") + ": " + c.result, 0), 0u)
-                << c.name << ": " << err_.str();
-            EXPECT_FALSE(fs::exists(Path("out"))) << c.name;
+            EXPECT_EQ(Err.str().rfind("tome-pack: " + Path("reader") + ": " + c.Result, 0), 0u)
+                << c.Name << ": " << Err.str();
+            EXPECT_FALSE(fs::exists(Path("out"))) << c.Name;
         } else {
-            EXPECT_EQ(out_.str().rfind(Path("out") + ": " + c.result, 0), 0u)
-                << c.name << ": " << out_.str();
+            EXPECT_EQ(Out.str().rfind(Path("out") + ": " + c.Result, 0), 0u)
+                << c.Name << ": " << Out.str();
             // The image of a reader of either architecture is found and read back.
-            ASSERT_EQ(Run({"--dump-image", Path("out")}), 0) << c.name << ": " << err_.str();
-            EXPECT_EQ(out_.str().size(), RawImageSize) << c.name;
-            EXPECT_NE(out_.str(), placeholderImage_) << c.name;
+            ASSERT_EQ(Run({"--dump-image", Path("out")}), 0) << c.Name << ": " << Err.str();
+            EXPECT_EQ(Out.str().size(), RawImageSize) << c.Name;
+            EXPECT_NE(Out.str(), PlaceholderImage) << c.Name;
             fs::remove(Path("out"));
         }
     }
@@ -310,8 +309,8 @@ TEST_F(TomePack, OutputThatIsNoOrdinaryFileIsRefused) {
     ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
     fs::create_directory(Path("folder"));
     struct Case {
-        std::string output;
-        std::string kind;
+        std::string Output;
+        std::string Kind;
     };
     std::vector<Case> cases = {{Path("fifo"), "a named pipe"}, {Path("folder"), "a folder"}};
     // Only root makes device nodes; a copy of /dev/null's numbers is harmless.
@@ -320,9 +319,9 @@ TEST_F(TomePack, OutputThatIsNoOrdinaryFileIsRefused) {
         mknod(Path("null").c_str(), S_IFCHR | 0666, null.st_rdev) == 0)
         cases.push_back({Path("null"), "a character device"});
     for (const Case& c : cases) {
-        EXPECT_EQ(Run({Path("doc.tome"), "-o", c.output, "--reader", Path("tome")}), 1);
-        EXPECT_EQ(err_.str(), "tome-pack: OUTPUT " + c.output + " is " + c.kind +
-                                  ", not an ordinary file; it is left as it is\n");
+        EXPECT_EQ(Run({Path("doc.tome"), "-o", c.Output, "--reader", Path("tome")}), 1);
+        EXPECT_EQ(Err.str(), "tome-pack: OUTPUT " + c.Output + " is " + c.Kind +
+                                 ", not an ordinary file; it is left as it is\n");
     }
     struct stat st {};
     EXPECT_TRUE(lstat(Path("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
@@ -334,7 +333,7 @@ TEST_F(TomePack, OutputThatIsNoOrdinaryFileIsRefused) {
     WriteFile(Path("target"), "kept");
     fs::create_symlink(Path("target"), Path("link"));
     ASSERT_EQ(Run({Path("doc.tome"), "-o", Path("link"), "--reader", Path("tome")}), 0)
-        << err_.str();
+        << Err.str();
     EXPECT_FALSE(fs::is_symlink(Path("link")));
     EXPECT_EQ(ReadFile(Path("target")), "kept");
 }
@@ -344,9 +343,9 @@ TEST_F(TomePack, OutputThatIsTheReaderItCopiesIsRefused) {
     ASSERT_EQ(link(Path("tome").c_str(), Path("hard-link").c_str()), 0);
     for (const std::string& output : {Path("tome"), Path("hard-link")}) {
         EXPECT_EQ(Run({Path("doc.tome"), "-o", output, "--reader", Path("tome")}), 1);
-        EXPECT_NE(err_.str().find("is the reader being copied"), std::string::npos) << err_.str();
+        EXPECT_NE(Err.str().find("is the reader being copied"), std::string::npos) << Err.str();
     }
-    EXPECT_EQ(ReadFile(Path("tome")), readerBytes_);
+    EXPECT_EQ(ReadFile(Path("tome")), ReaderBytes);
     // The running program itself, by another name in the same file system.
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -354,7 +353,7 @@ TEST_F(TomePack, OutputThatIsTheReaderItCopiesIsRefused) {
     std::string program(self, static_cast<std::size_t>(length));
     if (link(program.c_str(), Path("self").c_str()) == 0) {
         EXPECT_EQ(Run({Path("doc.tome"), "-o", Path("self"), "--reader", Path("tome")}), 1);
-        EXPECT_NE(err_.str().find("is tome-pack itself"), std::string::npos) << err_.str();
+        EXPECT_NE(Err.str().find("is tome-pack itself"), std::string::npos) << Err.str();
     }
 }
 
@@ -371,8 +370,8 @@ TEST_F(TomePack, InputsLargerThanAnyDocumentAreRefused) {
     std::string bigImage = sparse("big.raw", static_cast<off_t>(RawImageSize) + 1);
     WriteFile(Path("doc.tome"), "text\n");
     struct Case {
-        std::vector<std::string> args;
-        std::string message;
+        std::vector<std::string> Args;
+        std::string Message;
     };
     const std::vector<Case> cases = {
         {{bigSource, "-o", Path("out"), "--reader", Path("tome")},
@@ -396,8 +395,8 @@ TEST_F(TomePack, InputsLargerThanAnyDocumentAreRefused) {
     };
     WriteFile(Path("long.tome"), "short\n" + std::string(100000, 'x') + "\n");
     for (const Case& c : cases) {
-        EXPECT_EQ(Run(c.args), 1) << c.message;
-        EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+        EXPECT_EQ(Run(c.Args), 1) << c.Message;
+        EXPECT_NE(Err.str().find(c.Message), std::string::npos) << Err.str();
     }
     EXPECT_FALSE(fs::exists(Path("out")));
 }
@@ -406,7 +405,7 @@ TEST_F(TomePack, InputsLargerThanAnyDocumentAreRefused) {
 TEST_F(TomePack, PipesAreFairSources) {
     ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
     std::thread writer([&] { WriteFile(Path("fifo"), "from a pipe\n"); });
-    EXPECT_EQ(Run({Path("fifo"), "-o", Path("out"), "--reader", Path("tome")}), 0) << err_.str();
+    EXPECT_EQ(Run({Path("fifo"), "-o", Path("out"), "--reader", Path("tome")}), 0) << Err.str();
     writer.join();
 
     int ends[2];
@@ -423,8 +422,8 @@ TEST_F(TomePack, PipesAreFairSources) {
     feeder.join();
     dup2(savedInput, 0);
     close(savedInput);
-    EXPECT_EQ(status, 0) << err_.str();
-    EXPECT_NE(out_.str().find("1 line"), std::string::npos) << out_.str();
+    EXPECT_EQ(status, 0) << Err.str();
+    EXPECT_NE(Out.str().find("1 line"), std::string::npos) << Out.str();
 }
 
 // The marker's text in the document lies inside the image: the packed reader packs again.
@@ -435,11 +434,11 @@ TEST_F(TomePack, DocumentThatHoldsTheMarkerTextPacksAgain) {
         std::vector<std::string> more;
         if (!packing)
             more.push_back("--no-pack");
-        ASSERT_EQ(Pack(marked, more), 0) << err_.str();
+        ASSERT_EQ(Pack(marked, more), 0) << Err.str();
         ASSERT_EQ(Run({Path("doc.tome"), "-o", Path("again"), "--reader", Path("out")}), 0)
-            << err_.str();
-        ASSERT_EQ(Run({"--dump-image", Path("out")}), 0) << err_.str();
-        EXPECT_EQ(out_.str().size(), RawImageSize);
+            << Err.str();
+        ASSERT_EQ(Run({"--dump-image", Path("out")}), 0) << Err.str();
+        EXPECT_EQ(Out.str().size(), RawImageSize);
     }
 }
 
@@ -495,7 +494,7 @@ TEST_F(TomePack, MarkdownByTheNameOrByFormat) {
         WriteFile(Path(name), markdown);
         std::vector<std::string> args = {Path(name), "-o", Path("out"), "--reader", Path("tome")};
         args.insert(args.end(), more.begin(), more.end());
-        EXPECT_EQ(Run(args), 0) << err_.str();
+        EXPECT_EQ(Run(args), 0) << Err.str();
         std::string output = ReadFile(Path("out"));
         std::vector<std::uint8_t> raw(RawImageSize);
         std::size_t at = output.find(Marker()) + ImageMarkerSize;
@@ -516,18 +515,18 @@ TEST_F(TomePack, MarkdownByTheNameOrByFormat) {
     markdown += "```\n" + std::string(300, 'x') + "\n```\n";
     packed("many.md", {});
     EXPECT_NE(
-        out_.str().find("%), 84 headings without a menu entry, 2 headings past the 140 sections, 1 "
-                        "line cut at 255 columns\n"),
+        Out.str().find("%), 84 headings without a menu entry, 2 headings past the 140 sections, 1 "
+                       "line cut at 255 columns\n"),
         std::string::npos)
-        << out_.str();
+        << Out.str();
 }
 
 TEST_F(TomePack, CommandLineMistakes) {
     WriteFile(Path("doc.tome"), "text\n");
     std::string doc = Path("doc.tome");
     struct Case {
-        std::vector<std::string> args;
-        std::string message;
+        std::vector<std::string> Args;
+        std::string Message;
     };
     const std::vector<Case> cases = {
         {{}, "tome-pack: no SOURCE given\nTry 'tome-pack --help' for more information.\n"},
@@ -549,8 +548,8 @@ TEST_F(TomePack, CommandLineMistakes) {
          "cannot open " + Path("nothing.tome") + ": No such file or directory"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Run(c.args), 1) << c.message;
-        EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+        EXPECT_EQ(Run(c.Args), 1) << c.Message;
+        EXPECT_NE(Err.str().find(c.Message), std::string::npos) << Err.str();
     }
     EXPECT_EQ(ReadFile(doc), "text\n");
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"doc.tome", "tome"}));
@@ -558,11 +557,11 @@ TEST_F(TomePack, CommandLineMistakes) {
 
 TEST_F(TomePack, HelpAndVersion) {
     EXPECT_EQ(Run({"--help"}), 0);
-    EXPECT_EQ(out_.str().rfind("Usage: tome-pack [OPTION]... SOURCE -o OUTPUT\n", 0), 0u);
+    EXPECT_EQ(Out.str().rfind("Usage: tome-pack [OPTION]... SOURCE -o OUTPUT\n", 0), 0u);
     EXPECT_EQ(Run({"x", "-h"}), 0);
     EXPECT_EQ(Run({"--version"}), 0);
-    EXPECT_EQ(out_.str().rfind("tome-pack (tome) ", 0), 0u);
-    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(Out.str().rfind("tome-pack (tome) ", 0), 0u);
+    EXPECT_EQ(Err.str(), "");
 }
 
 } // namespace
@@ -575,46 +574,46 @@ namespace {
 // without packing, and writes nothing for an image the source format cannot express.
 TEST_F(TomePack, UnpackWritesTheSourceBack) {
     const std::string source = "@title Back again\n@section One\n{b}bold{/b} and ╔═╗\n";
-    ASSERT_EQ(Pack(source), 0) << err_.str();
-    ASSERT_EQ(Run({"--unpack", Path("out")}), 0) << err_.str();
-    const std::string unpacked = out_.str();
+    ASSERT_EQ(Pack(source), 0) << Err.str();
+    ASSERT_EQ(Run({"--unpack", Path("out")}), 0) << Err.str();
+    const std::string unpacked = Out.str();
     EXPECT_EQ(unpacked, "@title Back again\n@scheme 0\n@margin 0\n@output both\n"
                         "@menu-style 1\n@section One\n{b}bold{/b} and ╔═╗\n");
-    EXPECT_EQ(err_.str(), "");
-    ASSERT_EQ(Run({"--unpack=" + Path("out"), "-o", Path("back.tome")}), 0) << err_.str();
-    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(Err.str(), "");
+    ASSERT_EQ(Run({"--unpack=" + Path("out"), "-o", Path("back.tome")}), 0) << Err.str();
+    EXPECT_EQ(Out.str(), "");
     EXPECT_EQ(ReadFile(Path("back.tome")), unpacked);
 
-    ASSERT_EQ(Pack(source, {"--no-pack"}), 0) << err_.str();
+    ASSERT_EQ(Pack(source, {"--no-pack"}), 0) << Err.str();
     ASSERT_EQ(Run({"--unpack", Path("out")}), 0);
-    EXPECT_EQ(out_.str(), unpacked);
-    EXPECT_EQ(err_.str(), "tome-pack: " + Path("out") +
-                              ": the document is stored without packing, which the source "
-                              "format has no directive for; pack it again with --no-pack to "
-                              "store it so\n");
+    EXPECT_EQ(Out.str(), unpacked);
+    EXPECT_EQ(Err.str(), "tome-pack: " + Path("out") +
+                             ": the document is stored without packing, which the source "
+                             "format has no directive for; pack it again with --no-pack to "
+                             "store it so\n");
 
     // A phrase holding a tab: the reader shows it as a character, no source can say so.
     test::DocumentPlan plan;
-    plan.phrases = {"a\tb"};
-    plan.lines = {"first", "\x7F"};
+    plan.Phrases = {"a\tb"};
+    plan.Lines = {"first", "\x7F"};
     test::TestImage image = test::BuildImage(plan);
     WriteFile(Path("image.raw"),
-              std::string_view(reinterpret_cast<const char*>(image.raw.get()), RawImageSize));
+              std::string_view(reinterpret_cast<const char*>(image.Raw.get()), RawImageSize));
     ASSERT_EQ(Run({"--from-image", Path("image.raw"), "-o", Path("odd"), "--reader", Path("tome")}),
               0)
-        << err_.str();
+        << Err.str();
     WriteFile(Path("back.tome"), "old source");
     EXPECT_EQ(Run({"--unpack", Path("odd"), "-o", Path("back.tome")}), 1);
-    EXPECT_EQ(err_.str(), "tome-pack: " + Path("odd") +
-                              ": line 2: byte 9 stands as a character in a phrase, and the "
-                              "source format has no way to write it there; nothing was "
-                              "written\n");
+    EXPECT_EQ(Err.str(), "tome-pack: " + Path("odd") +
+                             ": line 2: byte 9 stands as a character in a phrase, and the "
+                             "source format has no way to write it there; nothing was "
+                             "written\n");
     EXPECT_EQ(ReadFile(Path("back.tome")), "old source");
     EXPECT_EQ(Run({"--unpack", Path("odd")}), 1);
-    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(Out.str(), "");
 
     EXPECT_EQ(Run({"--unpack", Path("out"), Path("doc.tome")}), 1);
-    EXPECT_NE(err_.str().find("--unpack takes no SOURCE"), std::string::npos);
+    EXPECT_NE(Err.str().find("--unpack takes no SOURCE"), std::string::npos);
 }
 
 } // namespace

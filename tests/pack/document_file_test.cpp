@@ -14,13 +14,13 @@ namespace tome {
 namespace {
 
 std::string RawBytes(const OwnedImage& image) {
-    return std::string(reinterpret_cast<const char*>(image.raw.get()), RawImageSize);
+    return std::string(reinterpret_cast<const char*>(image.Raw.get()), RawImageSize);
 }
 
 std::string SampleRaw() {
     test::DocumentPlan plan;
-    plan.title = "Sample";
-    plan.lines = {"first line", "second line"};
+    plan.Title = "Sample";
+    plan.Lines = {"first line", "second line"};
     return RawBytes(test::BuildImage(plan));
 }
 
@@ -35,12 +35,12 @@ std::string ReaderFile(const std::string& raw) {
 
 std::string LineText(const DocumentFile& file, std::uint16_t n) {
     LineBuffer line;
-    ExpandLine(BindRawImage(file.raw.data()), n, line, false);
+    ExpandLine(BindRawImage(file.Raw.data()), n, line, false);
     return std::string(line.View());
 }
 
 std::string TitleOf(const DocumentFile& file) {
-    return std::string(Title(BindRawImage(file.raw.data())));
+    return std::string(Title(BindRawImage(file.Raw.data())));
 }
 
 // A damaged copy: the body holds no line end, so line 1 has none.
@@ -53,21 +53,21 @@ std::string Damaged(std::string raw) {
 TEST(ReadDocumentFile, EachKindGivesTheImageItHolds) {
     std::string raw = SampleRaw();
     DocumentFile image = ReadDocumentFile("sample.img", raw);
-    ASSERT_FALSE(image.fault) << *image.fault;
-    EXPECT_EQ(image.kind, DocumentFileKind::RawImage);
-    EXPECT_EQ(std::string(image.raw.begin(), image.raw.end()), raw);
+    ASSERT_FALSE(image.Fault) << *image.Fault;
+    EXPECT_EQ(image.Kind, DocumentFileKind::RawImage);
+    EXPECT_EQ(std::string(image.Raw.begin(), image.Raw.end()), raw);
 
     DocumentFile reader = ReadDocumentFile("manual", ReaderFile(raw));
-    ASSERT_FALSE(reader.fault) << *reader.fault;
-    EXPECT_EQ(reader.kind, DocumentFileKind::Reader);
-    EXPECT_EQ(std::string(reader.raw.begin(), reader.raw.end()), raw);
+    ASSERT_FALSE(reader.Fault) << *reader.Fault;
+    EXPECT_EQ(reader.Kind, DocumentFileKind::Reader);
+    EXPECT_EQ(std::string(reader.Raw.begin(), reader.Raw.end()), raw);
 
     DocumentFile source =
         ReadDocumentFile("doc.tome", "@title Set title\n@scheme 4\nthe {b}first{/b} line\n");
-    ASSERT_FALSE(source.fault) << *source.fault;
-    EXPECT_EQ(source.kind, DocumentFileKind::Source);
+    ASSERT_FALSE(source.Fault) << *source.Fault;
+    EXPECT_EQ(source.Kind, DocumentFileKind::Source);
     EXPECT_EQ(TitleOf(source), "Set title");
-    EXPECT_EQ(SchemeNumber(BindRawImage(source.raw.data())), 4);
+    EXPECT_EQ(SchemeNumber(BindRawImage(source.Raw.data())), 4);
     EXPECT_EQ(LineText(source, 1), "the first line");
 }
 
@@ -77,18 +77,18 @@ TEST(ReadDocumentFile, ReadersOfEitherArchitectureOpen) {
     for (std::uint16_t machine : {test::X86_64Machine, test::Aarch64Machine}) {
         DocumentFile reader = ReadDocumentFile(
             "manual", test::ElfWithWritableSegment("data" + Marker() + raw, "debug info", machine));
-        ASSERT_FALSE(reader.fault) << machine << ": " << *reader.fault;
-        EXPECT_EQ(reader.kind, DocumentFileKind::Reader) << machine;
-        EXPECT_EQ(std::string(reader.raw.begin(), reader.raw.end()), raw) << machine;
+        ASSERT_FALSE(reader.Fault) << machine << ": " << *reader.Fault;
+        EXPECT_EQ(reader.Kind, DocumentFileKind::Reader) << machine;
+        EXPECT_EQ(std::string(reader.Raw.begin(), reader.Raw.end()), raw) << machine;
     }
 }
 
 // A text without directives opens as tome-pack packs it: titled by its file name.
 TEST(ReadDocumentFile, PlainTextIsTitledByItsFileName) {
     DocumentFile notes = ReadDocumentFile("some/folder/notes.txt", "Buy milk.\n\tAnd bread.\n");
-    ASSERT_FALSE(notes.fault) << *notes.fault;
+    ASSERT_FALSE(notes.Fault) << *notes.Fault;
     EXPECT_EQ(TitleOf(notes), "notes");
-    EXPECT_EQ(LineCount(BindRawImage(notes.raw.data())), 2);
+    EXPECT_EQ(LineCount(BindRawImage(notes.Raw.data())), 2);
     EXPECT_EQ(LineText(notes, 2), "        And bread.");
 }
 
@@ -99,8 +99,8 @@ TEST(ReadDocumentFile, MarkdownByNameIsPackedAsTomePackPacksIt) {
                                  "```\nmake ~ install\n```\n";
     for (const char* name : {"README.md", "docs/Guide.MARKDOWN", "notes.Md"}) {
         DocumentFile file = ReadDocumentFile(name, markdown);
-        ASSERT_FALSE(file.fault) << name << ": " << *file.fault;
-        EXPECT_EQ(file.kind, DocumentFileKind::Source) << name;
+        ASSERT_FALSE(file.Fault) << name << ": " << *file.Fault;
+        EXPECT_EQ(file.Kind, DocumentFileKind::Source) << name;
 
         SourceDocument document;
         MarkdownCounts counts;
@@ -108,9 +108,9 @@ TEST(ReadDocumentFile, MarkdownByNameIsPackedAsTomePackPacksIt) {
         ASSERT_FALSE(FitVisibleTildes(document, PackOptions{}));
         PackedDocument packed;
         ASSERT_FALSE(PackDocument(document, PackOptions{}, packed));
-        EXPECT_EQ(file.raw, packed.raw) << name;
+        EXPECT_EQ(file.Raw, packed.Raw) << name;
 
-        DocumentImage image = BindRawImage(file.raw.data());
+        DocumentImage image = BindRawImage(file.Raw.data());
         EXPECT_EQ(TitleOf(file), "Widget Tool") << name;
         EXPECT_EQ(LineText(file, 4), "Some bold text.") << name;
         EXPECT_EQ(LineText(file, 9), "    make ~ install") << name;
@@ -119,7 +119,7 @@ TEST(ReadDocumentFile, MarkdownByNameIsPackedAsTomePackPacksIt) {
     }
     for (const char* name : {"README.txt", "README.md.orig", "README"}) {
         DocumentFile file = ReadDocumentFile(name, markdown);
-        ASSERT_FALSE(file.fault) << name << ": " << *file.fault;
+        ASSERT_FALSE(file.Fault) << name << ": " << *file.Fault;
         EXPECT_EQ(LineText(file, 1), "# Widget Tool") << name;
     }
 }
@@ -132,29 +132,29 @@ TEST(ReadDocumentFile, TextOfTheRawImageSizeIsASource) {
     text.resize(RawImageSize - 1);
     text += '\n';
     DocumentFile file = ReadDocumentFile("long.txt", text);
-    ASSERT_FALSE(file.fault) << *file.fault;
-    EXPECT_EQ(file.kind, DocumentFileKind::Source);
+    ASSERT_FALSE(file.Fault) << *file.Fault;
+    EXPECT_EQ(file.Kind, DocumentFileKind::Source);
 }
 
 struct FaultCase {
-    const char* name;
-    std::string fileName;
-    std::string bytes;
-    std::string fault;
+    const char* Name;
+    std::string FileName;
+    std::string Bytes;
+    std::string Fault;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
-    *out << c.name;
+    *out << c.Name;
 }
 
 class ReadDocumentFileFault : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(ReadDocumentFileFault, GivesTheLineForStandardError) {
     const FaultCase& c = GetParam();
-    DocumentFile file = ReadDocumentFile(c.fileName, c.bytes);
-    ASSERT_TRUE(file.fault);
-    EXPECT_EQ(*file.fault, c.fault);
-    EXPECT_TRUE(file.raw.empty());
+    DocumentFile file = ReadDocumentFile(c.FileName, c.Bytes);
+    ASSERT_TRUE(file.Fault);
+    EXPECT_EQ(*file.Fault, c.Fault);
+    EXPECT_TRUE(file.Raw.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"BinaryData", "photo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
                   "tome: photo.png: holds no document: it is no tome reader, no raw image of "
                   "102,418 bytes and no text"}),
-    [](const testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
+    [](const testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.Name); });
 
 } // namespace
 } // namespace tome

@@ -18,7 +18,7 @@ SourceDocument MustRead(std::string_view source) {
     SourceDocument document;
     std::vector<Diagnostic> warnings;
     auto error = ReadSource("doc.tome", source, {}, document, warnings);
-    EXPECT_FALSE(error) << (error ? error->message : "");
+    EXPECT_FALSE(error) << (error ? error->Message : "");
     return document;
 }
 
@@ -63,33 +63,33 @@ TEST(PackDocument, EveryLineExpandsBackToItsText) {
     SourceDocument document = MustRead(source);
     PackedDocument packed;
     ASSERT_FALSE(PackDocument(document, {}, packed));
-    WritableImage image = BindRawImage(packed.raw.data());
+    WritableImage image = BindRawImage(packed.Raw.data());
     std::string fault;
     ASSERT_TRUE(ValidateImage(image, fault)) << fault;
-    ASSERT_EQ(LineCount(image), document.lines.size());
-    for (std::size_t n = 1; n <= document.lines.size(); ++n) {
-        std::string shown = ShownText(document.lines[n - 1].bytes);
+    ASSERT_EQ(LineCount(image), document.Lines.size());
+    for (std::size_t n = 1; n <= document.Lines.size(); ++n) {
+        std::string shown = ShownText(document.Lines[n - 1].Bytes);
         EXPECT_EQ(Expand(image, n, true), shown) << "line " << n;
         EXPECT_EQ(Expand(image, n, false), WithoutStyles(shown)) << "line " << n;
     }
-    EXPECT_LT(packed.bodyBytes, packed.textBytes * 8 / 10);
-    EXPECT_EQ(packed.literalLines, 4u);
-    EXPECT_FALSE(VerifyPackedImage(packed.raw, document));
+    EXPECT_LT(packed.BodyBytes, packed.TextBytes * 8 / 10);
+    EXPECT_EQ(packed.LiteralLines, 4u);
+    EXPECT_FALSE(VerifyPackedImage(packed.Raw, document));
     EXPECT_EQ(Expand(image, 8, false),
               "A ~ that shows: http://example.org/~user/ and lt~obsolete.m4");
     EXPECT_EQ(Expand(image, 9, false),
               "Caf\x82 ~ \xC9 and ~~ beside accented letters, and a mark ");
     // The tilde, the e acute and the box corner each have a one-character phrase at the end.
-    EXPECT_EQ(packed.characterSlots, 3u);
+    EXPECT_EQ(packed.CharacterSlots, 3u);
     std::string slots;
-    for (std::size_t c = packed.phraseCount - 3; c < packed.phraseCount; ++c)
+    for (std::size_t c = packed.PhraseCount - 3; c < packed.PhraseCount; ++c)
         slots += Phrase(image, static_cast<std::uint8_t>(FirstPhraseCode + c));
     EXPECT_EQ(slots, "~\x82\xC9");
 
     // Literal lines carry the mark, every other line starts with a character or a phrase.
-    for (std::size_t n = 1; n <= document.lines.size(); ++n) {
-        std::uint8_t first = image.body[LineStart(image, n)];
-        bool literal = NeedsLiteralLine(document.lines[n - 1].bytes);
+    for (std::size_t n = 1; n <= document.Lines.size(); ++n) {
+        std::uint8_t first = image.Body[LineStart(image, n)];
+        bool literal = NeedsLiteralLine(document.Lines[n - 1].Bytes);
         EXPECT_EQ(first == LiteralMark, literal) << "line " << n;
     }
     EXPECT_EQ(Expand(image, 1, true), "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
@@ -105,9 +105,9 @@ TEST(PackDocument, SwapsBeatTheGreedyChoiceOnTheGpl) {
     SourceDocument document = MustRead(text.str());
     PackedDocument packed;
     ASSERT_FALSE(PackDocument(document, {}, packed));
-    EXPECT_EQ(packed.textBytes, 35149u);
-    EXPECT_LT(packed.bodyBytes * 10000, packed.textBytes * 4878) << packed.bodyBytes;
-    EXPECT_FALSE(VerifyPackedImage(packed.raw, document));
+    EXPECT_EQ(packed.TextBytes, 35149u);
+    EXPECT_LT(packed.BodyBytes * 10000, packed.TextBytes * 4878) << packed.BodyBytes;
+    EXPECT_FALSE(VerifyPackedImage(packed.Raw, document));
 }
 
 TEST(PackDocument, PhrasesHoldTwoToSixPlainCharacters) {
@@ -117,17 +117,17 @@ TEST(PackDocument, PhrasesHoldTwoToSixPlainCharacters) {
     SourceDocument document = MustRead(source);
     PackedDocument packed;
     ASSERT_FALSE(PackDocument(document, {}, packed));
-    WritableImage image = BindRawImage(packed.raw.data());
-    ASSERT_GT(packed.phraseCount, 0u);
-    EXPECT_LE(packed.phraseCount, MaxPhraseCount);
-    for (std::size_t c = 0; c < packed.phraseCount; ++c) {
+    WritableImage image = BindRawImage(packed.Raw.data());
+    ASSERT_GT(packed.PhraseCount, 0u);
+    EXPECT_LE(packed.PhraseCount, MaxPhraseCount);
+    for (std::size_t c = 0; c < packed.PhraseCount; ++c) {
         std::string_view phrase = Phrase(image, static_cast<std::uint8_t>(FirstPhraseCode + c));
         EXPECT_GE(phrase.size(), ShortestPhrase);
         EXPECT_LE(phrase.size(), LongestPhrase);
         for (char ch : phrase)
             EXPECT_TRUE(IsPhraseCharacter(static_cast<std::uint8_t>(ch))) << phrase;
     }
-    EXPECT_FALSE(VerifyPackedImage(packed.raw, document));
+    EXPECT_FALSE(VerifyPackedImage(packed.Raw, document));
 }
 
 // A visible tilde needs a phrase slot, and so does each byte above 127 of its line: the
@@ -137,18 +137,18 @@ TEST(PackDocument, VisibleTildesGoThroughPhraseSlots) {
     const std::string tilde(1, VisibleTilde);
     SourceDocument full;
     for (int b = FirstPhraseCode; b <= LastPhraseCode; ++b) // the last needs slot 129
-        full.lines.push_back({tilde + static_cast<char>(b), full.lines.size() + 1});
-    full.lines.push_back({"\x01" + tilde, full.lines.size() + 1}); // one more: byte 1 first
+        full.Lines.push_back({tilde + static_cast<char>(b), full.Lines.size() + 1});
+    full.Lines.push_back({"\x01" + tilde, full.Lines.size() + 1}); // one more: byte 1 first
 
     struct Case {
-        const char* what;
-        SourceDocument document;
-        PackOptions options;
-        std::size_t errorLine; // 0: packs
-        std::string lastLine;  // the last line as it shows after packing
+        const char* What;
+        SourceDocument Document;
+        PackOptions Options;
+        std::size_t ErrorLine; // 0: packs
+        std::string LastLine;  // the last line as it shows after packing
     };
     SourceDocument plain;
-    plain.lines = {{"a" + tilde + "b", 1}, {"x", 2}};
+    plain.Lines = {{"a" + tilde + "b", 1}, {"x", 2}};
     const Case cases[] = {
         {"fits", plain, {}, 0, "x"},
         {"no packing", plain, {false, false}, 1, ""},
@@ -157,19 +157,19 @@ TEST(PackDocument, VisibleTildesGoThroughPhraseSlots) {
         {"slots run out, lossy", full, {true, true}, 0, "\x01-"},
     };
     for (Case c : cases) {
-        SCOPED_TRACE(c.what);
-        std::optional<Diagnostic> error = FitVisibleTildes(c.document, c.options);
+        SCOPED_TRACE(c.What);
+        std::optional<Diagnostic> error = FitVisibleTildes(c.Document, c.Options);
         PackedDocument packed;
         if (!error)
-            error = PackDocument(c.document, c.options, packed);
-        EXPECT_EQ(error ? error->line : 0, c.errorLine);
+            error = PackDocument(c.Document, c.Options, packed);
+        EXPECT_EQ(error ? error->Line : 0, c.ErrorLine);
         if (error)
             continue;
-        EXPECT_FALSE(VerifyPackedImage(packed.raw, c.document));
-        WritableImage image = BindRawImage(packed.raw.data());
-        EXPECT_EQ(Expand(image, c.document.lines.size(), true), c.lastLine);
-        if (c.options.packing) {
-            EXPECT_EQ(Expand(image, 1, true), ShownText(c.document.lines[0].bytes));
+        EXPECT_FALSE(VerifyPackedImage(packed.Raw, c.Document));
+        WritableImage image = BindRawImage(packed.Raw.data());
+        EXPECT_EQ(Expand(image, c.Document.Lines.size(), true), c.LastLine);
+        if (c.Options.Packing) {
+            EXPECT_EQ(Expand(image, 1, true), ShownText(c.Document.Lines[0].Bytes));
         }
     }
 }
@@ -180,9 +180,9 @@ TEST(PackDocument, HeaderFields) {
                                        "@section One\na\n@section Two\nb\n@section\nc\n");
     PackedDocument packed;
     ASSERT_FALSE(PackDocument(document, {}, packed));
-    WritableImage image = BindRawImage(packed.raw.data());
+    WritableImage image = BindRawImage(packed.Raw.data());
     EXPECT_EQ(Title(image), "T");
-    EXPECT_EQ(image.header[TitleOffset + 2], 0x49); // the filler past the length
+    EXPECT_EQ(image.Header[TitleOffset + 2], 0x49); // the filler past the length
     EXPECT_EQ(SchemeNumber(image), 7);
     EXPECT_EQ(OutputRights(image), 1);
     EXPECT_EQ(MenuStyle(image), 2);
@@ -196,19 +196,19 @@ TEST(PackDocument, HeaderFields) {
     EXPECT_EQ(SectionStart(image, 3), 3);
     EXPECT_TRUE(PackingOn(image));
     EXPECT_EQ(LineStart(image, 1), 0);
-    EXPECT_EQ(image.body[packed.bodyBytes], ' ');
+    EXPECT_EQ(image.Body[packed.BodyBytes], ' ');
 }
 
 TEST(PackDocument, NoPackStoresLinesAsTheyStand) {
     SourceDocument document = MustRead("☺ and ⌂\nthe the the the\n");
     PackedDocument packed;
     ASSERT_FALSE(PackDocument(document, {false}, packed));
-    WritableImage image = BindRawImage(packed.raw.data());
+    WritableImage image = BindRawImage(packed.Raw.data());
     EXPECT_FALSE(PackingOn(image));
-    EXPECT_EQ(packed.bodyBytes, packed.textBytes);
-    EXPECT_EQ(std::string_view(reinterpret_cast<char*>(image.body), packed.bodyBytes),
+    EXPECT_EQ(packed.BodyBytes, packed.TextBytes);
+    EXPECT_EQ(std::string_view(reinterpret_cast<char*>(image.Body), packed.BodyBytes),
               "\x01 and \x7F\rthe the the the\r");
-    EXPECT_FALSE(VerifyPackedImage(packed.raw, document));
+    EXPECT_FALSE(VerifyPackedImage(packed.Raw, document));
 }
 
 TEST(PackDocument, BodyOverflowNamesTheFirstLineThatDoesNotFit) {
@@ -226,9 +226,9 @@ TEST(PackDocument, BodyOverflowNamesTheFirstLineThatDoesNotFit) {
     PackedDocument packed;
     auto error = PackDocument(document, {}, packed);
     ASSERT_TRUE(error);
-    EXPECT_GT(error->line, 200u);
-    EXPECT_LT(error->line, 300u);
-    EXPECT_NE(error->message.find("; the body holds 64,512"), std::string::npos) << error->message;
+    EXPECT_GT(error->Line, 200u);
+    EXPECT_LT(error->Line, 300u);
+    EXPECT_NE(error->Message.find("; the body holds 64,512"), std::string::npos) << error->Message;
 }
 
 // The fewest bytes by trying every way of cutting the line.
@@ -299,9 +299,9 @@ TEST(ChoosePhrases, TextWithHardlyARepeat) {
 // of one character, bytes no phrase may hold (tab, style codes, the mark) between the words,
 // fewer slots than phrases worth having, prose where many phrases compete.
 struct ChoiceCase {
-    std::string name;
-    std::vector<std::string> lines;
-    std::size_t maxPhrases = MaxPhraseCount;
+    std::string Name;
+    std::vector<std::string> Lines;
+    std::size_t MaxPhrases = MaxPhraseCount;
 };
 
 std::vector<std::string> Prose(std::size_t count, unsigned seed, std::size_t width) {
@@ -323,15 +323,15 @@ std::vector<ChoiceCase> ChoiceCases() {
     std::vector<ChoiceCase> cases;
     cases.push_back({"OneRepeatedCharacter", {}});
     for (std::size_t n = 0; n < 40; ++n)
-        cases.back().lines.push_back(std::string(n * 3 % 70, 'a'));
+        cases.back().Lines.push_back(std::string(n * 3 % 70, 'a'));
     cases.push_back({"OverlappingRepeats", {}});
     for (int n = 0; n < 30; ++n)
-        cases.back().lines.push_back(n % 2 ? "abababababababab" : "abcabcabcabcab ababab");
+        cases.back().Lines.push_back(n % 2 ? "abababababababab" : "abcabcabcabcab ababab");
     cases.push_back({"SameLineManyTimes",
                      std::vector<std::string>(300, "the license covers the program, and you")});
     cases.push_back({"BytesNoPhraseHolds", {}});
     for (int n = 0; n < 60; ++n)
-        cases.back().lines.push_back("the\tlicense \x03the\x04 license\x10, \x11the ~" +
+        cases.back().Lines.push_back("the\tlicense \x03the\x04 license\x10, \x11the ~" +
                                      std::to_string(n) + " the license");
     cases.push_back({"EmptyAndShortLines", {"", "a", "ab", "ab", "abc", "", "b", "ab"}});
     cases.push_back({"FewerSlots", Prose(150, 5, 60), 5});
@@ -344,9 +344,9 @@ class ChoosePhrasesTable : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(ChoosePhrasesTable, DistinctPhrasesThatPackBackToTheText) {
     const ChoiceCase& c = GetParam();
-    std::vector<std::string_view> lines(c.lines.begin(), c.lines.end());
-    std::vector<std::string> phrases = ChoosePhrases(lines, c.maxPhrases);
-    EXPECT_LE(phrases.size(), c.maxPhrases);
+    std::vector<std::string_view> lines(c.Lines.begin(), c.Lines.end());
+    std::vector<std::string> phrases = ChoosePhrases(lines, c.MaxPhrases);
+    EXPECT_LE(phrases.size(), c.MaxPhrases);
     for (std::size_t i = 0; i < phrases.size(); ++i) {
         EXPECT_GE(phrases[i].size(), ShortestPhrase) << phrases[i];
         EXPECT_LE(phrases[i].size(), LongestPhrase) << phrases[i];
@@ -367,11 +367,11 @@ TEST_P(ChoosePhrasesTable, DistinctPhrasesThatPackBackToTheText) {
         EXPECT_EQ(expanded, line);
     }
     // The same lines give the same phrases in the same slots.
-    EXPECT_EQ(ChoosePhrases(lines, c.maxPhrases), phrases);
+    EXPECT_EQ(ChoosePhrases(lines, c.MaxPhrases), phrases);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ChoosePhrasesTable, ::testing::ValuesIn(ChoiceCases()),
-                         [](const auto& param) { return param.param.name; });
+                         [](const auto& param) { return param.param.Name; });
 
 } // namespace
 } // namespace tome

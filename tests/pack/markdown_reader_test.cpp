@@ -11,15 +11,15 @@ namespace tome {
 namespace {
 
 struct Read {
-    std::optional<Diagnostic> error;
-    SourceDocument document;
-    MarkdownCounts counts;
+    std::optional<Diagnostic> Error;
+    SourceDocument Document;
+    MarkdownCounts Counts;
 };
 
 Read ReadText(std::string_view markdown, SourceOptions options = {},
               std::string_view name = "notes.md") {
     Read read;
-    read.error = ReadMarkdown(name, markdown, options, read.document, read.counts);
+    read.Error = ReadMarkdown(name, markdown, options, read.Document, read.Counts);
     return read;
 }
 
@@ -58,8 +58,8 @@ std::string Shown(std::string_view bytes) {
 
 std::vector<std::string> ShownLines(const SourceDocument& document) {
     std::vector<std::string> lines;
-    for (const DocumentLine& line : document.lines)
-        lines.push_back(Shown(line.bytes));
+    for (const DocumentLine& line : document.Lines)
+        lines.push_back(Shown(line.Bytes));
     return lines;
 }
 
@@ -71,40 +71,40 @@ std::string Times(std::string_view text, std::size_t count) {
 }
 
 struct Section {
-    std::size_t firstLine;
-    std::string label;
+    std::size_t FirstLine;
+    std::string Label;
     bool operator==(const Section&) const = default;
 };
 
 std::vector<Section> Sections(const SourceDocument& document) {
     std::vector<Section> sections;
-    for (const DocumentSection& s : document.sections)
-        sections.push_back({s.firstLine, Shown(s.label)});
+    for (const DocumentSection& s : document.Sections)
+        sections.push_back({s.FirstLine, Shown(s.Label)});
     return sections;
 }
 
 struct MappingCase {
-    std::string name;
-    std::string markdown;
-    std::vector<std::string> lines;
-    std::vector<Section> sections = {};
-    std::string title = "notes";
+    std::string Name;
+    std::string Markdown;
+    std::vector<std::string> Lines;
+    std::vector<Section> Sections = {};
+    std::string Title = "notes";
 };
 
 std::ostream& operator<<(std::ostream& out, const MappingCase& c) {
-    return out << c.name;
+    return out << c.Name;
 }
 
 class Mapping : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(Mapping, GivesTheLinesStylesSectionsAndLabels) {
     const MappingCase& c = GetParam();
-    Read read = ReadText(c.markdown);
-    ASSERT_FALSE(read.error) << read.error->message;
-    EXPECT_EQ(ShownLines(read.document), c.lines);
-    EXPECT_EQ(Sections(read.document), c.sections);
-    EXPECT_EQ(Shown(read.document.title), c.title);
-    EXPECT_EQ(read.document.margin, 2);
+    Read read = ReadText(c.Markdown);
+    ASSERT_FALSE(read.Error) << read.Error->Message;
+    EXPECT_EQ(ShownLines(read.Document), c.Lines);
+    EXPECT_EQ(Sections(read.Document), c.Sections);
+    EXPECT_EQ(Shown(read.Document.Title), c.Title);
+    EXPECT_EQ(read.Document.Margin, 2);
 }
 
 const std::string Long = "The quick brown fox jumps over the lazy dog and keeps on running "
@@ -234,28 +234,28 @@ INSTANTIATE_TEST_SUITE_P(
             "LessThanInHtmlIsText", "<div>\n1 < 2 and 3 > 2\n</div>\n", {"1 < 2 and 3 > 2"}},
         MappingCase{
             "BracesAndAtSignsAreText", "@title {b}not a mark{/b}\n", {"@title {b}not a mark{/b}"}}),
-    [](const ::testing::TestParamInfo<MappingCase>& param) { return param.param.name; });
+    [](const ::testing::TestParamInfo<MappingCase>& param) { return param.param.Name; });
 
 TEST(ReadMarkdown, ThematicBreakAndUnderlinesUseBoxCharacters) {
     // The expectations above write the rules short; the real ones are written out here.
     Read read = ReadText("# Title\n\n---\n");
-    ASSERT_FALSE(read.error);
-    ASSERT_EQ(read.document.lines.size(), 4u);
-    EXPECT_EQ(read.document.lines[1].bytes, std::string(5, '\xCD'));
-    EXPECT_EQ(read.document.lines[3].bytes, std::string(78, '\xC4'));
+    ASSERT_FALSE(read.Error);
+    ASSERT_EQ(read.Document.Lines.size(), 4u);
+    EXPECT_EQ(read.Document.Lines[1].Bytes, std::string(5, '\xCD'));
+    EXPECT_EQ(read.Document.Lines[3].Bytes, std::string(78, '\xC4'));
 }
 
 TEST(ReadMarkdown, CodeTabAndTildeConvertAsANativeSourceLine) {
     Read read = ReadText("```\n\tx ~ y\n```\n");
-    ASSERT_FALSE(read.error);
+    ASSERT_FALSE(read.Error);
     SourceDocument native;
     std::vector<Diagnostic> nativeWarnings;
     ASSERT_FALSE(ReadSource("n.tome", "    \tx ~ y\n", {}, native, nativeWarnings));
-    ASSERT_EQ(read.document.lines.size(), 1u);
-    EXPECT_EQ(read.document.lines[0].bytes, native.lines[0].bytes);
+    ASSERT_EQ(read.Document.Lines.size(), 1u);
+    EXPECT_EQ(read.Document.Lines[0].Bytes, native.Lines[0].Bytes);
     // Four blanks, the tab, and the tilde as the tilde that shows, not the hidden mark.
-    EXPECT_EQ(read.document.lines[0].bytes, std::string("    \tx ") + VisibleTilde + " y");
-    EXPECT_EQ(read.document.lines[0].sourceLine, 2u);
+    EXPECT_EQ(read.Document.Lines[0].Bytes, std::string("    \tx ") + VisibleTilde + " y");
+    EXPECT_EQ(read.Document.Lines[0].SourceLine, 2u);
 }
 
 TEST(ReadMarkdown, HeadingsPastTheMenuAndPastTheSections) {
@@ -263,17 +263,17 @@ TEST(ReadMarkdown, HeadingsPastTheMenuAndPastTheSections) {
     for (int k = 1; k <= 142; ++k)
         markdown += "## H" + std::to_string(k) + "\n\n";
     Read read = ReadText(markdown);
-    ASSERT_FALSE(read.error) << read.error->message;
-    const SourceDocument& d = read.document;
-    ASSERT_EQ(d.sections.size(), MaxSections);
-    EXPECT_EQ(d.sections[55].label, "H56");
-    EXPECT_EQ(d.sections[56].label, ""); // the 57th heading: a section without an entry
-    EXPECT_EQ(d.sections[56].firstLine, 56u * 3 + 1);
-    EXPECT_EQ(Shown(d.lines[56 * 3].bytes), "{b}H57{/b}");
-    EXPECT_EQ(read.counts.unlabelledSections, 140u - 56u);
-    EXPECT_EQ(read.counts.plainHeadings, 2u);
-    EXPECT_EQ(Shown(d.lines[141 * 3].bytes), "{b}H142{/b}");
-    EXPECT_EQ(d.title, "notes"); // no level-1 heading: the file name
+    ASSERT_FALSE(read.Error) << read.Error->Message;
+    const SourceDocument& d = read.Document;
+    ASSERT_EQ(d.Sections.size(), MaxSections);
+    EXPECT_EQ(d.Sections[55].Label, "H56");
+    EXPECT_EQ(d.Sections[56].Label, ""); // the 57th heading: a section without an entry
+    EXPECT_EQ(d.Sections[56].FirstLine, 56u * 3 + 1);
+    EXPECT_EQ(Shown(d.Lines[56 * 3].Bytes), "{b}H57{/b}");
+    EXPECT_EQ(read.Counts.UnlabelledSections, 140u - 56u);
+    EXPECT_EQ(read.Counts.PlainHeadings, 2u);
+    EXPECT_EQ(Shown(d.Lines[141 * 3].Bytes), "{b}H142{/b}");
+    EXPECT_EQ(d.Title, "notes"); // no level-1 heading: the file name
 }
 
 TEST(ReadMarkdown, FiftySevenHeadingsGiveFiftySixEntries) {
@@ -281,62 +281,62 @@ TEST(ReadMarkdown, FiftySevenHeadingsGiveFiftySixEntries) {
     for (int k = 1; k <= 57; ++k)
         markdown += "# Heading " + std::to_string(k) + "\n";
     Read read = ReadText(markdown);
-    ASSERT_FALSE(read.error);
-    ASSERT_EQ(read.document.sections.size(), 57u);
-    EXPECT_EQ(read.document.sections[0].label, "Heading 1");
-    EXPECT_EQ(read.document.sections[55].label, "Heading 56");
-    EXPECT_EQ(read.document.sections[56].label, "");
-    EXPECT_EQ(read.counts.unlabelledSections, 1u);
-    EXPECT_EQ(read.document.title, "Heading 1");
+    ASSERT_FALSE(read.Error);
+    ASSERT_EQ(read.Document.Sections.size(), 57u);
+    EXPECT_EQ(read.Document.Sections[0].Label, "Heading 1");
+    EXPECT_EQ(read.Document.Sections[55].Label, "Heading 56");
+    EXPECT_EQ(read.Document.Sections[56].Label, "");
+    EXPECT_EQ(read.Counts.UnlabelledSections, 1u);
+    EXPECT_EQ(read.Document.Title, "Heading 1");
 }
 
 TEST(ReadMarkdown, TooLongCodeLineIsCutAndCounted) {
     Read read = ReadText("```\n" + std::string(300, 'c') + "\n\t" + std::string(250, 't') +
                          "\nshort\n```\n");
-    ASSERT_FALSE(read.error);
-    ASSERT_EQ(read.document.lines.size(), 3u);
-    EXPECT_EQ(read.document.lines[0].bytes, "    " + std::string(251, 'c'));
-    EXPECT_EQ(ExpandedWidth(read.document.lines[1].bytes), 255u);
-    EXPECT_EQ(read.document.lines[2].bytes, "    short");
-    EXPECT_EQ(read.counts.cutLines, 2u);
+    ASSERT_FALSE(read.Error);
+    ASSERT_EQ(read.Document.Lines.size(), 3u);
+    EXPECT_EQ(read.Document.Lines[0].Bytes, "    " + std::string(251, 'c'));
+    EXPECT_EQ(ExpandedWidth(read.Document.Lines[1].Bytes), 255u);
+    EXPECT_EQ(read.Document.Lines[2].Bytes, "    short");
+    EXPECT_EQ(read.Counts.CutLines, 2u);
 }
 
 TEST(ReadMarkdown, CharactersConvertAsInANativeSource) {
     Read read = ReadText("Caf\xC3\xA9 \xE2\x94\x80 \xC2\xBD\n");
-    ASSERT_FALSE(read.error);
-    EXPECT_EQ(read.document.lines[0].bytes, "Caf\x82 \xC4 \xAB");
+    ASSERT_FALSE(read.Error);
+    EXPECT_EQ(read.Document.Lines[0].Bytes, "Caf\x82 \xC4 \xAB");
 
     Read bad = ReadText("# Fine\n\nline \xE2\x98\x83 snow\n");
-    ASSERT_TRUE(bad.error);
-    EXPECT_EQ(bad.error->line, 3u);
-    EXPECT_TRUE(bad.error->message.starts_with("column 6: ")) << bad.error->message;
-    EXPECT_NE(bad.error->message.find("U+2603"), std::string::npos) << bad.error->message;
+    ASSERT_TRUE(bad.Error);
+    EXPECT_EQ(bad.Error->Line, 3u);
+    EXPECT_TRUE(bad.Error->Message.starts_with("column 6: ")) << bad.Error->Message;
+    EXPECT_NE(bad.Error->Message.find("U+2603"), std::string::npos) << bad.Error->Message;
 
     SourceOptions lossy;
-    lossy.lossy = true;
+    lossy.Lossy = true;
     Read kept = ReadText("line \xE2\x98\x83 snow\n", lossy);
-    ASSERT_FALSE(kept.error);
-    EXPECT_EQ(kept.document.lines[0].bytes, "line ? snow");
+    ASSERT_FALSE(kept.Error);
+    EXPECT_EQ(kept.Document.Lines[0].Bytes, "line ? snow");
 
     Read notUtf8 = ReadText("x\n\nab\xFF\n");
-    ASSERT_TRUE(notUtf8.error);
-    EXPECT_EQ(notUtf8.error->line, 3u);
+    ASSERT_TRUE(notUtf8.Error);
+    EXPECT_EQ(notUtf8.Error->Line, 3u);
 }
 
 TEST(ReadMarkdown, Cp437EncodingReadsTheBytesAsTheirGlyphs) {
     SourceOptions cp437;
-    cp437.encoding = SourceEncoding::Cp437;
+    cp437.Encoding = SourceEncoding::Cp437;
     Read read = ReadText("# Caf\x82\n\n\xC9\xCD\xBB\n", cp437);
-    ASSERT_FALSE(read.error);
-    EXPECT_EQ(read.document.title, "Caf\x82");
-    EXPECT_EQ(read.document.lines[3].bytes, "\xC9\xCD\xBB");
+    ASSERT_FALSE(read.Error);
+    EXPECT_EQ(read.Document.Title, "Caf\x82");
+    EXPECT_EQ(read.Document.Lines[3].Bytes, "\xC9\xCD\xBB");
 }
 
 TEST(ReadMarkdown, EmptyDocumentIsAnError) {
     for (std::string_view markdown : {"", "\n\n", "<!-- only a comment -->\n"}) {
         Read read = ReadText(markdown);
-        ASSERT_TRUE(read.error) << markdown;
-        EXPECT_NE(read.error->message.find("no text lines"), std::string::npos);
+        ASSERT_TRUE(read.Error) << markdown;
+        EXPECT_NE(read.Error->Message.find("no text lines"), std::string::npos);
     }
 }
 
@@ -349,9 +349,9 @@ TEST(ReadMarkdown, EveryLineFitsTheLineCapacity) {
     for (int c = 0; c < 90; ++c)
         cells += " " + std::string(5, static_cast<char>('a' + c % 26)) + " |", rule += "-|";
     Read read = ReadText("**[x](" + address + ")**\n\n" + cells + "\n" + rule + "\n");
-    ASSERT_FALSE(read.error) << read.error->message;
-    for (const DocumentLine& line : read.document.lines)
-        EXPECT_LE(ExpandedWidth(line.bytes), LineCapacity);
+    ASSERT_FALSE(read.Error) << read.Error->Message;
+    for (const DocumentLine& line : read.Document.Lines)
+        EXPECT_LE(ExpandedWidth(line.Bytes), LineCapacity);
 }
 
 TEST(IsMarkdownFileName, ByTheEnding) {

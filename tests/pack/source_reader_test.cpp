@@ -7,21 +7,21 @@ namespace tome {
 namespace {
 
 struct Read {
-    std::optional<Diagnostic> error;
-    SourceDocument document;
-    std::vector<Diagnostic> warnings;
+    std::optional<Diagnostic> Error;
+    SourceDocument Document;
+    std::vector<Diagnostic> Warnings;
 };
 
 Read ReadText(std::string_view source, SourceOptions options = {}) {
     Read read;
-    read.error = ReadSource("doc.tome", source, options, read.document, read.warnings);
+    read.Error = ReadSource("doc.tome", source, options, read.Document, read.Warnings);
     return read;
 }
 
 std::vector<std::string> LineBytes(const SourceDocument& document) {
     std::vector<std::string> lines;
-    for (const DocumentLine& line : document.lines)
-        lines.push_back(line.bytes);
+    for (const DocumentLine& line : document.Lines)
+        lines.push_back(line.Bytes);
     return lines;
 }
 
@@ -43,15 +43,15 @@ TEST(ReadSource, DirectivesStylesAndText) {
                          "x\n"
                          "@section\n"
                          "y\n");
-    ASSERT_FALSE(read.error) << read.error->message;
-    const SourceDocument& d = read.document;
-    EXPECT_EQ(d.title, "The Guide");
-    EXPECT_EQ(d.scheme, 4);
-    EXPECT_EQ(d.margin, 2);
-    EXPECT_EQ(d.outputRights, 2);
-    EXPECT_EQ(d.menuStyle, 3);
-    EXPECT_EQ(d.headings, std::vector<std::string>{"Heading one"});
-    EXPECT_EQ(d.info, (std::vector<std::string>{"First info", ""}));
+    ASSERT_FALSE(read.Error) << read.Error->Message;
+    const SourceDocument& d = read.Document;
+    EXPECT_EQ(d.Title, "The Guide");
+    EXPECT_EQ(d.Scheme, 4);
+    EXPECT_EQ(d.Margin, 2);
+    EXPECT_EQ(d.OutputRights, 2);
+    EXPECT_EQ(d.MenuStyle, 3);
+    EXPECT_EQ(d.Headings, std::vector<std::string>{"Heading one"});
+    EXPECT_EQ(d.Info, (std::vector<std::string>{"First info", ""}));
     EXPECT_EQ(LineBytes(d), (std::vector<std::string>{
                                 "Before any section",
                                 "\x06"
@@ -61,15 +61,15 @@ TEST(ReadSource, DirectivesStylesAndText) {
                                 "x",
                                 "y",
                             }));
-    ASSERT_EQ(d.sections.size(), 3u);
-    EXPECT_EQ(d.sections[0].firstLine, 2u);
-    EXPECT_EQ(d.sections[0].label, "Keys");
-    EXPECT_EQ(d.sections[1].firstLine, 5u);
-    EXPECT_EQ(d.sections[1].label, "Search");
-    EXPECT_EQ(d.sections[2].firstLine, 6u);
-    EXPECT_EQ(d.sections[2].label, "");
-    EXPECT_EQ(d.lines[4].sourceLine, 15u);
-    EXPECT_TRUE(read.warnings.empty());
+    ASSERT_EQ(d.Sections.size(), 3u);
+    EXPECT_EQ(d.Sections[0].FirstLine, 2u);
+    EXPECT_EQ(d.Sections[0].Label, "Keys");
+    EXPECT_EQ(d.Sections[1].FirstLine, 5u);
+    EXPECT_EQ(d.Sections[1].Label, "Search");
+    EXPECT_EQ(d.Sections[2].FirstLine, 6u);
+    EXPECT_EQ(d.Sections[2].Label, "");
+    EXPECT_EQ(d.Lines[4].SourceLine, 15u);
+    EXPECT_TRUE(read.Warnings.empty());
 }
 
 TEST(ReadSource, DefaultsLineEndsAndTitleFromFileName) {
@@ -78,11 +78,11 @@ TEST(ReadSource, DefaultsLineEndsAndTitleFromFileName) {
     auto error = ReadSource("some/folder/user-guide.v2.tome", "\xEF\xBB\xBFone\r\ntwo\r\n\nlast",
                             {}, document, warnings);
     ASSERT_FALSE(error);
-    EXPECT_EQ(document.title, "user-guide.v2");
-    EXPECT_EQ(document.scheme, 0);
-    EXPECT_EQ(document.margin, 0);
-    EXPECT_EQ(document.outputRights, 3);
-    EXPECT_EQ(document.menuStyle, 1);
+    EXPECT_EQ(document.Title, "user-guide.v2");
+    EXPECT_EQ(document.Scheme, 0);
+    EXPECT_EQ(document.Margin, 0);
+    EXPECT_EQ(document.OutputRights, 3);
+    EXPECT_EQ(document.MenuStyle, 1);
     EXPECT_EQ(LineBytes(document), (std::vector<std::string>{"one", "two", "", "last"}));
     EXPECT_EQ(TitleFromFileName(std::string(40, 'n')), std::string(30, 'n'));
 }
@@ -91,10 +91,10 @@ TEST(ReadSource, DefaultsLineEndsAndTitleFromFileName) {
 // and whether --strict refuses the line.
 TEST(ReadSource, MapsCharactersToCodePage437) {
     struct Case {
-        const char* what;
-        std::string source; // one text line
-        std::string bytes;  // its stored bytes
-        std::size_t plain;  // characters written in their plain form
+        const char* What;
+        std::string Source; // one text line
+        std::string Bytes;  // its stored bytes
+        std::size_t Plain;  // characters written in their plain form
     };
     const std::string tilde(1, VisibleTilde);
     const Case cases[] = {
@@ -140,60 +140,60 @@ TEST(ReadSource, MapsCharactersToCodePage437) {
         {"hidden mark", "a{~}b~", "a~b" + tilde, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Read read = ReadText(c.source + "\n");
-        ASSERT_FALSE(read.error) << read.error->message;
-        EXPECT_EQ(read.document.lines[0].bytes, c.bytes);
-        EXPECT_EQ(read.document.plainForms, c.plain);
+        SCOPED_TRACE(c.What);
+        Read read = ReadText(c.Source + "\n");
+        ASSERT_FALSE(read.Error) << read.Error->Message;
+        EXPECT_EQ(read.Document.Lines[0].Bytes, c.Bytes);
+        EXPECT_EQ(read.Document.PlainForms, c.Plain);
         SourceOptions strict;
-        strict.strict = true;
-        Read refused = ReadText(c.source + "\n", strict);
-        EXPECT_EQ(refused.error.has_value(), c.plain != 0);
-        if (refused.error) {
-            EXPECT_NE(refused.error->message.find("is not in code page 437"), std::string::npos)
-                << refused.error->message;
+        strict.Strict = true;
+        Read refused = ReadText(c.Source + "\n", strict);
+        EXPECT_EQ(refused.Error.has_value(), c.Plain != 0);
+        if (refused.Error) {
+            EXPECT_NE(refused.Error->Message.find("is not in code page 437"), std::string::npos)
+                << refused.Error->Message;
         }
     }
     // Directive texts take the plain forms too; a tilde there is the character itself.
     Read title = ReadText("@title \u201CA\u201D ~x\nline\n");
-    ASSERT_FALSE(title.error);
-    EXPECT_EQ(title.document.title, "\"A\" ~x");
-    EXPECT_EQ(title.document.plainForms, 2u);
+    ASSERT_FALSE(title.Error);
+    EXPECT_EQ(title.Document.Title, "\"A\" ~x");
+    EXPECT_EQ(title.Document.PlainForms, 2u);
 }
 
 TEST(ReadSource, ConvertsUtf8ToCodePage437) {
     Read read = ReadText("é─┼╔ ☺ ⌂ ß\u00A0\n"
                          "@title Café ♥\n");
-    ASSERT_FALSE(read.error) << read.error->message;
-    EXPECT_EQ(read.document.lines[0].bytes, "\x82\xC4\xC5\xC9 \x01 \x7F \xE1\xFF");
+    ASSERT_FALSE(read.Error) << read.Error->Message;
+    EXPECT_EQ(read.Document.Lines[0].Bytes, "\x82\xC4\xC5\xC9 \x01 \x7F \xE1\xFF");
     // Directive texts are strings, where even a style code's glyph may stand.
-    EXPECT_EQ(read.document.title, "Caf\x82 \x03");
+    EXPECT_EQ(read.Document.Title, "Caf\x82 \x03");
 }
 
 TEST(ReadSource, LossyWritesQuestionMarks) {
     SourceOptions lossy;
-    lossy.lossy = true;
+    lossy.Lossy = true;
     Read read = ReadText("中x ♥ ♪ \xFF\n@info 中\n", lossy);
-    ASSERT_FALSE(read.error);
-    EXPECT_EQ(read.document.lines[0].bytes, "?x ? ? ?");
-    EXPECT_EQ(read.document.info[0], "?");
+    ASSERT_FALSE(read.Error);
+    EXPECT_EQ(read.Document.Lines[0].Bytes, "?x ? ? ?");
+    EXPECT_EQ(read.Document.Info[0], "?");
 }
 
 TEST(ReadSource, Cp437EncodingTakesBytesAsTheyStand) {
     SourceOptions cp437;
-    cp437.encoding = SourceEncoding::Cp437;
+    cp437.Encoding = SourceEncoding::Cp437;
     Read read = ReadText("\x82\xC4\xC5{b}\xFF\t\r\n", cp437);
-    ASSERT_FALSE(read.error);
-    EXPECT_EQ(read.document.lines[0].bytes, "\x82\xC4\xC5\x06\xFF\t");
+    ASSERT_FALSE(read.Error);
+    EXPECT_EQ(read.Document.Lines[0].Bytes, "\x82\xC4\xC5\x06\xFF\t");
     Read bad = ReadText("ab\x03", cp437);
-    ASSERT_TRUE(bad.error);
-    EXPECT_EQ(bad.error->message.substr(0, 25), "column 3: byte 3 is code ");
+    ASSERT_TRUE(bad.Error);
+    EXPECT_EQ(bad.Error->Message.substr(0, 25), "column 3: byte 3 is code ");
 }
 
 struct ErrorCase {
-    std::string source;
-    std::size_t line;
-    std::string message; // a part of the message
+    std::string Source;
+    std::size_t Line;
+    std::string Message; // a part of the message
 };
 
 std::string Repeat(const std::string& text, int count) {
@@ -256,12 +256,12 @@ TEST(ReadSource, ErrorsNameTheLineTheFigureAndTheLimit) {
         {"\x10\n", 1, "U+0010 is code 16 of code page 437, which means a style code"},
     };
     for (const ErrorCase& c : cases) {
-        Read read = ReadText(c.source);
-        std::string shown = c.source.substr(0, 40);
-        ASSERT_TRUE(read.error) << shown;
-        EXPECT_EQ(read.error->line, c.line) << shown;
-        EXPECT_NE(read.error->message.find(c.message), std::string::npos)
-            << shown << "\n  gave: " << read.error->message;
+        Read read = ReadText(c.Source);
+        std::string shown = c.Source.substr(0, 40);
+        ASSERT_TRUE(read.Error) << shown;
+        EXPECT_EQ(read.Error->Line, c.Line) << shown;
+        EXPECT_NE(read.Error->Message.find(c.Message), std::string::npos)
+            << shown << "\n  gave: " << read.Error->Message;
     }
 }
 
@@ -272,9 +272,9 @@ TEST(ReadSource, LimitsThemselvesAreAccepted) {
                          std::string(31, '\t') + "1234567\n" + Sections(55, true) +
                          Sections(84, false) + Repeat("x\n", 16800 - 2 - 139);
     Read read = ReadText(source);
-    ASSERT_FALSE(read.error) << read.error->line << ": " << read.error->message;
-    EXPECT_EQ(read.document.lines.size(), 16800u);
-    EXPECT_EQ(read.document.sections.size(), 140u);
+    ASSERT_FALSE(read.Error) << read.Error->Line << ": " << read.Error->Message;
+    EXPECT_EQ(read.Document.Lines.size(), 16800u);
+    EXPECT_EQ(read.Document.Sections.size(), 140u);
 }
 
 TEST(FormatDiagnostic, FileLineMessage) {

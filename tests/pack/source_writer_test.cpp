@@ -50,19 +50,19 @@ constexpr std::string_view EveryDirective =
     "The last section, one line long.\n";
 
 struct Packed {
-    SourceDocument document;
-    PackedDocument packed;
+    SourceDocument Document;
+    PackedDocument Packed;
 };
 
 // Reads and packs source as tome-pack does; fails the test on any error.
 Packed PackSource(const std::string& source, bool packing) {
     Packed result;
     std::vector<Diagnostic> warnings;
-    auto error = ReadSource("doc.tome", source, {}, result.document, warnings);
+    auto error = ReadSource("doc.tome", source, {}, result.Document, warnings);
     EXPECT_FALSE(error) << FormatDiagnostic("doc.tome", *error);
     PackOptions options;
-    options.packing = packing;
-    error = PackDocument(result.document, options, result.packed);
+    options.Packing = packing;
+    error = PackDocument(result.Document, options, result.Packed);
     EXPECT_FALSE(error) << FormatDiagnostic("doc.tome", *error);
     return result;
 }
@@ -76,14 +76,14 @@ std::string WithoutVisibleTildes() {
 }
 
 struct RoundTrip {
-    std::string name;
-    std::string source; // empty: read from path
-    std::string path;
-    bool packing = true;
+    std::string Name;
+    std::string Source; // empty: read from path
+    std::string Path;
+    bool Packing = true;
 };
 
 void PrintTo(const RoundTrip& c, std::ostream* out) {
-    *out << c.name;
+    *out << c.Name;
 }
 
 class UnpackRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
@@ -92,25 +92,25 @@ class UnpackRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 // sections, labels, headings, info lines and expanded lines.
 TEST_P(UnpackRoundTrip, PacksAgainIntoTheSameDocument) {
     const RoundTrip& c = GetParam();
-    std::string source = c.source.empty() ? ReadFile(c.path) : c.source;
-    ASSERT_FALSE(source.empty()) << "cannot read " << c.path;
-    Packed first = PackSource(source, c.packing);
-    ASSERT_EQ(first.packed.raw.size(), RawImageSize);
-    DocumentImage a = BindRawImage(first.packed.raw.data());
+    std::string source = c.Source.empty() ? ReadFile(c.Path) : c.Source;
+    ASSERT_FALSE(source.empty()) << "cannot read " << c.Path;
+    Packed first = PackSource(source, c.Packing);
+    ASSERT_EQ(first.Packed.Raw.size(), RawImageSize);
+    DocumentImage a = BindRawImage(first.Packed.Raw.data());
 
     std::string unpacked;
     std::vector<std::string> notes;
     auto fault = UnpackImage(a, unpacked, notes);
     ASSERT_FALSE(fault) << *fault;
-    EXPECT_EQ(notes.size(), c.packing ? 0u : 1u);
-    Packed second = PackSource(unpacked, c.packing);
-    ASSERT_EQ(second.packed.raw.size(), RawImageSize);
-    DocumentImage b = BindRawImage(second.packed.raw.data());
+    EXPECT_EQ(notes.size(), c.Packing ? 0u : 1u);
+    Packed second = PackSource(unpacked, c.Packing);
+    ASSERT_EQ(second.Packed.Raw.size(), RawImageSize);
+    DocumentImage b = BindRawImage(second.Packed.Raw.data());
 
     for (std::size_t offset = 0; offset < HeaderSize; ++offset) {
         if (offset >= LineStartOffset(1) && offset < SectionCountOffset)
             continue;
-        ASSERT_EQ(a.header[offset], b.header[offset]) << "header byte " << offset;
+        ASSERT_EQ(a.Header[offset], b.Header[offset]) << "header byte " << offset;
     }
     ASSERT_EQ(LineCount(a), LineCount(b));
     LineBuffer lineA, lineB;
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"EveryDirectiveNotPacked", WithoutVisibleTildes(), "", false},
                       RoundTrip{"BuiltInGuide", "", TOME_SOURCE_DIR "/docs/guide.tome", true},
                       RoundTrip{"Gpl3", "", TOME_SOURCE_DIR "/bench/data/GPL-3", true}),
-    [](const ::testing::TestParamInfo<RoundTrip>& param) { return param.param.name; });
+    [](const ::testing::TestParamInfo<RoundTrip>& param) { return param.param.Name; });
 
 // The source is written in the same form as a hand-written one: directives first, each
 // section line where its section starts, braces doubled only where they must be.
@@ -139,7 +139,7 @@ TEST(UnpackImage, WritesTheSourceAsAnAuthorWould) {
     Packed packed = PackSource(std::string(EveryDirective), true);
     std::string unpacked;
     std::vector<std::string> notes;
-    ASSERT_FALSE(UnpackImage(BindRawImage(packed.packed.raw.data()), unpacked, notes));
+    ASSERT_FALSE(UnpackImage(BindRawImage(packed.Packed.Raw.data()), unpacked, notes));
     // The author's text again, but for braces doubled where they need not be.
     std::string expected(EveryDirective);
     constexpr std::string_view overDoubled = "braces: {{ {{b} {{{{ ";
@@ -150,17 +150,17 @@ TEST(UnpackImage, WritesTheSourceAsAnAuthorWould) {
 // Images that no source can give: a byte that means something in a line standing as a
 // character, and header fields outside what the directives take.
 struct Inexpressible {
-    std::string name;
-    test::DocumentPlan plan;
-    std::string fault;
-    std::size_t pokeOffset = 0; // a header byte set after building, when not 0
-    std::uint8_t pokeValue = 0;
+    std::string Name;
+    test::DocumentPlan Plan;
+    std::string Fault;
+    std::size_t PokeOffset = 0; // a header byte set after building, when not 0
+    std::uint8_t PokeValue = 0;
 };
 
 test::DocumentPlan Plan(std::vector<std::string> phrases, std::vector<std::string> lines) {
     test::DocumentPlan plan;
-    plan.phrases = std::move(phrases);
-    plan.lines = std::move(lines);
+    plan.Phrases = std::move(phrases);
+    plan.Lines = std::move(lines);
     return plan;
 }
 
@@ -174,23 +174,23 @@ std::vector<Inexpressible> InexpressibleCases() {
         {"ByteZero", Plan({}, {"ok", "ok", std::string("a\0b", 3)}), "line 3: byte 0 stands"},
     };
     test::DocumentPlan blank = Plan({}, {"text"});
-    blank.title = " padded";
+    blank.Title = " padded";
     cases.push_back({"TitleWithABlankInFront", blank, "the title begins or ends with a blank"});
     test::DocumentPlan scheme = Plan({}, {"text"});
-    scheme.scheme = 19;
+    scheme.Scheme = 19;
     cases.push_back({"SchemeAbove18", scheme, "the colour scheme is 19"});
     test::DocumentPlan rights = Plan({}, {"text"});
-    rights.outputRights = 7;
+    rights.OutputRights = 7;
     cases.push_back({"UnknownOutputRights", rights, "the output rights are 7"});
     test::DocumentPlan label = Plan({}, {"one", "two"});
-    label.labels = {"A", ""};
-    label.sections = {1, 2};
+    label.Labels = {"A", ""};
+    label.Sections = {1, 2};
     cases.push_back({"EmptyMenuLabel", label, "menu entry 2 has an empty label"});
     cases.push_back({"TitleLongerThanItsField", Plan({}, {"text"}),
                      "the title is 31 characters long; the limit is 30", TitleOffset, 31});
     test::DocumentPlan longLabel = Plan({}, {"one"});
-    longLabel.labels = {"A"};
-    longLabel.sections = {1};
+    longLabel.Labels = {"A"};
+    longLabel.Sections = {1};
     cases.push_back({"LabelLongerThanItsField", longLabel,
                      "the label of menu entry 1 is 200 characters long; the limit is 40",
                      MenuLabelOffset(1), 200});
@@ -198,27 +198,27 @@ std::vector<Inexpressible> InexpressibleCases() {
 }
 
 void PrintTo(const Inexpressible& c, std::ostream* out) {
-    *out << c.name;
+    *out << c.Name;
 }
 
 class UnpackRefuses : public ::testing::TestWithParam<Inexpressible> {};
 
 TEST_P(UnpackRefuses, NamesWhatCannotBeWrittenAndWritesNothing) {
     const Inexpressible& c = GetParam();
-    test::TestImage image = test::BuildImage(c.plan);
-    if (c.pokeOffset != 0)
-        image.raw[c.pokeOffset] = c.pokeValue; // the header comes first in the raw image
+    test::TestImage image = test::BuildImage(c.Plan);
+    if (c.PokeOffset != 0)
+        image.Raw[c.PokeOffset] = c.PokeValue; // the header comes first in the raw image
     std::string source = "left over";
     std::vector<std::string> notes;
-    auto fault = UnpackImage(image.image, source, notes);
+    auto fault = UnpackImage(image.Image, source, notes);
     ASSERT_TRUE(fault);
-    EXPECT_EQ(fault->rfind(c.fault, 0), 0u) << *fault;
+    EXPECT_EQ(fault->rfind(c.Fault, 0), 0u) << *fault;
     EXPECT_EQ(source, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, UnpackRefuses, ::testing::ValuesIn(InexpressibleCases()),
                          [](const ::testing::TestParamInfo<Inexpressible>& param) {
-                             return param.param.name;
+                             return param.param.Name;
                          });
 
 // A tilde and a brace inside a phrase show as characters and are written as such; a
@@ -228,7 +228,7 @@ TEST(UnpackImage, PhraseCharactersThatCanBeWritten) {
         test::BuildImage(Plan({"{b}", "\xC9\xCD", "~"}, {"\x7F and \x80\x80 \x81~!"}));
     std::string source;
     std::vector<std::string> notes;
-    ASSERT_FALSE(UnpackImage(image.image, source, notes));
+    ASSERT_FALSE(UnpackImage(image.Image, source, notes));
     EXPECT_EQ(source.substr(source.find("1\n", source.find("@menu-style")) + 2),
               "{{b} and ╔═╔═ ~{~}!\n");
 }

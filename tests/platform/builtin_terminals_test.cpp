@@ -43,7 +43,7 @@ class BuiltInTerminalTest : public ::testing::TestWithParam<const BuiltInTermina
 
 TEST_P(BuiltInTerminalTest, MatchesTheDatabaseEntry) {
     const BuiltInTerminal& builtIn = *GetParam();
-    std::string name(builtIn.name);
+    std::string name(builtIn.Name);
     std::optional<TerminalEntry> database = LoadTerminfoFor(name.c_str());
     if (!database)
         GTEST_SKIP() << "the terminfo database has no " << name;
@@ -61,42 +61,42 @@ TEST_P(BuiltInTerminalTest, CanDriveTheScreen) {
     TerminalAbilities a = ReadTerminalAbilities(TerminalEntry{GetParam()}, 25, 80, true);
     EXPECT_FALSE(a[Capability::CursorAddress].empty());
     EXPECT_FALSE(a[Capability::AttributesOff].empty());
-    EXPECT_EQ(a.expand(a[Capability::CursorAddress], 2, 5), "\x1b[3;6H");
-    bool colours = GetParam()->name != "vt100";
-    EXPECT_EQ(a.depth != ColourDepth::Mono, colours);
+    EXPECT_EQ(a.Expand(a[Capability::CursorAddress], 2, 5), "\x1b[3;6H");
+    bool colours = GetParam()->Name != "vt100";
+    EXPECT_EQ(a.Depth != ColourDepth::Mono, colours);
 }
 
 // No name stands twice in one terminal's blocks, so their order does not matter: only a
 // base's string can be given again, and then the terminal's own one counts.
 TEST_P(BuiltInTerminalTest, EachNameStandsInOneBlockOnly) {
     std::vector<std::string_view> names;
-    for (BuiltInStrings block : GetParam()->strings)
+    for (BuiltInStrings block : GetParam()->Strings)
         for (const BuiltInString& entry : block)
-            names.push_back(entry.name);
+            names.push_back(entry.Name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a name given twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, BuiltInTerminalTest,
                          ::testing::ValuesIn(BuiltInTerminals().begin(), BuiltInTerminals().end()),
-                         [](const auto& param) { return TestName(param.param->name); });
+                         [](const auto& param) { return TestName(param.param->Name); });
 
 struct FallbackCase {
-    const char* term;
-    const char* colourTerm;
-    const char* chosen; // null: refused
+    const char* Term;
+    const char* ColourTerm;
+    const char* Chosen; // null: refused
 };
 
 class FallbackTest : public ::testing::TestWithParam<FallbackCase> {};
 
 TEST_P(FallbackTest, ChoosesTheDescription) {
     const FallbackCase& c = GetParam();
-    const BuiltInTerminal* got = BuiltInTerminalFor(c.term, c.colourTerm);
-    if (c.chosen == nullptr) {
+    const BuiltInTerminal* got = BuiltInTerminalFor(c.Term, c.ColourTerm);
+    if (c.Chosen == nullptr) {
         EXPECT_EQ(got, nullptr);
     } else {
         ASSERT_NE(got, nullptr);
-        EXPECT_EQ(got->name, c.chosen);
+        EXPECT_EQ(got->Name, c.Chosen);
     }
 }
 
@@ -116,22 +116,22 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{"", "", nullptr}, FallbackCase{"", "truecolor", nullptr},
         FallbackCase{"dumb", "", nullptr}, FallbackCase{"dumb", "truecolor", nullptr}),
     [](const auto& param) {
-        std::string name = *param.param.term ? TestName(param.param.term) : "Empty";
-        return *param.param.colourTerm ? name + "_WithColorterm" : name;
+        std::string name = *param.param.Term ? TestName(param.param.Term) : "Empty";
+        return *param.param.ColourTerm ? name + "_WithColorterm" : name;
     });
 
 // TERM and COLORTERM set for one test, put back after it.
 class Environment {
   public:
     Environment(const char* term, const char* colourTerm) {
-        Save("TERM", term_);
-        Save("COLORTERM", colourTerm_);
+        Save("TERM", Term_);
+        Save("COLORTERM", ColourTerm_);
         Set("TERM", term);
         Set("COLORTERM", colourTerm);
     }
     ~Environment() {
-        Set("TERM", term_ ? term_->c_str() : nullptr);
-        Set("COLORTERM", colourTerm_ ? colourTerm_->c_str() : nullptr);
+        Set("TERM", Term_ ? Term_->c_str() : nullptr);
+        Set("COLORTERM", ColourTerm_ ? ColourTerm_->c_str() : nullptr);
     }
 
   private:
@@ -145,7 +145,7 @@ class Environment {
         else
             unsetenv(name);
     }
-    std::optional<std::string> term_, colourTerm_;
+    std::optional<std::string> Term_, ColourTerm_;
 };
 
 TEST(LoadTerminal, TheDatabaseWinsThenTheBuiltInDescriptions) {
@@ -154,21 +154,21 @@ TEST(LoadTerminal, TheDatabaseWinsThenTheBuiltInDescriptions) {
         std::optional<TerminalEntry> entry = LoadTerminal(-1);
         ASSERT_TRUE(entry);
         if (LoadTerminfoFor("xterm")) {
-            EXPECT_EQ(entry->builtIn, nullptr) << "the database's own entry";
+            EXPECT_EQ(entry->BuiltIn, nullptr) << "the database's own entry";
         }
     }
     {
         Environment env("tome-no-such-terminal", nullptr);
         std::optional<TerminalEntry> entry = LoadTerminal(-1);
         ASSERT_TRUE(entry);
-        ASSERT_NE(entry->builtIn, nullptr);
-        EXPECT_EQ(entry->builtIn->name, "vt100");
+        ASSERT_NE(entry->BuiltIn, nullptr);
+        EXPECT_EQ(entry->BuiltIn->Name, "vt100");
     }
     {
         Environment env("tome-no-such-terminal-256color", nullptr);
         std::optional<TerminalEntry> entry = LoadTerminal(-1);
-        ASSERT_TRUE(entry && entry->builtIn);
-        EXPECT_EQ(entry->builtIn->name, "xterm-256color");
+        ASSERT_TRUE(entry && entry->BuiltIn);
+        EXPECT_EQ(entry->BuiltIn->Name, "xterm-256color");
     }
     for (const char* refused : {"", "dumb"}) {
         Environment env(refused, "truecolor");

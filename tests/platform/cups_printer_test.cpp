@@ -31,17 +31,17 @@ bool Run(const std::string& command) {
 // arrives until it closes.
 struct LoopbackPrinter {
     LoopbackPrinter() {
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener, 1);
+        bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(Listener, 1);
         socklen_t size = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-        port = ntohs(address.sin_port);
+        getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &size);
+        Port = ntohs(address.sin_port);
     }
-    ~LoopbackPrinter() { close(listener); }
+    ~LoopbackPrinter() { close(Listener); }
 
     // The bytes of one connection, waiting at most the given time.
     std::string Receive(std::chrono::seconds limit) {
@@ -51,10 +51,10 @@ struct LoopbackPrinter {
                 end - std::chrono::steady_clock::now());
             return static_cast<int>(std::max<long long>(ms.count(), 0));
         };
-        pollfd p{listener, POLLIN, 0};
+        pollfd p{Listener, POLLIN, 0};
         if (poll(&p, 1, left()) <= 0)
             return "(no connection)";
-        int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        int connection = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
         std::string bytes;
         char buffer[4096];
         for (;;) {
@@ -70,27 +70,27 @@ struct LoopbackPrinter {
         return bytes;
     }
 
-    int listener = -1;
-    int port = 0;
+    int Listener = -1;
+    int Port = 0;
 };
 
 // A scheduler of the test's own, listening on a unix socket in a scratch folder.
 struct PrivateCups {
     PrivateCups() {
-        socketPath = dir.Path("cups.sock");
+        SocketPath = Dir.Path("cups.sock");
         for (const char* sub : {"spool", "cache", "state", "tmp", "log", "ppd"}) {
-            mkdir(dir.Path(sub).c_str(), 0755);
+            mkdir(Dir.Path(sub).c_str(), 0755);
         }
         std::string user;
         if (geteuid() == 0) {
             // The scheduler refuses to run its jobs as root.
             passwd* lp = getpwnam("lp");
             if (lp != nullptr) {
-                Run("chown -R lp:lp '" + dir.path + "'");
+                Run("chown -R lp:lp '" + Dir.Root + "'");
                 user = "User lp\nGroup lp\n";
             }
         }
-        WriteWhole(dir.Path("cupsd.conf"), "Listen " + socketPath +
+        WriteWhole(Dir.Path("cupsd.conf"), "Listen " + SocketPath +
                                                "\n"
                                                "Browsing No\nWebInterface No\nLogLevel warn\n"
                                                "DefaultPolicy open\n"
@@ -98,45 +98,45 @@ struct PrivateCups {
                                                "</Location>\n"
                                                "<Policy open>\n  <Limit All>\n"
                                                "    Order deny,allow\n  </Limit>\n</Policy>\n");
-        WriteWhole(dir.Path("cups-files.conf"),
-                   "ServerRoot " + dir.path + "\nRequestRoot " + dir.Path("spool") + "\nCacheDir " +
-                       dir.Path("cache") + "\nStateDir " + dir.Path("state") + "\nTempDir " +
-                       dir.Path("tmp") + "\nAccessLog " + dir.Path("log/access") + "\nErrorLog " +
-                       dir.Path("log/error") + "\nPageLog " + dir.Path("log/page") + "\n" + user);
-        pid = fork();
-        if (pid == 0) {
+        WriteWhole(Dir.Path("cups-files.conf"),
+                   "ServerRoot " + Dir.Root + "\nRequestRoot " + Dir.Path("spool") + "\nCacheDir " +
+                       Dir.Path("cache") + "\nStateDir " + Dir.Path("state") + "\nTempDir " +
+                       Dir.Path("tmp") + "\nAccessLog " + Dir.Path("log/access") + "\nErrorLog " +
+                       Dir.Path("log/error") + "\nPageLog " + Dir.Path("log/page") + "\n" + user);
+        Pid = fork();
+        if (Pid == 0) {
             int null = open("/dev/null", O_RDWR);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("cupsd", "cupsd", "-f", "-c", dir.Path("cupsd.conf").c_str(), "-s",
-                   dir.Path("cups-files.conf").c_str(), static_cast<char*>(nullptr));
+            execlp("cupsd", "cupsd", "-f", "-c", Dir.Path("cupsd.conf").c_str(), "-s",
+                   Dir.Path("cups-files.conf").c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 200 && !Started(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        setenv("CUPS_SERVER", socketPath.c_str(), 1);
+        setenv("CUPS_SERVER", SocketPath.c_str(), 1);
         unsetenv("LPDEST");
         unsetenv("PRINTER");
         unsetenv("TOME_PRINTER");
     }
     ~PrivateCups() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
+        if (Pid > 0) {
+            kill(Pid, SIGTERM);
+            waitpid(Pid, nullptr, 0);
         }
         unsetenv("CUPS_SERVER");
     }
     bool Started() const {
         struct stat st;
-        return stat(socketPath.c_str(), &st) == 0;
+        return stat(SocketPath.c_str(), &st) == 0;
     }
     bool Admin(const std::string& command) {
-        return Run("CUPS_SERVER='" + socketPath + "' " + command);
+        return Run("CUPS_SERVER='" + SocketPath + "' " + command);
     }
 
-    ScratchFolder dir;
-    std::string socketPath;
-    pid_t pid = -1;
+    ScratchFolder Dir;
+    std::string SocketPath;
+    pid_t Pid = -1;
 };
 
 bool HaveCups() {
@@ -150,7 +150,7 @@ TEST(CupsPrinter, RawJobReachesTheQueueUnchanged) {
     ASSERT_TRUE(cups.Started());
     LoopbackPrinter device;
     ASSERT_TRUE(
-        cups.Admin("lpadmin -p tome-test -E -v socket://127.0.0.1:" + std::to_string(device.port)));
+        cups.Admin("lpadmin -p tome-test -E -v socket://127.0.0.1:" + std::to_string(device.Port)));
     ASSERT_TRUE(cups.Admin("lpadmin -d tome-test"));
 
     auto printer = OpenCupsPrinter();
@@ -200,10 +200,10 @@ std::string AwaitText(const std::string& path) {
 // program is left to finish (a job's lp has its whole input by then).
 TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEscOrLeavesItWhenTheReaderEnds) {
     struct Case {
-        const char* name;
-        bool job; // lp hands a job over; else lpstat answers the status query
-        SpoolerWait answer;
-        bool leftRunning;
+        const char* Name;
+        bool Job; // lp hands a job over; else lpstat answers the status query
+        SpoolerWait Answer;
+        bool LeftRunning;
     };
     const Case cases[] = {
         {"Esc at the status query", false, SpoolerWait::GiveUp, false},
@@ -212,7 +212,7 @@ TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEscOrLeavesItWhenTheReaderEnds) {
         {"the reader ends while lp hands the job over", true, SpoolerWait::Leave, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         ScratchFolder dir;
         // Each program notes its pid, takes its input (lp) and then never ends.
         WriteWhole(dir.Path("lpstat"),
@@ -222,15 +222,15 @@ TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEscOrLeavesItWhenTheReaderEnds) {
                        "\nexec sleep 600\n",
                    0755);
         std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-        setenv("PATH", (dir.path + ":" + path).c_str(), 1);
+        setenv("PATH", (dir.Root + ":" + path).c_str(), 1);
         int asked = 0;
         auto printer = OpenCupsPrinter([&] {
             struct stat st;
             // The answer only once the slow program runs.
             bool running = stat(dir.Path("pid").c_str(), &st) == 0 && st.st_size > 0;
-            return running && ++asked == 3 ? c.answer : SpoolerWait::Go;
+            return running && ++asked == 3 ? c.Answer : SpoolerWait::Go;
         });
-        if (c.job) {
+        if (c.Job) {
             ASSERT_TRUE(printer->BeginJob("guide"));
             EXPECT_TRUE(Send(*printer, "page"));
             EXPECT_FALSE(printer->EndJob());
@@ -242,8 +242,8 @@ TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEscOrLeavesItWhenTheReaderEnds) {
         EXPECT_EQ(asked, 3);
         pid_t program = std::atoi(AwaitText(dir.Path("pid")).c_str());
         ASSERT_GT(program, 0);
-        EXPECT_EQ(kill(program, 0) == 0, c.leftRunning);
-        if (c.leftRunning) {
+        EXPECT_EQ(kill(program, 0) == 0, c.LeftRunning);
+        if (c.LeftRunning) {
             kill(program, SIGKILL);
             waitpid(program, nullptr, 0);
         }
@@ -258,15 +258,15 @@ TEST(CupsPrinter, NotReadyWithoutAScheduler) {
 
 // What lpstat -d -p -a prints, read for the default destination's state.
 struct LpstatCase {
-    const char* name;
-    const char* output;
-    bool ready;
+    const char* Name;
+    const char* Output;
+    bool Ready;
 };
 
 class SpoolerReadyTest : public ::testing::TestWithParam<LpstatCase> {};
 
 TEST_P(SpoolerReadyTest, ReadsTheDefaultDestination) {
-    EXPECT_EQ(SpoolerReady(GetParam().output), GetParam().ready);
+    EXPECT_EQ(SpoolerReady(GetParam().Output), GetParam().Ready);
 }
 
 constexpr bool Ready = true;
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "lpstat: error - LPDEST environment variable names non-existent "
                                  "destination \"nope\".\n",
                                  Offline}),
-    [](const auto& param) { return std::string(param.param.name); });
+    [](const auto& param) { return std::string(param.param.Name); });
 
 } // namespace
 } // namespace tome::test

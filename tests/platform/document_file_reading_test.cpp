@@ -17,8 +17,8 @@ TEST(ReadDocumentBytes, AnOrdinaryFileIsReadWhole) {
     if (geteuid() != 0)
         chmod(folder.Path("doc").c_str(), 0444);
     FileBytes file = ReadDocumentBytes(folder.Path("doc"), 1 << 20);
-    EXPECT_EQ(file.status, FileReading::Read) << file.fault;
-    EXPECT_EQ(file.bytes, text);
+    EXPECT_EQ(file.Status, FileReading::Read) << file.Fault;
+    EXPECT_EQ(file.Bytes, text);
 }
 
 TEST(ReadDocumentBytes, ANameThatNamesNothingIsMissing) {
@@ -26,8 +26,8 @@ TEST(ReadDocumentBytes, ANameThatNamesNothingIsMissing) {
     WriteWhole(folder.Path("file"), "text");
     for (const std::string& path : {folder.Path("absent"), folder.Path("file") + "/below"}) {
         FileBytes file = ReadDocumentBytes(path, 1 << 20);
-        EXPECT_EQ(file.status, FileReading::Missing) << path;
-        EXPECT_EQ(file.fault, "tome: " + path + ": no such file");
+        EXPECT_EQ(file.Status, FileReading::Missing) << path;
+        EXPECT_EQ(file.Fault, "tome: " + path + ": no such file");
     }
 }
 
@@ -38,16 +38,16 @@ TEST(ReadDocumentBytes, WhatIsNoOrdinaryFileIsRefusedUnopened) {
     ASSERT_EQ(mkfifo(folder.Path("pipe").c_str(), 0644), 0);
     ASSERT_EQ(symlink("loop", folder.Path("loop").c_str()), 0);
     const std::pair<std::string, std::string> cases[] = {
-        {folder.path, "is a folder, not a document"},
+        {folder.Root, "is a folder, not a document"},
         {folder.Path("pipe"), "is a named pipe, not a document file"},
         {"/dev/zero", "is a device, not a document file"},
         {folder.Path("loop"), "cannot be read: Too many levels of symbolic links"},
     };
     for (const auto& [path, what] : cases) {
         FileBytes file = ReadDocumentBytes(path, 1 << 20);
-        EXPECT_EQ(file.status, FileReading::Refused) << path;
-        EXPECT_EQ(file.fault, "tome: " + path + ": " + what);
-        EXPECT_TRUE(file.bytes.empty()) << path;
+        EXPECT_EQ(file.Status, FileReading::Refused) << path;
+        EXPECT_EQ(file.Fault, "tome: " + path + ": " + what);
+        EXPECT_TRUE(file.Bytes.empty()) << path;
     }
     // The pipe was never opened: a writer finds no reader at the other end.
     int writer = open(folder.Path("pipe").c_str(), O_WRONLY | O_NONBLOCK);
@@ -60,8 +60,8 @@ TEST(ReadDocumentBytes, AnUnreadableFileIsRefused) {
     WriteWhole(folder.Path("secret"), "text", 0);
     AsOrdinaryUser ordinary;
     FileBytes file = ReadDocumentBytes(folder.Path("secret"), 1 << 20);
-    EXPECT_EQ(file.status, FileReading::Refused);
-    EXPECT_EQ(file.fault, "tome: " + folder.Path("secret") + ": cannot be read: Permission denied");
+    EXPECT_EQ(file.Status, FileReading::Refused);
+    EXPECT_EQ(file.Fault, "tome: " + folder.Path("secret") + ": cannot be read: Permission denied");
 }
 
 // A file larger than the limit is refused by its size: a sparse file of 64 MiB and one
@@ -72,11 +72,11 @@ TEST(ReadDocumentBytes, AFileTooLargeIsRefusedByItsSize) {
     WriteWhole(path, "");
     ASSERT_EQ(truncate(path.c_str(), (64 << 20) + 1), 0);
     FileBytes file = ReadDocumentBytes(path, 64u << 20);
-    EXPECT_EQ(file.status, FileReading::Refused);
-    EXPECT_EQ(file.fault, "tome: " + path +
+    EXPECT_EQ(file.Status, FileReading::Refused);
+    EXPECT_EQ(file.Fault, "tome: " + path +
                               ": is too large for a document: 67,108,865 bytes, where a tome "
                               "reader or source has at most 67,108,864");
-    EXPECT_EQ(ReadDocumentBytes(path, (64u << 20) + 1).status, FileReading::Read);
+    EXPECT_EQ(ReadDocumentBytes(path, (64u << 20) + 1).Status, FileReading::Read);
 }
 
 } // namespace

@@ -24,13 +24,13 @@ TEST(SignalCleanup, RemovesOnlyHalfWrittenFiles) {
     ASSERT_NE(fresh, NoFile);
     ASSERT_NE(standIn, NoFile);
     ASSERT_NE(inPlace, NoFile);
-    EXPECT_EQ(EntryCount(dir.path), 3u); // the stand-in stands beside the old file
+    EXPECT_EQ(EntryCount(dir.Root), 3u); // the stand-in stands beside the old file
 
     RunSignalCleanup();
     EXPECT_FALSE(Exists(dir.Path("new.txt")));
     EXPECT_EQ(ReadWhole(dir.Path("old.txt")), "old text");
     EXPECT_TRUE(Exists("/dev/null"));
-    EXPECT_EQ(EntryCount(dir.path), 1u);
+    EXPECT_EQ(EntryCount(dir.Root), 1u);
     fs.DiscardFile(fresh);
     fs.DiscardFile(standIn);
     fs.CloseFile(inPlace);

@@ -17,15 +17,15 @@ bool Readable(int fd) {
 }
 
 std::string TitleOf(const FollowNews& news) {
-    return std::string(Title(news.image));
+    return std::string(Title(news.Image));
 }
 
 // Starts following path, written with text first.
 void Follow(FollowedFile& followed, const std::string& path, const std::string& text) {
     WriteWhole(path, text);
     DocumentFile first = ReadDocumentFile(path, text);
-    ASSERT_FALSE(first.fault) << *first.fault;
-    ASSERT_FALSE(followed.Start(path, std::move(first.raw)));
+    ASSERT_FALSE(first.Fault) << *first.Fault;
+    ASSERT_FALSE(followed.Start(path, std::move(first.Raw)));
 }
 
 TEST(FollowedFile, EachSaveInPlaceOrByRenameGivesTheNewVersion) {
@@ -34,12 +34,12 @@ TEST(FollowedFile, EachSaveInPlaceOrByRenameGivesTheNewVersion) {
     FollowedFile followed;
     Follow(followed, path, "@title One\ntext\n");
     EXPECT_EQ(Title(followed.Image()), "One");
-    EXPECT_EQ(followed.Take().kind, FollowNews::Kind::Nothing);
+    EXPECT_EQ(followed.Take().Kind, FollowNews::Kind::Nothing);
 
     WriteWhole(path, "@title Two\ntext\n");
     ASSERT_TRUE(Readable(followed.Fd()));
     FollowNews news = followed.Take();
-    ASSERT_EQ(news.kind, FollowNews::Kind::NewDocument);
+    ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
     EXPECT_EQ(TitleOf(news), "Two");
 
     // An editor's save: a new file renamed over the old one.
@@ -47,7 +47,7 @@ TEST(FollowedFile, EachSaveInPlaceOrByRenameGivesTheNewVersion) {
     ASSERT_EQ(std::rename(folder.Path(".doc.tome.swp").c_str(), path.c_str()), 0);
     ASSERT_TRUE(Readable(followed.Fd()));
     news = followed.Take();
-    ASSERT_EQ(news.kind, FollowNews::Kind::NewDocument);
+    ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
     EXPECT_EQ(TitleOf(news), "Three");
 }
 
@@ -58,7 +58,7 @@ TEST(FollowedFile, OtherFilesInTheFolderAreNoNews) {
     WriteWhole(folder.Path("other.tome"), "more\n");
     WriteWhole(folder.Path("doc.tome.bak"), "more\n");
     ASSERT_TRUE(Readable(followed.Fd()));
-    EXPECT_EQ(followed.Take().kind, FollowNews::Kind::Nothing);
+    EXPECT_EQ(followed.Take().Kind, FollowNews::Kind::Nothing);
     pollfd watch{followed.Fd(), POLLIN, 0};
     EXPECT_EQ(poll(&watch, 1, 0), 0) << "the events were read";
 }
@@ -71,8 +71,8 @@ TEST(FollowedFile, ASaveThatDoesNotPackGivesItsFault) {
     WriteWhole(path, "text\n@margin x\n");
     ASSERT_TRUE(Readable(followed.Fd()));
     FollowNews news = followed.Take();
-    ASSERT_EQ(news.kind, FollowNews::Kind::Fault);
-    EXPECT_EQ(news.fault, path + ":2: @margin takes a number from 0 to 80, not 'x'");
+    ASSERT_EQ(news.Kind, FollowNews::Kind::Fault);
+    EXPECT_EQ(news.Fault, path + ":2: @margin takes a number from 0 to 80, not 'x'");
     EXPECT_EQ(Title(followed.Image()), "doc"); // the last good version stays
 
     // Saved away to nothing: the file is gone, and says so without "tome: ".
@@ -82,8 +82,8 @@ TEST(FollowedFile, ASaveThatDoesNotPackGivesItsFault) {
     ASSERT_EQ(std::remove(path.c_str()), 0);
     ASSERT_TRUE(Readable(followed.Fd()));
     news = followed.Take();
-    ASSERT_EQ(news.kind, FollowNews::Kind::Fault);
-    EXPECT_EQ(news.fault, path + ": no such file");
+    ASSERT_EQ(news.Kind, FollowNews::Kind::Fault);
+    EXPECT_EQ(news.Fault, path + ": no such file");
 }
 
 TEST(ScreenTextFromUtf8, CodePage437WhereItCanAndAQuestionMarkElsewhere) {

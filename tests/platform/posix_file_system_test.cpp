@@ -26,18 +26,18 @@ unsigned ModeOf(const std::string& path) {
 // disk (EFBIG, with SIGXFSZ ignored), and puts the limit back afterwards.
 struct FileSizeLimit {
     explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
+        getrlimit(RLIMIT_FSIZE, &Saved);
+        Previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = Saved;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        std::signal(SIGXFSZ, Previous);
     }
-    rlimit saved{};
-    void (*previous)(int) = nullptr;
+    rlimit Saved{};
+    void (*Previous)(int) = nullptr;
 };
 
 TEST(PosixFileSystem, ExamineSeesEveryKindOfNameWithoutOpeningIt) {
@@ -51,8 +51,8 @@ TEST(PosixFileSystem, ExamineSeesEveryKindOfNameWithoutOpeningIt) {
     symlink("a.txt", dir.Path("link").c_str());
     symlink("nowhere", dir.Path("dangling").c_str());
     struct Case {
-        std::string name;
-        NameKind kind;
+        std::string Name;
+        NameKind Kind;
     };
     const Case cases[] = {
         {dir.Path("a.txt"), NameKind::File},
@@ -63,14 +63,14 @@ TEST(PosixFileSystem, ExamineSeesEveryKindOfNameWithoutOpeningIt) {
         {dir.Path("link"), NameKind::File},
         {dir.Path("dangling"), NameKind::Other},
         {dir.Path("missing.txt"), NameKind::Free},
-        {dir.path, NameKind::Folder},
+        {dir.Root, NameKind::Folder},
         {"/dev/null", NameKind::Other},
         {std::string("a\0b", 3), NameKind::Free},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fs.Examine(c.name), c.kind) << c.name;
+        EXPECT_EQ(fs.Examine(c.Name), c.Kind) << c.Name;
     AsOrdinaryUser user;
-    if (user.switched) {
+    if (user.Switched) {
         EXPECT_EQ(fs.Examine(dir.Path("write-only")), NameKind::ReadOnlyFile)
             << "another user's file that only its owner may write";
     }
@@ -84,7 +84,7 @@ TEST(PosixFileSystem, CreateMakesOnlyNewFilesAndDiscardRemovesOnlyThose) {
     EXPECT_EQ(fs.CreateFile(dir.Path("old.txt")), NoFile) << "a taken name is never emptied";
     EXPECT_EQ(fs.CreateFile(dir.Path("dangling")), NoFile) << "nor created through a link";
     EXPECT_EQ(fs.OpenInPlace(dir.Path("old.txt")), NoFile) << "an ordinary file is replaced";
-    EXPECT_EQ(EntryCount(dir.path), 2u);
+    EXPECT_EQ(EntryCount(dir.Root), 2u);
 
     FileHandle file = fs.CreateFile(dir.Path("new.txt"));
     ASSERT_NE(file, NoFile);
@@ -95,7 +95,7 @@ TEST(PosixFileSystem, CreateMakesOnlyNewFilesAndDiscardRemovesOnlyThose) {
     file = fs.CreateFile(dir.Path("gone.txt"));
     ASSERT_NE(file, NoFile);
     fs.DiscardFile(file);
-    EXPECT_EQ(EntryCount(dir.path), 3u) << "a discarded new file goes";
+    EXPECT_EQ(EntryCount(dir.Root), 3u) << "a discarded new file goes";
 
     // A file that took the new file's name meanwhile is someone else's and stays.
     file = fs.CreateFile(dir.Path("taken.txt"));
@@ -124,11 +124,11 @@ TEST(PosixFileSystem, NamesAreCodePage437) {
 
 TEST(PathFromName, HomeFolderAndTheLocalesEncoding) {
     struct Case {
-        const char* what;
-        std::string name;
-        const char* home;
-        bool utf8;
-        std::string path;
+        const char* What;
+        std::string Name;
+        const char* Home;
+        bool Utf8;
+        std::string Path;
     };
     const std::vector<Case> cases = {
         {"home folder", "~/notes.txt", "/home/u", true, "/home/u/notes.txt"},
@@ -140,7 +140,7 @@ TEST(PathFromName, HomeFolderAndTheLocalesEncoding) {
         {"other locale keeps the bytes", "~/caf\x82", "/home/u", false, "/home/u/caf\x82"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PathFromName(c.name, NameRules{c.home, c.utf8}), c.path) << c.what;
+        EXPECT_EQ(PathFromName(c.Name, NameRules{c.Home, c.Utf8}), c.Path) << c.What;
     EXPECT_EQ(PathFromName(std::string("a\0b", 3)), std::nullopt);
 }
 
@@ -164,11 +164,11 @@ TEST(PosixFileSystem, ReplacementTakesThePlaceOnlyWhenClosed) {
     ASSERT_NE(file, NoFile);
     ASSERT_TRUE(Write(fs, file, "new text"));
     EXPECT_EQ(ReadWhole(name), "old text");
-    EXPECT_EQ(EntryCount(dir.path), 2u) << "the stand-in sits beside it";
+    EXPECT_EQ(EntryCount(dir.Root), 2u) << "the stand-in sits beside it";
     ASSERT_TRUE(fs.CloseFile(file));
     EXPECT_EQ(ReadWhole(name), "new text");
     EXPECT_EQ(ModeOf(name), 0640u);
-    EXPECT_EQ(EntryCount(dir.path), 1u);
+    EXPECT_EQ(EntryCount(dir.Root), 1u);
 }
 
 TEST(PosixFileSystem, DiscardedReplacementLeavesTheOldFile) {
@@ -181,7 +181,7 @@ TEST(PosixFileSystem, DiscardedReplacementLeavesTheOldFile) {
     Write(fs, file, "partial");
     fs.DiscardFile(file);
     EXPECT_EQ(ReadWhole(name), "old text");
-    EXPECT_EQ(EntryCount(dir.path), 1u);
+    EXPECT_EQ(EntryCount(dir.Root), 1u);
 }
 
 TEST(PosixFileSystem, ReplacementFollowsASymbolicLink) {
@@ -206,7 +206,7 @@ TEST(PosixFileSystem, NoReplacementForDevicesPipesOrMissingFiles) {
     EXPECT_EQ(fs.CreateReplacement("/dev/null"), NoFile);
     EXPECT_EQ(fs.CreateReplacement(dir.Path("fifo")), NoFile);
     EXPECT_EQ(fs.CreateReplacement(dir.Path("missing")), NoFile);
-    EXPECT_EQ(EntryCount(dir.path), 1u);
+    EXPECT_EQ(EntryCount(dir.Root), 1u);
 }
 
 TEST(PosixFileSystem, FullDeviceFailsTheWrite) {
@@ -230,7 +230,7 @@ TEST(PosixFileSystem, FullDiskKeepsTheOldFile) {
     }
     EXPECT_FALSE(fs.CloseFile(file)) << "a stand-in with a failed write never takes the place";
     EXPECT_EQ(ReadWhole(name), "old text");
-    EXPECT_EQ(EntryCount(dir.path), 1u);
+    EXPECT_EQ(EntryCount(dir.Root), 1u);
 }
 
 TEST(PosixFileSystem, FolderThatTakesNoNewFileTakesNoReplacementEither) {

@@ -100,7 +100,7 @@ TEST(PrinterStream, CharacterDeviceWithoutPrinterStatusIsReadyWhenOpen) {
 
 TEST(PrinterStream, NothingToWriteTo) {
     ScratchFolder dir;
-    auto folder = OpenPrinterStream(dir.path);
+    auto folder = OpenPrinterStream(dir.Root);
     EXPECT_FALSE(folder->Ready());
     EXPECT_FALSE(Send(*folder, "x"));
     auto missingFolder = OpenPrinterStream(dir.Path("no/such/file"));
@@ -110,9 +110,9 @@ TEST(PrinterStream, NothingToWriteTo) {
 
 TEST(LpStatusReady, ReadyOnlyNotBusySelectedWithPaperAndNoError) {
     struct Case {
-        int lp;
-        bool usb;
-        bool ready;
+        int Lp;
+        bool Usb;
+        bool Ready;
     };
     const Case cases[] = {
         {0xD8, false, true},         // not busy, acknowledge, selected, error line high
@@ -130,7 +130,7 @@ TEST(LpStatusReady, ReadyOnlyNotBusySelectedWithPaperAndNoError) {
         {0x9F, false, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LpStatusReady(c.lp, c.usb), c.ready) << c.lp << " " << c.usb;
+        EXPECT_EQ(LpStatusReady(c.Lp, c.Usb), c.Ready) << c.Lp << " " << c.Usb;
 }
 
 TEST(OpenSystemPrinter, TomePrinterNamesTheStream) {

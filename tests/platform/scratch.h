@@ -16,8 +16,8 @@ struct ScratchFolder {
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::string Path(const std::string& name) const { return path + "/" + name; }
-    std::string path;
+    std::string Path(const std::string& name) const { return Root + "/" + name; }
+    std::string Root;
 };
 
 std::string ReadWhole(const std::string& path);
@@ -30,17 +30,17 @@ std::size_t EntryCount(const std::string& folder);
 struct AsOrdinaryUser {
     AsOrdinaryUser();
     ~AsOrdinaryUser();
-    bool switched = false;
+    bool Switched = false;
 };
 
 inline ScratchFolder::ScratchFolder() {
     char name[] = "/tmp/tome-test-XXXXXX";
-    path = mkdtemp(name);
-    chmod(path.c_str(), 0755); // an ordinary user must be able to reach into it
+    Root = mkdtemp(name);
+    chmod(Root.c_str(), 0755); // an ordinary user must be able to reach into it
 }
 
 inline ScratchFolder::~ScratchFolder() {
-    std::string command = "chmod -R u+rwx '" + path + "' && rm -rf '" + path + "'";
+    std::string command = "chmod -R u+rwx '" + Root + "' && rm -rf '" + Root + "'";
     if (std::system(command.c_str()) != 0)
         return;
 }
@@ -73,11 +73,11 @@ inline std::size_t EntryCount(const std::string& folder) {
 inline AsOrdinaryUser::AsOrdinaryUser() {
     if (geteuid() != 0)
         return;
-    switched = setegid(65534) == 0 && seteuid(65534) == 0;
+    Switched = setegid(65534) == 0 && seteuid(65534) == 0;
 }
 
 inline AsOrdinaryUser::~AsOrdinaryUser() {
-    if (switched) {
+    if (Switched) {
         if (seteuid(0) != 0 || setegid(0) != 0)
             std::abort();
     }

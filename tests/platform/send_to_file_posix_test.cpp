@@ -18,7 +18,7 @@ constexpr int Bottom = 25;
 DocumentPlan Lines(int count) {
     DocumentPlan plan;
     for (int i = 1; i <= count; ++i)
-        plan.lines.push_back("Line " + std::to_string(i));
+        plan.Lines.push_back("Line " + std::to_string(i));
     return plan;
 }
 
@@ -31,43 +31,43 @@ std::string FileOf(int count) {
 
 // A reader on the real file system, working in a scratch folder as its current folder.
 struct RealFiles {
-    explicit RealFiles(int lines) : t(Lines(lines)) {
-        t.reader.output.files = &fs;
-        EXPECT_TRUE(t.Start());
+    explicit RealFiles(int lines) : T(Lines(lines)) {
+        T.Session.Output.Files = &Fs;
+        EXPECT_TRUE(T.Start());
         char* cwd = getcwd(nullptr, 0);
-        saved = cwd;
+        Saved = cwd;
         std::free(cwd);
-        EXPECT_EQ(chdir(dir.path.c_str()), 0);
+        EXPECT_EQ(chdir(Dir.Root.c_str()), 0);
     }
     ~RealFiles() {
-        if (chdir(saved.c_str()) != 0)
+        if (chdir(Saved.c_str()) != 0)
             std::abort();
     }
     // Runs T with the keys; the key tests between lines leave them to the questions unless
     // the test wants a key read while writing.
     void Send(std::string_view script, bool keysWhileWriting = false) {
         if (!keysWhileWriting)
-            t.console.keyDelayPolls = 1000000;
-        PushKeys(t.console, script);
-        SendToFile(t.reader, t.reader.output, t.reader.chosenLines);
-        EXPECT_EQ(t.console.readsPastEnd, 0u) << script;
-        EXPECT_TRUE(t.console.keys.empty()) << script;
+            T.Console.KeyDelayPolls = 1000000;
+        PushKeys(T.Console, script);
+        SendToFile(T.Session, T.Session.Output, T.Session.ChosenLines);
+        EXPECT_EQ(T.Console.ReadsPastEnd, 0u) << script;
+        EXPECT_TRUE(T.Console.Keys.empty()) << script;
     }
     std::string Message(const std::string& text) const {
         std::string shown = "  " + text + ".  Press Esc.  ";
-        return t.ShownRowText(Bottom).substr(0, shown.size()) == shown ? text
-                                                                       : t.ShownRowText(Bottom);
+        return T.ShownRowText(Bottom).substr(0, shown.size()) == shown ? text
+                                                                       : T.ShownRowText(Bottom);
     }
-    ScratchFolder dir;
-    PosixFileSystem fs;
-    TestReader t;
-    std::string saved;
+    ScratchFolder Dir;
+    PosixFileSystem Fs;
+    TestReader T;
+    std::string Saved;
 };
 
 TEST(SendToFileOnLinux, WritesRelativeToTheCurrentFolder) {
     RealFiles r(3);
     r.Send("wout.txt<Enter>");
-    EXPECT_EQ(ReadWhole(r.dir.Path("out.txt")), FileOf(3));
+    EXPECT_EQ(ReadWhole(r.Dir.Path("out.txt")), FileOf(3));
 }
 
 TEST(SendToFileOnLinux, FolderThatDoesNotExist) {
@@ -78,7 +78,7 @@ TEST(SendToFileOnLinux, FolderThatDoesNotExist) {
 
 TEST(SendToFileOnLinux, FolderThatCannotBeWritten) {
     RealFiles r(3);
-    mkdir(r.dir.Path("locked").c_str(), 0555);
+    mkdir(r.Dir.Path("locked").c_str(), 0555);
     AsOrdinaryUser user;
     r.Send("wlocked/a.txt<Enter><Esc>");
     EXPECT_EQ(r.Message("Cannot create locked/a.txt"), "Cannot create locked/a.txt");
@@ -86,22 +86,22 @@ TEST(SendToFileOnLinux, FolderThatCannotBeWritten) {
 
 TEST(SendToFileOnLinux, OverwriteKeepsThePermissionsAndLeavesNoStandIn) {
     RealFiles r(3);
-    WriteWhole(r.dir.Path("old.txt"), "old", 0604);
+    WriteWhole(r.Dir.Path("old.txt"), "old", 0604);
     r.Send("wold.txt<Enter>y");
-    EXPECT_EQ(ReadWhole(r.dir.Path("old.txt")), FileOf(3));
+    EXPECT_EQ(ReadWhole(r.Dir.Path("old.txt")), FileOf(3));
     struct stat st;
-    stat(r.dir.Path("old.txt").c_str(), &st);
+    stat(r.Dir.Path("old.txt").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
-    EXPECT_EQ(EntryCount(r.dir.path), 1u);
+    EXPECT_EQ(EntryCount(r.Dir.Root), 1u);
 }
 
 // Where no stand-in can be made beside the old file, it is left exactly as it was: the
 // folder takes no new file, the old file belongs to another user, or a link leads there.
 TEST(SendToFileOnLinux, OldFileThatCannotBeReplacedIsLeftAsItWas) {
     struct Case {
-        const char* label;
-        const char* name;
-        bool needsRoot; // only root can give the old file to another user
+        const char* Label;
+        const char* Name;
+        bool NeedsRoot; // only root can give the old file to another user
     };
     const Case cases[] = {
         {"locked folder", "locked/old.txt", false},
@@ -110,21 +110,21 @@ TEST(SendToFileOnLinux, OldFileThatCannotBeReplacedIsLeftAsItWas) {
     };
     for (const Case& c : cases) {
         RealFiles r(2000);
-        if (c.needsRoot && geteuid() != 0)
+        if (c.NeedsRoot && geteuid() != 0)
             continue;
-        mkdir(r.dir.Path("locked").c_str(), 0755);
-        mkdir(r.dir.Path("open").c_str(), 0777);
-        WriteWhole(r.dir.Path("locked/old.txt"), "the old text", 0666);
-        WriteWhole(r.dir.Path("open/theirs.txt"), "the old text", 0666);
-        chmod(r.dir.Path("locked").c_str(), 0555);
-        symlink("locked/old.txt", r.dir.Path("link.txt").c_str());
+        mkdir(r.Dir.Path("locked").c_str(), 0755);
+        mkdir(r.Dir.Path("open").c_str(), 0777);
+        WriteWhole(r.Dir.Path("locked/old.txt"), "the old text", 0666);
+        WriteWhole(r.Dir.Path("open/theirs.txt"), "the old text", 0666);
+        chmod(r.Dir.Path("locked").c_str(), 0555);
+        symlink("locked/old.txt", r.Dir.Path("link.txt").c_str());
         AsOrdinaryUser user;
-        r.Send(std::string("w") + c.name + "<Enter>y<Esc>");
+        r.Send(std::string("w") + c.Name + "<Enter>y<Esc>");
         EXPECT_EQ(r.Message("Cannot replace the file in this folder"),
                   "Cannot replace the file in this folder")
-            << c.label;
-        EXPECT_EQ(ReadWhole(r.dir.Path(c.name)), "the old text") << c.label;
-        EXPECT_EQ(EntryCount(r.dir.Path("open")), 1u) << c.label;
+            << c.Label;
+        EXPECT_EQ(ReadWhole(r.Dir.Path(c.Name)), "the old text") << c.Label;
+        EXPECT_EQ(EntryCount(r.Dir.Path("open")), 1u) << c.Label;
     }
 }
 
@@ -132,38 +132,38 @@ TEST(SendToFileOnLinux, OldFileThatCannotBeReplacedIsLeftAsItWas) {
 // the middle of writing leaves it as it was.
 TEST(SendToFileOnLinux, WriteOnlyFileIsAskedForAndNeverDeleted) {
     RealFiles r(5000);
-    WriteWhole(r.dir.Path("zz"), "OLD\n", 0200);
+    WriteWhole(r.Dir.Path("zz"), "OLD\n", 0200);
     // Root reads any file; the folder and file go to the user the test then runs as.
     if (geteuid() == 0) {
-        ASSERT_EQ(chown(r.dir.path.c_str(), 65534, 65534), 0);
-        ASSERT_EQ(chown(r.dir.Path("zz").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(r.Dir.Root.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(r.Dir.Path("zz").c_str(), 65534, 65534), 0);
     }
     AsOrdinaryUser user;
     r.Send("wzz<Enter>n");
-    r.t.console.keyDelayPolls = 3000;
+    r.T.Console.KeyDelayPolls = 3000;
     r.Send("wzz<Enter>y<Esc>", true);
     struct stat st;
-    ASSERT_EQ(stat(r.dir.Path("zz").c_str(), &st), 0) << "Esc never deletes an old file";
+    ASSERT_EQ(stat(r.Dir.Path("zz").c_str(), &st), 0) << "Esc never deletes an old file";
     EXPECT_EQ(st.st_size, 4);
     r.Send("wzz<Enter>y");
-    ASSERT_EQ(stat(r.dir.Path("zz").c_str(), &st), 0);
+    ASSERT_EQ(stat(r.Dir.Path("zz").c_str(), &st), 0);
     EXPECT_EQ(static_cast<std::size_t>(st.st_size), FileOf(5000).size());
     EXPECT_EQ(st.st_mode & 07777, 0200u);
-    EXPECT_EQ(EntryCount(r.dir.path), 1u);
+    EXPECT_EQ(EntryCount(r.Dir.Root), 1u);
 }
 
 TEST(SendToFileOnLinux, ReadOnlyFileAsksItsOwnQuestion) {
     RealFiles r(3);
-    WriteWhole(r.dir.Path("ro.txt"), "old", 0444);
+    WriteWhole(r.Dir.Path("ro.txt"), "old", 0444);
     r.Send("wro.txt<Enter><Enter>");
-    EXPECT_EQ(ReadWhole(r.dir.Path("ro.txt")), "old") << "Enter answers no";
-    PushKeys(r.t.console, "wro.txt<Enter><Esc>");
-    SendToFile(r.t.reader, r.t.reader.output, r.t.reader.chosenLines);
-    EXPECT_EQ(r.t.ShownRowText(Bottom).substr(0, 39), " File is read-only, Overwrite? (Y/N) N ");
+    EXPECT_EQ(ReadWhole(r.Dir.Path("ro.txt")), "old") << "Enter answers no";
+    PushKeys(r.T.Console, "wro.txt<Enter><Esc>");
+    SendToFile(r.T.Session, r.T.Session.Output, r.T.Session.ChosenLines);
+    EXPECT_EQ(r.T.ShownRowText(Bottom).substr(0, 39), " File is read-only, Overwrite? (Y/N) N ");
     r.Send("wro.txt<Enter>y");
-    EXPECT_EQ(ReadWhole(r.dir.Path("ro.txt")), FileOf(3));
+    EXPECT_EQ(ReadWhole(r.Dir.Path("ro.txt")), FileOf(3));
     struct stat st;
-    stat(r.dir.Path("ro.txt").c_str(), &st);
+    stat(r.Dir.Path("ro.txt").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
@@ -182,30 +182,30 @@ TEST(SendToFileOnLinux, FullDiskLosesNothing) {
     limit.rlim_cur = 3000;
     {
         RealFiles r(2000);
-        WriteWhole(r.dir.Path("old.txt"), "the old text");
+        WriteWhole(r.Dir.Path("old.txt"), "the old text");
         setrlimit(RLIMIT_FSIZE, &limit);
         r.Send("wold.txt<Enter>y<Esc>");
         r.Send("wnew.txt<Enter><Esc>");
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_EQ(r.Message("File write error"), "File write error");
-        EXPECT_EQ(ReadWhole(r.dir.Path("old.txt")), "the old text");
-        std::string kept = ReadWhole(r.dir.Path("new.txt"));
+        EXPECT_EQ(ReadWhole(r.Dir.Path("old.txt")), "the old text");
+        std::string kept = ReadWhole(r.Dir.Path("new.txt"));
         EXPECT_EQ(kept.size(), 3000u) << "a new file keeps what was written, up to the limit";
         EXPECT_TRUE(kept == FileOf(2000).substr(0, kept.size()));
-        EXPECT_EQ(EntryCount(r.dir.path), 2u);
+        EXPECT_EQ(EntryCount(r.Dir.Root), 2u);
     }
     std::signal(SIGXFSZ, previous);
 }
 
 TEST(SendToFileOnLinux, EscDuringALongWrite) {
     RealFiles r(5000);
-    WriteWhole(r.dir.Path("old.txt"), "the old text");
-    r.t.console.keyDelayPolls = 3000;
+    WriteWhole(r.Dir.Path("old.txt"), "the old text");
+    r.T.Console.KeyDelayPolls = 3000;
     r.Send("wold.txt<Enter>y<Esc>", true);
-    EXPECT_EQ(ReadWhole(r.dir.Path("old.txt")), "the old text");
-    r.t.console.keyDelayPolls = 3000;
+    EXPECT_EQ(ReadWhole(r.Dir.Path("old.txt")), "the old text");
+    r.T.Console.KeyDelayPolls = 3000;
     r.Send("wnew.txt<Enter><Esc>", true);
-    EXPECT_EQ(EntryCount(r.dir.path), 1u) << "the new file is deleted, no stand-in is left";
+    EXPECT_EQ(EntryCount(r.Dir.Root), 1u) << "the new file is deleted, no stand-in is left";
 }
 
 } // namespace

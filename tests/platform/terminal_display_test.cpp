@@ -23,8 +23,8 @@ constexpr int Black = 0, Red = 1, Green = 2, Yellow = 3, Blue = 4, Magenta = 5, 
 TEST(LookOfAttribute, EachPcColourShowsAsTheTerminalColourOfItsName) {
     using namespace ansi;
     struct Case {
-        const char* name;
-        int terminal;
+        const char* Name;
+        int Terminal;
     };
     const Case pcColours[16] = {
         {"black", Black},
@@ -48,35 +48,35 @@ TEST(LookOfAttribute, EachPcColourShowsAsTheTerminalColourOfItsName) {
         const Case& c = pcColours[pc];
         auto asForeground = static_cast<std::uint8_t>(pc);
         auto asBackground = static_cast<std::uint8_t>(pc << 4);
-        EXPECT_EQ(LookOfAttribute(asForeground, true, ColourDepth::Sixteen).foreground, c.terminal)
-            << c.name;
-        EXPECT_EQ(LookOfAttribute(asBackground, true, ColourDepth::Sixteen).background, c.terminal)
-            << c.name;
+        EXPECT_EQ(LookOfAttribute(asForeground, true, ColourDepth::Sixteen).Foreground, c.Terminal)
+            << c.Name;
+        EXPECT_EQ(LookOfAttribute(asBackground, true, ColourDepth::Sixteen).Background, c.Terminal)
+            << c.Name;
     }
 }
 
 struct LookCase {
-    std::uint8_t attr;
-    bool blinkOff;
-    ColourDepth depth;
-    CellLook look;
+    std::uint8_t Attr;
+    bool BlinkOff;
+    ColourDepth Depth;
+    CellLook Look;
 };
 
 CellLook Colours(int fg, int bg, bool bold = false, bool blink = false) {
     CellLook look;
-    look.foreground = fg;
-    look.background = bg;
-    look.bold = bold;
-    look.blink = blink;
+    look.Foreground = fg;
+    look.Background = bg;
+    look.Bold = bold;
+    look.Blink = blink;
     return look;
 }
 
 CellLook Plain(bool bold, bool underline, bool reverse, bool blink = false) {
     CellLook look;
-    look.bold = bold;
-    look.underline = underline;
-    look.reverse = reverse;
-    look.blink = blink;
+    look.Bold = bold;
+    look.Underline = underline;
+    look.Reverse = reverse;
+    look.Blink = blink;
     return look;
 }
 
@@ -105,8 +105,8 @@ TEST(LookOfAttribute, ColoursBlinkAndMonochrome) {
         {0x87, false, Mono, Plain(false, false, false, true)},
     };
     for (const LookCase& c : cases) {
-        CellLook look = LookOfAttribute(c.attr, c.blinkOff, c.depth);
-        EXPECT_EQ(look, c.look) << "attribute " << int(c.attr) << " depth " << int(c.depth);
+        CellLook look = LookOfAttribute(c.Attr, c.BlinkOff, c.Depth);
+        EXPECT_EQ(look, c.Look) << "attribute " << int(c.Attr) << " depth " << int(c.Depth);
     }
 }
 
@@ -116,28 +116,28 @@ TEST(LookOfAttribute, EverySchemeStaysReadable) {
     for (std::uint8_t n = 0; n <= LastScheme; ++n) {
         SchemeColours scheme = SchemeColoursOf(n);
         for (ColourDepth depth : {ColourDepth::Sixteen, ColourDepth::Eight}) {
-            for (std::uint8_t attr : {scheme.text, scheme.style, scheme.bar}) {
+            for (std::uint8_t attr : {scheme.Text, scheme.Style, scheme.Bar}) {
                 CellLook look = LookOfAttribute(attr, true, depth);
-                EXPECT_NE(look.foreground, look.background)
+                EXPECT_NE(look.Foreground, look.Background)
                     << "scheme " << int(n) << " attribute " << int(attr);
             }
-            EXPECT_NE(LookOfAttribute(scheme.text, true, depth),
-                      LookOfAttribute(scheme.bar, true, depth))
+            EXPECT_NE(LookOfAttribute(scheme.Text, true, depth),
+                      LookOfAttribute(scheme.Bar, true, depth))
                 << "scheme " << int(n);
         }
     }
     SchemeColours mono = SchemeColoursOf(0);
-    EXPECT_NE(LookOfAttribute(mono.text, false, ColourDepth::Mono),
-              LookOfAttribute(mono.bar, false, ColourDepth::Mono));
-    EXPECT_NE(LookOfAttribute(mono.text, false, ColourDepth::Mono),
-              LookOfAttribute(mono.style, false, ColourDepth::Mono));
+    EXPECT_NE(LookOfAttribute(mono.Text, false, ColourDepth::Mono),
+              LookOfAttribute(mono.Bar, false, ColourDepth::Mono));
+    EXPECT_NE(LookOfAttribute(mono.Text, false, ColourDepth::Mono),
+              LookOfAttribute(mono.Style, false, ColourDepth::Mono));
 }
 
 // Which terminals get the bright colours and xterm's modes whatever their description says.
 TEST(XtermCompatible, TermColortermAndVte) {
     struct Case {
-        const char* term;
-        bool colorTerm, vte, expected;
+        const char* Term;
+        bool ColorTerm, Vte, Expected;
     };
     const Case cases[] = {
         {"xterm", false, false, true},         {"xterm-256color", false, false, true},
@@ -149,8 +149,8 @@ TEST(XtermCompatible, TermColortermAndVte) {
         {"xter", false, false, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(XtermCompatible(c.term, c.colorTerm, c.vte), c.expected)
-            << c.term << " COLORTERM " << c.colorTerm << " VTE " << c.vte;
+        EXPECT_EQ(XtermCompatible(c.Term, c.ColorTerm, c.Vte), c.Expected)
+            << c.Term << " COLORTERM " << c.ColorTerm << " VTE " << c.Vte;
 }
 
 // The notice of a window too small fits whatever cells there are and keeps the last column

@@ -30,9 +30,9 @@ KeyBindings XtermBindings() {
 
 struct KeyCase {
     const char*
-        name; // the case's name in the test list: the key, and the form where it has several
-    std::string input;
-    Key key;
+        Name; // the case's name in the test list: the key, and the form where it has several
+    std::string Input;
+    Key Keystroke;
 };
 
 Key Ext(std::uint8_t code) {
@@ -43,7 +43,7 @@ Key Chr(std::uint8_t code) {
 }
 
 void PrintTo(const KeyCase& c, std::ostream* out) {
-    *out << c.name;
+    *out << c.Name;
 }
 
 class DecodeTable : public ::testing::TestWithParam<KeyCase> {};
@@ -53,15 +53,15 @@ TEST_P(DecodeTable, GivesThePcCode) {
     const KeyCase& c = GetParam();
     KeyBindings bindings = XtermBindings();
     for (const KeyBindings& table : {bindings, KeyBindings{}}) {
-        DecodedKey d = DecodeKey(c.input, table, true, true);
-        ASSERT_EQ(d.status, DecodeStatus::KeyFound) << "table size " << table.size();
-        EXPECT_EQ(d.key.extended, c.key.extended);
-        EXPECT_EQ(d.key.code, c.key.code);
-        EXPECT_EQ(d.length, c.input.size());
-        DecodedKey next = DecodeKey(c.input + "x", table, false, true);
-        EXPECT_EQ(next.status, DecodeStatus::KeyFound);
-        EXPECT_EQ(next.key.code, c.key.code);
-        EXPECT_EQ(next.length, c.input.size());
+        DecodedKey d = DecodeKey(c.Input, table, true, true);
+        ASSERT_EQ(d.Status, DecodeStatus::KeyFound) << "table size " << table.size();
+        EXPECT_EQ(d.Keystroke.Extended, c.Keystroke.Extended);
+        EXPECT_EQ(d.Keystroke.Code, c.Keystroke.Code);
+        EXPECT_EQ(d.Length, c.Input.size());
+        DecodedKey next = DecodeKey(c.Input + "x", table, false, true);
+        EXPECT_EQ(next.Status, DecodeStatus::KeyFound);
+        EXPECT_EQ(next.Keystroke.Code, c.Keystroke.Code);
+        EXPECT_EQ(next.Length, c.Input.size());
     }
 }
 
@@ -138,38 +138,38 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"BoxHorizontalUtf8", "\xe2\x94\x80", Chr(0xC4)},
         KeyCase{"NoBreakSpaceUtf8", "\xc2\xa0", Chr(0xFF)},
         KeyCase{"CtrlAtIsExtended", std::string(1, '\0'), Ext(scan::CtrlAt)}),
-    [](const ::testing::TestParamInfo<KeyCase>& tested) { return std::string(tested.param.name); });
+    [](const ::testing::TestParamInfo<KeyCase>& tested) { return std::string(tested.param.Name); });
 
 TEST(DecodeKey, WaitsForTheRestOfASequenceUntilTheWaitIsOver) {
     KeyBindings b = XtermBindings();
     for (std::string partial :
          {"\x1b", "\x1b[", "\x1b[6", "\x1b[1;5", "\x1bO", "\xc3", "\xe2\x98"}) {
-        EXPECT_EQ(DecodeKey(partial, b, false, true).status, DecodeStatus::Incomplete) << partial;
+        EXPECT_EQ(DecodeKey(partial, b, false, true).Status, DecodeStatus::Incomplete) << partial;
         DecodedKey done = DecodeKey(partial, b, true, true);
-        EXPECT_NE(done.status, DecodeStatus::Incomplete) << partial;
-        EXPECT_GT(done.length, 0u);
+        EXPECT_NE(done.Status, DecodeStatus::Incomplete) << partial;
+        EXPECT_GT(done.Length, 0u);
     }
     // A lone Esc is the Esc key; Esc [ and Esc O alone are Alt-[ and Alt-O.
     DecodedKey esc = DecodeKey("\x1b", b, true, true);
-    EXPECT_EQ(esc.status, DecodeStatus::KeyFound);
-    EXPECT_FALSE(esc.key.extended);
-    EXPECT_EQ(esc.key.code, KeyEsc);
-    EXPECT_EQ(DecodeKey("\x1b[", b, true, true).key.code, scan::AltLeftBracket);
-    EXPECT_EQ(DecodeKey("\x1bO", b, true, true).key.code, scan::AltO);
+    EXPECT_EQ(esc.Status, DecodeStatus::KeyFound);
+    EXPECT_FALSE(esc.Keystroke.Extended);
+    EXPECT_EQ(esc.Keystroke.Code, KeyEsc);
+    EXPECT_EQ(DecodeKey("\x1b[", b, true, true).Keystroke.Code, scan::AltLeftBracket);
+    EXPECT_EQ(DecodeKey("\x1bO", b, true, true).Keystroke.Code, scan::AltO);
 }
 
 TEST(DecodeKey, EscEscIsTwoEscKeys) {
     DecodedKey d = DecodeKey("\x1b\x1b", {}, true, true);
-    EXPECT_EQ(d.status, DecodeStatus::KeyFound);
-    EXPECT_EQ(d.key.code, KeyEsc);
-    EXPECT_EQ(d.length, 1u);
+    EXPECT_EQ(d.Status, DecodeStatus::KeyFound);
+    EXPECT_EQ(d.Keystroke.Code, KeyEsc);
+    EXPECT_EQ(d.Length, 1u);
 }
 
 TEST(DecodeKey, UnknownSequencesAreDroppedWhole) {
     for (std::string unknown : {"\x1b[99~", "\x1b[?1;2c", "\x1b[1;5X", "\x1bOz", "\x1b[200~"}) {
         DecodedKey d = DecodeKey(unknown + "q", {}, false, true);
-        EXPECT_EQ(d.status, DecodeStatus::Ignored) << unknown.substr(1);
-        EXPECT_EQ(d.length, unknown.size()) << unknown.substr(1);
+        EXPECT_EQ(d.Status, DecodeStatus::Ignored) << unknown.substr(1);
+        EXPECT_EQ(d.Length, unknown.size()) << unknown.substr(1);
     }
 }
 
@@ -177,8 +177,8 @@ TEST(DecodeKey, TheTerminalsOwnStringWinsOverTheConventions) {
     // The Linux console sends Shift-Tab as Esc Tab, which would otherwise be Alt-Tab.
     KeyBindings linux;
     AddKeyBinding(linux, "kcbt", "\x1b\t");
-    EXPECT_EQ(DecodeKey("\x1b\t", linux, true, true).key.code, scan::ShiftTab);
-    EXPECT_EQ(DecodeKey("\x1b\t", {}, true, true).key.code, scan::AltTab);
+    EXPECT_EQ(DecodeKey("\x1b\t", linux, true, true).Keystroke.Code, scan::ShiftTab);
+    EXPECT_EQ(DecodeKey("\x1b\t", {}, true, true).Keystroke.Code, scan::AltTab);
     // Strings that are not escape sequences never become bindings.
     KeyBindings odd;
     AddKeyBinding(odd, "kcuu1", "k");
@@ -194,10 +194,10 @@ TEST(DecodeKey, AStreamOfKeysComesApartAtTheRightBytes) {
     std::vector<int> codes;
     while (!input.empty()) {
         DecodedKey d = DecodeKey(input, b, input == "\x1b", true);
-        ASSERT_NE(d.status, DecodeStatus::Incomplete);
-        if (d.status == DecodeStatus::KeyFound)
-            codes.push_back(d.key.code);
-        input.erase(0, d.length);
+        ASSERT_NE(d.Status, DecodeStatus::Incomplete);
+        if (d.Status == DecodeStatus::KeyFound)
+            codes.push_back(d.Keystroke.Code);
+        input.erase(0, d.Length);
     }
     EXPECT_EQ(codes, (std::vector<int>{scan::PgDn, scan::PgDn, 'q', scan::AltC, 0x82, scan::Down,
                                        KeyEsc}));
@@ -207,10 +207,10 @@ TEST(DecodeKey, AStreamOfKeysComesApartAtTheRightBytes) {
 // key keeps its character (where code page 437 has one) and names the Alt key beside it.
 TEST(DecodeKey, EighthBitMetaNamesTheAltKey) {
     struct Case {
-        std::string input;
-        bool utf8;
-        bool extended;
-        int code, meta;
+        std::string Input;
+        bool Utf8;
+        bool Extended;
+        int Code, Meta;
     };
     const Case cases[] = {
         {"\xc3\xa3", true, true, 0, 46},        // ã: Alt-C, no character
@@ -224,12 +224,12 @@ TEST(DecodeKey, EighthBitMetaNamesTheAltKey) {
         {"c", true, false, 'c', 0},
     };
     for (const Case& c : cases) {
-        DecodedKey d = DecodeKey(c.input, {}, true, c.utf8);
-        ASSERT_EQ(d.status, DecodeStatus::KeyFound) << c.code << " " << c.meta;
-        EXPECT_EQ(d.key.extended, c.extended) << c.code << " " << c.meta;
-        EXPECT_EQ(d.key.code, c.code) << c.meta;
-        EXPECT_EQ(d.key.meta, c.meta) << c.code;
-        EXPECT_EQ(d.length, c.input.size());
+        DecodedKey d = DecodeKey(c.Input, {}, true, c.Utf8);
+        ASSERT_EQ(d.Status, DecodeStatus::KeyFound) << c.Code << " " << c.Meta;
+        EXPECT_EQ(d.Keystroke.Extended, c.Extended) << c.Code << " " << c.Meta;
+        EXPECT_EQ(d.Keystroke.Code, c.Code) << c.Meta;
+        EXPECT_EQ(d.Keystroke.Meta, c.Meta) << c.Code;
+        EXPECT_EQ(d.Length, c.Input.size());
     }
 }
 
@@ -238,9 +238,9 @@ TEST(DecodeKey, EighthBitMetaNamesTheAltKey) {
 // keys Enter, Esc, Backspace, Ctrl-Y. They are left out, as a character code page 437 lacks.
 TEST(DecodeKey, GlyphsOfControlCodesAreNoKeys) {
     struct Case {
-        const char* what;
-        std::string input;
-        bool utf8;
+        const char* What;
+        std::string Input;
+        bool Utf8;
     };
     const Case cases[] = {
         {"smiley, code 1", "\xe2\x98\xba", true},
@@ -254,23 +254,23 @@ TEST(DecodeKey, GlyphsOfControlCodesAreNoKeys) {
         {"section sign in Latin-1", "\xa7", false},
     };
     for (const Case& c : cases) {
-        DecodedKey d = DecodeKey(c.input, {}, true, c.utf8);
-        EXPECT_EQ(d.length, c.input.size()) << c.what;
-        if (d.status == DecodeStatus::KeyFound) {
-            EXPECT_TRUE(d.key.extended) << c.what << ": code " << int(d.key.code);
-            EXPECT_EQ(d.key.code, 0) << c.what;
+        DecodedKey d = DecodeKey(c.Input, {}, true, c.Utf8);
+        EXPECT_EQ(d.Length, c.Input.size()) << c.What;
+        if (d.Status == DecodeStatus::KeyFound) {
+            EXPECT_TRUE(d.Keystroke.Extended) << c.What << ": code " << int(d.Keystroke.Code);
+            EXPECT_EQ(d.Keystroke.Code, 0) << c.What;
         }
     }
     // The control keys themselves stay what they are.
-    EXPECT_EQ(DecodeKey("\x19", {}, true, true).key.code, 25);
-    EXPECT_EQ(DecodeKey("\x1b", {}, true, true).key.code, KeyEsc);
+    EXPECT_EQ(DecodeKey("\x19", {}, true, true).Keystroke.Code, 25);
+    EXPECT_EQ(DecodeKey("\x1b", {}, true, true).Keystroke.Code, KeyEsc);
 }
 
 TEST(DecodeKey, LatinOneWhereTheLocaleIsNotUtf8) {
     DecodedKey d = DecodeKey("\xe9", {}, true, false);
-    EXPECT_EQ(d.status, DecodeStatus::KeyFound);
-    EXPECT_EQ(d.key.code, 0x82); // code page 437's é
-    EXPECT_EQ(DecodeKey("\x9b", {}, true, false).status, DecodeStatus::Ignored);
+    EXPECT_EQ(d.Status, DecodeStatus::KeyFound);
+    EXPECT_EQ(d.Keystroke.Code, 0x82); // code page 437's é
+    EXPECT_EQ(DecodeKey("\x9b", {}, true, false).Status, DecodeStatus::Ignored);
 }
 
 // No input of one or two bytes ever gives an ordinary key 0, or uses no byte, or more
@@ -284,11 +284,12 @@ TEST(DecodeKey, NeverAnOrdinaryZeroAndAlwaysProgress) {
                 input += static_cast<char>(second);
             for (bool utf8 : {true, false}) {
                 DecodedKey d = DecodeKey(input, b, true, utf8);
-                ASSERT_NE(d.status, DecodeStatus::Incomplete);
-                ASSERT_GE(d.length, 1u);
-                ASSERT_LE(d.length, input.size());
-                if (d.status == DecodeStatus::KeyFound) {
-                    ASSERT_TRUE(d.key.extended || d.key.code != 0) << first << " " << second;
+                ASSERT_NE(d.Status, DecodeStatus::Incomplete);
+                ASSERT_GE(d.Length, 1u);
+                ASSERT_LE(d.Length, input.size());
+                if (d.Status == DecodeStatus::KeyFound) {
+                    ASSERT_TRUE(d.Keystroke.Extended || d.Keystroke.Code != 0)
+                        << first << " " << second;
                 }
             }
         }
@@ -310,8 +311,8 @@ TEST(KeyOfCapability, TerminfoNamesToPcCodes) {
     for (const auto& [name, code] : cases) {
         std::optional<Key> key = KeyOfCapability(name);
         ASSERT_TRUE(key) << name;
-        EXPECT_TRUE(key->extended) << name;
-        EXPECT_EQ(key->code, code) << name;
+        EXPECT_TRUE(key->Extended) << name;
+        EXPECT_EQ(key->Code, code) << name;
     }
     for (std::string unknown : {"kf0", "kf64", "kfx", "kUP9", "kUPX", "cup", ""})
         EXPECT_FALSE(KeyOfCapability(unknown)) << unknown;

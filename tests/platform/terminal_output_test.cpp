@@ -34,42 +34,42 @@ class Writer {
   public:
     // Frames of `width` columns: 80, or the terminal's own width as the console sends them.
     Writer(const TerminalAbilities& abilities, int rows, int frameWidth = ScreenColumns)
-        : vt(abilities.lines, abilities.columns, abilities.autoMargin, abilities.eatNewlineGlitch,
-             abilities.backColourErase),
-          width(frameWidth) {
-        screen.abilities = abilities;
+        : Vt(abilities.Lines, abilities.Columns, abilities.AutoMargin, abilities.EatNewlineGlitch,
+             abilities.BackColourErase),
+          Width(frameWidth) {
+        Screen.Abilities = abilities;
         for (int c = 0; c < 256; ++c) {
             auto code = static_cast<std::uint8_t>(c);
-            screen.glyphs[code] = Utf8Of(GlyphFor(code, [](char32_t) { return true; }));
+            Screen.Glyphs[code] = Utf8Of(GlyphFor(code, [](char32_t) { return true; }));
         }
-        StartTerminalScreen(screen, rows, width);
-        cells.assign(static_cast<std::size_t>(rows * width), Cell{' ', 0x07});
-        frame.rows = static_cast<std::uint8_t>(rows);
-        frame.columns = static_cast<std::uint8_t>(width);
-        frame.cells = &cells;
-        frame.blinkOff = true;
-        frame.cursorStart = 14; // hidden
-        frame.cursorEnd = 0;
-        ComposeClear(screen);
+        StartTerminalScreen(Screen, rows, Width);
+        Cells.assign(static_cast<std::size_t>(rows * Width), Cell{' ', 0x07});
+        Shown.Rows = static_cast<std::uint8_t>(rows);
+        Shown.Columns = static_cast<std::uint8_t>(Width);
+        Shown.Cells = &Cells;
+        Shown.BlinkOff = true;
+        Shown.CursorStart = 14; // hidden
+        Shown.CursorEnd = 0;
+        ComposeClear(Screen);
         Send();
     }
 
     std::size_t Present() {
-        ComposeFrame(screen, frame);
+        ComposeFrame(Screen, Shown);
         return Send();
     }
     std::size_t Send() {
-        vt.Feed(screen.out);
-        std::size_t n = screen.out.size();
-        last = screen.out;
-        screen.out.clear();
+        Vt.Feed(Screen.Out);
+        std::size_t n = Screen.Out.size();
+        Last = Screen.Out;
+        Screen.Out.clear();
         return n;
     }
     Cell& At(int row, int column) {
-        return cells[static_cast<std::size_t>((row - 1) * width + column - 1)];
+        return Cells[static_cast<std::size_t>((row - 1) * Width + column - 1)];
     }
     void WriteRow(int row, const std::string& text, std::uint8_t attr) {
-        for (int c = 1; c <= width; ++c) {
+        for (int c = 1; c <= Width; ++c) {
             std::size_t i = static_cast<std::size_t>(c - 1);
             At(row, c) = Cell{static_cast<std::uint8_t>(i < text.size() ? text[i] : ' '), attr};
         }
@@ -79,47 +79,47 @@ class Writer {
     void Scroll(int top, int bottom, bool down) {
         if (down) {
             for (int r = bottom; r > top; --r)
-                for (int c = 1; c <= width; ++c)
+                for (int c = 1; c <= Width; ++c)
                     At(r, c) = At(r - 1, c);
             WriteRow(top, "", 0x07);
         } else {
             for (int r = top; r < bottom; ++r)
-                for (int c = 1; c <= width; ++c)
+                for (int c = 1; c <= Width; ++c)
                     At(r, c) = At(r + 1, c);
             WriteRow(bottom, "", 0x07);
         }
-        QueueScroll(screen, top, bottom, down);
+        QueueScroll(Screen, top, bottom, down);
     }
 
     // The terminal shows the frame: every glyph, its colours and attributes (the foreground
     // of a blank does not show), and nothing right of the frame's last column was painted.
     ::testing::AssertionResult Shows() const {
-        const TerminalAbilities& a = screen.abilities;
-        if (!vt.Unknown().empty())
-            return ::testing::AssertionFailure() << "sent what no terminal knows: " << vt.Unknown();
-        for (int r = 0; r < std::min(int(frame.rows), a.lines); ++r) {
-            for (int c = 0; c < a.columns; ++c) {
-                const VtCell& got = vt.At(r, c);
-                if (c >= width) {
-                    if (got.ch != U' ' || got.background != -1)
+        const TerminalAbilities& a = Screen.Abilities;
+        if (!Vt.Unknown().empty())
+            return ::testing::AssertionFailure() << "sent what no terminal knows: " << Vt.Unknown();
+        for (int r = 0; r < std::min(int(Shown.Rows), a.Lines); ++r) {
+            for (int c = 0; c < a.Columns; ++c) {
+                const VtCell& got = Vt.At(r, c);
+                if (c >= Width) {
+                    if (got.Ch != U' ' || got.Background != -1)
                         return ::testing::AssertionFailure() << "painted right of the frame";
                     continue;
                 }
-                const Cell& cell = cells[static_cast<std::size_t>(r * width + c)];
-                char32_t glyph = GlyphFor(cell.ch, [](char32_t) { return true; });
-                CellLook look = LookOfAttribute(cell.attr, frame.blinkOff, a.depth);
+                const Cell& cell = Cells[static_cast<std::size_t>(r * Width + c)];
+                char32_t glyph = GlyphFor(cell.Ch, [](char32_t) { return true; });
+                CellLook look = LookOfAttribute(cell.Attr, Shown.BlinkOff, a.Depth);
                 bool blank = glyph == U' ';
-                bool same = got.ch == glyph && got.background == look.background &&
-                            got.underline == look.underline && got.reverse == look.reverse &&
-                            (blank || (got.foreground == look.foreground && got.bold == look.bold &&
-                                       got.blink == look.blink));
+                bool same = got.Ch == glyph && got.Background == look.Background &&
+                            got.Underline == look.Underline && got.Reverse == look.Reverse &&
+                            (blank || (got.Foreground == look.Foreground && got.Bold == look.Bold &&
+                                       got.Blink == look.Blink));
                 if (!same) {
                     std::ostringstream why;
                     why << "row " << r + 1 << " column " << c + 1 << ": wanted code "
-                        << int(cell.ch) << " attribute " << int(cell.attr) << ", shows U+"
-                        << std::hex << unsigned(got.ch) << std::dec << " fg " << got.foreground
-                        << " bg " << got.background << (got.bold ? " bold" : "")
-                        << (got.reverse ? " reverse" : "") << (got.underline ? " underline" : "");
+                        << int(cell.Ch) << " attribute " << int(cell.Attr) << ", shows U+"
+                        << std::hex << unsigned(got.Ch) << std::dec << " fg " << got.Foreground
+                        << " bg " << got.Background << (got.Bold ? " bold" : "")
+                        << (got.Reverse ? " reverse" : "") << (got.Underline ? " underline" : "");
                     return ::testing::AssertionFailure() << why.str();
                 }
             }
@@ -127,12 +127,12 @@ class Writer {
         return ::testing::AssertionSuccess();
     }
 
-    TerminalScreen screen;
-    VtScreen vt;
-    int width;
-    std::vector<Cell> cells;
-    Frame frame;
-    std::string last;
+    TerminalScreen Screen;
+    VtScreen Vt;
+    int Width;
+    std::vector<Cell> Cells;
+    Frame Shown;
+    std::string Last;
 };
 
 std::string RandomText(std::mt19937& random, int length) {
@@ -149,8 +149,8 @@ std::string RandomText(std::mt19937& random, int length) {
 // kind: after each update the terminal shows exactly the frame.
 void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool delayedWrap,
                   int width = ScreenColumns) {
-    int columns = abilities.columns;
-    abilities.eatNewlineGlitch = abilities.eatNewlineGlitch && delayedWrap;
+    int columns = abilities.Columns;
+    abilities.EatNewlineGlitch = abilities.EatNewlineGlitch && delayedWrap;
     Writer w(abilities, rows, width);
     const auto across = static_cast<unsigned>(width);
     std::mt19937 random(7);
@@ -188,7 +188,7 @@ void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool 
                 break;
             case 4: { // a page move: the rows of the text area shift by k
                 int k = int(random() % unsigned(2 * (rows - 2))) - (rows - 2);
-                std::vector<Cell> before = w.cells;
+                std::vector<Cell> before = w.Cells;
                 for (int r = 2; r <= rows - 1; ++r) {
                     int from = r + k;
                     if (from >= 2 && from <= rows - 1)
@@ -202,19 +202,19 @@ void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool 
             }
             case 5: { // another colour scheme: every attribute changes
                 std::uint8_t shift = attr();
-                for (Cell& cell : w.cells)
-                    cell.attr = static_cast<std::uint8_t>(cell.attr ^ shift);
+                for (Cell& cell : w.Cells)
+                    cell.Attr = static_cast<std::uint8_t>(cell.Attr ^ shift);
                 break;
             }
             case 6:
-                w.frame.cursorStart = random() % 2 ? 6 : 14;
-                w.frame.cursorEnd = w.frame.cursorStart == 6 ? 7 : 0;
-                w.frame.cursorRow = static_cast<std::uint8_t>(1 + random() % unsigned(rows));
-                w.frame.cursorColumn = static_cast<std::uint8_t>(1 + random() % across);
+                w.Shown.CursorStart = random() % 2 ? 6 : 14;
+                w.Shown.CursorEnd = w.Shown.CursorStart == 6 ? 7 : 0;
+                w.Shown.CursorRow = static_cast<std::uint8_t>(1 + random() % unsigned(rows));
+                w.Shown.CursorColumn = static_cast<std::uint8_t>(1 + random() % across);
                 break;
             case 7:
                 if (random() % 8 == 0)
-                    w.frame.blinkOff = !w.frame.blinkOff;
+                    w.Shown.BlinkOff = !w.Shown.BlinkOff;
                 break;
             default: // a line of blanks in one attribute, as a short line ends
                 w.WriteRow(1 + int(random() % unsigned(rows)), "", attr());
@@ -223,9 +223,9 @@ void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool 
         }
         w.Present();
         ASSERT_TRUE(w.Shows()) << term << " " << columns << "x" << rows << " step " << step;
-        if (w.frame.cursorStart <= w.frame.cursorEnd) {
-            ASSERT_EQ(w.vt.Row(), w.frame.cursorRow - 1) << "step " << step;
-            ASSERT_EQ(w.vt.Column(), w.frame.cursorColumn - 1) << "step " << step;
+        if (w.Shown.CursorStart <= w.Shown.CursorEnd) {
+            ASSERT_EQ(w.Vt.Row(), w.Shown.CursorRow - 1) << "step " << step;
+            ASSERT_EQ(w.Vt.Column(), w.Shown.CursorColumn - 1) << "step " << step;
         }
     }
 }
@@ -275,15 +275,15 @@ TEST(ComposeFrame, ADownLetsTheTerminalScroll) {
         w.At(25, 8) = Cell{static_cast<std::uint8_t>('0' + i % 10), 0x70};
         w.Present();
         ASSERT_TRUE(w.Shows());
-        EXPECT_EQ(w.vt.Scrolls(), i + 1);
+        EXPECT_EQ(w.Vt.Scrolls(), i + 1);
         // The region is set by the first Down and kept; colours go in one sequence each,
         // and the cursor takes the short way: back up from the bottom bar, and down to it.
-        EXPECT_EQ(w.last.find("\x1b[2;24r") != std::string::npos, i == 0) << "Down " << i;
-        EXPECT_EQ(w.last.find("\x1b[1;25r"), std::string::npos) << "Down " << i;
+        EXPECT_EQ(w.Last.find("\x1b[2;24r") != std::string::npos, i == 0) << "Down " << i;
+        EXPECT_EQ(w.Last.find("\x1b[1;25r"), std::string::npos) << "Down " << i;
         if (i > 0) {
-            EXPECT_EQ(w.last.substr(0, 13), "\x1b[37;40m\r\x1b[A\n") << "Down " << i;
+            EXPECT_EQ(w.Last.substr(0, 13), "\x1b[37;40m\r\x1b[A\n") << "Down " << i;
             std::string digit(1, static_cast<char>('0' + i % 10));
-            EXPECT_TRUE(w.last.ends_with("\x1b[25;8H\x1b[30;47m" + digit)) << w.last;
+            EXPECT_TRUE(w.Last.ends_with("\x1b[25;8H\x1b[30;47m" + digit)) << w.Last;
         }
     }
 }
@@ -292,9 +292,9 @@ TEST(ComposeFrame, ADownLetsTheTerminalScroll) {
 // that xterm's sgr0 (ESC ( B ESC [ m) ends with.
 TEST(ComposeFrame, ALookChangeIsOneSequence) {
     struct Case {
-        const char* name;
-        std::uint8_t from, to;
-        std::string_view sent; // after the cursor's step back, before the character
+        const char* Name;
+        std::uint8_t From, To;
+        std::string_view Sent; // after the cursor's step back, before the character
     };
     const Case cases[] = {
         {"both colours", 0x07, 0x1E, "\x1b[93;44m"},
@@ -303,18 +303,18 @@ TEST(ComposeFrame, ALookChangeIsOneSequence) {
         {"the background only", 0x1E, 0x4E, "\x1b[41m"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Writer w(AbilitiesOf("xterm-256color", 25, 80), 25);
-        w.frame.blinkOff = false;
+        w.Shown.BlinkOff = false;
         w.Present(); // every cell drawn: only the changed one goes out from now on
-        w.At(3, 5) = Cell{'a', c.from};
+        w.At(3, 5) = Cell{'a', c.From};
         w.Present();
-        w.At(3, 5) = Cell{'b', c.to};
+        w.At(3, 5) = Cell{'b', c.To};
         w.Present();
         ASSERT_TRUE(w.Shows());
-        std::size_t start = w.last.find('\x1b');
-        ASSERT_NE(start, std::string::npos) << w.last;
-        EXPECT_EQ(w.last.substr(start, w.last.find('b', start) - start), c.sent) << w.last;
+        std::size_t start = w.Last.find('\x1b');
+        ASSERT_NE(start, std::string::npos) << w.Last;
+        EXPECT_EQ(w.Last.substr(start, w.Last.find('b', start) - start), c.Sent) << w.Last;
     }
 }
 
@@ -323,13 +323,13 @@ TEST(ComposeFrame, APageDownScrollsTheLineItKeeps) {
     std::mt19937 random(4);
     DrawPage(w, random, 25);
     w.Present();
-    std::vector<Cell> lastLine(w.cells.begin() + 23 * 80, w.cells.begin() + 24 * 80);
+    std::vector<Cell> lastLine(w.Cells.begin() + 23 * 80, w.Cells.begin() + 24 * 80);
     DrawPage(w, random, 25);
-    std::copy(lastLine.begin(), lastLine.end(), w.cells.begin() + 80);
+    std::copy(lastLine.begin(), lastLine.end(), w.Cells.begin() + 80);
     w.Present();
     ASSERT_TRUE(w.Shows());
-    EXPECT_EQ(w.vt.Scrolls(), 1);
-    EXPECT_NE(w.last.find("\x1b[2;24r"), std::string::npos);
+    EXPECT_EQ(w.Vt.Scrolls(), 1);
+    EXPECT_NE(w.Last.find("\x1b[2;24r"), std::string::npos);
     // Otherwise only changed cells go out: drawing the same frame again sends nothing.
     EXPECT_EQ(w.Present(), 0u);
 }
@@ -341,26 +341,26 @@ TEST(ComposeFrame, RowsEndWithOneEraseOnlyWhereItErasesInTheirColour) {
         w.WriteRow(5, "short", 0x1F);
         w.Present();
         ASSERT_TRUE(w.Shows()) << term;
-        EXPECT_EQ(w.last.find("\x1b[K") != std::string::npos, erases) << term;
+        EXPECT_EQ(w.Last.find("\x1b[K") != std::string::npos, erases) << term;
     }
 }
 
 TEST(ComposeFrame, CursorShownAsAnUnderlineAndHidden) {
     Writer w(AbilitiesOf("xterm-256color", 25, 80), 25);
-    w.frame.cursorStart = 6;
-    w.frame.cursorEnd = 7;
-    w.frame.cursorRow = 25;
-    w.frame.cursorColumn = 17;
+    w.Shown.CursorStart = 6;
+    w.Shown.CursorEnd = 7;
+    w.Shown.CursorRow = 25;
+    w.Shown.CursorColumn = 17;
     w.Present();
-    EXPECT_TRUE(w.vt.CursorVisible());
-    EXPECT_EQ(w.vt.CursorShape(), 4); // steady underline
-    EXPECT_TRUE(w.screen.shapeSent);
-    EXPECT_EQ(w.vt.Row(), 24);
-    EXPECT_EQ(w.vt.Column(), 16);
-    w.frame.cursorStart = 14;
-    w.frame.cursorEnd = 0;
+    EXPECT_TRUE(w.Vt.CursorVisible());
+    EXPECT_EQ(w.Vt.CursorShape(), 4); // steady underline
+    EXPECT_TRUE(w.Screen.ShapeSent);
+    EXPECT_EQ(w.Vt.Row(), 24);
+    EXPECT_EQ(w.Vt.Column(), 16);
+    w.Shown.CursorStart = 14;
+    w.Shown.CursorEnd = 0;
     w.Present();
-    EXPECT_FALSE(w.vt.CursorVisible());
+    EXPECT_FALSE(w.Vt.CursorVisible());
 }
 
 // The setaf and setab used where the description has 8 colours: the dark half as SGR 30-37

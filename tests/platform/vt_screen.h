@@ -11,28 +11,28 @@
 namespace tome::test {
 
 struct VtCell {
-    char32_t ch = U' ';
-    int foreground = -1, background = -1; // -1: the terminal's default colour
-    bool bold = false, underline = false, reverse = false, blink = false;
+    char32_t Ch = U' ';
+    int Foreground = -1, Background = -1; // -1: the terminal's default colour
+    bool Bold = false, Underline = false, Reverse = false, Blink = false;
 };
 
 class VtScreen {
   public:
     VtScreen(int rows, int columns, bool autoMargin, bool delayedWrap, bool eraseInBackground)
-        : rows_(rows), columns_(columns), autoMargin_(autoMargin), delayedWrap_(delayedWrap),
-          bce_(eraseInBackground), cells_(static_cast<std::size_t>(rows * columns)),
-          bottom_(rows - 1) {}
+        : Rows_(rows), Columns_(columns), AutoMargin_(autoMargin), DelayedWrap_(delayedWrap),
+          Bce_(eraseInBackground), Cells_(static_cast<std::size_t>(rows * columns)),
+          Bottom_(rows - 1) {}
 
     const VtCell& At(int row, int column) const {
-        return cells_[static_cast<std::size_t>(row * columns_ + column)];
+        return Cells_[static_cast<std::size_t>(row * Columns_ + column)];
     }
-    int Row() const { return row_; }
-    int Column() const { return column_; }
-    bool CursorVisible() const { return cursorVisible_; }
-    int CursorShape() const { return cursorShape_; }
-    int Scrolls() const { return scrolls_; }
+    int Row() const { return Row_; }
+    int Column() const { return Column_; }
+    bool CursorVisible() const { return CursorVisible_; }
+    int CursorShape() const { return CursorShape_; }
+    int Scrolls() const { return Scrolls_; }
     // Bytes the screen did not understand (a writer must send none).
-    const std::string& Unknown() const { return unknown_; }
+    const std::string& Unknown() const { return Unknown_; }
 
     void Feed(std::string_view bytes) {
         for (std::size_t i = 0; i < bytes.size();) {
@@ -55,55 +55,55 @@ class VtScreen {
 
   private:
     VtCell& Cell(int row, int column) {
-        return cells_[static_cast<std::size_t>(row * columns_ + column)];
+        return Cells_[static_cast<std::size_t>(row * Columns_ + column)];
     }
     VtCell Blank() const {
         VtCell cell;
-        if (bce_)
-            cell.background = pen_.background;
+        if (Bce_)
+            cell.Background = Pen_.Background;
         return cell;
     }
     void ClearRow(int row, int from, int to) {
-        for (int c = from; c <= to && c < columns_; ++c)
+        for (int c = from; c <= to && c < Columns_; ++c)
             Cell(row, c) = Blank();
     }
     // Rows top..bottom move up by n (down when n is negative); blanks come in.
     void ScrollRegion(int top, int bottom, int n) {
-        ++scrolls_;
+        ++Scrolls_;
         for (int step = 0; step < (n < 0 ? -n : n); ++step) {
             if (n > 0) {
                 for (int r = top; r < bottom; ++r)
-                    for (int c = 0; c < columns_; ++c)
+                    for (int c = 0; c < Columns_; ++c)
                         Cell(r, c) = Cell(r + 1, c);
-                ClearRow(bottom, 0, columns_ - 1);
+                ClearRow(bottom, 0, Columns_ - 1);
             } else {
                 for (int r = bottom; r > top; --r)
-                    for (int c = 0; c < columns_; ++c)
+                    for (int c = 0; c < Columns_; ++c)
                         Cell(r, c) = Cell(r - 1, c);
-                ClearRow(top, 0, columns_ - 1);
+                ClearRow(top, 0, Columns_ - 1);
             }
         }
     }
     void LineFeed() {
-        pending_ = false;
-        if (row_ == bottom_)
-            ScrollRegion(top_, bottom_, 1);
-        else if (row_ < rows_ - 1)
-            ++row_;
+        Pending_ = false;
+        if (Row_ == Bottom_)
+            ScrollRegion(Top_, Bottom_, 1);
+        else if (Row_ < Rows_ - 1)
+            ++Row_;
     }
     void Control(unsigned char b) {
         switch (b) {
         case '\r':
-            column_ = 0;
-            pending_ = false;
+            Column_ = 0;
+            Pending_ = false;
             break;
         case '\n':
             LineFeed();
             break;
         case '\b':
-            if (column_ > 0)
-                --column_;
-            pending_ = false;
+            if (Column_ > 0)
+                --Column_;
+            Pending_ = false;
             break;
         case 0x07: // bell
         case 0x0E: // shift out, shift in: character sets the writer never uses
@@ -111,26 +111,26 @@ class VtScreen {
         case 0x18: // cancel: ends an escape sequence, shows nothing here
             break;
         default:
-            unknown_ += static_cast<char>(b);
+            Unknown_ += static_cast<char>(b);
         }
     }
     void Print(char32_t u) {
-        if (pending_ && autoMargin_) {
-            column_ = 0;
+        if (Pending_ && AutoMargin_) {
+            Column_ = 0;
             LineFeed();
         }
-        pending_ = false;
-        VtCell& cell = Cell(row_, column_);
-        cell = pen_;
-        cell.ch = u;
-        last_ = u;
-        if (column_ < columns_ - 1) {
-            ++column_;
-        } else if (autoMargin_ && wrap_) {
-            if (delayedWrap_) {
-                pending_ = true;
+        Pending_ = false;
+        VtCell& cell = Cell(Row_, Column_);
+        cell = Pen_;
+        cell.Ch = u;
+        Last_ = u;
+        if (Column_ < Columns_ - 1) {
+            ++Column_;
+        } else if (AutoMargin_ && Wrap_) {
+            if (DelayedWrap_) {
+                Pending_ = true;
             } else {
-                column_ = 0;
+                Column_ = 0;
                 LineFeed();
             }
         }
@@ -144,16 +144,16 @@ class VtScreen {
         if (next == '(' || next == ')')
             return i + 3; // character set designation
         if (next == 'M') {
-            pending_ = false;
-            if (row_ == top_)
-                ScrollRegion(top_, bottom_, -1);
-            else if (row_ > 0)
-                --row_;
+            Pending_ = false;
+            if (Row_ == Top_)
+                ScrollRegion(Top_, Bottom_, -1);
+            else if (Row_ > 0)
+                --Row_;
             return i + 2;
         }
         if (next == '=' || next == '>' || next == '7' || next == '8')
             return i + 2; // keypad modes; save and restore of the cursor are not used
-        unknown_ += bytes.substr(i, 2);
+        Unknown_ += bytes.substr(i, 2);
         return i + 2;
     }
     std::size_t Csi(std::string_view bytes, std::size_t i) {
@@ -186,88 +186,88 @@ class VtScreen {
             return k < p.size() && p[k] >= 0 ? p[k] : fallback;
         };
         if (intermediates == " " && final == 'q') {
-            cursorShape_ = arg(0, 0);
+            CursorShape_ = arg(0, 0);
             return i;
         }
         if (privateMode) {
             for (int mode : p) {
                 if (mode == 25)
-                    cursorVisible_ = final == 'h';
+                    CursorVisible_ = final == 'h';
                 if (mode == 7)
-                    wrap_ = final == 'h';
+                    Wrap_ = final == 'h';
             }
             return i;
         }
         switch (final) {
         case 'H':
         case 'f':
-            row_ = std::min(arg(0, 1), rows_) - 1;
-            column_ = std::min(arg(1, 1), columns_) - 1;
-            pending_ = false;
+            Row_ = std::min(arg(0, 1), Rows_) - 1;
+            Column_ = std::min(arg(1, 1), Columns_) - 1;
+            Pending_ = false;
             break;
         case 'A': // stops at the region's top when it starts inside or below it, as xterm
-            row_ = std::max(row_ >= top_ ? top_ : 0, row_ - arg(0, 1));
-            pending_ = false;
+            Row_ = std::max(Row_ >= Top_ ? Top_ : 0, Row_ - arg(0, 1));
+            Pending_ = false;
             break;
         case 'B': // and at its bottom when it starts inside or above it
-            row_ = std::min(row_ <= bottom_ ? bottom_ : rows_ - 1, row_ + arg(0, 1));
-            pending_ = false;
+            Row_ = std::min(Row_ <= Bottom_ ? Bottom_ : Rows_ - 1, Row_ + arg(0, 1));
+            Pending_ = false;
             break;
         case 'C':
-            column_ = std::min(columns_ - 1, column_ + arg(0, 1));
-            pending_ = false;
+            Column_ = std::min(Columns_ - 1, Column_ + arg(0, 1));
+            Pending_ = false;
             break;
         case 'D':
-            column_ = std::max(0, column_ - arg(0, 1));
-            pending_ = false;
+            Column_ = std::max(0, Column_ - arg(0, 1));
+            Pending_ = false;
             break;
         case 'G':
-            column_ = std::min(arg(0, 1), columns_) - 1;
-            pending_ = false;
+            Column_ = std::min(arg(0, 1), Columns_) - 1;
+            Pending_ = false;
             break;
         case 'd':
-            row_ = std::min(arg(0, 1), rows_) - 1;
-            pending_ = false;
+            Row_ = std::min(arg(0, 1), Rows_) - 1;
+            Pending_ = false;
             break;
         case 'K':
-            ClearRow(row_, arg(0, 0) == 0 ? column_ : 0, arg(0, 0) == 1 ? column_ : columns_ - 1);
+            ClearRow(Row_, arg(0, 0) == 0 ? Column_ : 0, arg(0, 0) == 1 ? Column_ : Columns_ - 1);
             break;
         case 'J':
             if (arg(0, 0) == 2) {
-                for (int r = 0; r < rows_; ++r)
-                    ClearRow(r, 0, columns_ - 1);
+                for (int r = 0; r < Rows_; ++r)
+                    ClearRow(r, 0, Columns_ - 1);
             } else {
-                ClearRow(row_, column_, columns_ - 1);
-                for (int r = row_ + 1; r < rows_; ++r)
-                    ClearRow(r, 0, columns_ - 1);
+                ClearRow(Row_, Column_, Columns_ - 1);
+                for (int r = Row_ + 1; r < Rows_; ++r)
+                    ClearRow(r, 0, Columns_ - 1);
             }
             break;
         case 'X':
-            ClearRow(row_, column_, column_ + arg(0, 1) - 1);
+            ClearRow(Row_, Column_, Column_ + arg(0, 1) - 1);
             break;
         case 'b':
             for (int k = 0; k < arg(0, 1); ++k)
-                Print(last_);
+                Print(Last_);
             break;
         case 'r':
-            top_ = arg(0, 1) - 1;
-            bottom_ = std::min(arg(1, rows_), rows_) - 1;
-            row_ = column_ = 0;
-            pending_ = false;
+            Top_ = arg(0, 1) - 1;
+            Bottom_ = std::min(arg(1, Rows_), Rows_) - 1;
+            Row_ = Column_ = 0;
+            Pending_ = false;
             break;
         case 'S':
-            ScrollRegion(top_, bottom_, arg(0, 1));
+            ScrollRegion(Top_, Bottom_, arg(0, 1));
             break;
         case 'T':
-            ScrollRegion(top_, bottom_, -arg(0, 1));
+            ScrollRegion(Top_, Bottom_, -arg(0, 1));
             break;
         case 'L':
-            if (row_ >= top_ && row_ <= bottom_)
-                ScrollRegion(row_, bottom_, -arg(0, 1));
+            if (Row_ >= Top_ && Row_ <= Bottom_)
+                ScrollRegion(Row_, Bottom_, -arg(0, 1));
             break;
         case 'M':
-            if (row_ >= top_ && row_ <= bottom_)
-                ScrollRegion(row_, bottom_, arg(0, 1));
+            if (Row_ >= Top_ && Row_ <= Bottom_)
+                ScrollRegion(Row_, Bottom_, arg(0, 1));
             break;
         case 'm':
             Sgr(p);
@@ -277,7 +277,7 @@ class VtScreen {
         case 't':
             break; // insert mode off, window operations
         default:
-            unknown_ += "CSI" + params + final;
+            Unknown_ += "CSI" + params + final;
         }
         return i;
     }
@@ -285,48 +285,48 @@ class VtScreen {
         for (std::size_t k = 0; k < p.size(); ++k) {
             int v = p[k] < 0 ? 0 : p[k];
             if (v == 0)
-                pen_ = VtCell{};
+                Pen_ = VtCell{};
             else if (v == 1)
-                pen_.bold = true;
+                Pen_.Bold = true;
             else if (v == 4)
-                pen_.underline = true;
+                Pen_.Underline = true;
             else if (v == 5)
-                pen_.blink = true;
+                Pen_.Blink = true;
             else if (v == 7)
-                pen_.reverse = true;
+                Pen_.Reverse = true;
             else if (v >= 30 && v <= 37)
-                pen_.foreground = v - 30;
+                Pen_.Foreground = v - 30;
             else if (v == 39)
-                pen_.foreground = -1;
+                Pen_.Foreground = -1;
             else if (v >= 40 && v <= 47)
-                pen_.background = v - 40;
+                Pen_.Background = v - 40;
             else if (v == 49)
-                pen_.background = -1;
+                Pen_.Background = -1;
             else if (v >= 90 && v <= 97)
-                pen_.foreground = v - 90 + 8;
+                Pen_.Foreground = v - 90 + 8;
             else if (v >= 100 && v <= 107)
-                pen_.background = v - 100 + 8;
+                Pen_.Background = v - 100 + 8;
             else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-                (v == 38 ? pen_.foreground : pen_.background) = p[k + 2];
+                (v == 38 ? Pen_.Foreground : Pen_.Background) = p[k + 2];
                 k += 2;
             } else
-                unknown_ += "SGR" + std::to_string(v);
+                Unknown_ += "SGR" + std::to_string(v);
         }
     }
 
-    int rows_, columns_;
-    bool autoMargin_, delayedWrap_, bce_;
-    std::vector<VtCell> cells_;
-    int row_ = 0, column_ = 0;
-    bool pending_ = false;
-    bool wrap_ = true;
-    int top_ = 0, bottom_;
-    VtCell pen_;
-    char32_t last_ = U' ';
-    bool cursorVisible_ = true;
-    int cursorShape_ = 0;
-    int scrolls_ = 0;
-    std::string unknown_;
+    int Rows_, Columns_;
+    bool AutoMargin_, DelayedWrap_, Bce_;
+    std::vector<VtCell> Cells_;
+    int Row_ = 0, Column_ = 0;
+    bool Pending_ = false;
+    bool Wrap_ = true;
+    int Top_ = 0, Bottom_;
+    VtCell Pen_;
+    char32_t Last_ = U' ';
+    bool CursorVisible_ = true;
+    int CursorShape_ = 0;
+    int Scrolls_ = 0;
+    std::string Unknown_;
 };
 
 } // namespace tome::test

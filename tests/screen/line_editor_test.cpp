@@ -17,43 +17,43 @@ const std::string Letters38 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl";
 
 // A screen and keyboard on the headless console, with the bottom row filled with '#'.
 struct Editor {
-    explicit Editor(bool colour = true) : console(25, colour) {
-        DetectVideo(screen, console);
-        StartKeyboard(keyboard, screen);
-        WriteAt(screen, 1, Row, 0x70, std::string(80, '#'));
-        CursorOff(screen);
+    explicit Editor(bool colour = true) : Console(25, colour) {
+        DetectVideo(Screen, Console);
+        StartKeyboard(Keyboard, Screen);
+        WriteAt(Screen, 1, Row, 0x70, std::string(80, '#'));
+        CursorOff(Screen);
     }
 
     std::string Edit(std::string initial, std::string_view script) {
-        PushKeys(console, script);
-        screen.CurrentAttr = CallerAttr;
-        Key last = EditLine(screen, keyboard, 1, Row, 37, FindPrompt, initial);
-        lastKey = last.code;
-        lastExtended = last.extended;
+        PushKeys(Console, script);
+        Screen.CurrentAttr = CallerAttr;
+        Key last = EditLine(Screen, Keyboard, 1, Row, 37, FindPrompt, initial);
+        LastKey = last.Code;
+        LastExtended = last.Extended;
         return initial;
     }
     // A cell of the frame shown while the last key was awaited.
     const Cell& Shown(int column) const {
-        return console.lastFrame[static_cast<std::size_t>((Row - 1) * 80 + column - 1)];
+        return Console.LastFrame[static_cast<std::size_t>((Row - 1) * 80 + column - 1)];
     }
     const Cell& Now(int column) const {
-        return screen.cells[static_cast<std::size_t>((Row - 1) * 80 + column - 1)];
+        return Screen.Cells[static_cast<std::size_t>((Row - 1) * 80 + column - 1)];
     }
 
-    HeadlessConsole console;
-    ScreenState screen;
-    KeyboardState keyboard;
-    std::uint8_t lastKey = 0;
-    bool lastExtended = false;
+    HeadlessConsole Console;
+    ScreenState Screen;
+    KeyboardState Keyboard;
+    std::uint8_t LastKey = 0;
+    bool LastExtended = false;
 };
 
 struct EditCase {
-    const char* name;
-    std::string initial;
-    std::string script;
-    std::string result;
-    std::uint8_t lastKey;
-    int cursorCell; // field cell (from 1) of the cursor while the ending key was awaited
+    const char* Name;
+    std::string Initial;
+    std::string Script;
+    std::string Result;
+    std::uint8_t LastKey;
+    int CursorCell; // field cell (from 1) of the cursor while the ending key was awaited
 };
 
 TEST(EditLine, Keys) {
@@ -92,15 +92,15 @@ TEST(EditLine, Keys) {
         {"End in a full field", full37, "<End><Enter>", full37, KeyEnter, 37},
     };
     for (const EditCase& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Editor editor;
-        EXPECT_EQ(editor.Edit(c.initial, c.script), c.result);
-        EXPECT_EQ(editor.lastKey, c.lastKey);
-        EXPECT_EQ(editor.lastExtended, c.lastKey == scan::Up || c.lastKey == scan::Down);
-        EXPECT_TRUE(editor.console.keys.empty());
-        EXPECT_EQ(editor.console.readsPastEnd, 0u);
-        EXPECT_EQ(editor.console.lastFrameInfo.cursorColumn, FieldStart + c.cursorCell - 1);
-        EXPECT_EQ(editor.console.lastFrameInfo.cursorRow, Row);
+        EXPECT_EQ(editor.Edit(c.Initial, c.Script), c.Result);
+        EXPECT_EQ(editor.LastKey, c.LastKey);
+        EXPECT_EQ(editor.LastExtended, c.LastKey == scan::Up || c.LastKey == scan::Down);
+        EXPECT_TRUE(editor.Console.Keys.empty());
+        EXPECT_EQ(editor.Console.ReadsPastEnd, 0u);
+        EXPECT_EQ(editor.Console.LastFrameInfo.CursorColumn, FieldStart + c.CursorCell - 1);
+        EXPECT_EQ(editor.Console.LastFrameInfo.CursorRow, Row);
     }
 }
 
@@ -113,18 +113,18 @@ TEST(EditLine, FieldWhileEditingAndAfterwards) {
 
         // While editing: the prompt in white on the caller's background, then the field.
         for (int column = 1; column < FieldStart; ++column) {
-            EXPECT_EQ(editor.Shown(column).ch, FindPrompt[static_cast<std::size_t>(column - 1)]);
-            EXPECT_EQ(editor.Shown(column).attr, 0x4F) << column;
+            EXPECT_EQ(editor.Shown(column).Ch, FindPrompt[static_cast<std::size_t>(column - 1)]);
+            EXPECT_EQ(editor.Shown(column).Attr, 0x4F) << column;
         }
         for (int column = FieldStart; column <= FieldEnd; ++column) {
-            EXPECT_EQ(editor.Shown(column).ch,
+            EXPECT_EQ(editor.Shown(column).Ch,
                       column < FieldStart + 3 ? "abc"[column - FieldStart] : ' ');
-            EXPECT_EQ(editor.Shown(column).attr, field) << column;
+            EXPECT_EQ(editor.Shown(column).Attr, field) << column;
         }
         EXPECT_EQ(editor.Shown(FieldEnd + 1), (Cell{'#', 0x70}));
-        EXPECT_EQ(editor.console.lastFrameInfo.cursorColumn, FieldStart + 3);
-        EXPECT_EQ(editor.console.lastFrameInfo.cursorStart, colour ? 6 : 12);
-        EXPECT_EQ(editor.console.lastFrameInfo.cursorEnd, colour ? 7 : 13);
+        EXPECT_EQ(editor.Console.LastFrameInfo.CursorColumn, FieldStart + 3);
+        EXPECT_EQ(editor.Console.LastFrameInfo.CursorStart, colour ? 6 : 12);
+        EXPECT_EQ(editor.Console.LastFrameInfo.CursorEnd, colour ? 7 : 13);
 
         // Afterwards: prompt, text and blanks to the field's end in the caller's attribute.
         EXPECT_EQ(result, "abc");
@@ -136,9 +136,9 @@ TEST(EditLine, FieldWhileEditingAndAfterwards) {
                       CallerAttr}))
                 << column;
         EXPECT_EQ(editor.Now(FieldEnd + 1), (Cell{'#', 0x70}));
-        EXPECT_EQ(editor.screen.CurrentAttr, CallerAttr);
-        EXPECT_LE(editor.screen.cursorStart, editor.screen.cursorEnd); // still visible
-        EXPECT_EQ(editor.screen.cursorColumn, FieldEnd + 1);
+        EXPECT_EQ(editor.Screen.CurrentAttr, CallerAttr);
+        EXPECT_LE(editor.Screen.CursorStart, editor.Screen.CursorEnd); // still visible
+        EXPECT_EQ(editor.Screen.CursorColumn, FieldEnd + 1);
     }
 }
 
@@ -147,19 +147,19 @@ TEST(EditLine, EscShowsTheInitialTextAgain) {
     editor.Edit("abcdef", "<Home><Del><Del>x<Esc>");
     std::string expected = std::string(FindPrompt) + "abcdef" + std::string(31, ' ');
     for (int column = 1; column <= FieldEnd; ++column)
-        EXPECT_EQ(editor.Now(column).ch,
+        EXPECT_EQ(editor.Now(column).Ch,
                   static_cast<std::uint8_t>(expected[static_cast<std::size_t>(column - 1)]))
             << column;
 }
 
 TEST(EditLine, InsertModeCarriesOverToTheNextField) {
     Editor editor;
-    EXPECT_TRUE(editor.keyboard.InsertMode);
+    EXPECT_TRUE(editor.Keyboard.InsertMode);
     editor.Edit("", "<Ins><Enter>");
-    EXPECT_FALSE(editor.keyboard.InsertMode);
+    EXPECT_FALSE(editor.Keyboard.InsertMode);
     EXPECT_EQ(editor.Edit("abc", "<Home>x<Enter>"), "xbc");
     EXPECT_EQ(editor.Edit("abc", "<Ins><Home>x<Enter>"), "xabc");
-    EXPECT_TRUE(editor.keyboard.InsertMode);
+    EXPECT_TRUE(editor.Keyboard.InsertMode);
 }
 
 } // namespace

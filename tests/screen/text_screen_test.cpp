@@ -8,56 +8,56 @@
 namespace tome {
 namespace {
 
-struct Screen {
-    HeadlessConsole console{25, true};
-    ScreenState screen;
-    Screen() { DetectVideo(screen, console); }
+struct TestScreen {
+    HeadlessConsole Console{25, true};
+    ScreenState Screen;
+    TestScreen() { DetectVideo(Screen, Console); }
     std::string Row(int row) const {
         std::string text;
         for (int c = 1; c <= 80; ++c)
-            text += static_cast<char>(ScreenCharAt(screen, c, row));
+            text += static_cast<char>(ScreenCharAt(Screen, c, row));
         return text;
     }
 };
 
 TEST(TextScreen, WriteAtRunsOnIntoTheNextRowButNeverOutOfTheBuffer) {
-    Screen s;
-    WriteAt(s.screen, 78, 3, 0x1F, "abcde");
+    TestScreen s;
+    WriteAt(s.Screen, 78, 3, 0x1F, "abcde");
     EXPECT_EQ(s.Row(3).substr(77), "abc");
     EXPECT_EQ(s.Row(4).substr(0, 3), "de ");
-    EXPECT_EQ(ScreenAttrAt(s.screen, 2, 4), 0x1F);
-    WriteAt(s.screen, 79, 25, 0x07, "xyz123"); // past the last cell
-    WriteAt(s.screen, 0, 1, 0x07, "<");        // before the first cell
-    WriteAt(s.screen, 200, 255, 0x07, "far");
+    EXPECT_EQ(ScreenAttrAt(s.Screen, 2, 4), 0x1F);
+    WriteAt(s.Screen, 79, 25, 0x07, "xyz123"); // past the last cell
+    WriteAt(s.Screen, 0, 1, 0x07, "<");        // before the first cell
+    WriteAt(s.Screen, 200, 255, 0x07, "far");
     EXPECT_EQ(s.Row(25).substr(78), "xy");
     EXPECT_EQ(s.Row(1)[0], ' ');
-    EXPECT_EQ(s.screen.cells.size(), 80u * 25u);
-    PaintAttr(s.screen, 70, 25, 0x4F, 500);
-    EXPECT_EQ(ScreenAttrAt(s.screen, 80, 25), 0x4F);
-    EXPECT_EQ(s.screen.cursorColumn, 1); // no writer moves the cursor
+    EXPECT_EQ(s.Screen.Cells.size(), 80u * 25u);
+    PaintAttr(s.Screen, 70, 25, 0x4F, 500);
+    EXPECT_EQ(ScreenAttrAt(s.Screen, 80, 25), 0x4F);
+    EXPECT_EQ(s.Screen.CursorColumn, 1); // no writer moves the cursor
 }
 
 TEST(TextScreen, Centring) {
     struct Case {
-        int left, right;
-        std::string text;
-        int column;
+        int Left, Right;
+        std::string Text;
+        int Column;
     } cases[] = {
         {1, 80, "abcde", 38}, {1, 80, "abcdef", 38},
         {1, 80, "abcd", 39},  {10, 70, std::string(20, 'x'), 30},
         {5, 8, "toolong", 5},
     };
     for (const Case& c : cases) {
-        Screen s;
-        CentreInSpan(s.screen, c.left, c.right, 2, 0x07, c.text);
-        EXPECT_EQ(s.Row(2).find_first_not_of(' ') + 1, static_cast<std::size_t>(c.column))
-            << c.text;
+        TestScreen s;
+        CentreInSpan(s.Screen, c.Left, c.Right, 2, 0x07, c.Text);
+        EXPECT_EQ(s.Row(2).find_first_not_of(' ') + 1, static_cast<std::size_t>(c.Column))
+            << c.Text;
     }
-    Screen s;
-    CentreColours(s.screen, 1, 80, 3, 15, 1, std::string(100, 'y'));
+    TestScreen s;
+    CentreColours(s.Screen, 1, 80, 3, 15, 1, std::string(100, 'y'));
     EXPECT_EQ(s.Row(3), std::string(80, 'y'));
     EXPECT_EQ(s.Row(4), std::string(80, ' '));
-    EXPECT_EQ(ScreenAttrAt(s.screen, 1, 3), 0x1F);
+    EXPECT_EQ(ScreenAttrAt(s.Screen, 1, 3), 0x1F);
 }
 
 TEST(TextScreen, AttributesAndRows) {
@@ -68,32 +68,32 @@ TEST(TextScreen, AttributesAndRows) {
     EXPECT_EQ(CharRow(0, 'c'), "");
     EXPECT_EQ(CharRow(80, 'c').size(), 80u);
     EXPECT_EQ(CharRow(81, 'c'), "c");
-    Screen s;
-    FillArea(s.screen, 1, 5, 80, 4, 1, 2, '#'); // bottom above top
+    TestScreen s;
+    FillArea(s.Screen, 1, 5, 80, 4, 1, 2, '#'); // bottom above top
     EXPECT_EQ(s.Row(4), std::string(80, ' '));
-    FillArea(s.screen, 3, 2, 5, 3, 14, 4, '#');
+    FillArea(s.Screen, 3, 2, 5, 3, 14, 4, '#');
     EXPECT_EQ(s.Row(3).substr(0, 6), "  ### ");
-    EXPECT_EQ(ScreenAttrAt(s.screen, 5, 3), 0x4E);
+    EXPECT_EQ(ScreenAttrAt(s.Screen, 5, 3), 0x4E);
 }
 
 TEST(TextScreen, WriteHereAndTheCursor) {
-    Screen s;
-    s.screen.CurrentAttr = 0x1E;
-    MoveCursor(s.screen, 76, 5);
-    WriteHere(s.screen, "abcd"); // ends in column 79
-    EXPECT_EQ(CursorColumn(s.screen), 80);
-    MoveCursor(s.screen, 76, 6);
-    WriteHere(s.screen, "abcde"); // ends in column 80: the move is ignored
-    EXPECT_EQ(CursorColumn(s.screen), 76);
-    EXPECT_EQ(ScreenAttrAt(s.screen, 80, 6), 0x1E);
-    MoveCursor(s.screen, 81, 1);
-    MoveCursor(s.screen, 1, 26);
-    EXPECT_EQ(CursorRow(s.screen), 6);
-    CursorOff(s.screen);
-    EXPECT_GT(s.screen.cursorStart, s.screen.cursorEnd);
-    CursorOn(s.screen);
-    EXPECT_EQ(s.screen.cursorStart, 6);
-    EXPECT_EQ(s.screen.cursorEnd, 7);
+    TestScreen s;
+    s.Screen.CurrentAttr = 0x1E;
+    MoveCursor(s.Screen, 76, 5);
+    WriteHere(s.Screen, "abcd"); // ends in column 79
+    EXPECT_EQ(CursorColumn(s.Screen), 80);
+    MoveCursor(s.Screen, 76, 6);
+    WriteHere(s.Screen, "abcde"); // ends in column 80: the move is ignored
+    EXPECT_EQ(CursorColumn(s.Screen), 76);
+    EXPECT_EQ(ScreenAttrAt(s.Screen, 80, 6), 0x1E);
+    MoveCursor(s.Screen, 81, 1);
+    MoveCursor(s.Screen, 1, 26);
+    EXPECT_EQ(CursorRow(s.Screen), 6);
+    CursorOff(s.Screen);
+    EXPECT_GT(s.Screen.CursorStart, s.Screen.CursorEnd);
+    CursorOn(s.Screen);
+    EXPECT_EQ(s.Screen.CursorStart, 6);
+    EXPECT_EQ(s.Screen.CursorEnd, 7);
 }
 
 TEST(TextScreen, MonochromeVideo) {
@@ -106,31 +106,31 @@ TEST(TextScreen, MonochromeVideo) {
     EXPECT_EQ(CurrentVideoMode(screen), 7);
     EXPECT_TRUE(keyboard.MonoScreen);
     BlinkOff(screen);
-    EXPECT_FALSE(screen.blinkOff);
+    EXPECT_FALSE(screen.BlinkOff);
     CursorOn(screen);
-    EXPECT_EQ(screen.cursorStart, 12);
-    EXPECT_EQ(screen.cursorEnd, 13);
+    EXPECT_EQ(screen.CursorStart, 12);
+    EXPECT_EQ(screen.CursorEnd, 13);
 }
 
 TEST(TextScreen, WindowInsertAndDeleteLine) {
-    Screen s;
+    TestScreen s;
     for (int row = 1; row <= 25; ++row)
-        WriteAt(s.screen, 1, row, 0x07, std::to_string(row));
-    SetConsoleWindow(s.screen, 1, 2, 80, 24);
-    MoveCursor(s.screen, 1, 1);
-    EXPECT_EQ(s.screen.cursorRow, 2);
-    s.screen.CurrentAttr = 0x1F;
-    ConsoleDeleteLine(s.screen);
+        WriteAt(s.Screen, 1, row, 0x07, std::to_string(row));
+    SetConsoleWindow(s.Screen, 1, 2, 80, 24);
+    MoveCursor(s.Screen, 1, 1);
+    EXPECT_EQ(s.Screen.CursorRow, 2);
+    s.Screen.CurrentAttr = 0x1F;
+    ConsoleDeleteLine(s.Screen);
     EXPECT_EQ(s.Row(2).substr(0, 2), "3 ");
     EXPECT_EQ(s.Row(23).substr(0, 2), "24");
     EXPECT_EQ(s.Row(24), std::string(80, ' '));
-    EXPECT_EQ(ScreenAttrAt(s.screen, 1, 24), 0x1F);
+    EXPECT_EQ(ScreenAttrAt(s.Screen, 1, 24), 0x1F);
     EXPECT_EQ(s.Row(25).substr(0, 2), "25"); // outside the window: untouched
-    ConsoleInsertLine(s.screen);
+    ConsoleInsertLine(s.Screen);
     EXPECT_EQ(s.Row(2), std::string(80, ' '));
     EXPECT_EQ(s.Row(3).substr(0, 2), "3 ");
     EXPECT_EQ(s.Row(1).substr(0, 2), "1 ");
-    EXPECT_EQ(s.console.scrolls, 2u);
+    EXPECT_EQ(s.Console.Scrolls, 2u);
 }
 
 TEST(Keyboard, ExtendedKeysAndUpperCase) {

@@ -19,21 +19,21 @@ constexpr int Bottom = 25;
 
 // F with the keys the reader types for the two questions.
 void Find(TestReader& t, std::string_view script) {
-    PushKeys(t.console, script);
-    SearchDocument(t.reader, t.reader.search, t.reader.chosenLines, false);
-    EXPECT_EQ(t.console.readsPastEnd, 0u) << "the search read more keys than " << script;
+    PushKeys(t.Console, script);
+    SearchDocument(t.Session, t.Session.Search, t.Session.ChosenLines, false);
+    EXPECT_EQ(t.Console.ReadsPastEnd, 0u) << "the search read more keys than " << script;
 }
 
 // R, as the key loop runs it.
 void Repeat(TestReader& t) {
-    SearchDocument(t.reader, t.reader.search, t.reader.chosenLines, true);
+    SearchDocument(t.Session, t.Session.Search, t.Session.ChosenLines, true);
 }
 
 std::string ShownBottom(const TestReader& t) {
     std::string text;
     for (int column = 1; column <= 80; ++column)
         text += static_cast<char>(
-            t.console.lastFrame[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)].ch);
+            t.Console.LastFrame[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)].Ch);
     return text;
 }
 
@@ -41,7 +41,7 @@ std::string ShownBottom(const TestReader& t) {
 std::vector<int> MarkedColumns(const TestReader& t, int row) {
     std::vector<int> columns;
     for (int column = 1; column <= 80; ++column) {
-        if (t.AttrAt(column, row) == t.reader.view.MatchColour)
+        if (t.AttrAt(column, row) == t.Session.View.MatchColour)
             columns.push_back(column);
     }
     return columns;
@@ -59,16 +59,16 @@ void ExpectNoMarksBut(const TestReader& t, int row) {
 DocumentPlan Lines(int count, std::vector<std::pair<int, std::string>> special = {},
                    std::string filler = "filler") {
     DocumentPlan plan;
-    plan.lines.assign(static_cast<std::size_t>(count), filler);
+    plan.Lines.assign(static_cast<std::size_t>(count), filler);
     for (auto& [n, text] : special)
-        plan.lines[static_cast<std::size_t>(n - 1)] = text;
+        plan.Lines[static_cast<std::size_t>(n - 1)] = text;
     return plan;
 }
 
 TEST(FindText, Table) {
     struct Case {
-        std::string_view key, text;
-        int position;
+        std::string_view Key, Text;
+        int Position;
     };
     const Case cases[] = {
         {"AB", "XABAB", 2},  {"ABC", "AB", 0},         {"", "ABC", 0},
@@ -78,7 +78,7 @@ TEST(FindText, Table) {
         {"Q", "ABC", 0},     {"\x84", "A\x8e\x84", 3},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FindText(c.key, c.text), c.position) << c.key << " in " << c.text;
+        EXPECT_EQ(FindText(c.Key, c.Text), c.Position) << c.Key << " in " << c.Text;
 }
 
 TEST(FindText, AgreesWithAPlainScan) {
@@ -100,9 +100,9 @@ TEST(FindText, AgreesWithAPlainScan) {
 
 TEST(SearchDocument, PlacesTheMatchOnRow12) {
     struct Case {
-        std::string text;
-        std::uint16_t line, firstShown;
-        int row;
+        std::string Text;
+        std::uint16_t Line, FirstShown;
+        int Row;
     };
     const Case cases[] = {
         {"Line 5", 5, 1, 6},
@@ -111,20 +111,20 @@ TEST(SearchDocument, PlacesTheMatchOnRow12) {
         {"lInE 1125", 1125, 1115, 12},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.Text);
         TestReader t(NumberedLines(1125));
         t.Start();
-        Find(t, c.text + "<Enter><Enter>");
-        EXPECT_EQ(t.reader.search.FoundLine, c.line);
-        EXPECT_EQ(t.reader.view.FirstShownLine, c.firstShown);
+        Find(t, c.Text + "<Enter><Enter>");
+        EXPECT_EQ(t.Session.Search.FoundLine, c.Line);
+        EXPECT_EQ(t.Session.View.FirstShownLine, c.FirstShown);
         std::vector<int> expected;
-        for (int k = 1; k <= static_cast<int>(c.text.size()); ++k)
+        for (int k = 1; k <= static_cast<int>(c.Text.size()); ++k)
             expected.push_back(k);
-        EXPECT_EQ(MarkedColumns(t, c.row), expected);
-        EXPECT_EQ(t.RowText(c.row).substr(0, c.text.size() + 1),
-                  "Line " + std::to_string(c.line) + " ");
-        ExpectNoMarksBut(t, c.row);
-        if (c.line == 1125) { // the page is not pulled back at the end
+        EXPECT_EQ(MarkedColumns(t, c.Row), expected);
+        EXPECT_EQ(t.RowText(c.Row).substr(0, c.Text.size() + 1),
+                  "Line " + std::to_string(c.Line) + " ");
+        ExpectNoMarksBut(t, c.Row);
+        if (c.Line == 1125) { // the page is not pulled back at the end
             EXPECT_EQ(t.RowText(13), std::string(80, ' '));
         }
     }
@@ -133,13 +133,13 @@ TEST(SearchDocument, PlacesTheMatchOnRow12) {
 // Marks go exactly where the page drawing shows the matched characters.
 TEST(SearchDocument, MarksTheCellsThatShowTheMatch) {
     struct Case {
-        const char* name;
-        std::uint8_t margin;
-        std::uint8_t columnOffset;
-        std::string line;
-        std::string text;
-        int firstColumn;
-        std::string marked; // the marked cells' characters, upper-cased; empty: no marks
+        const char* Name;
+        std::uint8_t Margin;
+        std::uint8_t ColumnOffset;
+        std::string Line;
+        std::string Text;
+        int FirstColumn;
+        std::string Marked; // the marked cells' characters, upper-cased; empty: no marks
     };
     const std::string dots72(72, '.');
     const Case cases[] = {
@@ -178,24 +178,24 @@ TEST(SearchDocument, MarksTheCellsThatShowTheMatch) {
          "dez", 80, "D"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         DocumentPlan plan;
-        plan.margin = c.margin;
-        plan.phrases = {"the ", "abcde"};
-        plan.lines = {c.line};
+        plan.Margin = c.Margin;
+        plan.Phrases = {"the ", "abcde"};
+        plan.Lines = {c.Line};
         TestReader t(plan);
         t.Start();
-        t.reader.view.ColumnOffset = c.columnOffset;
-        Find(t, c.text + "<Enter><Enter>");
-        ASSERT_EQ(t.reader.search.FoundLine, 1);
+        t.Session.View.ColumnOffset = c.ColumnOffset;
+        Find(t, c.Text + "<Enter><Enter>");
+        ASSERT_EQ(t.Session.Search.FoundLine, 1);
         std::vector<int> expected;
-        for (int k = 0; k < static_cast<int>(c.marked.size()); ++k)
-            expected.push_back(c.firstColumn + k);
+        for (int k = 0; k < static_cast<int>(c.Marked.size()); ++k)
+            expected.push_back(c.FirstColumn + k);
         EXPECT_EQ(MarkedColumns(t, 2), expected);
         std::string shown;
         for (int column : MarkedColumns(t, 2))
             shown += static_cast<char>(UpperCaseChar(t.CharAt(column, 2)));
-        EXPECT_EQ(shown, c.marked);
+        EXPECT_EQ(shown, c.Marked);
         ExpectNoMarksBut(t, 2); // never on the next row
     }
 }
@@ -203,41 +203,41 @@ TEST(SearchDocument, MarksTheCellsThatShowTheMatch) {
 TEST(SearchDocument, LocalAndGlobalRangesAndRepeats) {
     DocumentPlan plan =
         Lines(60, {{5, "target"}, {21, "a target"}, {25, "an target target"}, {45, "target"}});
-    plan.sections = {1, 20, 40};
+    plan.Sections = {1, 20, 40};
     TestReader t(plan);
     t.Start();
-    t.reader.view.FirstShownLine = 30;
-    RedrawText(t.reader);
+    t.Session.View.FirstShownLine = 30;
+    RedrawText(t.Session);
 
     // Local: the section that holds line 30, from its first line.
     Find(t, "TARGET<Enter>l");
-    EXPECT_EQ(t.reader.search.FoundLine, 21);
-    EXPECT_EQ(t.reader.chosenLines.first, 20);
-    EXPECT_EQ(t.reader.chosenLines.last, 39);
-    EXPECT_FALSE(t.reader.search.GlobalSearch);
-    EXPECT_EQ(t.reader.search.SearchKey.View(), "TARGET");
+    EXPECT_EQ(t.Session.Search.FoundLine, 21);
+    EXPECT_EQ(t.Session.ChosenLines.First, 20);
+    EXPECT_EQ(t.Session.ChosenLines.Last, 39);
+    EXPECT_FALSE(t.Session.Search.GlobalSearch);
+    EXPECT_EQ(t.Session.Search.SearchKey.View(), "TARGET");
     Repeat(t);
-    EXPECT_EQ(t.reader.search.FoundLine, 25); // the next line, once however often it holds it
+    EXPECT_EQ(t.Session.Search.FoundLine, 25); // the next line, once however often it holds it
     EXPECT_EQ(MarkedColumns(t, 12).size(), 6u);
     EXPECT_EQ(MarkedColumns(t, 12).front(), 4);
     Repeat(t);
     EXPECT_EQ(ShownBottom(t).find("- Repeat (local) search unsuccessful -"), 21u);
-    EXPECT_EQ(t.reader.search.FoundLine, 25);
-    EXPECT_EQ(t.reader.view.FirstShownLine, 15);
+    EXPECT_EQ(t.Session.Search.FoundLine, 25);
+    EXPECT_EQ(t.Session.View.FirstShownLine, 15);
 
     // Enter keeps the text and the scope shown; G then searches from line 1.
     Find(t, "<Enter><Enter>");
-    EXPECT_EQ(t.reader.search.FoundLine, 5); // line 15 lies in the first section
+    EXPECT_EQ(t.Session.Search.FoundLine, 5); // line 15 lies in the first section
     Find(t, "<Enter>g");
-    EXPECT_EQ(t.reader.search.FoundLine, 5);
-    EXPECT_EQ(t.reader.chosenLines.last, 60);
+    EXPECT_EQ(t.Session.Search.FoundLine, 5);
+    EXPECT_EQ(t.Session.ChosenLines.Last, 60);
     for (int line : {21, 25, 45}) {
         Repeat(t);
-        EXPECT_EQ(t.reader.search.FoundLine, line);
+        EXPECT_EQ(t.Session.Search.FoundLine, line);
     }
     Repeat(t);
     EXPECT_EQ(ShownBottom(t).find("- Repeat (global) search unsuccessful -"), 20u);
-    EXPECT_EQ(t.reader.search.FoundLine, 45);
+    EXPECT_EQ(t.Session.Search.FoundLine, 45);
 }
 
 TEST(SearchDocument, StyleCodesAndTabsInTheLine) {
@@ -246,26 +246,26 @@ TEST(SearchDocument, StyleCodesAndTabsInTheLine) {
                            {3, "x\ty"}}));
     t.Start();
     Find(t, "ab<Enter><Enter>");
-    EXPECT_EQ(t.reader.search.FoundLine, 2);
+    EXPECT_EQ(t.Session.Search.FoundLine, 2);
     Find(t, "        <Enter><Enter>");
-    EXPECT_EQ(t.reader.search.FoundLine, 3);
+    EXPECT_EQ(t.Session.Search.FoundLine, 3);
     EXPECT_EQ(MarkedColumns(t, 4), (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 struct FindCase {
-    const char* what;
-    std::string script;  // the keys after F
-    std::uint16_t found; // the line found, 0 for none
+    const char* What;
+    std::string Script;  // the keys after F
+    std::uint16_t Found; // the line found, 0 for none
 };
 
 // Each case searches a fresh reader of plan.
 void ExpectFoundLines(const DocumentPlan& plan, std::span<const FindCase> cases) {
     for (const FindCase& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         TestReader t(plan);
         t.Start();
-        Find(t, c.script);
-        EXPECT_EQ(t.reader.search.FoundLine, c.found);
+        Find(t, c.Script);
+        EXPECT_EQ(t.Session.Search.FoundLine, c.Found);
     }
 }
 
@@ -274,8 +274,8 @@ void ExpectFoundLines(const DocumentPlan& plan, std::span<const FindCase> cases)
 // column of the text searched.
 TEST(SearchDocument, AccentedLettersAndTildes) {
     DocumentPlan plan;
-    plan.phrases = {"~"};
-    plan.lines = {"x",
+    plan.Phrases = {"~"};
+    plan.Lines = {"x",
                   "\x01"
                   "CAF\x90 au lait", // literal: CAFE with E acute
                   "\x01\x8E"
@@ -300,8 +300,8 @@ TEST(SearchDocument, AccentedLettersAndTildes) {
 // line's phrase codes shown as characters is still found, and the first such line wins.
 TEST(SearchDocument, MatchesMadeOfPhrasesAndLiteralLines) {
     DocumentPlan plan;
-    plan.phrases = {"zq", "ab", "cd", "kw"};
-    plan.lines = {"plain text",
+    plan.Phrases = {"zq", "ab", "cd", "kw"};
+    plan.Lines = {"plain text",
                   "\x7fx",        // 2: "zqx", the rare bytes only in a phrase
                   "x\x80\x81y",   // 3: "xabcdy", "bc" across two phrases
                   "\x01\x82\x7f", // 4: literal: the codes stand for themselves
@@ -320,36 +320,36 @@ TEST(SearchDocument, MatchesMadeOfPhrasesAndLiteralLines) {
 
 TEST(SearchDocument, RepeatBeforeAnyMatchStartsTheRange) {
     DocumentPlan plan = Lines(60, {{5, "target"}, {25, "target"}});
-    plan.sections = {1, 20, 40};
+    plan.Sections = {1, 20, 40};
     TestReader t(plan);
     t.Start();
-    t.reader.view.FirstShownLine = 22;
+    t.Session.View.FirstShownLine = 22;
     Find(t, "none<Enter>l");
-    EXPECT_EQ(t.reader.search.FoundLine, 0);
+    EXPECT_EQ(t.Session.Search.FoundLine, 0);
     Find(t, "target<Enter><Esc>"); // new text, Esc at the scope: the range stays local
-    EXPECT_EQ(t.reader.search.SearchText.View(), "target");
-    EXPECT_EQ(t.reader.chosenLines.first, 20);
+    EXPECT_EQ(t.Session.Search.SearchText.View(), "target");
+    EXPECT_EQ(t.Session.ChosenLines.First, 20);
     Repeat(t);
-    EXPECT_EQ(t.reader.search.FoundLine, 25);
+    EXPECT_EQ(t.Session.Search.FoundLine, 25);
 }
 
 TEST(SearchDocument, EscAtTheTextQuestionChangesNothing) {
     TestReader t(Lines(30, {{12, "target"}}));
     t.Start();
-    t.reader.search.SearchText.Assign("old");
-    t.reader.chosenLines = {3, 4};
+    t.Session.Search.SearchText.Assign("old");
+    t.Session.ChosenLines = {3, 4};
     Find(t, "target<Esc>");
-    EXPECT_EQ(t.reader.search.SearchText.View(), "old");
-    EXPECT_EQ(t.reader.chosenLines.first, 3);
-    EXPECT_EQ(t.reader.search.FoundLine, 0);
-    EXPECT_EQ(t.console.clockMs, 0u);
+    EXPECT_EQ(t.Session.Search.SearchText.View(), "old");
+    EXPECT_EQ(t.Session.ChosenLines.First, 3);
+    EXPECT_EQ(t.Session.Search.FoundLine, 0);
+    EXPECT_EQ(t.Console.ClockMs, 0u);
 }
 
 TEST(SearchDocument, FailureMessages) {
     struct Case {
-        bool repeat, global;
-        std::string text;
-        std::string_view message;
+        bool Repeat, Global;
+        std::string Text;
+        std::string_view Message;
     };
     const Case cases[] = {
         {false, true, "zz", "- Global search unsuccessful -"},
@@ -359,32 +359,32 @@ TEST(SearchDocument, FailureMessages) {
         {true, false, "zz", "- Repeat (local) search unsuccessful -"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.Message);
         DocumentPlan plan = Lines(60);
-        plan.sections = {1, 30};
+        plan.Sections = {1, 30};
         TestReader t(plan);
         t.Start();
         std::vector<std::string> before;
         for (int row = 1; row <= Bottom; ++row)
             before.push_back(t.RowText(row));
-        SearchState& search = t.reader.search;
-        search.SearchText.Assign(c.text);
-        search.SearchKey.Assign(UpperCase(c.text).View());
-        search.GlobalSearch = c.global;
-        t.reader.chosenLines = {1, 29};
-        if (c.repeat)
+        SearchState& search = t.Session.Search;
+        search.SearchText.Assign(c.Text);
+        search.SearchKey.Assign(UpperCase(c.Text).View());
+        search.GlobalSearch = c.Global;
+        t.Session.ChosenLines = {1, 29};
+        if (c.Repeat)
             Repeat(t);
         else
-            Find(t, "<Enter>" + std::string(c.global ? "g" : "l"));
+            Find(t, "<Enter>" + std::string(c.Global ? "g" : "l"));
         std::string expected(80, ' ');
-        std::size_t column = (80 - c.message.size()) / 2;
-        expected.replace(column, c.message.size(), c.message);
+        std::size_t column = (80 - c.Message.size()) / 2;
+        expected.replace(column, c.Message.size(), c.Message);
         EXPECT_EQ(ShownBottom(t), expected);
-        const Cell* row = &t.console.lastFrame[(Bottom - 1) * 80];
-        EXPECT_EQ(row[column].attr, 0x0E);
-        EXPECT_EQ(row[column + c.message.size() - 1].attr, 0x0E);
-        EXPECT_EQ(row[0].attr, t.reader.view.TextColour);
-        EXPECT_EQ(t.console.clockMs, 1500u); // no key: the message stays its whole time
+        const Cell* row = &t.Console.LastFrame[(Bottom - 1) * 80];
+        EXPECT_EQ(row[column].Attr, 0x0E);
+        EXPECT_EQ(row[column + c.Message.size() - 1].Attr, 0x0E);
+        EXPECT_EQ(row[0].Attr, t.Session.View.TextColour);
+        EXPECT_EQ(t.Console.ClockMs, 1500u); // no key: the message stays its whole time
         for (int r = 1; r <= Bottom; ++r)
             EXPECT_EQ(t.RowText(r), before[static_cast<std::size_t>(r - 1)]) << "row " << r;
         EXPECT_EQ(search.FoundLine, 0);
@@ -395,10 +395,10 @@ TEST(SearchDocument, FailureMessages) {
 // the key loop as any key; with no key the message stays its 1,500 ms.
 TEST(SearchDocument, AKeyEndsTheFailureMessage) {
     struct Case {
-        const char* name;
-        std::vector<std::pair<Key, std::uint64_t>> typed; // after the search's own keys
-        std::uint64_t quitAt;                             // when q is read
-        std::uint16_t firstShown;
+        const char* Name;
+        std::vector<std::pair<Key, std::uint64_t>> Typed; // after the search's own keys
+        std::uint64_t QuitAt;                             // when q is read
+        std::uint16_t FirstShown;
     };
     const Key q{false, 'q'}, down{true, scan::Down};
     const Case cases[] = {
@@ -407,18 +407,18 @@ TEST(SearchDocument, AKeyEndsTheFailureMessage) {
         {"a key after the message waits for it", {{q, 2000}}, 2000, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         TestReader t(Lines(60));
         t.Start();
-        PushKeys(t.console, "fzz<Enter><Enter>");
-        for (const auto& [key, at] : c.typed)
-            t.console.PushAt(key, at);
-        KeyLoop(t.reader);
-        EXPECT_TRUE(t.console.keys.empty());
-        EXPECT_EQ(t.console.readsPastEnd, 0u);
-        ASSERT_FALSE(t.console.readTimes.empty());
-        EXPECT_EQ(t.console.readTimes.back(), c.quitAt);
-        EXPECT_EQ(t.reader.view.FirstShownLine, c.firstShown);
+        PushKeys(t.Console, "fzz<Enter><Enter>");
+        for (const auto& [key, at] : c.Typed)
+            t.Console.PushAt(key, at);
+        KeyLoop(t.Session);
+        EXPECT_TRUE(t.Console.Keys.empty());
+        EXPECT_EQ(t.Console.ReadsPastEnd, 0u);
+        ASSERT_FALSE(t.Console.ReadTimes.empty());
+        EXPECT_EQ(t.Console.ReadTimes.back(), c.QuitAt);
+        EXPECT_EQ(t.Session.View.FirstShownLine, c.FirstShown);
     }
 }
 
@@ -430,34 +430,34 @@ class ProgressConsole : public HeadlessConsole {
         std::string row; // the bottom row, whatever the screen's size
         for (int column = 1; column <= 80; ++column)
             row +=
-                static_cast<char>((*frame.cells)[static_cast<std::size_t>(
-                                                     (frame.rows - 1) * frame.columns + column - 1)]
-                                      .ch);
+                static_cast<char>((*frame.Cells)[static_cast<std::size_t>(
+                                                     (frame.Rows - 1) * frame.Columns + column - 1)]
+                                      .Ch);
         if (row.starts_with(" Searching (") &&
-            (figures.empty() || figures.back() != row.substr(12, 4)))
-            figures.push_back(row.substr(12, 4));
+            (Figures.empty() || Figures.back() != row.substr(12, 4)))
+            Figures.push_back(row.substr(12, 4));
     }
-    std::vector<std::string> figures;
+    std::vector<std::string> Figures;
 };
 
 struct ProgressReader {
-    explicit ProgressReader(int lines) : image(NumberedLines(lines)) {
-        UseImage(reader, image.image);
-        StartScreenLayers(reader, console);
-        StartViewer(reader);
+    explicit ProgressReader(int lines) : Image(NumberedLines(lines)) {
+        UseImage(Session, Image.Image);
+        StartScreenLayers(Session, Console);
+        StartViewer(Session);
     }
-    TestImage image;
-    ProgressConsole console;
-    Reader reader;
+    TestImage Image;
+    ProgressConsole Console;
+    Reader Session;
 };
 
 // The figure is worked out every 80 lines, but shown only once the scan has run 50 ms and
 // then at most every 100 ms; a scan that ends sooner shows no notice at all.
 TEST(SearchDocument, ProgressFigureShownAfter50MsThenEvery100) {
     struct Case {
-        const char* name;
-        unsigned msPer80Lines;
-        std::vector<std::string> figures;
+        const char* Name;
+        unsigned MsPer80Lines;
+        std::vector<std::string> Figures;
     };
     const Case cases[] = {
         {"a quick scan shows nothing", 0, {}},
@@ -467,49 +467,49 @@ TEST(SearchDocument, ProgressFigureShownAfter50MsThenEvery100) {
          {"  7%", " 21%", " 35%", " 50%", " 64%", " 78%", " 92%"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         ProgressReader p(1125);
-        PushKeys(p.console, "zzz<Enter><Enter>");
-        p.console.msPerClockRead = c.msPer80Lines; // the clock is read once every 80 lines
-        SearchDocument(p.reader, p.reader.search, p.reader.chosenLines, false);
-        EXPECT_EQ(p.console.figures, c.figures);
+        PushKeys(p.Console, "zzz<Enter><Enter>");
+        p.Console.MsPerClockRead = c.MsPer80Lines; // the clock is read once every 80 lines
+        SearchDocument(p.Session, p.Session.Search, p.Session.ChosenLines, false);
+        EXPECT_EQ(p.Console.Figures, c.Figures);
     }
 }
 
 // A new screen size during the scan: the notice and its figures go on, on the new bottom row.
 TEST(SearchDocument, TheNoticeFollowsANewScreenSize) {
     ProgressReader p(1125);
-    PushKeys(p.console, "zzz<Enter><Enter>");
-    p.console.PushResize(30, 100);  // seen at line 80
-    p.console.msPerClockRead = 100; // every figure is shown
-    SearchDocument(p.reader, p.reader.search, p.reader.chosenLines, false);
-    EXPECT_EQ(ScreenRows(p.reader), 30);
+    PushKeys(p.Console, "zzz<Enter><Enter>");
+    p.Console.PushResize(30, 100);  // seen at line 80
+    p.Console.MsPerClockRead = 100; // every figure is shown
+    SearchDocument(p.Session, p.Session.Search, p.Session.ChosenLines, false);
+    EXPECT_EQ(ScreenRows(p.Session), 30);
     // Reading the new size shows the screen first, the notice without a figure yet.
     const std::vector<std::string> expected = {"    ", "  7%", " 14%", " 21%", " 28%",
                                                " 35%", " 43%", " 50%", " 57%", " 64%",
                                                " 71%", " 78%", " 85%", " 92%", " 99%"};
-    EXPECT_EQ(p.console.figures, expected);
+    EXPECT_EQ(p.Console.Figures, expected);
 }
 
 TEST(SearchDocument, ProgressAboveTheRangeShowsZero) {
     ProgressReader p(1125);
-    p.reader.search.SearchText.Assign("zzz");
-    p.reader.search.SearchKey.Assign("ZZZ");
-    p.reader.search.FoundLine = 10;
-    p.reader.chosenLines = {200, 1125}; // moved by a later question
-    p.console.msPerClockRead = 100;     // every figure is shown
-    SearchDocument(p.reader, p.reader.search, p.reader.chosenLines, true);
-    ASSERT_GE(p.console.figures.size(), 2u);
-    EXPECT_EQ(p.console.figures[0], "  0%"); // lines 80 and 160
-    EXPECT_EQ(p.console.figures[1], "  4%"); // line 240
+    p.Session.Search.SearchText.Assign("zzz");
+    p.Session.Search.SearchKey.Assign("ZZZ");
+    p.Session.Search.FoundLine = 10;
+    p.Session.ChosenLines = {200, 1125}; // moved by a later question
+    p.Console.MsPerClockRead = 100;      // every figure is shown
+    SearchDocument(p.Session, p.Session.Search, p.Session.ChosenLines, true);
+    ASSERT_GE(p.Console.Figures.size(), 2u);
+    EXPECT_EQ(p.Console.Figures[0], "  0%"); // lines 80 and 160
+    EXPECT_EQ(p.Console.Figures[1], "  4%"); // line 240
 }
 
 TEST(SearchDocument, EscDuringTheScan) {
     struct Case {
-        const char* name;
-        std::string key;
-        unsigned delayPolls;
-        std::uint16_t foundLine;
+        const char* Name;
+        std::string Key;
+        unsigned DelayPolls;
+        std::uint16_t FoundLine;
     };
     const Case cases[] = {
         {"Esc at line 240 stops", "<Esc>", 2, 0},
@@ -517,19 +517,19 @@ TEST(SearchDocument, EscDuringTheScan) {
         {"an extended Esc look-alike is swallowed", "<AltRightBracket>", 1, 1000},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         TestReader t(Lines(1125, {{1000, "target"}}));
         t.Start();
         std::vector<std::string> before;
         for (int row = 1; row <= Bottom; ++row)
             before.push_back(t.RowText(row));
-        PushKeys(t.console, "target<Enter><Enter>" + c.key);
-        t.console.keyDelayPolls = c.delayPolls;
-        SearchDocument(t.reader, t.reader.search, t.reader.chosenLines, false);
-        EXPECT_TRUE(t.console.keys.empty());
-        EXPECT_EQ(t.reader.search.FoundLine, c.foundLine);
-        EXPECT_EQ(t.console.clockMs, 0u);
-        if (c.foundLine == 0) {
+        PushKeys(t.Console, "target<Enter><Enter>" + c.Key);
+        t.Console.KeyDelayPolls = c.DelayPolls;
+        SearchDocument(t.Session, t.Session.Search, t.Session.ChosenLines, false);
+        EXPECT_TRUE(t.Console.Keys.empty());
+        EXPECT_EQ(t.Session.Search.FoundLine, c.FoundLine);
+        EXPECT_EQ(t.Console.ClockMs, 0u);
+        if (c.FoundLine == 0) {
             // Stopped at line 240, before its figure; the last one shown is line 160's.
             EXPECT_EQ(ShownBottom(t).substr(0, 18), " Searching ( 14%) ");
             for (int r = 1; r <= Bottom; ++r)

@@ -6,29 +6,29 @@ namespace tome {
 namespace {
 
 struct ArgumentCase {
-    const char* name;
-    std::vector<std::string> arguments;
-    CommandAction action;
-    std::string colour = {};
-    std::string file = {};
-    bool follow = false;
-    std::string fault = {};
+    const char* Name;
+    std::vector<std::string> Arguments;
+    CommandAction Action;
+    std::string Colour = {};
+    std::string File = {};
+    bool Follow = false;
+    std::string Fault = {};
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* out) {
-    *out << c.name;
+    *out << c.Name;
 }
 
 class ReadCommandLineCase : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(ReadCommandLineCase, Reads) {
     const ArgumentCase& c = GetParam();
-    CommandLine line = ReadCommandLine(c.arguments);
-    EXPECT_EQ(line.action, c.action);
-    EXPECT_EQ(line.colour, c.colour);
-    EXPECT_EQ(line.file, c.file);
-    EXPECT_EQ(line.follow, c.follow);
-    EXPECT_EQ(line.fault, c.fault);
+    CommandLine line = ReadCommandLine(c.Arguments);
+    EXPECT_EQ(line.Action, c.Action);
+    EXPECT_EQ(line.Colour, c.Colour);
+    EXPECT_EQ(line.File, c.File);
+    EXPECT_EQ(line.Follow, c.Follow);
+    EXPECT_EQ(line.Fault, c.Fault);
 }
 
 using A = CommandAction;
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"Version", {"--version", "a", "b"}, A::Version},
         ArgumentCase{"HelpAfterDoubleDashIsAFile", {"--", "--help"}, A::View, "", "--help"}),
     [](const testing::TestParamInfo<ArgumentCase>& param) {
-        return std::string(param.param.name);
+        return std::string(param.param.Name);
     });
 
 } // namespace

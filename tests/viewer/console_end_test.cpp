@@ -14,17 +14,17 @@ namespace {
 // Two sections and a menu: the viewer opens with the menu.
 DocumentPlan MenuDocument() {
     DocumentPlan plan;
-    plan.labels = {"First", "Second"};
-    plan.sections = {1, 3};
+    plan.Labels = {"First", "Second"};
+    plan.Sections = {1, 3};
     for (int n = 1; n <= 6; ++n)
-        plan.lines.push_back("Text line " + std::to_string(n));
+        plan.Lines.push_back("Text line " + std::to_string(n));
     return plan;
 }
 
 DocumentPlan ManyLines(int count) {
     DocumentPlan plan;
     for (int n = 1; n <= count; ++n)
-        plan.lines.push_back("Line " + std::to_string(n));
+        plan.Lines.push_back("Line " + std::to_string(n));
     return plan;
 }
 
@@ -33,13 +33,13 @@ std::vector<std::uint8_t> Bytes(std::string_view text) {
 }
 
 struct Place {
-    const char* name;
-    DocumentPlan plan;
-    std::string keys; // typed before the end (\r is Enter, \x1b Esc)
-    std::vector<std::uint8_t> scans = {};
-    unsigned keyDelayPolls = 0; // keeps the end from a long command's polls for Esc this long
-    std::function<void(TestReader&)> prepare = {};
-    std::function<void(TestReader&)> check = {};
+    const char* Name;
+    DocumentPlan Plan;
+    std::string Keys; // typed before the end (\r is Enter, \x1b Esc)
+    std::vector<std::uint8_t> Scans = {};
+    unsigned KeyDelayPolls = 0; // keeps the end from a long command's polls for Esc this long
+    std::function<void(TestReader&)> Prepare = {};
+    std::function<void(TestReader&)> Check = {};
 };
 
 TEST(ConsoleEnd, EveryWaitForAKeyUnwindsAndShowsNothingMore) {
@@ -56,14 +56,14 @@ TEST(ConsoleEnd, EveryWaitForAKeyUnwindsAndShowsNothingMore) {
          {},
          2,
          {},
-         [](TestReader& t) { EXPECT_EQ(t.reader.search.FoundLine, 0); }},
+         [](TestReader& t) { EXPECT_EQ(t.Session.Search.FoundLine, 0); }},
         {"the pause question before printing",
          ManyLines(200),
          "PHW\r",
          {},
          0,
          {},
-         [](TestReader& t) { EXPECT_TRUE(t.printer.titles.empty()) << "no job begun"; }},
+         [](TestReader& t) { EXPECT_TRUE(t.Printer.Titles.empty()) << "no job begun"; }},
         {"the printing pause after a page",
          ManyLines(200),
          "PHW\rY",
@@ -71,11 +71,11 @@ TEST(ConsoleEnd, EveryWaitForAKeyUnwindsAndShowsNothingMore) {
          55, // the polls of the first 55 lines see no key
          {},
          [](TestReader& t) {
-             ASSERT_EQ(t.printer.jobs.size(), 1u);
-             EXPECT_FALSE(t.printer.inJob);
+             ASSERT_EQ(t.Printer.Jobs.size(), 1u);
+             EXPECT_FALSE(t.Printer.InJob);
              // The first page and its end, no page after it and no fill.
-             EXPECT_TRUE(t.printer.jobs[0].ends_with("\r\n\r\n\r\n\r\n\r\n\r\n"));
-             EXPECT_EQ(t.printer.jobs[0].find("Line 55"), std::string::npos);
+             EXPECT_TRUE(t.Printer.Jobs[0].ends_with("\r\n\r\n\r\n\r\n\r\n\r\n"));
+             EXPECT_EQ(t.Printer.Jobs[0].find("Line 55"), std::string::npos);
          }},
         {"a new file being written",
          ManyLines(200),
@@ -84,35 +84,35 @@ TEST(ConsoleEnd, EveryWaitForAKeyUnwindsAndShowsNothingMore) {
          3,
          {},
          [](TestReader& t) {
-             EXPECT_FALSE(t.files.Exists("out.txt"));
-             EXPECT_EQ(t.files.openFiles, 0);
+             EXPECT_FALSE(t.Files.Exists("out.txt"));
+             EXPECT_EQ(t.Files.OpenFiles, 0);
          }},
         {"a file being replaced",
          ManyLines(200),
          "TWold.txt\rY",
          {},
          3,
-         [](TestReader& t) { t.files.files["old.txt"] = Bytes("old"); },
+         [](TestReader& t) { t.Files.Files["old.txt"] = Bytes("old"); },
          [](TestReader& t) {
-             EXPECT_EQ(t.files.Text("old.txt"), "old");
-             EXPECT_EQ(t.files.files.size(), 1u);
-             EXPECT_EQ(t.files.openFiles, 0);
+             EXPECT_EQ(t.Files.Text("old.txt"), "old");
+             EXPECT_EQ(t.Files.Files.size(), 1u);
+             EXPECT_EQ(t.Files.OpenFiles, 0);
          }},
         {"the write error of a new file",
          ManyLines(400),
          "TWout.txt\r",
          {},
          1000000, // the end comes at the message
-         [](TestReader& t) { t.files.spaceLeft = 1500; },
+         [](TestReader& t) { t.Files.SpaceLeft = 1500; },
          [](TestReader& t) {
-             EXPECT_FALSE(t.files.Exists("out.txt")) << "a half-written file goes";
-             EXPECT_EQ(t.files.openFiles, 0);
+             EXPECT_FALSE(t.Files.Exists("out.txt")) << "a half-written file goes";
+             EXPECT_EQ(t.Files.OpenFiles, 0);
          }},
     };
     struct Ending {
-        const char* name;
-        ConsoleEnd end;
-        ViewerEnd viewerEnd;
+        const char* Name;
+        ConsoleEnd End;
+        ViewerEnd Returned;
     };
     const Ending endings[] = {
         {"Ctrl-Break", ConsoleEnd::Break, ViewerEnd::Break},
@@ -120,28 +120,28 @@ TEST(ConsoleEnd, EveryWaitForAKeyUnwindsAndShowsNothingMore) {
     };
     for (const Ending& ending : endings) {
         for (const Place& place : places) {
-            SCOPED_TRACE(std::string(ending.name) + " at " + place.name);
-            TestReader t(place.plan);
-            if (place.prepare)
-                place.prepare(t);
-            for (std::uint8_t code : place.scans)
+            SCOPED_TRACE(std::string(ending.Name) + " at " + place.Name);
+            TestReader t(place.Plan);
+            if (place.Prepare)
+                place.Prepare(t);
+            for (std::uint8_t code : place.Scans)
                 t.Scan(code);
-            t.Type(place.keys);
-            if (ending.end == ConsoleEnd::Break)
+            t.Type(place.Keys);
+            if (ending.End == ConsoleEnd::Break)
                 t.Char(KeyCtrlBreak);
             else
-                t.console.PushEndOfInput();
+                t.Console.PushEndOfInput();
             t.Char('j'); // never read
-            t.console.keyDelayPolls = place.keyDelayPolls;
+            t.Console.KeyDelayPolls = place.KeyDelayPolls;
 
-            EXPECT_EQ(RunViewer(t.reader, {}), ending.viewerEnd);
-            EXPECT_EQ(t.console.end, ending.end);
-            EXPECT_EQ(t.console.keys.size(), 1u);
-            EXPECT_EQ(t.console.readsPastEnd, 0u);
-            EXPECT_GT(t.console.presentsAtEnd, 0u);
-            EXPECT_EQ(t.console.presents, t.console.presentsAtEnd) << "a frame after the end";
-            if (place.check)
-                place.check(t);
+            EXPECT_EQ(RunViewer(t.Session, {}), ending.Returned);
+            EXPECT_EQ(t.Console.End, ending.End);
+            EXPECT_EQ(t.Console.Keys.size(), 1u);
+            EXPECT_EQ(t.Console.ReadsPastEnd, 0u);
+            EXPECT_GT(t.Console.PresentsAtEnd, 0u);
+            EXPECT_EQ(t.Console.Presents, t.Console.PresentsAtEnd) << "a frame after the end";
+            if (place.Check)
+                place.Check(t);
         }
     }
 }

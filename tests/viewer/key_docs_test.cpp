@@ -38,8 +38,8 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 // The keys section of each document as plain text: roff escapes and the guide's style codes
 // taken out.
 struct Document {
-    const char* name;
-    std::string keys;
+    const char* Name;
+    std::string Keys;
 };
 
 std::vector<Document> Documents() {
@@ -80,26 +80,26 @@ bool Names(const std::string& text, std::string_view name) {
 // A letter that acts as its other case may be named in either; g and G, which differ, each
 // by its own name.
 std::string OtherCase(const KeyEntry& entry) {
-    if (entry.name.size() != 1 || !std::isalpha(static_cast<unsigned char>(entry.name[0])))
+    if (entry.Name.size() != 1 || !std::isalpha(static_cast<unsigned char>(entry.Name[0])))
         return {};
-    char c = entry.name[0];
+    char c = entry.Name[0];
     char other = static_cast<char>(std::islower(static_cast<unsigned char>(c)) ? std::toupper(c)
                                                                                : std::tolower(c));
     const KeyEntry* twin = FindKey(Key{false, static_cast<std::uint8_t>(other)});
-    if (!twin || twin->handler != entry.handler)
+    if (!twin || twin->Handler != entry.Handler)
         return {};
     return std::string(1, other);
 }
 
 TEST(KeyDocs, EachDocumentNamesEveryKeyOfTheTable) {
     for (const Document& document : Documents()) {
-        SCOPED_TRACE(document.name);
-        ASSERT_FALSE(document.keys.empty()) << "no section on the keys";
+        SCOPED_TRACE(document.Name);
+        ASSERT_FALSE(document.Keys.empty()) << "no section on the keys";
         for (const KeyEntry& entry : KeyTable()) {
             std::string other = OtherCase(entry);
-            EXPECT_TRUE(Names(document.keys, entry.name) ||
-                        (!other.empty() && Names(document.keys, other)))
-                << document.name << " does not name the key " << entry.name;
+            EXPECT_TRUE(Names(document.Keys, entry.Name) ||
+                        (!other.empty() && Names(document.Keys, other)))
+                << document.Name << " does not name the key " << entry.Name;
         }
     }
 }

@@ -16,18 +16,18 @@ namespace tome::test {
 namespace {
 
 struct Position {
-    int firstShown;
-    int columnOffset;
+    int FirstShown;
+    int ColumnOffset;
 };
 
 // Runs keys on a fresh 100-line reader of 25 rows and gives where it ends.
 struct MoveCase {
-    const char* what;
-    int startLine;   // FirstShownLine before the keys
-    int startOffset; // ColumnOffset before the keys
-    std::vector<Key> keys;
-    Position expected;
-    int lines = 100;
+    const char* What;
+    int StartLine;   // FirstShownLine before the keys
+    int StartOffset; // ColumnOffset before the keys
+    std::vector<Key> Keys;
+    Position Expected;
+    int Lines = 100;
 };
 
 Key Ext(std::uint8_t code) {
@@ -94,21 +94,21 @@ TEST(KeyLoop, Moves) {
         {"G on a short document", 1, 0, {Plain('G')}, {1, 0}, 23},
     };
     for (const MoveCase& c : cases) {
-        TestReader t(NumberedLines(c.lines));
+        TestReader t(NumberedLines(c.Lines));
         ASSERT_TRUE(t.Start());
-        t.reader.view.FirstShownLine = static_cast<std::uint16_t>(c.startLine);
-        t.reader.view.ColumnOffset = static_cast<std::uint8_t>(c.startOffset);
-        RedrawText(t.reader);
-        for (Key k : c.keys)
-            t.console.Push(k);
+        t.Session.View.FirstShownLine = static_cast<std::uint16_t>(c.StartLine);
+        t.Session.View.ColumnOffset = static_cast<std::uint8_t>(c.StartOffset);
+        RedrawText(t.Session);
+        for (Key k : c.Keys)
+            t.Console.Push(k);
         t.RunKeys();
-        EXPECT_EQ(t.reader.view.FirstShownLine, c.expected.firstShown) << c.what;
-        EXPECT_EQ(t.reader.view.ColumnOffset, c.expected.columnOffset) << c.what;
-        EXPECT_EQ(t.console.readsPastEnd, 0u) << c.what;
+        EXPECT_EQ(t.Session.View.FirstShownLine, c.Expected.FirstShown) << c.What;
+        EXPECT_EQ(t.Session.View.ColumnOffset, c.Expected.ColumnOffset) << c.What;
+        EXPECT_EQ(t.Console.ReadsPastEnd, 0u) << c.What;
         // The screen always shows the position it claims.
-        std::string expectedRow2 = "Line " + std::to_string(c.expected.firstShown);
-        if (c.expected.columnOffset == 0) {
-            EXPECT_EQ(t.RowText(2).substr(0, expectedRow2.size()), expectedRow2) << c.what;
+        std::string expectedRow2 = "Line " + std::to_string(c.Expected.FirstShown);
+        if (c.Expected.ColumnOffset == 0) {
+            EXPECT_EQ(t.RowText(2).substr(0, expectedRow2.size()), expectedRow2) << c.What;
         }
     }
 }
@@ -120,66 +120,66 @@ class RecordingConsole : public HeadlessConsole {
     void Present(const Frame& frame) override {
         HeadlessConsole::Present(frame);
         std::string text;
-        for (const Cell& cell : lastFrame)
-            text += static_cast<char>(cell.ch);
-        shown.push_back(std::move(text));
+        for (const Cell& cell : LastFrame)
+            text += static_cast<char>(cell.Ch);
+        Shown.push_back(std::move(text));
     }
     bool Showed(std::string_view text) const {
-        for (const std::string& frame : shown)
+        for (const std::string& frame : Shown)
             if (frame.find(text) != std::string::npos)
                 return true;
         return false;
     }
-    std::vector<std::string> shown;
+    std::vector<std::string> Shown;
 };
 
 // A reader of 100 lines, "needle" on lines 30 and 60, sections Alpha, Beta and Gamma at
 // lines 1, 40 and 70, both outputs allowed, on a recording console.
 struct TableRun {
-    TableRun() : t(Plan()) {
-        StartScreenLayers(t.reader, console);
-        console.PushChar(KeyEsc); // the contents menu the reader opens on keeps the page
-        EXPECT_TRUE(t.Start());
-        console.keyDelayPolls = 100000; // the long commands' checks for Esc take no key
+    TableRun() : T(Plan()) {
+        StartScreenLayers(T.Session, Console);
+        Console.PushChar(KeyEsc); // the contents menu the reader opens on keeps the page
+        EXPECT_TRUE(T.Start());
+        Console.KeyDelayPolls = 100000; // the long commands' checks for Esc take no key
     }
     static DocumentPlan Plan() {
         DocumentPlan plan;
         for (int i = 1; i <= 100; ++i)
-            plan.lines.push_back("Line " + std::to_string(i));
-        plan.lines[29] += " the needle";
-        plan.lines[59] += " a needle";
-        plan.labels = {"Alpha", "Beta", "Gamma"};
-        plan.sections = {1, 40, 70};
-        plan.info = {"The info of the table run"};
+            plan.Lines.push_back("Line " + std::to_string(i));
+        plan.Lines[29] += " the needle";
+        plan.Lines[59] += " a needle";
+        plan.Labels = {"Alpha", "Beta", "Gamma"};
+        plan.Sections = {1, 40, 70};
+        plan.Info = {"The info of the table run"};
         return plan;
     }
     // Runs the key loop over the queued keys and a closing q; true when the loop ended
     // before the q.
     bool Run() {
-        console.PushChar('q');
-        KeyLoop(t.reader);
-        return !console.keys.empty();
+        Console.PushChar('q');
+        KeyLoop(T.Session);
+        return !Console.Keys.empty();
     }
-    TestReader t;
-    RecordingConsole console;
+    TestReader T;
+    RecordingConsole Console;
 };
 
 struct Effect {
-    std::vector<std::string_view> names; // the keys, by their names in the table
-    int startLine = 1;
-    int startOffset = 0;
-    std::string_view before; // keys run first, as a script for PushKeys
-    std::string_view after;  // keys the command reads
-    std::function<void(TableRun&)> check;
+    std::vector<std::string_view> Names; // the keys, by their names in the table
+    int StartLine = 1;
+    int StartOffset = 0;
+    std::string_view Before; // keys run first, as a script for PushKeys
+    std::string_view After;  // keys the command reads
+    std::function<void(TableRun&)> Check;
 };
 
 std::function<void(TableRun&)> Moves(int line, int offset = 0) {
     return [=](TableRun& r) {
-        EXPECT_EQ(r.t.reader.view.FirstShownLine, line);
-        EXPECT_EQ(r.t.reader.view.ColumnOffset, offset);
+        EXPECT_EQ(r.T.Session.View.FirstShownLine, line);
+        EXPECT_EQ(r.T.Session.View.ColumnOffset, offset);
         if (offset == 0) {
             std::string row2 = "Line " + std::to_string(line);
-            EXPECT_EQ(r.t.RowText(2).substr(0, row2.size()), row2);
+            EXPECT_EQ(r.T.RowText(2).substr(0, row2.size()), row2);
         }
     };
 }
@@ -204,8 +204,8 @@ TEST(KeyLoop, EveryEntryOfTheKeyTable) {
          "",
          "needle<Enter><Enter>",
          [](TableRun& r) {
-             EXPECT_EQ(r.t.reader.search.SearchText.View(), "needle");
-             EXPECT_EQ(r.t.reader.search.FoundLine, 30);
+             EXPECT_EQ(r.T.Session.Search.SearchText.View(), "needle");
+             EXPECT_EQ(r.T.Session.Search.FoundLine, 30);
          }},
         // A repeat goes on forward from the last hit, in either case of the letter.
         {{"R", "r", "n", "N"},
@@ -213,14 +213,14 @@ TEST(KeyLoop, EveryEntryOfTheKeyTable) {
          0,
          "Fneedle<Enter><Enter>",
          "",
-         [](TableRun& r) { EXPECT_EQ(r.t.reader.search.FoundLine, 60); }},
+         [](TableRun& r) { EXPECT_EQ(r.T.Session.Search.FoundLine, 60); }},
         {{"I", "i"},
          1,
          0,
          "",
          "G",
          [](TableRun& r) {
-             EXPECT_TRUE(r.console.Showed("The info of the table run"));
+             EXPECT_TRUE(r.Console.Showed("The info of the table run"));
              Moves(1)(r); // the G closed the box
          }},
         {{"h", "H", "?", "F1"},
@@ -229,7 +229,7 @@ TEST(KeyLoop, EveryEntryOfTheKeyTable) {
          "",
          "G",
          [](TableRun& r) {
-             EXPECT_TRUE(r.console.Showed("The keys of the reader"));
+             EXPECT_TRUE(r.Console.Showed("The keys of the reader"));
              Moves(1)(r);
          }},
         {{"M", "m"},
@@ -238,7 +238,7 @@ TEST(KeyLoop, EveryEntryOfTheKeyTable) {
          "",
          "b<Enter>",
          [](TableRun& r) {
-             EXPECT_TRUE(r.console.Showed("Use arrow keys or type letters:"));
+             EXPECT_TRUE(r.Console.Showed("Use arrow keys or type letters:"));
              Moves(40)(r);
          }},
         {{"T", "t"},
@@ -248,50 +248,50 @@ TEST(KeyLoop, EveryEntryOfTheKeyTable) {
          "wout.txt<Enter>",
          [](TableRun& r) {
              std::string whole = "\r\n\r\n";
-             for (const std::string& line : TableRun::Plan().lines)
+             for (const std::string& line : TableRun::Plan().Lines)
                  whole += line + "\r\n";
-             EXPECT_EQ(r.t.files.Text("out.txt"), whole);
+             EXPECT_EQ(r.T.Files.Text("out.txt"), whole);
          }},
         {{"P", "p"},
          1,
          0,
          "",
          "<Enter>w<Enter>n",
-         [](TableRun& r) { EXPECT_EQ(r.t.printer.jobs.size(), 1u); }},
+         [](TableRun& r) { EXPECT_EQ(r.T.Printer.Jobs.size(), 1u); }},
         {{"Alt-C"},
          1,
          0,
          "",
          "",
-         [](TableRun& r) { EXPECT_EQ(SchemeNumber(r.t.reader.image), 1); }},
-        {{"Esc"}, 1, 0, "", "Y", [](TableRun& r) { EXPECT_TRUE(r.console.Showed("Quit? (Y/N)")); }},
+         [](TableRun& r) { EXPECT_EQ(SchemeNumber(r.T.Session.Image), 1); }},
+        {{"Esc"}, 1, 0, "", "Y", [](TableRun& r) { EXPECT_TRUE(r.Console.Showed("Quit? (Y/N)")); }},
         {{"Q", "q"}, 1, 0, "", "", [](TableRun&) {}},
     };
     std::set<std::string_view> driven;
     for (const Effect& effect : effects) {
-        for (std::string_view name : effect.names) {
+        for (std::string_view name : effect.Names) {
             SCOPED_TRACE(std::string(name));
             const auto table = KeyTable();
             auto entry = std::find_if(table.begin(), table.end(),
-                                      [&](const KeyEntry& e) { return e.name == name; });
+                                      [&](const KeyEntry& e) { return e.Name == name; });
             ASSERT_NE(entry, table.end()) << "no such key in the table";
             EXPECT_TRUE(driven.insert(name).second) << "driven twice";
             TableRun r;
-            PushKeys(r.console, effect.before);
+            PushKeys(r.Console, effect.Before);
             EXPECT_FALSE(r.Run());
-            r.t.reader.view.FirstShownLine = static_cast<std::uint16_t>(effect.startLine);
-            r.t.reader.view.ColumnOffset = static_cast<std::uint8_t>(effect.startOffset);
-            RedrawText(r.t.reader);
-            r.console.Push(entry->key);
-            PushKeys(r.console, effect.after);
+            r.T.Session.View.FirstShownLine = static_cast<std::uint16_t>(effect.StartLine);
+            r.T.Session.View.ColumnOffset = static_cast<std::uint8_t>(effect.StartOffset);
+            RedrawText(r.T.Session);
+            r.Console.Push(entry->Keystroke);
+            PushKeys(r.Console, effect.After);
             const bool quits = name == "Q" || name == "q" || name == "Esc";
             EXPECT_EQ(r.Run(), quits) << "the loop ends at the key";
-            EXPECT_EQ(r.console.readsPastEnd, 0u);
-            effect.check(r);
+            EXPECT_EQ(r.Console.ReadsPastEnd, 0u);
+            effect.Check(r);
         }
     }
     for (const KeyEntry& entry : KeyTable())
-        EXPECT_TRUE(driven.contains(entry.name)) << entry.name << " is not driven here";
+        EXPECT_TRUE(driven.contains(entry.Name)) << entry.Name << " is not driven here";
 }
 
 TEST(KeyLoop, LineScrollMovesRowsAndDrawsOne) {
@@ -301,7 +301,7 @@ TEST(KeyLoop, LineScrollMovesRowsAndDrawsOne) {
     t.Scan(scan::Down);
     t.Scan(scan::Up);
     t.RunKeys();
-    EXPECT_EQ(t.console.scrolls, 3u);
+    EXPECT_EQ(t.Console.Scrolls, 3u);
     for (int row = 2; row <= 24; ++row)
         EXPECT_EQ(t.RowText(row).substr(0, 8),
                   ("Line " + std::to_string(row) + "   ").substr(0, 8));
@@ -315,21 +315,21 @@ TEST(KeyLoop, QInEitherCaseEndsTheLoopAndLaterKeysStayUnread) {
         t.Char(static_cast<std::uint8_t>(quit));
         t.Scan(scan::Down); // never read
         t.RunKeys();
-        EXPECT_EQ(t.console.keys.size(), 2u) << quit; // the Down and the harness's q stay queued
-        EXPECT_EQ(t.reader.view.FirstShownLine, 1) << quit;
+        EXPECT_EQ(t.Console.Keys.size(), 2u) << quit; // the Down and the harness's q stay queued
+        EXPECT_EQ(t.Session.View.FirstShownLine, 1) << quit;
     }
 }
 
 TEST(KeyLoop, AltCCyclesSchemes) {
     DocumentPlan plan;
-    plan.scheme = 18;
-    plan.lines = {"a"};
+    plan.Scheme = 18;
+    plan.Lines = {"a"};
     TestReader t(plan);
     ASSERT_TRUE(t.Start());
     EXPECT_EQ(t.AttrAt(1, 2), 0x6E);
     t.Scan(scan::AltC);
     t.RunKeys();
-    EXPECT_EQ(SchemeNumber(t.reader.image), 0);
+    EXPECT_EQ(SchemeNumber(t.Session.Image), 0);
     EXPECT_EQ(t.AttrAt(1, 1), 0x70);  // top bar
     EXPECT_EQ(t.AttrAt(1, 25), 0x70); // bottom bar
     EXPECT_EQ(t.AttrAt(1, 2), 0x07);  // text
@@ -338,8 +338,8 @@ TEST(KeyLoop, AltCCyclesSchemes) {
     t.Scan(scan::AltC);
     t.Scan(scan::AltC);
     t.RunKeys();
-    EXPECT_EQ(SchemeNumber(t.reader.image), 4);
-    EXPECT_EQ(t.reader.view.PromptColour, 0x0F);
+    EXPECT_EQ(SchemeNumber(t.Session.Image), 4);
+    EXPECT_EQ(t.Session.View.PromptColour, 0x0F);
 }
 
 // A terminal that sets the eighth bit for Alt sends Alt-C as "ã" (no code page 437
@@ -347,25 +347,25 @@ TEST(KeyLoop, AltCCyclesSchemes) {
 // them as the characters they are (which it does not type) and goes on.
 TEST(KeyLoop, EightBitMetaIsAltHereAndACharacterInAnAnswer) {
     DocumentPlan plan;
-    plan.lines = {"a", "\x01Li\xA4ne"}; // literal, so the byte shows as itself
+    plan.Lines = {"a", "\x01Li\xA4ne"}; // literal, so the byte shows as itself
     TestReader t(plan);
     ASSERT_TRUE(t.Start());
     const Key altC{true, 0, scan::AltC};
     const Key enye{false, 0xA4, 16};
-    t.console.Push(altC);
+    t.Console.Push(altC);
     t.RunKeys();
-    EXPECT_EQ(SchemeNumber(t.reader.image), 1);
+    EXPECT_EQ(SchemeNumber(t.Session.Image), 1);
     t.Char('F');
     t.Type("Li");
-    t.console.Push(altC);
-    t.console.Push(enye);
+    t.Console.Push(altC);
+    t.Console.Push(enye);
     t.Type("ne");
     t.Char(KeyEnter);
     t.Char(KeyEnter);
     t.RunKeys();
-    EXPECT_EQ(t.reader.search.SearchText.View(), "Li\xA4ne");
-    EXPECT_EQ(t.reader.search.FoundLine, 2);
-    EXPECT_EQ(SchemeNumber(t.reader.image), 1);
+    EXPECT_EQ(t.Session.Search.SearchText.View(), "Li\xA4ne");
+    EXPECT_EQ(t.Session.Search.FoundLine, 2);
+    EXPECT_EQ(SchemeNumber(t.Session.Image), 1);
 }
 
 // A new screen size lays the page out again at once, keeping the line on top and the
@@ -376,10 +376,10 @@ TEST(KeyLoop, ANewSizeKeepsThePageAndAnOpenQuestion) {
     ASSERT_TRUE(t.Start());
     t.Scan(scan::PgDn);
     t.Scan(scan::Right);
-    t.console.PushResize(40);
+    t.Console.PushResize(40);
     t.RunKeys();
-    EXPECT_EQ(ScreenRows(t.reader), 40);
-    EXPECT_EQ(t.reader.view.FirstShownLine, 23);
+    EXPECT_EQ(ScreenRows(t.Session), 40);
+    EXPECT_EQ(t.Session.View.FirstShownLine, 23);
     EXPECT_EQ(t.RowText(2).substr(0, 8), "ine 23  ");
     EXPECT_EQ(t.RowText(39).substr(0, 8), "ine 60  ");
     EXPECT_EQ(t.RowText(40).substr(0, 13), " L:   60  20%");
@@ -387,17 +387,17 @@ TEST(KeyLoop, ANewSizeKeepsThePageAndAnOpenQuestion) {
 
     t.Char('F');
     t.Type("Line 2");
-    t.console.PushResize(24);
+    t.Console.PushResize(24);
     t.Type("99");
     t.Char(KeyEnter);
-    t.console.PushResize(30);
+    t.Console.PushResize(30);
     t.Char(KeyEnter); // the global search, asked on the new bottom row
     t.Scan(scan::Down);
-    t.console.keyDelayPolls = 100; // the search's checks for Esc see none of the keys after
+    t.Console.KeyDelayPolls = 100; // the search's checks for Esc see none of the keys after
     t.RunKeys();
-    EXPECT_EQ(t.reader.search.SearchText.View(), "Line 299");
-    EXPECT_EQ(ScreenRows(t.reader), 30);
-    EXPECT_EQ(t.reader.view.FirstShownLine, 289); // the hit on row 12; Down: 300 shows already
+    EXPECT_EQ(t.Session.Search.SearchText.View(), "Line 299");
+    EXPECT_EQ(ScreenRows(t.Session), 30);
+    EXPECT_EQ(t.Session.View.FirstShownLine, 289); // the hit on row 12; Down: 300 shows already
     EXPECT_EQ(t.RowText(30).substr(0, 13), " L:  300 100%");
 }
 
@@ -409,18 +409,18 @@ TEST(KeyLoop, AWiderScreenUsesItsWholeWidth) {
     for (int i = 0; i < 15; ++i)
         digits += "0123456789";
     DocumentPlan plan;
-    plan.title = "Wide";
-    plan.lines = {digits, "short"};
+    plan.Title = "Wide";
+    plan.Lines = {digits, "short"};
     TestReader t(plan);
     ASSERT_TRUE(t.Start());
-    t.console.PushResize(25, 120);
+    t.Console.PushResize(25, 120);
     for (int i = 0; i < 3; ++i)
         t.Scan(scan::Right);
     t.Char('I');
     t.Char(' '); // closes the info box
     t.RunKeys();
-    const ScreenState& screen = t.reader.screen;
-    ASSERT_EQ(screen.columns, 120);
+    const ScreenState& screen = t.Session.Screen;
+    ASSERT_EQ(screen.Columns, 120);
     auto row = [&](int r) { return t.RowText(r); };
     auto attr = [&](int c, int r) { return t.AttrAt(c, r); };
     EXPECT_EQ(row(2), digits.substr(3, 120));
@@ -429,8 +429,8 @@ TEST(KeyLoop, AWiderScreenUsesItsWholeWidth) {
     EXPECT_EQ(row(1).substr(104), "         <I>nfo ");
     EXPECT_EQ(row(25).substr(80), std::string(40, ' '));
     for (int c : {1, 81, 120}) {
-        EXPECT_EQ(attr(c, 1), t.reader.view.BarColour) << c;
-        EXPECT_EQ(attr(c, 25), t.reader.view.BarColour) << c;
+        EXPECT_EQ(attr(c, 1), t.Session.View.BarColour) << c;
+        EXPECT_EQ(attr(c, 25), t.Session.View.BarColour) << c;
     }
     // The info box, drawn and closed again: it left no trace on the page.
     EXPECT_EQ(row(6), std::string(120, ' '));
@@ -441,15 +441,15 @@ TEST(KeyLoop, AWiderScreenUsesItsWholeWidth) {
 TEST(KeyLoop, TheInfoBoxStandsCentredOnAWiderScreen) {
     TestReader t(NumberedLines(50));
     ASSERT_TRUE(t.Start());
-    t.console.PushResize(25, 120);
+    t.Console.PushResize(25, 120);
     t.RunKeys();
-    t.console.PushResize(30, 100);
+    t.Console.PushResize(30, 100);
     t.Char(' ');
-    InfoBox(t.reader); // the last frame shown is the box at 100 columns
-    const std::vector<Cell>& frame = t.console.lastFrame;
+    InfoBox(t.Session); // the last frame shown is the box at 100 columns
+    const std::vector<Cell>& frame = t.Console.LastFrame;
     ASSERT_EQ(frame.size(), 30u * 100u);
     auto at = [&](int column, int row) {
-        return frame[static_cast<std::size_t>((row - 1) * 100 + column - 1)].ch;
+        return frame[static_cast<std::size_t>((row - 1) * 100 + column - 1)].Ch;
     };
     // Columns 8 to 72 on 80 columns; 10 further right on 100, one column in.
     EXPECT_EQ(at(19, 6), 0xDA);
@@ -457,32 +457,32 @@ TEST(KeyLoop, TheInfoBoxStandsCentredOnAWiderScreen) {
     EXPECT_EQ(at(19, 20), 0xC0);
     EXPECT_EQ(at(18, 6), ' ');
     EXPECT_EQ(at(1, 6), 'L'); // the page beside it
-    EXPECT_EQ(ScreenRows(t.reader), 30);
+    EXPECT_EQ(ScreenRows(t.Session), 30);
 }
 
 TEST(KeyLoop, AltCDoesNothingOnMonochrome) {
     DocumentPlan plan;
-    plan.scheme = 5;
-    plan.lines = {"a"};
+    plan.Scheme = 5;
+    plan.Lines = {"a"};
     TestReader t(BuildImage(plan), 25, false);
     ASSERT_TRUE(t.Start());
     t.Scan(scan::AltC);
     t.RunKeys();
-    EXPECT_EQ(SchemeNumber(t.reader.image), 5);
+    EXPECT_EQ(SchemeNumber(t.Session.Image), 5);
     EXPECT_EQ(t.AttrAt(1, 2), 0x07); // monochrome shows scheme 0
 }
 
 TEST(KeyLoop, OutputAndMenuKeysNeedTheirRights) {
     DocumentPlan plan;
-    plan.outputRights = 0;
-    plan.lines = {"a", "b"};
-    plan.sections = {1};
-    plan.labels = {"Only"};
+    plan.OutputRights = 0;
+    plan.Lines = {"a", "b"};
+    plan.Sections = {1};
+    plan.Labels = {"Only"};
     TestReader t(plan);
     ASSERT_TRUE(t.Start());
     t.Type("TPM");
     t.RunKeys();
-    EXPECT_EQ(t.console.readsPastEnd, 0u);
+    EXPECT_EQ(t.Console.ReadsPastEnd, 0u);
     EXPECT_EQ(t.RowText(1).substr(64), " <I>nfo, <M>enu ");
 }
 
@@ -492,8 +492,8 @@ TEST(KeyLoop, CtrlBreakEndsTheLoop) {
     t.Start();
     t.Char(KeyCtrlBreak);
     t.Char('j');
-    EXPECT_EQ(KeyLoop(t.reader), ConsoleEnd::Break);
-    EXPECT_EQ(t.console.keys.size(), 1u);
+    EXPECT_EQ(KeyLoop(t.Session), ConsoleEnd::Break);
+    EXPECT_EQ(t.Console.Keys.size(), 1u);
 }
 
 } // namespace

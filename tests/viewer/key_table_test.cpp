@@ -15,13 +15,14 @@ TEST(KeyTable, EachKeyAndEachNameOnce) {
     std::set<std::pair<bool, int>> keys;
     std::set<std::string_view> names;
     for (const KeyEntry& entry : KeyTable()) {
-        EXPECT_TRUE(keys.insert({entry.key.extended, entry.key.code}).second) << entry.name;
-        EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
-        EXPECT_EQ(entry.key.meta, 0) << entry.name;
-        EXPECT_NE(entry.handler, nullptr) << entry.name;
-        EXPECT_EQ(FindKey(entry.key), &entry) << entry.name;
+        EXPECT_TRUE(keys.insert({entry.Keystroke.Extended, entry.Keystroke.Code}).second)
+            << entry.Name;
+        EXPECT_TRUE(names.insert(entry.Name).second) << entry.Name;
+        EXPECT_EQ(entry.Keystroke.Meta, 0) << entry.Name;
+        EXPECT_NE(entry.Handler, nullptr) << entry.Name;
+        EXPECT_EQ(FindKey(entry.Keystroke), &entry) << entry.Name;
         // A key the help box lists has its column; one it leaves out has no label there.
-        EXPECT_EQ(entry.column == HelpColumn::None, entry.boxLabel.empty()) << entry.name;
+        EXPECT_EQ(entry.Column == HelpColumn::None, entry.BoxLabel.empty()) << entry.Name;
     }
 }
 
@@ -33,20 +34,20 @@ TEST(KeyTable, EveryKeyActsAsItsUpperCasedForm) {
             const Key key{extended, static_cast<std::uint8_t>(code)};
             if (key == Key{false, 'g'})
                 continue; // g is the start, G the end, as in less
-            const Key upper{extended, UpperCaseChar(key.code)};
+            const Key upper{extended, UpperCaseChar(key.Code)};
             const KeyEntry* entry = FindKey(key);
             const KeyEntry* twin = FindKey(upper);
             SCOPED_TRACE((extended ? "scan code " : "code ") + std::to_string(code));
             ASSERT_EQ(entry == nullptr, twin == nullptr);
             if (entry) {
-                EXPECT_EQ(entry->handler, twin->handler);
-                EXPECT_EQ(entry->allowed, twin->allowed);
-                EXPECT_EQ(entry->help, twin->help);
+                EXPECT_EQ(entry->Handler, twin->Handler);
+                EXPECT_EQ(entry->Allowed, twin->Allowed);
+                EXPECT_EQ(entry->Help, twin->Help);
             }
         }
     }
     ASSERT_NE(FindKey({false, 'g'}), nullptr);
-    EXPECT_NE(FindKey({false, 'g'})->handler, FindKey({false, 'G'})->handler);
+    EXPECT_NE(FindKey({false, 'g'})->Handler, FindKey({false, 'G'})->Handler);
 }
 
 } // namespace

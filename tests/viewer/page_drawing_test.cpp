@@ -9,11 +9,11 @@ namespace {
 
 // Draws line 1 of a one-line document on row 2 and gives the row's text.
 struct LineCase {
-    const char* what;
-    std::string line;
-    std::uint8_t margin;
-    std::uint8_t offset;
-    std::string expected; // the row's first characters; the rest must be blank
+    const char* What;
+    std::string Line;
+    std::uint8_t Margin;
+    std::uint8_t Offset;
+    std::string Expected; // the row's first characters; the rest must be blank
 };
 
 std::string Padded(std::string text) {
@@ -50,22 +50,22 @@ TEST(DrawLine, MarginOffsetTabsPhrasesAndTildes) {
     };
     for (const LineCase& c : cases) {
         DocumentPlan plan;
-        plan.phrases = {"abcde"};
-        plan.margin = c.margin;
-        plan.lines = {c.line};
+        plan.Phrases = {"abcde"};
+        plan.Margin = c.Margin;
+        plan.Lines = {c.Line};
         TestReader t(plan);
         ASSERT_TRUE(t.Start());
-        t.reader.view.ColumnOffset = c.offset;
-        DrawLine(t.reader, 1, 2);
-        EXPECT_EQ(t.RowText(2), Padded(c.expected)) << c.what;
-        EXPECT_EQ(t.RowText(3), Padded("")) << c.what << ": nothing beyond the row";
+        t.Session.View.ColumnOffset = c.Offset;
+        DrawLine(t.Session, 1, 2);
+        EXPECT_EQ(t.RowText(2), Padded(c.Expected)) << c.What;
+        EXPECT_EQ(t.RowText(3), Padded("")) << c.What << ": nothing beyond the row";
     }
 }
 
 // A line written out whole: each display column's character and whether a style is on there.
 struct WrittenOut {
-    std::string chars;
-    std::vector<bool> styled;
+    std::string Chars;
+    std::vector<bool> Styled;
 };
 
 // Writes out an unpacked line independently of the drawing: the margin, tabs as eight
@@ -89,12 +89,12 @@ WrittenOut WriteOut(const std::string& bytes, int margin) {
         case Tilde:
             break;
         case TabByte:
-            out.chars.append(8, ' ');
-            out.styled.insert(out.styled.end(), 8, on);
+            out.Chars.append(8, ' ');
+            out.Styled.insert(out.Styled.end(), 8, on);
             break;
         default:
-            out.chars += c;
-            out.styled.push_back(on);
+            out.Chars += c;
+            out.Styled.push_back(on);
         }
     }
     return out;
@@ -133,34 +133,34 @@ TEST(DrawLine, ShowsTheColumnsOfTheLineWrittenOut) {
     for (std::uint8_t margin : margins) {
         for (std::size_t i = 0; i < std::size(lines); ++i) {
             DocumentPlan packed;
-            packed.margin = margin;
-            packed.phrases = phrases;
-            packed.lines = {lines[i]};
+            packed.Margin = margin;
+            packed.Phrases = phrases;
+            packed.Lines = {lines[i]};
             DocumentPlan unpacked = packed;
-            unpacked.packing = 0;
-            unpacked.phrases = {};
-            unpacked.lines = {Unpacked(lines[i], phrases)};
+            unpacked.Packing = 0;
+            unpacked.Phrases = {};
+            unpacked.Lines = {Unpacked(lines[i], phrases)};
             TestReader p(packed), u(unpacked);
             ASSERT_TRUE(p.Start());
             ASSERT_TRUE(u.Start());
-            const WrittenOut whole = WriteOut(unpacked.lines[0], margin);
+            const WrittenOut whole = WriteOut(unpacked.Lines[0], margin);
             for (std::uint8_t offset : offsets) {
                 SCOPED_TRACE("line " + std::to_string(i) + ", margin " + std::to_string(margin) +
                              ", offset " + std::to_string(offset));
                 for (TestReader* t : {&p, &u}) {
-                    t->reader.view.ColumnOffset = offset;
-                    DrawLine(t->reader, 1, 2);
+                    t->Session.View.ColumnOffset = offset;
+                    DrawLine(t->Session, 1, 2);
                 }
                 std::string expected =
-                    offset < whole.chars.size() ? whole.chars.substr(offset, 80) : "";
+                    offset < whole.Chars.size() ? whole.Chars.substr(offset, 80) : "";
                 EXPECT_EQ(p.RowText(2), Padded(expected));
                 EXPECT_EQ(u.RowText(2), p.RowText(2));
                 for (int col = 1; col <= 80; ++col) {
                     EXPECT_EQ(p.AttrAt(col, 2), u.AttrAt(col, 2)) << "column " << col;
                     std::size_t d = offset + static_cast<std::size_t>(col) - 1;
-                    if (d < whole.styled.size()) {
-                        EXPECT_EQ(p.AttrAt(col, 2), whole.styled[d] ? p.reader.view.StyleColour
-                                                                    : p.reader.view.TextColour)
+                    if (d < whole.Styled.size()) {
+                        EXPECT_EQ(p.AttrAt(col, 2), whole.Styled[d] ? p.Session.View.StyleColour
+                                                                    : p.Session.View.TextColour)
                             << "column " << col;
                     }
                 }
@@ -171,25 +171,25 @@ TEST(DrawLine, ShowsTheColumnsOfTheLineWrittenOut) {
 
 TEST(DrawLine, StyleColours) {
     DocumentPlan plan;
-    plan.lines = {"a\x06"
+    plan.Lines = {"a\x06"
                   "b\x05"
                   "c",
                   "\x10xyz", "p\x03q\x04r\x06"};
     TestReader t(plan);
     ASSERT_TRUE(t.Start());
-    const ViewState& v = t.reader.view;
+    const ViewState& v = t.Session.View;
     EXPECT_EQ(t.AttrAt(1, 2), v.TextColour);
     EXPECT_EQ(t.AttrAt(2, 2), v.StyleColour);
     EXPECT_EQ(t.AttrAt(3, 2), v.TextColour);
     EXPECT_EQ(t.RowText(2).substr(0, 4), "abc ");
     // A style switched on in the hidden part colours the visible part.
-    t.reader.view.ColumnOffset = 1;
-    DrawLine(t.reader, 2, 3);
+    t.Session.View.ColumnOffset = 1;
+    DrawLine(t.Session, 2, 3);
     EXPECT_EQ(t.CharAt(1, 3), 'y');
     EXPECT_EQ(t.AttrAt(1, 3), v.StyleColour);
     // A line ending with a style on leaves the rest of its row in the style colour.
-    t.reader.view.ColumnOffset = 0;
-    DrawLine(t.reader, 3, 4);
+    t.Session.View.ColumnOffset = 0;
+    DrawLine(t.Session, 3, 4);
     EXPECT_EQ(t.AttrAt(2, 4), v.StyleColour);
     EXPECT_EQ(t.AttrAt(3, 4), v.TextColour);
     EXPECT_EQ(t.AttrAt(80, 4), v.StyleColour);
@@ -197,8 +197,8 @@ TEST(DrawLine, StyleColours) {
 
 TEST(DrawLine, LiteralLinesShowTheirBytes) {
     DocumentPlan plan;
-    plan.phrases = {"xyz"};
-    plan.lines = {"\x01\x7f\xc4", "\x7f"};
+    plan.Phrases = {"xyz"};
+    plan.Lines = {"\x01\x7f\xc4", "\x7f"};
     TestReader t(plan);
     ASSERT_TRUE(t.Start());
     EXPECT_EQ(t.RowText(2).substr(0, 3), "\x7f\xc4 ");
@@ -208,33 +208,33 @@ TEST(DrawLine, LiteralLinesShowTheirBytes) {
 
 TEST(Bars, TopAndBottom) {
     DocumentPlan plan;
-    plan.title = "Guide";
-    plan.outputRights = 1;
+    plan.Title = "Guide";
+    plan.OutputRights = 1;
     for (int i = 1; i <= 40; ++i)
-        plan.lines.push_back("line");
+        plan.Lines.push_back("line");
     TestReader t(plan);
     ASSERT_TRUE(t.Start());
     EXPECT_EQ(t.RowText(1), Padded("Guide").substr(0, 64) + "         <I>nfo ");
     std::string bottom = " L:   23  58% \x18/\x19, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint,"
                          "            <Q>uit ";
     EXPECT_EQ(t.RowText(25), bottom);
-    EXPECT_EQ(t.AttrAt(1, 25), t.reader.view.BarColour);
-    EXPECT_EQ(t.AttrAt(80, 1), t.reader.view.BarColour);
+    EXPECT_EQ(t.AttrAt(1, 25), t.Session.View.BarColour);
+    EXPECT_EQ(t.AttrAt(80, 1), t.Session.View.BarColour);
 }
 
 TEST(Bars, OutputWordsAndPercentRounding) {
     struct Case {
-        std::uint8_t rights;
-        const char* words;
+        std::uint8_t Rights;
+        const char* Words;
     } cases[] = {
         {0, "                   "}, {2, "<T>o file,         "}, {3, "<P>rint, <T>o file,"}};
     for (const Case& c : cases) {
         DocumentPlan plan;
-        plan.outputRights = c.rights;
-        plan.lines = {"a"};
+        plan.OutputRights = c.Rights;
+        plan.Lines = {"a"};
         TestReader t(plan);
         ASSERT_TRUE(t.Start());
-        EXPECT_EQ(t.RowText(25).substr(53, 19), c.words);
+        EXPECT_EQ(t.RowText(25).substr(53, 19), c.Words);
         EXPECT_EQ(t.RowText(25).substr(3, 10), "    1 100%");
     }
     // 23 of 46 lines is exactly half: 50%; 23 of 200 is 11.5%, rounded up to 12%.
@@ -248,20 +248,20 @@ TEST(Bars, OutputWordsAndPercentRounding) {
 
 TEST(Bars, SectionLabelFollowsThePosition) {
     DocumentPlan plan;
-    plan.title = std::string(30, 'T');
+    plan.Title = std::string(30, 'T');
     for (int i = 1; i <= 60; ++i)
-        plan.lines.push_back("x");
-    plan.sections = {5, 30};
-    plan.labels = {"Intro", std::string(40, 'L')};
+        plan.Lines.push_back("x");
+    plan.Sections = {5, 30};
+    plan.Labels = {"Intro", std::string(40, 'L')};
     TestReader t(plan);
     ASSERT_TRUE(t.Start()); // two entries open the menu; the stub menu keeps the page
-    DrawTopBar(t.reader);
+    DrawTopBar(t.Session);
     std::string top = t.RowText(1);
     EXPECT_EQ(top.substr(64), " <I>nfo, <M>enu ");
     // Every label is padded to 40, so "\x15-" plus the label covers columns 23 to 64.
     EXPECT_EQ(top.substr(22, 42), "\x15-Intro" + std::string(35, ' '));
-    t.reader.view.FirstShownLine = 30;
-    DrawBottomBar(t.reader);
+    t.Session.View.FirstShownLine = 30;
+    DrawBottomBar(t.Session);
     EXPECT_EQ(t.RowText(1).substr(22, 42), "\x15-" + std::string(40, 'L'));
 }
 

@@ -121,18 +121,18 @@ Exit status is 0 on success and 1 after an error; OUTPUT is then left as it
 was.)";
 
 struct Options {
-    std::string source;
-    std::string output;
-    std::string reader;
-    std::optional<Architecture> arch; // as --arch named it
-    std::string fromImage;
-    std::string dumpImage;
-    std::string format; // "markdown", "tome" or empty: by the name of SOURCE
-    std::string unpack;
-    SourceOptions sourceOptions;
-    PackOptions packOptions;
-    bool help = false;
-    bool version = false;
+    std::string Source;
+    std::string Output;
+    std::string Reader;
+    std::optional<Architecture> Arch; // as --arch named it
+    std::string FromImage;
+    std::string DumpImage;
+    std::string Format; // "markdown", "tome" or empty: by the name of SOURCE
+    std::string Unpack;
+    SourceOptions Reading;
+    PackOptions Packing;
+    bool Help = false;
+    bool Version = false;
 };
 
 // Reports an error; gives the exit status for it.
@@ -159,9 +159,9 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (!options.source.empty())
-                return "more than one SOURCE: '" + options.source + "' and '" + arg + "'";
-            options.source = arg;
+            if (!options.Source.empty())
+                return "more than one SOURCE: '" + options.Source + "' and '" + arg + "'";
+            options.Source = arg;
             continue;
         }
         if (arg == "--") {
@@ -186,27 +186,27 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
                 value = args[++i];
             }
             if (name == "-o" || name == "--output")
-                options.output = value;
+                options.Output = value;
             else if (name == "--reader")
-                options.reader = value;
+                options.Reader = value;
             else if (name == "--from-image")
-                options.fromImage = value;
+                options.FromImage = value;
             else if (name == "--dump-image")
-                options.dumpImage = value;
+                options.DumpImage = value;
             else if (name == "--format" && (value == "markdown" || value == "tome"))
-                options.format = value;
+                options.Format = value;
             else if (name == "--format")
                 return "unknown format '" + value + "' (use markdown or tome)";
             else if (name == "--unpack")
-                options.unpack = value;
+                options.Unpack = value;
             else if (name == "--arch" && ArchitectureNamed(value))
-                options.arch = ArchitectureNamed(value);
+                options.Arch = ArchitectureNamed(value);
             else if (name == "--arch")
                 return "unknown architecture '" + value + "' (use x86_64 or aarch64)";
             else if (value == "utf-8" || value == "utf8" || value == "UTF-8")
-                options.sourceOptions.encoding = SourceEncoding::Utf8;
+                options.Reading.Encoding = SourceEncoding::Utf8;
             else if (value == "cp437" || value == "CP437" || value == "437")
-                options.sourceOptions.encoding = SourceEncoding::Cp437;
+                options.Reading.Encoding = SourceEncoding::Cp437;
             else
                 return "unknown encoding '" + value + "' (use utf-8 or cp437)";
             continue;
@@ -214,15 +214,15 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
         if (hasValue)
             return "option '" + name + "' takes no value";
         if (name == "-h" || name == "--help")
-            options.help = true;
+            options.Help = true;
         else if (name == "--version")
-            options.version = true;
+            options.Version = true;
         else if (name == "--lossy")
-            options.sourceOptions.lossy = options.packOptions.lossy = true;
+            options.Reading.Lossy = options.Packing.Lossy = true;
         else if (name == "--strict")
-            options.sourceOptions.strict = true;
+            options.Reading.Strict = true;
         else if (name == "--no-pack")
-            options.packOptions.packing = false;
+            options.Packing.Packing = false;
         else
             return "unknown option '" + arg + "'";
     }
@@ -251,11 +251,11 @@ std::string SourcePath(const std::string& source) {
 
 int DumpImage(const Options& options, std::ostream& out, std::ostream& err) {
     std::string reader;
-    if (auto fault = ReadWholeFile(options.dumpImage, ReaderLimit, ReaderLimitText, reader))
+    if (auto fault = ReadWholeFile(options.DumpImage, ReaderLimit, ReaderLimitText, reader))
         return Fail(err, *fault);
     std::vector<std::uint8_t> raw;
     if (auto fault = ExtractImage(reader, raw))
-        return Fail(err, options.dumpImage + ": " + *fault);
+        return Fail(err, options.DumpImage + ": " + *fault);
     out.write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
     out.flush();
     if (!out)
@@ -266,25 +266,25 @@ int DumpImage(const Options& options, std::ostream& out, std::ostream& err) {
 // Writes the document of a reader back as a source, to OUTPUT or standard output.
 int Unpack(const Options& options, std::ostream& out, std::ostream& err) {
     std::string reader;
-    if (auto fault = ReadWholeFile(options.unpack, ReaderLimit, ReaderLimitText, reader))
+    if (auto fault = ReadWholeFile(options.Unpack, ReaderLimit, ReaderLimitText, reader))
         return Fail(err, *fault);
     std::vector<std::uint8_t> raw;
     if (auto fault = ExtractImage(reader, raw))
-        return Fail(err, options.unpack + ": " + *fault);
+        return Fail(err, options.Unpack + ": " + *fault);
     DocumentImage image = BindRawImage(raw.data());
     std::string fault;
     if (!ValidateImage(image, fault))
-        return Fail(err, options.unpack + ": the document image is damaged: " + fault);
+        return Fail(err, options.Unpack + ": the document image is damaged: " + fault);
     std::string source;
     std::vector<std::string> notes;
     if (auto cannot = UnpackImage(image, source, notes))
-        return Fail(err, options.unpack + ": " + *cannot + "; nothing was written");
+        return Fail(err, options.Unpack + ": " + *cannot + "; nothing was written");
     for (const std::string& note : notes)
-        err << Program << ": " << options.unpack << ": " << note << '\n';
-    if (!options.output.empty()) {
-        if (SameFile(options.unpack, options.output))
-            return Fail(err, "OUTPUT " + options.output + " is the reader itself");
-        if (auto cannot = ReplaceFile(options.output, source, 0644))
+        err << Program << ": " << options.Unpack << ": " << note << '\n';
+    if (!options.Output.empty()) {
+        if (SameFile(options.Unpack, options.Output))
+            return Fail(err, "OUTPUT " + options.Output + " is the reader itself");
+        if (auto cannot = ReplaceFile(options.Output, source, 0644))
             return Fail(err, *cannot);
         return 0;
     }
@@ -298,15 +298,15 @@ int Unpack(const Options& options, std::ostream& out, std::ostream& err) {
 // The image of a raw image file, checked as the reader checks its own at start-up.
 int LoadRawImage(const Options& options, std::vector<std::uint8_t>& raw, std::ostream& err) {
     std::string bytes;
-    if (auto fault = ReadWholeFile(options.fromImage, RawImageSize, RawImageLimitText, bytes))
+    if (auto fault = ReadWholeFile(options.FromImage, RawImageSize, RawImageLimitText, bytes))
         return Fail(err, *fault);
     if (bytes.size() != RawImageSize)
-        return Fail(err, options.fromImage + ": a raw image has " + GroupedNumber(RawImageSize) +
+        return Fail(err, options.FromImage + ": a raw image has " + GroupedNumber(RawImageSize) +
                              " bytes; this file has " + GroupedNumber(bytes.size()));
     raw.assign(bytes.begin(), bytes.end());
     std::string fault;
     if (!ValidateImage(BindRawImage(raw.data()), fault))
-        return Fail(err, options.fromImage + ": the document image is damaged: " + fault);
+        return Fail(err, options.FromImage + ": the document image is damaged: " + fault);
     return 0;
 }
 
@@ -315,7 +315,7 @@ std::size_t BodyBytesUsed(const DocumentImage& image) {
     std::size_t used = 0;
     for (std::size_t n = 1; n <= LineCount(image); ++n) {
         std::size_t p = LineStart(image, n);
-        while (p < BodySize && image.body[p] != CarriageReturn)
+        while (p < BodySize && image.Body[p] != CarriageReturn)
             ++p;
         used = std::max(used, p + 1);
     }
@@ -335,12 +335,12 @@ std::string Counted(std::size_t count, std::string_view thing) {
 // What the Markdown mapping left out, for the end of the summary.
 std::string MarkdownNotes(const MarkdownCounts& counts) {
     std::string notes;
-    if (counts.unlabelledSections)
-        notes += ", " + Counted(counts.unlabelledSections, "heading") + " without a menu entry";
-    if (counts.plainHeadings)
-        notes += ", " + Counted(counts.plainHeadings, "heading") + " past the 140 sections";
-    if (counts.cutLines)
-        notes += ", " + Counted(counts.cutLines, "line") + " cut at 255 columns";
+    if (counts.UnlabelledSections)
+        notes += ", " + Counted(counts.UnlabelledSections, "heading") + " without a menu entry";
+    if (counts.PlainHeadings)
+        notes += ", " + Counted(counts.PlainHeadings, "heading") + " past the 140 sections";
+    if (counts.CutLines)
+        notes += ", " + Counted(counts.CutLines, "line") + " cut at 255 columns";
     return notes;
 }
 
@@ -369,9 +369,9 @@ std::string Summary(const std::string& output, Architecture architecture,
     if (!PackingOn(image))
         return summary + ", not packed";
     std::size_t saved =
-        packed->textBytes > packed->bodyBytes ? packed->textBytes - packed->bodyBytes : 0;
+        packed->TextBytes > packed->BodyBytes ? packed->TextBytes - packed->BodyBytes : 0;
     std::size_t percent =
-        packed->textBytes ? (saved * 100 + packed->textBytes / 2) / packed->textBytes : 0;
+        packed->TextBytes ? (saved * 100 + packed->TextBytes / 2) / packed->TextBytes : 0;
     return summary + ", packing saved " + Counted(saved, "byte") + " (" + std::to_string(percent) +
            "%)";
 }
@@ -382,60 +382,60 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
     Options options;
     if (auto fault = ParseOptions(args, options))
         return Usage(err, *fault);
-    if (options.help) {
+    if (options.Help) {
         out << HelpText;
         return 0;
     }
-    if (options.version) {
+    if (options.Version) {
         out << Program << " (tome) " << TOME_VERSION << '\n';
         return 0;
     }
-    if (!options.dumpImage.empty()) {
-        if (!options.source.empty() || !options.output.empty() || !options.fromImage.empty())
+    if (!options.DumpImage.empty()) {
+        if (!options.Source.empty() || !options.Output.empty() || !options.FromImage.empty())
             return Usage(err, "--dump-image takes no SOURCE, OUTPUT or --from-image");
         return DumpImage(options, out, err);
     }
-    if (!options.unpack.empty()) {
-        if (!options.source.empty() || !options.fromImage.empty() || !options.dumpImage.empty())
+    if (!options.Unpack.empty()) {
+        if (!options.Source.empty() || !options.FromImage.empty() || !options.DumpImage.empty())
             return Usage(err, "--unpack takes no SOURCE, --from-image or --dump-image");
         return Unpack(options, out, err);
     }
-    if (options.source.empty() && options.fromImage.empty())
+    if (options.Source.empty() && options.FromImage.empty())
         return Usage(err, "no SOURCE given");
-    if (!options.source.empty() && !options.fromImage.empty())
+    if (!options.Source.empty() && !options.FromImage.empty())
         return Usage(err, "give either SOURCE or --from-image, not both");
-    if (options.output.empty())
+    if (options.Output.empty())
         return Usage(err, "no OUTPUT given (-o OUTPUT)");
-    const std::string& input = options.source.empty() ? options.fromImage : options.source;
-    if (SameFile(SourcePath(input), options.output))
-        return Fail(err, "OUTPUT " + options.output + " is the input file itself");
+    const std::string& input = options.Source.empty() ? options.FromImage : options.Source;
+    if (SameFile(SourcePath(input), options.Output))
+        return Fail(err, "OUTPUT " + options.Output + " is the input file itself");
 
     // The reader beside tome-pack is checked against the architecture asked for, by default
     // this machine's; one named with --reader only when --arch is given too.
     Architecture wanted =
-        options.arch.value_or(options.reader.empty() ? OwnArchitecture() : Architecture::Unknown);
+        options.Arch.value_or(options.Reader.empty() ? OwnArchitecture() : Architecture::Unknown);
     std::string wantedName(ArchitectureName(wanted));
-    bool readerNamed = !options.reader.empty();
+    bool readerNamed = !options.Reader.empty();
     if (!readerNamed) {
         std::string folder = ProgramFolder();
         if (folder.empty())
             return Fail(err, "cannot find the folder of tome-pack; name the reader with "
                              "--reader");
-        options.reader = folder + "/tome";
-        if (!wantedName.empty() && access((options.reader + "-" + wantedName).c_str(), F_OK) == 0)
-            options.reader += "-" + wantedName;
+        options.Reader = folder + "/tome";
+        if (!wantedName.empty() && access((options.Reader + "-" + wantedName).c_str(), F_OK) == 0)
+            options.Reader += "-" + wantedName;
     }
     std::string reader;
-    if (OutputIs(options.output, options.reader))
-        return Fail(err, "OUTPUT " + options.output + " is the reader being copied (" +
-                             options.reader + "); write the new reader elsewhere");
-    if (OutputIs(options.output, "/proc/self/exe"))
-        return Fail(err, "OUTPUT " + options.output + " is tome-pack itself");
-    if (auto fault = ReadWholeFile(options.reader, ReaderLimit, ReaderLimitText, reader))
+    if (OutputIs(options.Output, options.Reader))
+        return Fail(err, "OUTPUT " + options.Output + " is the reader being copied (" +
+                             options.Reader + "); write the new reader elsewhere");
+    if (OutputIs(options.Output, "/proc/self/exe"))
+        return Fail(err, "OUTPUT " + options.Output + " is tome-pack itself");
+    if (auto fault = ReadWholeFile(options.Reader, ReaderLimit, ReaderLimitText, reader))
         return Fail(err, *fault + " (the reader to copy; name another with --reader)");
     Architecture architecture = ReaderArchitecture(reader);
     if (wanted != Architecture::Unknown && architecture != wanted)
-        return Fail(err, options.reader + ": " + WhatReaderIs(reader) + ", not " + wantedName +
+        return Fail(err, options.Reader + ": " + WhatReaderIs(reader) + ", not " + wantedName +
                              " (--arch=" + wantedName + "); " +
                              (readerNamed
                                   ? "name a reader for " + wantedName + " with --reader"
@@ -443,51 +443,51 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
                                         wantedName + ", or name one with --reader"));
     std::size_t offset = 0;
     if (auto fault = FindImage(reader, offset))
-        return Fail(err, options.reader + ": " + *fault);
+        return Fail(err, options.Reader + ": " + *fault);
     mode_t mode = 0755;
-    if (auto fault = FileMode(options.reader, mode))
+    if (auto fault = FileMode(options.Reader, mode))
         return Fail(err, *fault);
 
     std::vector<std::uint8_t> raw;
     PackedDocument packed;
     std::size_t plainForms = 0;
     MarkdownCounts counts;
-    if (!options.fromImage.empty()) {
+    if (!options.FromImage.empty()) {
         if (int status = LoadRawImage(options, raw, err))
             return status;
     } else {
         std::string source;
         if (auto fault =
-                ReadWholeFile(SourcePath(options.source), SourceLimit, SourceLimitText, source))
+                ReadWholeFile(SourcePath(options.Source), SourceLimit, SourceLimitText, source))
             return Fail(err, *fault);
         SourcePackOptions packing;
-        packing.markdown = options.format.empty() ? IsMarkdownFileName(options.source)
-                                                  : options.format == "markdown";
-        packing.source = options.sourceOptions;
-        packing.pack = options.packOptions;
-        PackedSource packedSource = PackSourceText(options.source, source, packing);
-        for (const Diagnostic& warning : packedSource.warnings)
-            err << FormatDiagnostic(options.source, {warning.line, "warning: " + warning.message})
+        packing.Markdown = options.Format.empty() ? IsMarkdownFileName(options.Source)
+                                                  : options.Format == "markdown";
+        packing.Source = options.Reading;
+        packing.Pack = options.Packing;
+        PackedSource packedSource = PackSourceText(options.Source, source, packing);
+        for (const Diagnostic& warning : packedSource.Warnings)
+            err << FormatDiagnostic(options.Source, {warning.Line, "warning: " + warning.Message})
                 << '\n';
-        if (packedSource.fault && packedSource.fault->kind == PackFaultKind::Check)
-            return Fail(err, packedSource.fault->diagnostic.message + "; nothing was written");
-        if (packedSource.fault) {
-            err << FormatDiagnostic(options.source, packedSource.fault->diagnostic) << '\n';
+        if (packedSource.Fault && packedSource.Fault->Kind == PackFaultKind::Check)
+            return Fail(err, packedSource.Fault->Detail.Message + "; nothing was written");
+        if (packedSource.Fault) {
+            err << FormatDiagnostic(options.Source, packedSource.Fault->Detail) << '\n';
             return 1;
         }
-        packed = std::move(packedSource.packed);
-        raw = std::move(packed.raw);
-        plainForms = packedSource.plainForms;
-        counts = packedSource.markdownCounts;
+        packed = std::move(packedSource.Packed);
+        raw = std::move(packed.Raw);
+        plainForms = packedSource.PlainForms;
+        counts = packedSource.Counts;
     }
 
     std::string executable;
     if (auto fault = WriteReader(reader, raw, executable))
-        return Fail(err, options.reader + ": " + *fault);
-    if (auto fault = ReplaceFile(options.output, executable, mode))
+        return Fail(err, options.Reader + ": " + *fault);
+    if (auto fault = ReplaceFile(options.Output, executable, mode))
         return Fail(err, *fault);
-    out << Summary(options.output, architecture, BindRawImage(raw.data()),
-                   options.fromImage.empty() ? &packed : nullptr, plainForms)
+    out << Summary(options.Output, architecture, BindRawImage(raw.data()),
+                   options.FromImage.empty() ? &packed : nullptr, plainForms)
         << MarkdownNotes(counts) << '\n';
     return 0;
 }

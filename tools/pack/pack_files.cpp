@@ -45,16 +45,16 @@ std::string KindOfFile(mode_t mode) {
 // signal comes, so the path waits in a fixed buffer; this is the one state tome-pack keeps
 // outside its calls.
 struct SignalTemporary {
-    char path[PATH_MAX] = {};
-    volatile std::sig_atomic_t set = 0;
+    char Path[PATH_MAX] = {};
+    volatile std::sig_atomic_t Set = 0;
 };
 SignalTemporary signalTemporary;
 
 constexpr int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void RemoveTemporaryAndDie(int signal) {
-    if (signalTemporary.set)
-        unlink(signalTemporary.path);
+    if (signalTemporary.Set)
+        unlink(signalTemporary.Path);
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -69,25 +69,25 @@ TemporaryGuard::TemporaryGuard() {
         sigaddset(&action.sa_mask, signal);
     for (std::size_t i = 0; i < std::size(CleanupSignals); ++i) {
         struct sigaction old {};
-        installed_[i] = sigaction(CleanupSignals[i], nullptr, &old) == 0 &&
+        Installed_[i] = sigaction(CleanupSignals[i], nullptr, &old) == 0 &&
                         old.sa_handler != SIG_IGN &&
-                        sigaction(CleanupSignals[i], &action, &saved_[i]) == 0;
+                        sigaction(CleanupSignals[i], &action, &Saved_[i]) == 0;
     }
 }
 
 TemporaryGuard::~TemporaryGuard() {
     Forget();
     for (std::size_t i = 0; i < std::size(CleanupSignals); ++i)
-        if (installed_[i])
-            sigaction(CleanupSignals[i], &saved_[i], nullptr);
+        if (Installed_[i])
+            sigaction(CleanupSignals[i], &Saved_[i], nullptr);
 }
 
 void TemporaryGuard::Watch(const std::string& path) {
-    if (path.size() >= sizeof signalTemporary.path)
+    if (path.size() >= sizeof signalTemporary.Path)
         return;
-    signalTemporary.set = 0;
-    std::memcpy(signalTemporary.path, path.c_str(), path.size() + 1);
-    signalTemporary.set = 1;
+    signalTemporary.Set = 0;
+    std::memcpy(signalTemporary.Path, path.c_str(), path.size() + 1);
+    signalTemporary.Set = 1;
 }
 
 int TemporaryGuard::CreateWatched(std::string& pattern) {
@@ -104,7 +104,7 @@ int TemporaryGuard::CreateWatched(std::string& pattern) {
 }
 
 void TemporaryGuard::Forget() {
-    signalTemporary.set = 0;
+    signalTemporary.Set = 0;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit,

@@ -34,8 +34,8 @@ class TemporaryGuard {
     void Forget();
 
   private:
-    struct sigaction saved_[4] = {};
-    bool installed_[4] = {};
+    struct sigaction Saved_[4] = {};
+    bool Installed_[4] = {};
 };
 
 // Writes bytes to path through a temporary file in the same folder, renamed over path once it

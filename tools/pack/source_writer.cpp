@@ -18,8 +18,8 @@ namespace {
 constexpr std::string_view HiddenMarkText = "{~}";
 
 struct StyleText {
-    std::uint8_t code;
-    std::string_view text;
+    std::uint8_t Code;
+    std::string_view Text;
 };
 constexpr std::array<StyleText, 6> StyleTexts = {{
     {BoldOn, "{b}"},
@@ -42,7 +42,7 @@ std::string LineName(std::size_t n) {
 // of a text line. A tilde in a phrase is a visible one, which the source writes as "~".
 bool MeansSomethingInALine(const DocumentImage& image, std::uint8_t c, bool fromPhrase) {
     return c == CarriageReturn || c == TabByte || (c == Tilde && !fromPhrase) ||
-           InCodeSet(image.styleCodes, c);
+           InCodeSet(image.StyleCodes, c);
 }
 
 // The source text of a character that shows as code c. Code 0 shows as a blank, which
@@ -91,8 +91,8 @@ std::optional<std::string> Directive(std::string& source, std::string_view name,
 
 // One element of a line as source text; a brace is marked so that a mark can be told apart.
 struct Piece {
-    std::string text;
-    bool brace = false;
+    std::string Text;
+    bool Brace = false;
 };
 
 std::optional<std::string> CharacterPiece(const DocumentImage& image, std::uint8_t c, std::size_t n,
@@ -110,27 +110,27 @@ std::optional<std::string> LineText(const DocumentImage& image, std::size_t n, s
     std::vector<Piece> pieces;
     std::size_t p = LineStart(image, n);
     bool packing = PackingOn(image);
-    bool literal = packing && image.body[p] == LiteralMark;
+    bool literal = packing && image.Body[p] == LiteralMark;
     if (literal)
         ++p;
-    for (; p < BodySize && image.body[p] != CarriageReturn; ++p) {
-        std::uint8_t c = image.body[p];
+    for (; p < BodySize && image.Body[p] != CarriageReturn; ++p) {
+        std::uint8_t c = image.Body[p];
         if (c == TabByte) {
             pieces.push_back({"\t"});
-        } else if (packing && !literal && InCodeSet(image.phraseCodes, c)) {
+        } else if (packing && !literal && InCodeSet(image.PhraseCodes, c)) {
             for (char b : Phrase(image, c))
                 if (auto fault =
                         CharacterPiece(image, static_cast<std::uint8_t>(b), n, true, pieces))
                     return fault;
-        } else if (InCodeSet(image.styleCodes, c)) {
+        } else if (InCodeSet(image.StyleCodes, c)) {
             const StyleText* style = nullptr;
             for (const StyleText& s : StyleTexts)
-                if (s.code == c)
+                if (s.Code == c)
                     style = &s;
             if (!style)
                 return LineName(n) + ": byte " + std::to_string(c) +
                        " is a style code that the source format has no mark for";
-            pieces.push_back({std::string(style->text)});
+            pieces.push_back({std::string(style->Text)});
         } else if (c == Tilde) {
             pieces.push_back({std::string(HiddenMarkText)});
         } else if (auto fault = CharacterPiece(image, c, n, false, pieces)) {
@@ -140,8 +140,8 @@ std::optional<std::string> LineText(const DocumentImage& image, std::size_t n, s
     // A brace is doubled only where what follows it would make it a mark.
     std::string tail;
     for (std::size_t i = pieces.size(); i-- > 0;) {
-        std::string text = pieces[i].text;
-        if (pieces[i].brace)
+        std::string text = pieces[i].Text;
+        if (pieces[i].Brace)
             for (std::string_view rest : MarkRests)
                 if (tail.starts_with(rest)) {
                     text = "{{";
@@ -237,33 +237,33 @@ std::optional<std::string> CheckReadsBack(const DocumentImage& image, const std:
     auto fault = [](std::string_view what) {
         return "the written source gives another " + std::string(what);
     };
-    if (document.title != Title(image))
+    if (document.Title != Title(image))
         return fault("title");
-    if (document.scheme != SchemeNumber(image) || document.margin != LeftMargin(image) ||
-        document.outputRights != OutputRights(image) || document.menuStyle != MenuStyle(image))
+    if (document.Scheme != SchemeNumber(image) || document.Margin != LeftMargin(image) ||
+        document.OutputRights != OutputRights(image) || document.MenuStyle != MenuStyle(image))
         return fault("header field");
-    if (document.headings.size() != HeadingCount(image) || document.info.size() != InfoCount(image))
+    if (document.Headings.size() != HeadingCount(image) || document.Info.size() != InfoCount(image))
         return fault("heading or info line count");
-    for (std::size_t k = 1; k <= document.headings.size(); ++k)
-        if (document.headings[k - 1] != MenuHeading(image, k))
+    for (std::size_t k = 1; k <= document.Headings.size(); ++k)
+        if (document.Headings[k - 1] != MenuHeading(image, k))
             return fault("heading " + std::to_string(k));
-    for (std::size_t i = 1; i <= document.info.size(); ++i)
-        if (document.info[i - 1] != InfoLine(image, i))
+    for (std::size_t i = 1; i <= document.Info.size(); ++i)
+        if (document.Info[i - 1] != InfoLine(image, i))
             return fault("info line " + std::to_string(i));
-    if (document.sections.size() != SectionCount(image))
+    if (document.Sections.size() != SectionCount(image))
         return fault("section count");
-    for (std::size_t k = 1; k <= document.sections.size(); ++k) {
-        const DocumentSection& section = document.sections[k - 1];
+    for (std::size_t k = 1; k <= document.Sections.size(); ++k) {
+        const DocumentSection& section = document.Sections[k - 1];
         std::string_view label = k <= MenuCount(image) ? MenuLabel(image, k) : std::string_view{};
-        if (section.firstLine != SectionStart(image, k) || section.label != label)
+        if (section.FirstLine != SectionStart(image, k) || section.Label != label)
             return fault("section " + std::to_string(k));
     }
-    if (document.lines.size() != LineCount(image))
+    if (document.Lines.size() != LineCount(image))
         return fault("line count");
     LineBuffer shown;
-    for (std::size_t n = 1; n <= document.lines.size(); ++n) {
+    for (std::size_t n = 1; n <= document.Lines.size(); ++n) {
         ExpandLine(image, static_cast<std::uint16_t>(n), shown, true);
-        if (ShownText(document.lines[n - 1].bytes) != shown.View())
+        if (ShownText(document.Lines[n - 1].Bytes) != shown.View())
             return fault(LineName(n));
     }
     return std::nullopt;

@@ -15,9 +15,9 @@ namespace {
 
 FileBytes Refused(const std::string& path, std::string_view what) {
     FileBytes file;
-    file.status = FileReading::Refused;
-    file.fault = "tome: " + path + ": ";
-    file.fault.append(what);
+    file.Status = FileReading::Refused;
+    file.Fault = "tome: " + path + ": ";
+    file.Fault.append(what);
     return file;
 }
 
@@ -46,8 +46,8 @@ FileBytes ReadDocumentBytes(const std::string& path, std::size_t limit) {
     if (stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             FileBytes file;
-            file.status = FileReading::Missing;
-            file.fault = "tome: " + path + ": no such file";
+            file.Status = FileReading::Missing;
+            file.Fault = "tome: " + path + ": no such file";
             return file;
         }
         return Refused(path, std::string("cannot be read: ") + std::strerror(errno));
@@ -66,11 +66,11 @@ FileBytes ReadDocumentBytes(const std::string& path, std::size_t limit) {
         return Refused(path, KindOf(info.st_mode));
     }
     FileBytes file;
-    file.bytes.reserve(static_cast<std::size_t>(info.st_size));
+    file.Bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         // A file that grows while it is read is cut off one byte past the limit.
-        std::size_t room = limit + 1 - file.bytes.size();
+        std::size_t room = limit + 1 - file.Bytes.size();
         ssize_t got = read(fd, buffer, std::min(sizeof buffer, room));
         if (got < 0 && errno == EINTR)
             continue;
@@ -81,10 +81,10 @@ FileBytes ReadDocumentBytes(const std::string& path, std::size_t limit) {
         }
         if (got == 0)
             break;
-        file.bytes.append(buffer, static_cast<std::size_t>(got));
-        if (file.bytes.size() > limit) {
+        file.Bytes.append(buffer, static_cast<std::size_t>(got));
+        if (file.Bytes.size() > limit) {
             close(fd);
-            return TooLarge(path, file.bytes.size(), limit);
+            return TooLarge(path, file.Bytes.size(), limit);
         }
     }
     close(fd);

@@ -14,9 +14,9 @@ enum class FileReading {
 };
 
 struct FileBytes {
-    FileReading status = FileReading::Read;
-    std::string bytes;
-    std::string fault; // "tome: NAME: what is wrong", one line
+    FileReading Status = FileReading::Read;
+    std::string Bytes;
+    std::string Fault; // "tome: NAME: what is wrong", one line
 };
 
 // Reads the ordinary file at path whole, up to limit bytes. Anything else by that name is

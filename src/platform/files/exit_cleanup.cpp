@@ -14,8 +14,8 @@ constexpr int Slots = 4;
 constexpr std::size_t PathCapacity = 4096;
 
 struct CleanupSlot {
-    volatile std::sig_atomic_t inUse = 0;
-    char path[PathCapacity] = {};
+    volatile std::sig_atomic_t InUse = 0;
+    char Path[PathCapacity] = {};
 };
 
 // Reached from signal handlers, so it cannot live in the reader's state.
@@ -27,11 +27,11 @@ int RemoveOnSignal(std::string_view path) {
     if (path.empty() || path.size() >= PathCapacity)
         return -1;
     for (int i = 0; i < Slots; ++i) {
-        if (!cleanupSlots[i].inUse) {
-            std::memcpy(cleanupSlots[i].path, path.data(), path.size());
-            cleanupSlots[i].path[path.size()] = '\0';
+        if (!cleanupSlots[i].InUse) {
+            std::memcpy(cleanupSlots[i].Path, path.data(), path.size());
+            cleanupSlots[i].Path[path.size()] = '\0';
             std::atomic_signal_fence(std::memory_order_seq_cst);
-            cleanupSlots[i].inUse = 1;
+            cleanupSlots[i].InUse = 1;
             return i;
         }
     }
@@ -40,13 +40,13 @@ int RemoveOnSignal(std::string_view path) {
 
 void ForgetOnSignal(int slot) {
     if (slot >= 0 && slot < Slots)
-        cleanupSlots[slot].inUse = 0;
+        cleanupSlots[slot].InUse = 0;
 }
 
 void RunSignalCleanup() {
     for (CleanupSlot& slot : cleanupSlots) {
-        if (slot.inUse)
-            unlink(slot.path);
+        if (slot.InUse)
+            unlink(slot.Path);
     }
 }
 

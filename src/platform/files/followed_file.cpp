@@ -46,52 +46,52 @@ bool SavedSince(int fd, const std::string& name) {
 } // namespace
 
 FollowedFile::~FollowedFile() {
-    if (fd_ >= 0)
-        close(fd_);
+    if (Fd_ >= 0)
+        close(Fd_);
 }
 
 std::optional<std::string> FollowedFile::Start(const std::string& path,
                                                std::vector<std::uint8_t> raw) {
-    path_ = path;
-    name_ = path.substr(path.find_last_of('/') + 1);
-    shown_ = std::move(raw);
-    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    Path_ = path;
+    Name_ = path.substr(path.find_last_of('/') + 1);
+    Shown_ = std::move(raw);
+    Fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     std::string folder = FolderOf(path);
-    if (fd_ < 0 || inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
+    if (Fd_ < 0 || inotify_add_watch(Fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
         return "tome: cannot watch " + folder + " for saves: " + std::strerror(errno);
     return std::nullopt;
 }
 
 WritableImage FollowedFile::Image() {
-    return BindRawImage(shown_.data());
+    return BindRawImage(Shown_.data());
 }
 
 FollowNews FollowedFile::Take() {
     FollowNews news;
-    previous_.clear();
-    if (!SavedSince(fd_, name_))
+    Previous_.clear();
+    if (!SavedSince(Fd_, Name_))
         return news;
-    FileBytes file = ReadDocumentBytes(path_, DocumentFileLimit);
+    FileBytes file = ReadDocumentBytes(Path_, DocumentFileLimit);
     std::optional<std::string> fault;
     DocumentFile document;
-    if (file.status != FileReading::Read) {
-        fault = file.fault;
+    if (file.Status != FileReading::Read) {
+        fault = file.Fault;
     } else {
-        document = ReadDocumentFile(path_, file.bytes);
-        fault = document.fault;
+        document = ReadDocumentFile(Path_, file.Bytes);
+        fault = document.Fault;
     }
     if (fault) {
-        news.kind = FollowNews::Kind::Fault;
+        news.Kind = FollowNews::Kind::Fault;
         std::string_view line = *fault;
         if (line.starts_with("tome: "))
             line.remove_prefix(6);
-        news.fault = ScreenTextFromUtf8(line);
+        news.Fault = ScreenTextFromUtf8(line);
         return news;
     }
-    previous_ = std::move(shown_);
-    shown_ = std::move(document.raw);
-    news.kind = FollowNews::Kind::NewDocument;
-    news.image = Image();
+    Previous_ = std::move(Shown_);
+    Shown_ = std::move(document.Raw);
+    news.Kind = FollowNews::Kind::NewDocument;
+    news.Image = Image();
     return news;
 }
 

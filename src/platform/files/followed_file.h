@@ -24,15 +24,15 @@ class FollowedFile final : public DocumentWatch {
     // The shown version, to begin with.
     WritableImage Image();
     // Readable when the folder has news: the console's event source.
-    int Fd() const { return fd_; }
+    int Fd() const { return Fd_; }
     FollowNews Take() override;
 
   private:
-    std::string path_;
-    std::string name_; // the file's name in its folder, as the events give it
-    int fd_ = -1;
-    std::vector<std::uint8_t> shown_;
-    std::vector<std::uint8_t> previous_; // kept until the reader has moved to shown_
+    std::string Path_;
+    std::string Name_; // the file's name in its folder, as the events give it
+    int Fd_ = -1;
+    std::vector<std::uint8_t> Shown_;
+    std::vector<std::uint8_t> Previous_; // kept until the reader has moved to shown_
 };
 
 // Text for a screen row: UTF-8 as code page 437, a character it lacks and a control as "?".

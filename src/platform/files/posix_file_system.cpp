@@ -32,30 +32,30 @@ constexpr std::size_t StandInBaseLimit = 200;
 } // namespace
 
 PosixFileSystem::~PosixFileSystem() {
-    for (std::size_t i = 0; i < open_.size(); ++i)
+    for (std::size_t i = 0; i < Open_.size(); ++i)
         DiscardFile(static_cast<FileHandle>(i));
 }
 
 FileHandle PosixFileSystem::Keep(OpenFile file) {
-    for (std::size_t i = 0; i < open_.size(); ++i) {
-        if (open_[i].fd < 0) {
-            open_[i] = std::move(file);
+    for (std::size_t i = 0; i < Open_.size(); ++i) {
+        if (Open_[i].Fd < 0) {
+            Open_[i] = std::move(file);
             return static_cast<FileHandle>(i);
         }
     }
-    open_.push_back(std::move(file));
-    return static_cast<FileHandle>(open_.size() - 1);
+    Open_.push_back(std::move(file));
+    return static_cast<FileHandle>(Open_.size() - 1);
 }
 
 PosixFileSystem::OpenFile* PosixFileSystem::Find(FileHandle file) {
-    if (file < 0 || static_cast<std::size_t>(file) >= open_.size() ||
-        open_[static_cast<std::size_t>(file)].fd < 0)
+    if (file < 0 || static_cast<std::size_t>(file) >= Open_.size() ||
+        Open_[static_cast<std::size_t>(file)].Fd < 0)
         return nullptr;
-    return &open_[static_cast<std::size_t>(file)];
+    return &Open_[static_cast<std::size_t>(file)];
 }
 
 NameKind PosixFileSystem::Examine(std::string_view name) {
-    std::optional<std::string> path = PathFromName(name, rules_);
+    std::optional<std::string> path = PathFromName(name, Rules_);
     struct stat st;
     if (!path || lstat(path->c_str(), &st) != 0)
         return NameKind::Free;
@@ -74,7 +74,7 @@ NameKind PosixFileSystem::Examine(std::string_view name) {
 }
 
 FileHandle PosixFileSystem::CreateFile(std::string_view name) {
-    std::optional<std::string> path = PathFromName(name, rules_);
+    std::optional<std::string> path = PathFromName(name, Rules_);
     if (!path)
         return NoFile;
     // Only a new file is made here, never one by a taken name; it is half written until it
@@ -86,7 +86,7 @@ FileHandle PosixFileSystem::CreateFile(std::string_view name) {
 }
 
 FileHandle PosixFileSystem::OpenInPlace(std::string_view name) {
-    std::optional<std::string> path = PathFromName(name, rules_);
+    std::optional<std::string> path = PathFromName(name, Rules_);
     if (!path)
         return NoFile;
     int fd = OpenForWriting(*path, 0);
@@ -102,7 +102,7 @@ FileHandle PosixFileSystem::OpenInPlace(std::string_view name) {
 }
 
 FileHandle PosixFileSystem::CreateReplacement(std::string_view name) {
-    std::optional<std::string> path = PathFromName(name, rules_);
+    std::optional<std::string> path = PathFromName(name, Rules_);
     if (!path)
         return NoFile;
     char* real = realpath(path->c_str(), nullptr);
@@ -137,8 +137,8 @@ bool PosixFileSystem::WriteFile(FileHandle file, const std::uint8_t* data, std::
     OpenFile* f = Find(file);
     if (f == nullptr)
         return false;
-    if (!WriteAll(f->fd, data, size)) {
-        f->failed = true;
+    if (!WriteAll(f->Fd, data, size)) {
+        f->Failed = true;
         return false;
     }
     return true;
@@ -149,16 +149,16 @@ bool PosixFileSystem::CloseFile(FileHandle file) {
     if (f == nullptr)
         return false;
     OpenFile closing = std::move(*f);
-    f->fd = -1;
-    ForgetOnSignal(closing.signalSlot);
-    if (closing.standIn.empty())
-        return close(closing.fd) == 0;
+    f->Fd = -1;
+    ForgetOnSignal(closing.SignalSlot);
+    if (closing.StandIn.empty())
+        return close(closing.Fd) == 0;
     // The stand-in reaches the disk before it takes the old file's name.
-    bool ok = !closing.failed && fsync(closing.fd) == 0;
-    ok = close(closing.fd) == 0 && ok;
-    ok = ok && rename(closing.standIn.c_str(), closing.target.c_str()) == 0;
+    bool ok = !closing.Failed && fsync(closing.Fd) == 0;
+    ok = close(closing.Fd) == 0 && ok;
+    ok = ok && rename(closing.StandIn.c_str(), closing.Target.c_str()) == 0;
     if (!ok)
-        unlink(closing.standIn.c_str());
+        unlink(closing.StandIn.c_str());
     return ok;
 }
 
@@ -166,17 +166,17 @@ void PosixFileSystem::DiscardFile(FileHandle file) {
     OpenFile* f = Find(file);
     if (f == nullptr)
         return;
-    ForgetOnSignal(f->signalSlot);
-    if (!f->standIn.empty())
-        unlink(f->standIn.c_str());
+    ForgetOnSignal(f->SignalSlot);
+    if (!f->StandIn.empty())
+        unlink(f->StandIn.c_str());
     // A new file goes only while its name still stands for the file made here.
     struct stat opened, named;
-    if (!f->created.empty() && fstat(f->fd, &opened) == 0 &&
-        lstat(f->created.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+    if (!f->Created.empty() && fstat(f->Fd, &opened) == 0 &&
+        lstat(f->Created.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
         opened.st_ino == named.st_ino)
-        unlink(f->created.c_str());
-    close(f->fd);
-    f->fd = -1;
+        unlink(f->Created.c_str());
+    close(f->Fd);
+    f->Fd = -1;
 }
 
 } // namespace tome

@@ -19,7 +19,7 @@ namespace tome {
 class PosixFileSystem : public FileSystem {
   public:
     PosixFileSystem() = default;
-    explicit PosixFileSystem(NameRules rules) : rules_(std::move(rules)) {}
+    explicit PosixFileSystem(NameRules rules) : Rules_(std::move(rules)) {}
     ~PosixFileSystem() override;
     PosixFileSystem(const PosixFileSystem&) = delete;
     PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -34,15 +34,15 @@ class PosixFileSystem : public FileSystem {
 
   private:
     struct OpenFile {
-        int fd = -1;
-        std::string standIn; // a stand-in's own path, empty for any other file
-        std::string target;  // the path the stand-in is renamed to
-        std::string created; // the path of a new file this made, empty for any other file
-        bool failed = false; // a write failed
-        int signalSlot = -1; // the path a signal must remove: a stand-in or a new file
+        int Fd = -1;
+        std::string StandIn; // a stand-in's own path, empty for any other file
+        std::string Target;  // the path the stand-in is renamed to
+        std::string Created; // the path of a new file this made, empty for any other file
+        bool Failed = false; // a write failed
+        int SignalSlot = -1; // the path a signal must remove: a stand-in or a new file
     };
-    NameRules rules_;
-    std::vector<OpenFile> open_;
+    NameRules Rules_;
+    std::vector<OpenFile> Open_;
     FileHandle Keep(OpenFile file);
     OpenFile* Find(FileHandle file);
 };

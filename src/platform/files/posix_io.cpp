@@ -29,18 +29,18 @@ bool SigpipePending() {
 
 SigpipeHold::SigpipeHold() {
     sigset_t set = PipeSignal();
-    pthread_sigmask(SIG_BLOCK, &set, &saved_);
-    pendingBefore_ = SigpipePending();
+    pthread_sigmask(SIG_BLOCK, &set, &Saved_);
+    PendingBefore_ = SigpipePending();
 }
 
 SigpipeHold::~SigpipeHold() {
     // A SIGPIPE that was already waiting belongs to someone else and stays.
-    if (!pendingBefore_ && SigpipePending()) {
+    if (!PendingBefore_ && SigpipePending()) {
         sigset_t set = PipeSignal();
         timespec none{};
         sigtimedwait(&set, nullptr, &none);
     }
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &Saved_, nullptr);
 }
 
 bool WriteEvery(int fd, const void* data, std::size_t size) {
@@ -66,13 +66,13 @@ std::optional<std::string> PathFromName(std::string_view name, const NameRules& 
     if (name.find('\0') != std::string_view::npos)
         return std::nullopt;
     std::string path;
-    if (name.starts_with("~/") && !rules.home.empty()) {
-        path = rules.home;
+    if (name.starts_with("~/") && !rules.Home.empty()) {
+        path = rules.Home;
         if (path.ends_with('/'))
             path.pop_back();
         name.remove_prefix(1); // the slash stays
     }
-    path += rules.utf8 ? Utf8FromCp437(name) : std::string(name);
+    path += rules.Utf8 ? Utf8FromCp437(name) : std::string(name);
     return path;
 }
 

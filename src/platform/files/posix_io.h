@@ -21,8 +21,8 @@ class SigpipeHold {
     SigpipeHold& operator=(const SigpipeHold&) = delete;
 
   private:
-    sigset_t saved_;
-    bool pendingBefore_ = false;
+    sigset_t Saved_;
+    bool PendingBefore_ = false;
 };
 
 // Writes all bytes to fd, going on after interrupts and short writes; false on an error.
@@ -34,8 +34,8 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
 // How typed names become paths: the home folder that a leading "~/" stands for (none when
 // empty) and whether the locale speaks UTF-8.
 struct NameRules {
-    std::string home;
-    bool utf8 = true;
+    std::string Home;
+    bool Utf8 = true;
 };
 
 // A typed name (code page 437 bytes) as a Linux path: a leading "~/" is the home folder, as

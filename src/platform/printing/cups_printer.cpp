@@ -64,9 +64,9 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 // A program of the spooler's, running: its standard input and output are pipes of ours
 // (or /dev/null), its error output goes to /dev/null, so nothing reaches the terminal.
 struct Child {
-    pid_t pid = -1;
-    int input = -1;  // what we write to its standard input, or -1
-    int output = -1; // what we read of its standard output, or -1
+    pid_t Pid = -1;
+    int Input = -1;  // what we write to its standard input, or -1
+    int Output = -1; // what we read of its standard output, or -1
 };
 
 // Starts the program; pid -1 when it cannot be started.
@@ -104,9 +104,9 @@ Child Spawn(std::vector<std::string> arguments, bool writeInput, bool readOutput
                 close(fd);
         return child;
     }
-    child.pid = pid;
-    child.input = writeInput ? in[1] : -1;
-    child.output = readOutput ? out[0] : -1;
+    child.Pid = pid;
+    child.Input = writeInput ? in[1] : -1;
+    child.Output = readOutput ? out[0] : -1;
     return child;
 }
 
@@ -117,14 +117,14 @@ bool Finish(Child& child, int waitMs, const std::function<SpoolerWait()>& next,
             std::string* output) {
     constexpr int CheckEveryMs = 50; // how soon Esc is noticed
     auto ask = [&] { return next ? next() : SpoolerWait::Go; };
-    if (child.input >= 0) {
-        close(child.input);
-        child.input = -1;
+    if (child.Input >= 0) {
+        close(child.Input);
+        child.Input = -1;
     }
     long long end = NowMs() + waitMs;
     bool timedOut = false;
     bool leave = false;
-    while (child.output >= 0) {
+    while (child.Output >= 0) {
         long long left = end - NowMs();
         if (left <= 0) {
             timedOut = true;
@@ -135,14 +135,14 @@ bool Finish(Child& child, int waitMs, const std::function<SpoolerWait()>& next,
             leave = answer == SpoolerWait::Leave;
             break;
         }
-        pollfd p{child.output, POLLIN, 0};
+        pollfd p{child.Output, POLLIN, 0};
         int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, CheckEveryMs)));
         if ((ready < 0 && errno == EINTR) || ready == 0)
             continue;
         if (ready < 0)
             break;
         char buffer[4096];
-        ssize_t n = read(child.output, buffer, sizeof buffer);
+        ssize_t n = read(child.Output, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -150,14 +150,14 @@ bool Finish(Child& child, int waitMs, const std::function<SpoolerWait()>& next,
         if (output != nullptr)
             output->append(buffer, static_cast<std::size_t>(n));
     }
-    if (child.output >= 0) {
-        close(child.output);
-        child.output = -1;
+    if (child.Output >= 0) {
+        close(child.Output);
+        child.Output = -1;
     }
     int status = 0;
     for (;;) {
-        pid_t done = timedOut || leave ? 0 : waitpid(child.pid, &status, WNOHANG);
-        if (done == child.pid)
+        pid_t done = timedOut || leave ? 0 : waitpid(child.Pid, &status, WNOHANG);
+        if (done == child.Pid)
             break;
         if (done < 0 && errno != EINTR)
             break;
@@ -165,19 +165,19 @@ bool Finish(Child& child, int waitMs, const std::function<SpoolerWait()>& next,
                              : leave                    ? SpoolerWait::Leave
                                                         : ask();
         if (answer == SpoolerWait::Leave) {
-            child.pid = -1;
+            child.Pid = -1;
             return false;
         }
         if (answer == SpoolerWait::GiveUp) {
-            kill(child.pid, SIGKILL);
-            waitpid(child.pid, &status, 0);
+            kill(child.Pid, SIGKILL);
+            waitpid(child.Pid, &status, 0);
             timedOut = true;
             break;
         }
         timespec pause{0, 10 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
-    child.pid = -1;
+    child.Pid = -1;
     return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -187,7 +187,7 @@ bool StartsWith(std::string_view line, std::string_view start) {
 
 class CupsPrinter : public PrinterPort {
   public:
-    explicit CupsPrinter(std::function<SpoolerWait()> next) : next_(std::move(next)) {}
+    explicit CupsPrinter(std::function<SpoolerWait()> next) : Next_(std::move(next)) {}
     ~CupsPrinter() override { EndJob(); }
     CupsPrinter(const CupsPrinter&) = delete;
     CupsPrinter& operator=(const CupsPrinter&) = delete;
@@ -198,14 +198,14 @@ class CupsPrinter : public PrinterPort {
     bool EndJob() override;
 
   private:
-    std::function<SpoolerWait()> next_;
-    Child job_;
+    std::function<SpoolerWait()> Next_;
+    Child Job_;
 };
 
 bool CupsPrinter::Ready() {
     std::string text;
     Child lpstat = Spawn({"lpstat", "-d", "-p", "-a"}, false, true);
-    if (lpstat.pid < 0 || !Finish(lpstat, StatusWaitMs, next_, &text))
+    if (lpstat.Pid < 0 || !Finish(lpstat, StatusWaitMs, Next_, &text))
         return false;
     return SpoolerReady(text);
 }
@@ -216,21 +216,21 @@ bool CupsPrinter::BeginJob(std::string_view title) {
     if (name.empty())
         name = "tome";
     // Raw: the bytes reach the printer untouched by any filter.
-    job_ = Spawn({"lp", "-s", "-o", "raw", "-t", name}, true, false);
-    return job_.pid >= 0;
+    Job_ = Spawn({"lp", "-s", "-o", "raw", "-t", name}, true, false);
+    return Job_.Pid >= 0;
 }
 
 bool CupsPrinter::Write(const std::uint8_t* data, std::size_t size) {
-    if (job_.input < 0)
+    if (Job_.Input < 0)
         return false;
     SigpipeHold hold;
-    return WriteAll(job_.input, data, size);
+    return WriteAll(Job_.Input, data, size);
 }
 
 bool CupsPrinter::EndJob() {
-    if (job_.pid < 0)
+    if (Job_.Pid < 0)
         return true;
-    return Finish(job_, FinishWaitMs, next_, nullptr);
+    return Finish(Job_, FinishWaitMs, Next_, nullptr);
 }
 
 } // namespace

@@ -25,29 +25,29 @@ constexpr unsigned UsbPrinterMajor = 180;
 // as a printer that is not ready instead of bytes sent to a deleted file.
 class StreamPrinter : public PrinterPort {
   public:
-    explicit StreamPrinter(std::string path) : path_(std::move(path)) {
+    explicit StreamPrinter(std::string path) : Path_(std::move(path)) {
         if (IsStream())
             Open();
     }
     ~StreamPrinter() override {
-        if (fd_ >= 0)
-            close(fd_);
+        if (Fd_ >= 0)
+            close(Fd_);
     }
     StreamPrinter(const StreamPrinter&) = delete;
     StreamPrinter& operator=(const StreamPrinter&) = delete;
 
     bool Ready() override;
-    bool BeginJob(std::string_view) override { return fd_ >= 0 || Open(); }
+    bool BeginJob(std::string_view) override { return Fd_ >= 0 || Open(); }
     bool Write(const std::uint8_t* data, std::size_t size) override {
-        return fd_ >= 0 && WriteAll(fd_, data, size);
+        return Fd_ >= 0 && WriteAll(Fd_, data, size);
     }
     bool EndJob() override {
-        if (fd_ < 0)
+        if (Fd_ < 0)
             return false;
-        if (kind_ != Kind::File)
+        if (Kind_ != Kind::File)
             return true;
-        bool closed = close(fd_) == 0;
-        fd_ = -1;
+        bool closed = close(Fd_) == 0;
+        Fd_ = -1;
         return closed;
     }
 
@@ -58,72 +58,72 @@ class StreamPrinter : public PrinterPort {
     bool Open();
     void DropBrokenPipe();
 
-    std::string path_;
-    int fd_ = -1;
-    Kind kind_ = Kind::File;
-    bool usb_ = false;
+    std::string Path_;
+    int Fd_ = -1;
+    Kind Kind_ = Kind::File;
+    bool Usb_ = false;
 };
 
 bool StreamPrinter::IsStream() const {
     struct stat st;
-    return stat(path_.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+    return stat(Path_.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
 }
 
 // An existing ordinary file that may be written, or a missing one whose folder takes it.
 bool StreamPrinter::FileCanBeWritten() const {
     struct stat st;
-    if (stat(path_.c_str(), &st) == 0)
-        return S_ISREG(st.st_mode) && access(path_.c_str(), W_OK) == 0;
+    if (stat(Path_.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) && access(Path_.c_str(), W_OK) == 0;
     if (errno != ENOENT)
         return false;
-    std::size_t slash = path_.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
+    std::size_t slash = Path_.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : Path_.substr(0, slash + 1);
     return access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 bool StreamPrinter::Open() {
     struct stat st;
-    bool exists = stat(path_.c_str(), &st) == 0;
+    bool exists = stat(Path_.c_str(), &st) == 0;
     if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
         // Without O_NONBLOCK a pipe with no reader yet would hang here.
-        fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0)
+        Fd_ = open(Path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (Fd_ < 0)
             return false;
-        int flags = fcntl(fd_, F_GETFL);
+        int flags = fcntl(Fd_, F_GETFL);
         if (flags >= 0)
-            fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-        kind_ = S_ISCHR(st.st_mode) ? Kind::Device : Kind::Pipe;
-        usb_ = kind_ == Kind::Device && major(st.st_rdev) == UsbPrinterMajor;
+            fcntl(Fd_, F_SETFL, flags & ~O_NONBLOCK);
+        Kind_ = S_ISCHR(st.st_mode) ? Kind::Device : Kind::Pipe;
+        Usb_ = Kind_ == Kind::Device && major(st.st_rdev) == UsbPrinterMajor;
         return true;
     }
     if (exists && !S_ISREG(st.st_mode))
         return false;
-    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-    kind_ = Kind::File;
-    return fd_ >= 0;
+    Fd_ = open(Path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    Kind_ = Kind::File;
+    return Fd_ >= 0;
 }
 
 // A pipe whose reader went away takes no more bytes; open it afresh for the next reader.
 void StreamPrinter::DropBrokenPipe() {
-    if (fd_ < 0 || kind_ != Kind::Pipe)
+    if (Fd_ < 0 || Kind_ != Kind::Pipe)
         return;
-    pollfd p{fd_, POLLOUT, 0};
+    pollfd p{Fd_, POLLOUT, 0};
     if (poll(&p, 1, 0) > 0 && (p.revents & POLLERR) != 0) {
-        close(fd_);
-        fd_ = -1;
+        close(Fd_);
+        Fd_ = -1;
     }
 }
 
 bool StreamPrinter::Ready() {
     DropBrokenPipe();
-    if (fd_ < 0 && !IsStream())
+    if (Fd_ < 0 && !IsStream())
         return FileCanBeWritten();
-    if (fd_ < 0 && !Open())
+    if (Fd_ < 0 && !Open())
         return false;
-    if (kind_ == Kind::Device) {
+    if (Kind_ == Kind::Device) {
         int status = 0;
-        if (ioctl(fd_, LPGETSTATUS, &status) == 0)
-            return LpStatusReady(status, usb_);
+        if (ioctl(Fd_, LPGETSTATUS, &status) == 0)
+            return LpStatusReady(status, Usb_);
     }
     return true;
 }

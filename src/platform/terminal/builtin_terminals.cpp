@@ -251,7 +251,7 @@ std::span<const BuiltInTerminal* const> BuiltInTerminals() {
 
 const BuiltInTerminal* FindBuiltInTerminal(std::string_view name) {
     for (const BuiltInTerminal* terminal : All) {
-        if (terminal->name == name)
+        if (terminal->Name == name)
             return terminal;
     }
     return nullptr;
@@ -268,11 +268,11 @@ const BuiltInTerminal* BuiltInTerminalFor(std::string_view term, std::string_vie
 }
 
 std::string_view BuiltInStringOf(const BuiltInTerminal& terminal, std::string_view name) {
-    for (const BuiltInTerminal* t = &terminal; t != nullptr; t = t->base) {
-        for (BuiltInStrings block : t->strings) {
+    for (const BuiltInTerminal* t = &terminal; t != nullptr; t = t->Base) {
+        for (BuiltInStrings block : t->Strings) {
             for (const BuiltInString& s : block) {
-                if (s.name == name)
-                    return s.value;
+                if (s.Name == name)
+                    return s.Value;
             }
         }
     }
@@ -281,17 +281,17 @@ std::string_view BuiltInStringOf(const BuiltInTerminal& terminal, std::string_vi
 
 bool BuiltInFlagOf(const BuiltInTerminal& terminal, std::string_view name) {
     if (name == "am")
-        return terminal.autoMargin;
+        return terminal.AutoMargin;
     if (name == "xenl")
-        return terminal.eatNewlineGlitch;
+        return terminal.EatNewlineGlitch;
     if (name == "bce")
-        return terminal.backColourErase;
+        return terminal.BackColourErase;
     return false;
 }
 
 int BuiltInNumberOf(const BuiltInTerminal& terminal, std::string_view name) {
     if (name == "colors")
-        return terminal.colours;
+        return terminal.Colours;
     if (name == "lines")
         return 24;
     if (name == "cols")

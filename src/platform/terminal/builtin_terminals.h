@@ -8,19 +8,19 @@
 namespace tome {
 
 struct BuiltInString {
-    std::string_view name;  // the terminfo name
-    std::string_view value; // as the database holds it, padding included
+    std::string_view Name;  // the terminfo name
+    std::string_view Value; // as the database holds it, padding included
 };
 
 // A block of strings that one or several terminals list.
 using BuiltInStrings = std::span<const BuiltInString>;
 
 struct BuiltInTerminal {
-    std::string_view name;
-    const BuiltInTerminal* base;             // the strings not given here come from it, or null
-    std::span<const BuiltInStrings> strings; // its blocks; no name stands in two of them
-    bool autoMargin, eatNewlineGlitch, backColourErase; // am, xenl, bce
-    int colours;                                        // colors, -1 for none
+    std::string_view Name;
+    const BuiltInTerminal* Base;             // the strings not given here come from it, or null
+    std::span<const BuiltInStrings> Strings; // its blocks; no name stands in two of them
+    bool AutoMargin, EatNewlineGlitch, BackColourErase; // am, xenl, bce
+    int Colours;                                        // colors, -1 for none
 };
 
 // The built-in terminals, xterm-256color first.

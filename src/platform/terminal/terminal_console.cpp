@@ -95,159 +95,159 @@ std::string GlyphBytes(char32_t glyph) {
 } // namespace
 
 OpenStatus TerminalConsole::Open() {
-    if (open_)
+    if (Open_)
         return OpenStatus::Opened;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return OpenStatus::NotATerminal;
     // The character type only: numbers and messages keep the C locale.
-    utf8_ = LocaleEncoding() == TextEncoding::Utf8;
+    Utf8_ = LocaleEncoding() == TextEncoding::Utf8;
     int rows = 0, columns = 0;
     bool sizeKnown = KnownSize(rows, columns);
     std::optional<TerminalEntry> entry = LoadTerminal(STDOUT_FILENO);
     if (!entry)
         return OpenStatus::UnknownTerminal;
-    entry_ = *entry;
+    Entry_ = *entry;
     // A window too small shows a notice until it grows; a size only the description gives
     // cannot grow, so there the reader does not start.
     if (!sizeKnown) {
-        rows = TerminfoNumber(entry_, "lines");
-        columns = TerminfoNumber(entry_, "cols");
+        rows = TerminfoNumber(Entry_, "lines");
+        columns = TerminfoNumber(Entry_, "cols");
         if (rows < MinimumRows || columns < MinimumColumns)
             return OpenStatus::TooSmall;
     }
-    windowRows_ = rows;
-    windowColumns_ = columns;
-    kernelRows_ = kernelColumns_ = 0;
-    WindowSize(kernelRows_, kernelColumns_);
-    tooSmall_ = rows < MinimumRows || columns < MinimumColumns;
-    noticeShown_ = false;
-    layoutChanged_ = false;
-    rows_ = static_cast<std::uint8_t>(std::clamp(rows, MinimumRows, int(MaxScreenRows)));
-    columns_ = static_cast<std::uint8_t>(std::clamp(columns, MinimumColumns, MaxScreenColumns));
+    WindowRows_ = rows;
+    WindowColumns_ = columns;
+    KernelRows_ = KernelColumns_ = 0;
+    WindowSize(KernelRows_, KernelColumns_);
+    TooSmall_ = rows < MinimumRows || columns < MinimumColumns;
+    NoticeShown_ = false;
+    LayoutChanged_ = false;
+    Rows_ = static_cast<std::uint8_t>(std::clamp(rows, MinimumRows, int(MaxScreenRows)));
+    Columns_ = static_cast<std::uint8_t>(std::clamp(columns, MinimumColumns, MaxScreenColumns));
 
     // Colours, unless the NO_COLOR convention asks for none.
     const char* noColour = std::getenv("NO_COLOR");
-    screen_.abilities =
-        ReadTerminalAbilities(entry_, rows, columns, noColour == nullptr || *noColour == '\0');
+    Screen_.Abilities =
+        ReadTerminalAbilities(Entry_, rows, columns, noColour == nullptr || *noColour == '\0');
     const char* term = std::getenv("TERM");
     // A name driven with the built-in xterm description speaks xterm's dialect too.
     bool xtermLike = XtermCompatible(term != nullptr ? term : "", EnvironmentSet("COLORTERM"),
                                      EnvironmentSet("VTE_VERSION")) ||
-                     (entry_.builtIn != nullptr && entry_.builtIn->name.starts_with("xterm"));
+                     (Entry_.BuiltIn != nullptr && Entry_.BuiltIn->Name.starts_with("xterm"));
     // TERM=xterm describes 8 colours, yet such terminals show the bright half too.
-    if (xtermLike && screen_.abilities.depth == ColourDepth::Eight) {
-        screen_.abilities.depth = ColourDepth::Sixteen;
-        screen_.abilities[Capability::Foreground] = BrightForeground;
-        screen_.abilities[Capability::Background] = BrightBackground;
+    if (xtermLike && Screen_.Abilities.Depth == ColourDepth::Eight) {
+        Screen_.Abilities.Depth = ColourDepth::Sixteen;
+        Screen_.Abilities[Capability::Foreground] = BrightForeground;
+        Screen_.Abilities[Capability::Background] = BrightBackground;
     }
     // Every code page 437 glyph is one column wide in UTF-8 (a unit test checks this), so a
     // UTF-8 terminal gets them all; elsewhere each glyph the locale cannot write in one
     // column becomes its ASCII look-alike.
     for (int c = 0; c < 256; ++c) {
         auto code = static_cast<std::uint8_t>(c);
-        screen_.glyphs[code] = utf8_ ? Utf8Of(GlyphFor(code, [](char32_t) { return true; }))
+        Screen_.Glyphs[code] = Utf8_ ? Utf8Of(GlyphFor(code, [](char32_t) { return true; }))
                                      : GlyphBytes(GlyphFor(code, LocaleShows));
     }
-    StartTerminalScreen(screen_, rows_, columns_);
-    screen_.blinkOff = false;
-    screen_.shapeSent = false;
-    enter_ = TerminfoString(entry_, "smcup") + TerminfoString(entry_, "smkx");
-    modesBack_.clear();
+    StartTerminalScreen(Screen_, Rows_, Columns_);
+    Screen_.BlinkOff = false;
+    Screen_.ShapeSent = false;
+    Enter_ = TerminfoString(Entry_, "smcup") + TerminfoString(Entry_, "smkx");
+    ModesBack_.clear();
     if (xtermLike) {
-        enter_ += XtermModesOn;
-        modesBack_ = XtermModesBack;
+        Enter_ += XtermModesOn;
+        ModesBack_ = XtermModesBack;
     }
-    bell_ = TerminfoString(entry_, "bel");
-    if (bell_.empty())
-        bell_ = "\a";
+    Bell_ = TerminfoString(Entry_, "bel");
+    if (Bell_.empty())
+        Bell_ = "\a";
 
-    bindings_.clear();
-    keysBound_ = false;
-    escapeWaitMs_ = 25;
+    Bindings_.clear();
+    KeysBound_ = false;
+    EscapeWaitMs_ = 25;
     if (std::getenv("ESCDELAY") != nullptr)
-        escapeWaitMs_ = std::min(EnvironmentNumber("ESCDELAY"), 10000);
+        EscapeWaitMs_ = std::min(EnvironmentNumber("ESCDELAY"), 10000);
 
     // The user's cursor shape back: Se, or Ss with 0 where Se is missing.
-    shapeReset_ = TerminfoString(entry_, "Se");
-    if (shapeReset_.empty())
-        shapeReset_ = ExpandCapability(TerminfoString(entry_, "Ss"), 0, 0);
+    ShapeReset_ = TerminfoString(Entry_, "Se");
+    if (ShapeReset_.empty())
+        ShapeReset_ = ExpandCapability(TerminfoString(Entry_, "Ss"), 0, 0);
     termios shell{};
     bool haveShell = tcgetattr(STDIN_FILENO, &shell) == 0;
     InstallSignalHandlers();
-    ArmRescue(entry_, shell, haveShell, rows, shapeReset_, modesBack_);
+    ArmRescue(Entry_, shell, haveShell, rows, ShapeReset_, ModesBack_);
     if (haveShell)
         SetProgramModes(shell);
 
-    haveFrame_ = false;
-    updateOwed_ = false;
-    input_.clear();
-    keys_.clear();
-    partialSince_ = -1;
-    ended_.reset();
-    open_ = true;
+    HaveFrame_ = false;
+    UpdateOwed_ = false;
+    Input_.clear();
+    Keys_.clear();
+    PartialSince_ = -1;
+    Ended_.reset();
+    Open_ = true;
     return OpenStatus::Opened;
 }
 
 void TerminalConsole::Close() {
-    if (!open_)
+    if (!Open_)
         return;
-    open_ = false;
+    Open_ = false;
     LeaveTerminal();
     RemoveSignalHandlers();
 }
 
 void TerminalConsole::Present(const Frame& frame) {
-    if (!open_ || frame.cells == nullptr)
+    if (!Open_ || frame.Cells == nullptr)
         return;
     ServiceSignals();
-    frame_ = frame;
-    haveFrame_ = true;
+    Frame_ = frame;
+    HaveFrame_ = true;
     // While keys wait, the frame is put off: the next one replaces it (as curses' typeahead
     // check does). It is sent before the program sleeps or finds no key.
     if (InputWaiting()) {
-        updateOwed_ = true;
+        UpdateOwed_ = true;
         return;
     }
     Flush();
 }
 
 void TerminalConsole::Flush() {
-    updateOwed_ = false;
-    if (!haveFrame_)
+    UpdateOwed_ = false;
+    if (!HaveFrame_)
         return;
     if (!ScreenEntered()) {
         NoteScreenEntered(); // before the first byte: from now on a signal leaves the screen
-        screen_.out += enter_;
-        ComposeClear(screen_);
+        Screen_.Out += Enter_;
+        ComposeClear(Screen_);
     }
-    if (tooSmall_) {
-        if (!noticeShown_)
+    if (TooSmall_) {
+        if (!NoticeShown_)
             ComposeNotice();
-    } else if (frame_.rows == rows_ && frame_.columns == columns_) {
+    } else if (Frame_.Rows == Rows_ && Frame_.Columns == Columns_) {
         // (a frame of the old size waits for the new one)
-        ComposeFrame(screen_, frame_);
+        ComposeFrame(Screen_, Frame_);
     }
-    if (screen_.shapeSent)
+    if (Screen_.ShapeSent)
         NoteShapeChanged();
-    WriteToTerminal(screen_.out.data(), screen_.out.size());
-    screen_.out.clear();
+    WriteToTerminal(Screen_.Out.data(), Screen_.Out.size());
+    Screen_.Out.clear();
 }
 
 // The notice of a window too small, in place of the frames: on a cleared screen, the cursor
 // hidden. The frame comes back whole once the window is large enough.
 void TerminalConsole::ComposeNotice() {
-    ComposeClear(screen_);
-    const TerminalAbilities& a = screen_.abilities;
+    ComposeClear(Screen_);
+    const TerminalAbilities& a = Screen_.Abilities;
     if (!a[Capability::CursorHidden].empty()) {
-        screen_.out += a[Capability::CursorHidden];
-        screen_.cursorVisible = 0;
+        Screen_.Out += a[Capability::CursorHidden];
+        Screen_.CursorVisible = 0;
     }
-    std::vector<std::string> lines = SizeNotice(windowColumns_, windowRows_);
+    std::vector<std::string> lines = SizeNotice(WindowColumns_, WindowRows_);
     for (std::size_t i = 0; i < lines.size(); ++i)
-        screen_.out +=
+        Screen_.Out +=
             ExpandCapability(a[Capability::CursorAddress], static_cast<int>(i), 0) + lines[i];
-    screen_.cursorRow = screen_.cursorColumn = -1;
-    noticeShown_ = true;
+    Screen_.CursorRow = Screen_.CursorColumn = -1;
+    NoticeShown_ = true;
 }
 
 // Draws everything again: after Ctrl-Z and fg (reenter: the second screen and keypad mode
@@ -256,21 +256,21 @@ void TerminalConsole::Repaint(bool reenter) {
     if (!ScreenEntered())
         return;
     if (reenter)
-        screen_.out += enter_;
-    screen_.cursorVisible = -1;
-    ComposeClear(screen_);
-    updateOwed_ = true;
+        Screen_.Out += Enter_;
+    Screen_.CursorVisible = -1;
+    ComposeClear(Screen_);
+    UpdateOwed_ = true;
     Flush();
 }
 
 void TerminalConsole::ScrollRows(std::uint8_t top, std::uint8_t bottom, bool down) {
-    if (open_)
-        QueueScroll(screen_, top, bottom, down);
+    if (Open_)
+        QueueScroll(Screen_, top, bottom, down);
 }
 
 void TerminalConsole::ServiceSignals() {
     int events = TakeEvents();
-    if (events == 0 || !open_)
+    if (events == 0 || !Open_)
         return;
     if (events & SuspendEvent) {
         SuspendProgram();
@@ -300,40 +300,40 @@ void TerminalConsole::FollowWindowSize() {
     int rows = 0, columns = 0;
     if (!WindowSize(rows, columns))
         return;
-    kernelRows_ = rows;
-    kernelColumns_ = columns;
-    windowRows_ = rows;
-    windowColumns_ = columns;
-    tooSmall_ = rows < MinimumRows || columns < MinimumColumns;
-    noticeShown_ = false;
-    screen_.abilities.lines = rows;
-    screen_.abilities.columns = columns;
+    KernelRows_ = rows;
+    KernelColumns_ = columns;
+    WindowRows_ = rows;
+    WindowColumns_ = columns;
+    TooSmall_ = rows < MinimumRows || columns < MinimumColumns;
+    NoticeShown_ = false;
+    Screen_.Abilities.Lines = rows;
+    Screen_.Abilities.Columns = columns;
     // Its scroll region is the whole screen.
-    PrepareRescue(entry_, rows, shapeReset_, modesBack_);
+    PrepareRescue(Entry_, rows, ShapeReset_, ModesBack_);
     // Terminals differ in what a resize does to the scroll region: the clear that follows
     // sets it afresh.
-    screen_.regionTop = -1;
-    if (tooSmall_)
+    Screen_.RegionTop = -1;
+    if (TooSmall_)
         return;
     auto layoutRows = static_cast<std::uint8_t>(std::min(rows, MaxScreenRows));
     auto layoutColumns = static_cast<std::uint8_t>(std::min(columns, MaxScreenColumns));
-    if (layoutRows != rows_ || layoutColumns != columns_) {
-        rows_ = layoutRows;
-        columns_ = layoutColumns;
-        StartTerminalScreen(screen_, rows_, columns_);
-        layoutChanged_ = true;
-        screen_.regionTop = -1;
+    if (layoutRows != Rows_ || layoutColumns != Columns_) {
+        Rows_ = layoutRows;
+        Columns_ = layoutColumns;
+        StartTerminalScreen(Screen_, Rows_, Columns_);
+        LayoutChanged_ = true;
+        Screen_.RegionTop = -1;
     }
 }
 
 // A size change that came without its signal: seen before each key is handed over.
 bool TerminalConsole::SizeChangedUnnoticed() const {
     int rows = 0, columns = 0;
-    return WindowSize(rows, columns) && (rows != kernelRows_ || columns != kernelColumns_);
+    return WindowSize(rows, columns) && (rows != KernelRows_ || columns != KernelColumns_);
 }
 
 bool TerminalConsole::InputWaiting() const {
-    if (!keys_.empty() || !input_.empty())
+    if (!Keys_.empty() || !Input_.empty())
         return true;
     pollfd input{STDIN_FILENO, POLLIN, 0};
     return poll(&input, 1, 0) > 0;
@@ -343,7 +343,7 @@ void TerminalConsole::ReadInput() {
     char bytes[4096];
     ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
     if (n > 0) {
-        input_.append(bytes, static_cast<std::size_t>(n));
+        Input_.append(bytes, static_cast<std::size_t>(n));
         return;
     }
     // End of input, or the terminal hung up: the program ends as after Q.
@@ -352,71 +352,72 @@ void TerminalConsole::ReadInput() {
 }
 
 void TerminalConsole::DecodeInput(bool complete) {
-    if (ended_)
+    if (Ended_)
         return;
     // Keys typed under the notice are dropped: first make sure the window is still too small
     // (its change of size may have come with the keys).
-    if (tooSmall_ && !input_.empty()) {
+    if (TooSmall_ && !Input_.empty()) {
         ServiceSignals();
         if (SizeChangedUnnoticed()) {
             FollowWindowSize();
             Repaint(false);
         }
     }
-    if (!input_.empty())
+    if (!Input_.empty())
         BindKeys();
-    while (!input_.empty()) {
-        DecodedKey decoded = DecodeKey(input_, bindings_, complete, utf8_);
-        if (decoded.status == DecodeStatus::Incomplete) {
-            if (partialSince_ < 0)
-                partialSince_ = NowMs();
+    while (!Input_.empty()) {
+        DecodedKey decoded = DecodeKey(Input_, Bindings_, complete, Utf8_);
+        if (decoded.Status == DecodeStatus::Incomplete) {
+            if (PartialSince_ < 0)
+                PartialSince_ = NowMs();
             return;
         }
-        input_.erase(0, std::max<std::size_t>(decoded.length, 1));
-        partialSince_ = -1;
-        if (decoded.status != DecodeStatus::KeyFound)
+        Input_.erase(0, std::max<std::size_t>(decoded.Length, 1));
+        PartialSince_ = -1;
+        if (decoded.Status != DecodeStatus::KeyFound)
             continue;
         // Under the notice of a window too small only q counts: it ends the reader as Q does.
-        if (tooSmall_) {
-            if (!decoded.key.extended && (decoded.key.code == 'q' || decoded.key.code == 'Q')) {
+        if (TooSmall_) {
+            if (!decoded.Keystroke.Extended &&
+                (decoded.Keystroke.Code == 'q' || decoded.Keystroke.Code == 'Q')) {
                 End(ConsoleEnd::EndOfInput);
                 return;
             }
             continue;
         }
-        keys_.push_back(decoded.key);
+        Keys_.push_back(decoded.Keystroke);
     }
-    partialSince_ = -1;
+    PartialSince_ = -1;
 }
 
 // The terminal's key strings are looked up when the first bytes come in, so that the first
 // frame does not wait for them.
 void TerminalConsole::BindKeys() {
-    if (keysBound_)
+    if (KeysBound_)
         return;
-    keysBound_ = true;
+    KeysBound_ = true;
     for (const std::string& name : KeyCapabilityNames())
-        AddKeyBinding(bindings_, name, TerminfoString(entry_, name.c_str()));
+        AddKeyBinding(Bindings_, name, TerminfoString(Entry_, name.c_str()));
 }
 
 // Milliseconds until bytes that may start a longer sequence count as typed (a lone Esc is
 // the Esc key); -1 when nothing waits.
 int TerminalConsole::EscapeWaitLeft() const {
-    if (partialSince_ < 0)
+    if (PartialSince_ < 0)
         return -1;
-    long long left = escapeWaitMs_ - (NowMs() - partialSince_);
+    long long left = EscapeWaitMs_ - (NowMs() - PartialSince_);
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
 bool TerminalConsole::KeyAvailable() {
-    if (ended_)
+    if (Ended_)
         return true; // EndKey
-    if (!open_)
+    if (!Open_)
         return false;
     ServiceSignals();
-    if (layoutChanged_)
+    if (LayoutChanged_)
         return true;
-    if (keys_.empty()) {
+    if (Keys_.empty()) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (poll(&input, 1, 0) > 0) {
             if (input.revents & POLLNVAL)
@@ -425,14 +426,14 @@ bool TerminalConsole::KeyAvailable() {
                 ReadInput();
         }
         DecodeInput(false);
-        if (keys_.empty() && EscapeWaitLeft() == 0)
+        if (Keys_.empty() && EscapeWaitLeft() == 0)
             DecodeInput(true);
-        if (ended_)
+        if (Ended_)
             return true;
     }
-    if (!keys_.empty())
+    if (!Keys_.empty())
         return true;
-    if (updateOwed_)
+    if (UpdateOwed_)
         Flush();
     return false;
 }
@@ -442,32 +443,32 @@ Key TerminalConsole::ReadKey() {
 }
 
 std::optional<Key> TerminalConsole::ReadKeyOrEvent() {
-    return NextKey(eventFd_ >= 0);
+    return NextKey(EventFd_ >= 0);
 }
 
 // The next key; with events, nothing as soon as the event source is readable.
 std::optional<Key> TerminalConsole::NextKey(bool events) {
-    if (!open_ && !ended_)
+    if (!Open_ && !Ended_)
         End(ConsoleEnd::EndOfInput);
     for (;;) {
-        if (ended_)
+        if (Ended_)
             return EndKey;
         ServiceSignals();
-        if (layoutChanged_) {
-            layoutChanged_ = false;
+        if (LayoutChanged_) {
+            LayoutChanged_ = false;
             return ResizeKey;
         }
-        if (!keys_.empty()) {
+        if (!Keys_.empty()) {
             if (SizeChangedUnnoticed()) {
                 FollowWindowSize();
                 Repaint(false);
                 continue;
             }
-            Key key = keys_.front();
-            keys_.pop_front();
+            Key key = Keys_.front();
+            Keys_.pop_front();
             return key;
         }
-        if (updateOwed_ && !InputWaiting())
+        if (UpdateOwed_ && !InputWaiting())
             Flush();
         int timeout = EscapeWaitLeft();
         if (timeout == 0) {
@@ -476,7 +477,7 @@ std::optional<Key> TerminalConsole::NextKey(bool events) {
         }
         // Sleeps until a byte comes, the escape wait ends, the event source is readable or a
         // signal arrives.
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {eventFd_, POLLIN, 0}};
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {EventFd_, POLLIN, 0}};
         int ready = poll(fds, events ? 2 : 1, timeout);
         if (ready < 0) {
             if (errno != EINTR)
@@ -494,15 +495,15 @@ std::optional<Key> TerminalConsole::NextKey(bool events) {
         if (fds[0].revents) {
             ReadInput();
             DecodeInput(false);
-            if (ended_)
+            if (Ended_)
                 continue;
         }
         if (events && (fds[1].revents & (POLLNVAL | POLLERR))) {
-            eventFd_ = -1; // a broken source would wake the loop for ever
+            EventFd_ = -1; // a broken source would wake the loop for ever
             events = false;
         }
-        if (events && (fds[1].revents & POLLIN) && keys_.empty()) {
-            if (updateOwed_)
+        if (events && (fds[1].revents & POLLIN) && Keys_.empty()) {
+            if (UpdateOwed_)
                 Flush();
             return std::nullopt;
         }
@@ -510,9 +511,9 @@ std::optional<Key> TerminalConsole::NextKey(bool events) {
 }
 
 void TerminalConsole::Wait(unsigned milliseconds) {
-    if (!open_)
+    if (!Open_)
         return;
-    if (updateOwed_)
+    if (UpdateOwed_)
         Flush();
     // Keys typed meanwhile stay in the terminal's queue for the next read.
     long long end = NowMs() + milliseconds;
@@ -526,9 +527,9 @@ void TerminalConsole::Wait(unsigned milliseconds) {
 }
 
 bool TerminalConsole::WaitForKey(unsigned milliseconds) {
-    if (ended_)
+    if (Ended_)
         return true; // EndKey
-    if (!open_)
+    if (!Open_)
         return false;
     long long end = NowMs() + milliseconds;
     for (;;) {
@@ -551,16 +552,16 @@ std::uint64_t TerminalConsole::Milliseconds() {
 }
 
 void TerminalConsole::Bell() {
-    if (open_)
-        WriteToTerminal(bell_.data(), bell_.size());
+    if (Open_)
+        WriteToTerminal(Bell_.data(), Bell_.size());
 }
 
 // Ctrl-Break and the end of input put the terminal back at once: the program shows nothing
 // more, and every read from now on gives EndKey so that the viewer can unwind and end.
 void TerminalConsole::End(ConsoleEnd why) {
-    if (ended_)
+    if (Ended_)
         return;
-    ended_ = why;
+    Ended_ = why;
     Close();
 }
 

@@ -42,10 +42,10 @@ class TerminalConsole final : public Console {
     void Close();
 
     // Whether the locale speaks UTF-8 (known once the terminal is open).
-    bool Utf8() const { return utf8_; }
-    std::uint8_t Rows() const override { return rows_; }
-    std::uint8_t Columns() const override { return columns_; }
-    bool ColourCapable() const override { return screen_.abilities.depth != ColourDepth::Mono; }
+    bool Utf8() const { return Utf8_; }
+    std::uint8_t Rows() const override { return Rows_; }
+    std::uint8_t Columns() const override { return Columns_; }
+    bool ColourCapable() const override { return Screen_.Abilities.Depth != ColourDepth::Mono; }
     void Present(const Frame& frame) override;
     void ScrollRows(std::uint8_t top, std::uint8_t bottom, bool down) override;
     bool KeyAvailable() override;
@@ -53,12 +53,12 @@ class TerminalConsole final : public Console {
     std::optional<Key> ReadKeyOrEvent() override;
     // The event source of ReadKeyOrEvent: it ends when fd is readable (-1: none). The owner
     // of fd reads it; until then every ReadKeyOrEvent ends at once.
-    void WakeOn(int fd) { eventFd_ = fd; }
+    void WakeOn(int fd) { EventFd_ = fd; }
     void Wait(unsigned milliseconds) override;
     bool WaitForKey(unsigned milliseconds) override;
     std::uint64_t Milliseconds() override;
     void Bell() override;
-    std::optional<ConsoleEnd> Ended() const override { return ended_; }
+    std::optional<ConsoleEnd> Ended() const override { return Ended_; }
     void Break() override { End(ConsoleEnd::Break); }
 
   private:
@@ -77,33 +77,33 @@ class TerminalConsole final : public Console {
     int EscapeWaitLeft() const;
     void End(ConsoleEnd why);
 
-    bool open_ = false;
-    std::optional<ConsoleEnd> ended_; // set once: the terminal was put back at that moment
-    std::uint8_t rows_ = 25;
-    std::uint8_t columns_ = ScreenColumns;
-    bool utf8_ = false;
-    TerminalEntry entry_;                      // where the capabilities come from
-    int windowRows_ = 25, windowColumns_ = 80; // the window's size
-    bool tooSmall_ = false;    // below 80 x 24: the notice shows instead of the frames
-    bool noticeShown_ = false; // the notice for this size is on the screen
-    int kernelRows_ = 0, kernelColumns_ = 0; // the kernel's size of the window, last asked
-    bool layoutChanged_ = false; // a new row count, not yet given to the program as ResizeKey
-    TerminalScreen screen_;
-    std::string enter_;     // the second screen, the keypad's application mode, xterm's modes
-    std::string modesBack_; // puts xterm's modes back as the user had them
-    std::string bell_;
-    std::string shapeReset_; // puts the user's cursor shape back
-    Frame frame_;            // the last frame presented (its cells are the live buffer)
-    bool haveFrame_ = false;
-    bool updateOwed_ = false; // a frame was put off while keys were waiting
+    bool Open_ = false;
+    std::optional<ConsoleEnd> Ended_; // set once: the terminal was put back at that moment
+    std::uint8_t Rows_ = 25;
+    std::uint8_t Columns_ = ScreenColumns;
+    bool Utf8_ = false;
+    TerminalEntry Entry_;                      // where the capabilities come from
+    int WindowRows_ = 25, WindowColumns_ = 80; // the window's size
+    bool TooSmall_ = false;    // below 80 x 24: the notice shows instead of the frames
+    bool NoticeShown_ = false; // the notice for this size is on the screen
+    int KernelRows_ = 0, KernelColumns_ = 0; // the kernel's size of the window, last asked
+    bool LayoutChanged_ = false; // a new row count, not yet given to the program as ResizeKey
+    TerminalScreen Screen_;
+    std::string Enter_;     // the second screen, the keypad's application mode, xterm's modes
+    std::string ModesBack_; // puts xterm's modes back as the user had them
+    std::string Bell_;
+    std::string ShapeReset_; // puts the user's cursor shape back
+    Frame Frame_;            // the last frame presented (its cells are the live buffer)
+    bool HaveFrame_ = false;
+    bool UpdateOwed_ = false; // a frame was put off while keys were waiting
 
-    KeyBindings bindings_;
-    bool keysBound_ = false;      // bindings_ read from the description
-    std::string input_;           // bytes read but not yet decoded
-    std::deque<Key> keys_;        // decoded keys
-    long long partialSince_ = -1; // when the undecoded bytes started waiting (ms), or -1
-    int escapeWaitMs_ = 25;
-    int eventFd_ = -1;
+    KeyBindings Bindings_;
+    bool KeysBound_ = false;      // bindings_ read from the description
+    std::string Input_;           // bytes read but not yet decoded
+    std::deque<Key> Keys_;        // decoded keys
+    long long PartialSince_ = -1; // when the undecoded bytes started waiting (ms), or -1
+    int EscapeWaitMs_ = 25;
+    int EventFd_ = -1;
 };
 
 } // namespace tome

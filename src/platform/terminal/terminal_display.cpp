@@ -13,17 +13,17 @@ CellLook LookOfAttribute(std::uint8_t attr, bool blinkOff, ColourDepth depth) {
     int foreground = attr & 0x0F;
     int background = (attr >> 4) & 0x07;
     bool bit7 = (attr & 0x80) != 0;
-    look.blink = bit7 && !blinkOff;
+    look.Blink = bit7 && !blinkOff;
     if (depth == ColourDepth::Mono) {
-        look.reverse = (attr & 0x70) == 0x70;
-        look.bold = (foreground & 8) != 0;
-        look.underline = !look.reverse && (foreground & 7) == 1;
+        look.Reverse = (attr & 0x70) == 0x70;
+        look.Bold = (foreground & 8) != 0;
+        look.Underline = !look.Reverse && (foreground & 7) == 1;
         return look;
     }
     if (bit7 && blinkOff)
         background += 8;
     if (depth == ColourDepth::Eight) {
-        look.bold = (foreground & 8) != 0;
+        look.Bold = (foreground & 8) != 0;
         int dark = foreground & 7;
         int darkBackground = background & 7;
         // Folding must not hide text: black on dark grey would become black on black. The
@@ -33,14 +33,14 @@ CellLook LookOfAttribute(std::uint8_t attr, bool blinkOff, ColourDepth depth) {
                 darkBackground = dark == 7 ? 0 : 7;
             } else {
                 dark = darkBackground == 7 ? 0 : 7;
-                look.bold = false;
+                look.Bold = false;
             }
         }
         foreground = dark;
         background = darkBackground;
     }
-    look.foreground = TerminalColourOf(foreground);
-    look.background = TerminalColourOf(background);
+    look.Foreground = TerminalColourOf(foreground);
+    look.Background = TerminalColourOf(background);
     return look;
 }
 

@@ -16,12 +16,12 @@ enum class ColourDepth { Mono, Eight, Sixteen };
 // The look of one attribute byte. Colours are the terminal's numbers (ANSI order, 8 to 15
 // the bright half), -1 on a monochrome terminal.
 struct CellLook {
-    int foreground = -1;
-    int background = -1;
-    bool bold = false;
-    bool underline = false;
-    bool reverse = false;
-    bool blink = false;
+    int Foreground = -1;
+    int Background = -1;
+    bool Bold = false;
+    bool Underline = false;
+    bool Reverse = false;
+    bool Blink = false;
     friend bool operator==(const CellLook&, const CellLook&) = default;
 };
 

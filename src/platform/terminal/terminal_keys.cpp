@@ -33,7 +33,7 @@ enum Base : int {
 };
 
 struct BaseCodes {
-    std::uint8_t plain, shift, ctrl, alt;
+    std::uint8_t Plain, Shift, Ctrl, Alt;
 };
 
 constexpr std::array<BaseCodes, BaseCount> Codes = [] {
@@ -67,13 +67,13 @@ constexpr unsigned ShiftBit = 1, AltBit = 2, CtrlBit = 4, MetaBit = 8;
 // Ctrl wins over Alt, and Alt over Shift, where the PC has no code for the combination.
 Key ModifiedKey(int base, unsigned mods) {
     const BaseCodes& c = Codes[static_cast<std::size_t>(base)];
-    std::uint8_t code = c.plain;
+    std::uint8_t code = c.Plain;
     if (mods & CtrlBit)
-        code = c.ctrl;
+        code = c.Ctrl;
     else if (mods & (AltBit | MetaBit))
-        code = c.alt;
+        code = c.Alt;
     else if (mods & ShiftBit)
-        code = c.shift;
+        code = c.Shift;
     return Key{true, code};
 }
 
@@ -360,7 +360,7 @@ DecodedKey DecodeCharacter(std::string_view input, bool complete, bool utf8) {
         return Found(Key{true, 0, meta}, length); // no character: scan code 0, no PC key
     }
     Key key = Plain(*code);
-    key.meta = meta;
+    key.Meta = meta;
     return Found(key, length);
 }
 
@@ -369,8 +369,8 @@ DecodedKey DecodeCharacter(std::string_view input, bool complete, bool utf8) {
 std::optional<std::uint8_t> AltScanCode(std::uint8_t c) {
     // The PC keyboard's rows, each with the scan code of its first key.
     struct Row {
-        std::string_view keys, shifted;
-        std::uint8_t first;
+        std::string_view Keys, Shifted;
+        std::uint8_t First;
     };
     constexpr std::array<Row, 4> Rows = {{
         {"qwertyuiop[]", "QWERTYUIOP{}", 16},
@@ -379,11 +379,11 @@ std::optional<std::uint8_t> AltScanCode(std::uint8_t c) {
         {"1234567890-=", "!@#$%^&*()_+", 120},
     }};
     for (const Row& row : Rows) {
-        std::size_t at = row.keys.find(static_cast<char>(c));
+        std::size_t at = row.Keys.find(static_cast<char>(c));
         if (at == std::string_view::npos)
-            at = row.shifted.find(static_cast<char>(c));
+            at = row.Shifted.find(static_cast<char>(c));
         if (at != std::string_view::npos)
-            return static_cast<std::uint8_t>(row.first + at);
+            return static_cast<std::uint8_t>(row.First + at);
     }
     switch (c) {
     case 8:
@@ -400,9 +400,9 @@ std::optional<std::uint8_t> AltScanCode(std::uint8_t c) {
 
 std::optional<Key> KeyOfCapability(std::string_view name) {
     struct Named {
-        std::string_view name;
-        int base;
-        unsigned mods;
+        std::string_view Name;
+        int Base;
+        unsigned Mods;
     };
     constexpr std::array<Named, 14> Standard = {{
         {"kcuu1", Up, 0},
@@ -421,8 +421,8 @@ std::optional<Key> KeyOfCapability(std::string_view name) {
         {"kind", Down, ShiftBit},
     }};
     for (const Named& n : Standard) {
-        if (n.name == name)
-            return ModifiedKey(n.base, n.mods);
+        if (n.Name == name)
+            return ModifiedKey(n.Base, n.Mods);
     }
     if (name == "kent")
         return Plain(13);
@@ -441,8 +441,8 @@ std::optional<Key> KeyOfCapability(std::string_view name) {
     // kLFT, kNXT, ... (Shift), and the extended kUP, kDN (Shift) and kUP3, kNXT5, ... with
     // xterm's modifier digit.
     struct Extended {
-        std::string_view stem;
-        int base;
+        std::string_view Stem;
+        int Base;
     };
     constexpr std::array<Extended, 10> Stems = {{{"kUP", Up},
                                                  {"kDN", Down},
@@ -455,13 +455,13 @@ std::optional<Key> KeyOfCapability(std::string_view name) {
                                                  {"kIC", Ins},
                                                  {"kDC", Del}}};
     for (const Extended& e : Stems) {
-        if (name.substr(0, e.stem.size()) != e.stem)
+        if (name.substr(0, e.Stem.size()) != e.Stem)
             continue;
-        std::string_view rest = name.substr(e.stem.size());
+        std::string_view rest = name.substr(e.Stem.size());
         if (rest.empty())
-            return ModifiedKey(e.base, ShiftBit);
+            return ModifiedKey(e.Base, ShiftBit);
         if (rest.size() == 1 && rest[0] >= '2' && rest[0] <= '8')
-            return ModifiedKey(e.base, ModifiersOf(rest[0] - '0'));
+            return ModifiedKey(e.Base, ModifiersOf(rest[0] - '0'));
     }
     return std::nullopt;
 }
@@ -488,7 +488,7 @@ void AddKeyBinding(KeyBindings& bindings, std::string_view capability, std::stri
     if (!key)
         return;
     for (const KeyBinding& b : bindings) {
-        if (b.sequence == sequence)
+        if (b.Sequence == sequence)
             return; // the first name for a string wins (kf13 before its alias kf49 ...)
     }
     bindings.push_back(KeyBinding{std::string(sequence), *key});
@@ -506,18 +506,18 @@ DecodedKey DecodeKey(std::string_view input, const KeyBindings& bindings, bool c
         const KeyBinding* best = nullptr;
         bool longerPossible = false;
         for (const KeyBinding& b : bindings) {
-            if (input.substr(0, b.sequence.size()) == b.sequence) {
-                if (!best || b.sequence.size() > best->sequence.size())
+            if (input.substr(0, b.Sequence.size()) == b.Sequence) {
+                if (!best || b.Sequence.size() > best->Sequence.size())
                     best = &b;
-            } else if (b.sequence.size() > input.size() &&
-                       std::string_view(b.sequence).substr(0, input.size()) == input) {
+            } else if (b.Sequence.size() > input.size() &&
+                       std::string_view(b.Sequence).substr(0, input.size()) == input) {
                 longerPossible = true;
             }
         }
         if (longerPossible && !complete)
             return Wait();
         if (best)
-            return Found(best->key, best->sequence.size());
+            return Found(best->Keystroke, best->Sequence.size());
         auto second = static_cast<std::uint8_t>(input[1]);
         if (second == '[')
             return DecodeCsi(input, complete);

@@ -15,8 +15,8 @@ namespace tome {
 
 // The escape sequence a terminal sends for one key, and the PC key it stands for.
 struct KeyBinding {
-    std::string sequence;
-    Key key;
+    std::string Sequence;
+    Key Keystroke;
 };
 using KeyBindings = std::vector<KeyBinding>;
 
@@ -42,9 +42,9 @@ enum class DecodeStatus {
 };
 
 struct DecodedKey {
-    DecodeStatus status = DecodeStatus::Ignored;
-    Key key;
-    std::size_t length = 0;
+    DecodeStatus Status = DecodeStatus::Ignored;
+    Key Keystroke;
+    std::size_t Length = 0;
 };
 
 // Decodes the first key in a non-empty input. complete says that no more bytes are coming

@@ -11,11 +11,11 @@ namespace {
 
 // Frames and the shown cells have the screen's width (the console composes no other).
 std::size_t CellIndex(const TerminalScreen& s, int row, int column) {
-    return static_cast<std::size_t>(row * s.columns + column);
+    return static_cast<std::size_t>(row * s.Columns + column);
 }
 
 std::uint32_t CellValue(const Cell& cell) {
-    return cell.ch | static_cast<std::uint32_t>(cell.attr) << 8;
+    return cell.Ch | static_cast<std::uint32_t>(cell.Attr) << 8;
 }
 
 std::uint8_t CharOf(std::uint32_t value) {
@@ -30,15 +30,15 @@ std::uint8_t AttrOf(std::uint32_t value) {
 const std::string& Expand(const TerminalScreen& s, Capability capability, int first,
                           int second = 0) {
     static const std::string none;
-    const std::string& text = s.abilities[capability];
-    if (text.empty() || s.abilities.expand == nullptr)
+    const std::string& text = s.Abilities[capability];
+    if (text.empty() || s.Abilities.Expand == nullptr)
         return none;
     std::uint64_t key = static_cast<std::uint64_t>(capability) << 48 |
                         (static_cast<std::uint64_t>(first) & 0xFFFFFF) << 24 |
                         (static_cast<std::uint64_t>(second) & 0xFFFFFF);
-    auto found = s.expansions.find(key);
-    if (found == s.expansions.end())
-        found = s.expansions.emplace(key, s.abilities.expand(text, first, second)).first;
+    auto found = s.Expansions.find(key);
+    if (found == s.Expansions.end())
+        found = s.Expansions.emplace(key, s.Abilities.Expand(text, first, second)).first;
     return found->second;
 }
 
@@ -53,12 +53,12 @@ std::string Repeat(const std::string& text, int count) {
 // neither.
 std::optional<std::string> Steps(const TerminalScreen& s, Capability oneStep, Capability many,
                                  int n) {
-    const std::string& one = s.abilities[oneStep];
+    const std::string& one = s.Abilities[oneStep];
     if (n == 0)
         return std::string();
     std::optional<std::string> best;
     constexpr int MostSteps = 4; // beyond this the parametrised move is always shorter
-    if (!one.empty() && (n <= MostSteps || s.abilities[many].empty()))
+    if (!one.empty() && (n <= MostSteps || s.Abilities[many].empty()))
         best = Repeat(one, n);
     const std::string& parametrised = Expand(s, many, n);
     if (!parametrised.empty() && (!best || parametrised.size() < best->size()))
@@ -68,7 +68,7 @@ std::optional<std::string> Steps(const TerminalScreen& s, Capability oneStep, Ca
 
 // Moves along the cursor's row from column from to column to.
 std::optional<std::string> Along(const TerminalScreen& s, int from, int to) {
-    const TerminalAbilities& a = s.abilities;
+    const TerminalAbilities& a = s.Abilities;
     if (from == to)
         return std::string();
     std::optional<std::string> best;
@@ -91,54 +91,54 @@ std::optional<std::string> Along(const TerminalScreen& s, int from, int to) {
 // True when line feeds from the cursor's row down to row pass no bottom of the scroll region,
 // where a line feed would scroll.
 bool LineFeedsSafe(const TerminalScreen& s, int row) {
-    return !(s.cursorRow <= s.regionBottom && s.regionBottom < row);
+    return !(s.CursorRow <= s.RegionBottom && s.RegionBottom < row);
 }
 
 // True when moving up from the cursor's row to row is not stopped by the region's top.
 bool UpSafe(const TerminalScreen& s, int row) {
-    return !(row < s.regionTop && s.cursorRow >= s.regionTop);
+    return !(row < s.RegionTop && s.CursorRow >= s.RegionTop);
 }
 
 // The cheapest string that takes the cursor to (row, column): an absolute address, or from
 // where it is with a carriage return, line feeds or upward steps and steps along the row.
 std::string MoveString(const TerminalScreen& s, int row, int column) {
-    const TerminalAbilities& a = s.abilities;
-    if (!s.wrapPending && s.cursorRow == row && s.cursorColumn == column)
+    const TerminalAbilities& a = s.Abilities;
+    if (!s.WrapPending && s.CursorRow == row && s.CursorColumn == column)
         return {};
     std::string best = Expand(s, Capability::CursorAddress, row, column);
     auto consider = [&](const std::optional<std::string>& candidate) {
         if (candidate && (best.empty() || candidate->size() < best.size()))
             best = *candidate;
     };
-    if (s.cursorRow >= 0 && s.cursorColumn >= 0) {
+    if (s.CursorRow >= 0 && s.CursorColumn >= 0) {
         std::optional<std::string> fromStart =
             Steps(s, Capability::CursorRight1, Capability::CursorRight, column);
-        if (row == s.cursorRow) {
+        if (row == s.CursorRow) {
             // A carriage return also ends a pending wrap.
-            if (s.wrapPending) {
+            if (s.WrapPending) {
                 if (fromStart)
                     consider(a[Capability::LineStart] + *fromStart);
             } else {
-                consider(Along(s, s.cursorColumn, column));
+                consider(Along(s, s.CursorColumn, column));
             }
-        } else if (row > s.cursorRow && row - s.cursorRow <= 4 && fromStart &&
+        } else if (row > s.CursorRow && row - s.CursorRow <= 4 && fromStart &&
                    LineFeedsSafe(s, row)) {
             // Carriage return first, so a terminal in newline mode goes to the same place.
-            consider(a[Capability::LineStart] + Repeat(a[Capability::LineFeed], row - s.cursorRow) +
+            consider(a[Capability::LineStart] + Repeat(a[Capability::LineFeed], row - s.CursorRow) +
                      *fromStart);
-        } else if (row < s.cursorRow && UpSafe(s, row)) {
+        } else if (row < s.CursorRow && UpSafe(s, row)) {
             if (std::optional<std::string> up =
-                    Steps(s, Capability::CursorUp1, Capability::CursorUp, s.cursorRow - row)) {
+                    Steps(s, Capability::CursorUp1, Capability::CursorUp, s.CursorRow - row)) {
                 if (fromStart)
                     consider(a[Capability::LineStart] + *up + *fromStart);
-                if (!s.wrapPending)
-                    if (std::optional<std::string> along = Along(s, s.cursorColumn, column))
+                if (!s.WrapPending)
+                    if (std::optional<std::string> along = Along(s, s.CursorColumn, column))
                         consider(*up + *along);
             }
         }
-        if (!s.wrapPending) {
+        if (!s.WrapPending) {
             const std::string& vpa = Expand(s, Capability::RowAddress, row);
-            std::optional<std::string> along = Along(s, s.cursorColumn, column);
+            std::optional<std::string> along = Along(s, s.CursorColumn, column);
             if (!vpa.empty() && along)
                 consider(vpa + *along);
         }
@@ -147,10 +147,10 @@ std::string MoveString(const TerminalScreen& s, int row, int column) {
 }
 
 void MoveTo(TerminalScreen& s, int row, int column) {
-    s.out += MoveString(s, row, column);
-    s.cursorRow = row;
-    s.cursorColumn = column;
-    s.wrapPending = false;
+    s.Out += MoveString(s, row, column);
+    s.CursorRow = row;
+    s.CursorColumn = column;
+    s.WrapPending = false;
 }
 
 // The parameters of a lone select-graphic-rendition sequence (ESC [ digits and ; m), or none.
@@ -166,85 +166,85 @@ std::optional<std::string_view> SgrParameters(std::string_view text) {
 // Appends the attribute strings of one look change, each select-graphic-rendition sequence
 // joined to one just before it: ESC[37m ESC[40m goes out as ESC[37;40m.
 struct LookWriter {
-    std::string& out;
-    std::size_t sgrAt = std::string::npos; // where the sequence that ends out starts
+    std::string& Out;
+    std::size_t SgrAt = std::string::npos; // where the sequence that ends out starts
 
     void Add(const std::string& piece) {
         std::optional<std::string_view> parameters = SgrParameters(piece);
-        if (parameters && sgrAt != std::string::npos) {
-            out.pop_back(); // the m
-            if (out.size() == sgrAt + 2)
-                out += '0'; // ESC[m is ESC[0m
-            out += ';';
-            out += parameters->empty() ? std::string_view("0") : *parameters;
-            out += 'm';
+        if (parameters && SgrAt != std::string::npos) {
+            Out.pop_back(); // the m
+            if (Out.size() == SgrAt + 2)
+                Out += '0'; // ESC[m is ESC[0m
+            Out += ';';
+            Out += parameters->empty() ? std::string_view("0") : *parameters;
+            Out += 'm';
             return;
         }
         // A string such as ESC(B ESC[m can end in one that the next joins.
         std::size_t start = piece.rfind("\x1b[");
         bool endsInSgr =
             start != std::string::npos && SgrParameters(std::string_view(piece).substr(start));
-        sgrAt = endsInSgr ? out.size() + start : std::string::npos;
-        out += piece;
+        SgrAt = endsInSgr ? Out.size() + start : std::string::npos;
+        Out += piece;
     }
 };
 
 void SetLook(TerminalScreen& s, const CellLook& look) {
-    const TerminalAbilities& a = s.abilities;
-    if (s.lookKnown && s.look == look)
+    const TerminalAbilities& a = s.Abilities;
+    if (s.LookKnown && s.Look == look)
         return;
-    LookWriter writer{s.out};
-    const CellLook& now = s.look;
-    bool reset = !s.lookKnown || (now.bold && !look.bold) || (now.underline && !look.underline) ||
-                 (now.reverse && !look.reverse) || (now.blink && !look.blink);
+    LookWriter writer{s.Out};
+    const CellLook& now = s.Look;
+    bool reset = !s.LookKnown || (now.Bold && !look.Bold) || (now.Underline && !look.Underline) ||
+                 (now.Reverse && !look.Reverse) || (now.Blink && !look.Blink);
     if (reset) {
         writer.Add(a[Capability::AttributesOff]);
-        s.look = CellLook{};
-        s.lookKnown = true;
+        s.Look = CellLook{};
+        s.LookKnown = true;
     }
-    if (look.bold && !s.look.bold)
+    if (look.Bold && !s.Look.Bold)
         writer.Add(a[Capability::Bold]);
-    if (look.underline && !s.look.underline)
+    if (look.Underline && !s.Look.Underline)
         writer.Add(a[Capability::Underline]);
-    if (look.reverse && !s.look.reverse)
+    if (look.Reverse && !s.Look.Reverse)
         writer.Add(a[Capability::Reverse]);
-    if (look.blink && !s.look.blink)
+    if (look.Blink && !s.Look.Blink)
         writer.Add(a[Capability::Blink]);
-    if (look.foreground >= 0 && look.foreground != s.look.foreground)
-        writer.Add(Expand(s, Capability::Foreground, look.foreground));
-    if (look.background >= 0 && look.background != s.look.background)
-        writer.Add(Expand(s, Capability::Background, look.background));
-    s.look = look;
+    if (look.Foreground >= 0 && look.Foreground != s.Look.Foreground)
+        writer.Add(Expand(s, Capability::Foreground, look.Foreground));
+    if (look.Background >= 0 && look.Background != s.Look.Background)
+        writer.Add(Expand(s, Capability::Background, look.Background));
+    s.Look = look;
 }
 
 const CellLook& LookOf(const TerminalScreen& s, std::uint32_t value) {
-    return s.looks[AttrOf(value)];
+    return s.Looks[AttrOf(value)];
 }
 
 void PutCell(TerminalScreen& s, int row, int column, std::uint32_t value) {
-    const TerminalAbilities& a = s.abilities;
+    const TerminalAbilities& a = s.Abilities;
     SetLook(s, LookOf(s, value));
-    s.shown[CellIndex(s, row, column)] = value;
-    bool lastColumn = column == a.columns - 1;
-    if (lastColumn && row == a.lines - 1 && a.autoMargin && !a.eatNewlineGlitch) {
+    s.Shown[CellIndex(s, row, column)] = value;
+    bool lastColumn = column == a.Columns - 1;
+    if (lastColumn && row == a.Lines - 1 && a.AutoMargin && !a.EatNewlineGlitch) {
         // The bottom-right cell of a terminal that wraps at once would scroll the screen:
         // it is written with the margins off, or left as it is where they cannot be.
         if (!a[Capability::MarginsOff].empty() && !a[Capability::MarginsOn].empty())
-            s.out += a[Capability::MarginsOff] + s.glyphs[CharOf(value)] + a[Capability::MarginsOn];
-        s.cursorRow = s.cursorColumn = -1;
+            s.Out += a[Capability::MarginsOff] + s.Glyphs[CharOf(value)] + a[Capability::MarginsOn];
+        s.CursorRow = s.CursorColumn = -1;
         return;
     }
-    s.out += s.glyphs[CharOf(value)];
+    s.Out += s.Glyphs[CharOf(value)];
     if (!lastColumn) {
-        s.cursorColumn = column + 1;
-    } else if (!a.autoMargin) {
-        s.cursorColumn = column;
-    } else if (a.eatNewlineGlitch) {
-        s.cursorColumn = column;
-        s.wrapPending = true;
+        s.CursorColumn = column + 1;
+    } else if (!a.AutoMargin) {
+        s.CursorColumn = column;
+    } else if (a.EatNewlineGlitch) {
+        s.CursorColumn = column;
+        s.WrapPending = true;
     } else {
-        s.cursorRow = row + 1;
-        s.cursorColumn = 0;
+        s.CursorRow = row + 1;
+        s.CursorColumn = 0;
     }
 }
 
@@ -252,9 +252,9 @@ void PutCell(TerminalScreen& s, int row, int column, std::uint32_t value) {
 // blanks show only their background, and the terminal erases in the current one (bce), or
 // there are no colours at all.
 bool Erasable(const TerminalScreen& s, const CellLook& look) {
-    if (look.underline || look.reverse || look.blink)
+    if (look.Underline || look.Reverse || look.Blink)
         return false;
-    return s.abilities.depth == ColourDepth::Mono || s.abilities.backColourErase;
+    return s.Abilities.Depth == ColourDepth::Mono || s.Abilities.BackColourErase;
 }
 
 bool IsBlank(std::uint32_t value) {
@@ -266,8 +266,8 @@ bool IsBlank(std::uint32_t value) {
 // colours at all) and carry no underline or reverse. Erasing to the end of the line is used
 // only where the row ends at column 80; on a wider terminal the count of cells is erased.
 bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int width) {
-    const TerminalAbilities& a = s.abilities;
-    const std::vector<Cell>& cells = *frame.cells;
+    const TerminalAbilities& a = s.Abilities;
+    const std::vector<Cell>& cells = *frame.Cells;
     std::uint32_t first = CellValue(cells[CellIndex(s, row, column)]);
     if (!IsBlank(first))
         return false;
@@ -280,7 +280,7 @@ bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int w
     if (!Erasable(s, look))
         return false;
     std::string erase;
-    if (width == a.columns)
+    if (width == a.Columns)
         erase = a[Capability::ClearToEnd];
     if (erase.empty())
         erase = Expand(s, Capability::EraseChars, width - column);
@@ -288,30 +288,30 @@ bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int w
         return false;
     MoveTo(s, row, column);
     SetLook(s, look);
-    s.out += erase;
+    s.Out += erase;
     for (int c = column; c < width; ++c)
-        s.shown[CellIndex(s, row, c)] = CellValue(cells[CellIndex(s, row, c)]);
+        s.Shown[CellIndex(s, row, c)] = CellValue(cells[CellIndex(s, row, c)]);
     return true;
 }
 
 // Repeats the cell just written, with the terminal's own repeat where that is shorter: the
 // bars' long runs of blanks.
 int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int width) {
-    const TerminalAbilities& a = s.abilities;
-    if (a[Capability::RepeatChar].empty() || column == 0 || s.wrapPending)
+    const TerminalAbilities& a = s.Abilities;
+    if (a[Capability::RepeatChar].empty() || column == 0 || s.WrapPending)
         return 0;
-    const std::vector<Cell>& cells = *frame.cells;
+    const std::vector<Cell>& cells = *frame.Cells;
     std::uint32_t value = CellValue(cells[CellIndex(s, row, column - 1)]);
     std::uint8_t ch = CharOf(value);
     if (ch < 0x20 || ch > 0x7E)
         return 0; // plain ASCII only: every terminal repeats that the same way
     int end = column;
     while (end < width && CellValue(cells[CellIndex(s, row, end)]) == value &&
-           s.shown[CellIndex(s, row, end)] != value)
+           s.Shown[CellIndex(s, row, end)] != value)
         ++end;
     int count = end - column;
     // Stop short of the last column, so the cursor never waits to wrap after a repeat.
-    if (end == a.columns)
+    if (end == a.Columns)
         --count;
     constexpr int ShortestRepeat = 8; // a repeat costs about as many bytes as this
     if (count < ShortestRepeat)
@@ -319,17 +319,17 @@ int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int wi
     std::string repeat = Expand(s, Capability::RepeatChar, ch, count);
     if (repeat.empty() || static_cast<int>(repeat.size()) >= count)
         return 0;
-    s.out += repeat;
+    s.Out += repeat;
     for (int c = column; c < column + count; ++c)
-        s.shown[CellIndex(s, row, c)] = value;
-    s.cursorColumn = column + count;
+        s.Shown[CellIndex(s, row, c)] = value;
+    s.CursorColumn = column + count;
     return count;
 }
 
 void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
-    const std::vector<Cell>& cells = *frame.cells;
+    const std::vector<Cell>& cells = *frame.Cells;
     auto wanted = [&](int c) { return CellValue(cells[CellIndex(s, row, c)]); };
-    auto same = [&](int c) { return s.shown[CellIndex(s, row, c)] == wanted(c); };
+    auto same = [&](int c) { return s.Shown[CellIndex(s, row, c)] == wanted(c); };
     int c = 0;
     while (c < width) {
         if (same(c)) {
@@ -360,11 +360,11 @@ void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
             std::size_t rewrite = 0;
             bool sameLook = true;
             for (int k = c; k < next && sameLook; ++k) {
-                sameLook = LookOf(s, wanted(k)) == s.look;
-                rewrite += s.glyphs[CharOf(wanted(k))].size();
+                sameLook = LookOf(s, wanted(k)) == s.Look;
+                rewrite += s.Glyphs[CharOf(wanted(k))].size();
             }
             // No move is shorter than three bytes.
-            if (s.wrapPending || !sameLook ||
+            if (s.WrapPending || !sameLook ||
                 (rewrite > 3 && rewrite > MoveString(s, row, next).size())) {
                 c = next;
                 break;
@@ -378,25 +378,25 @@ void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
 // A terminal that wraps at once after its last column would scroll a kept region when the
 // region's bottom row is written to its end, so there the region is reset after each scroll.
 bool KeepsRegion(const TerminalAbilities& a) {
-    return !a.autoMargin || a.eatNewlineGlitch;
+    return !a.AutoMargin || a.EatNewlineGlitch;
 }
 
 // The whole screen as the scroll region again; the cursor's place is then unknown.
 void ResetRegion(TerminalScreen& s) {
-    const TerminalAbilities& a = s.abilities;
-    if (s.regionTop == 0 && s.regionBottom == a.lines - 1)
+    const TerminalAbilities& a = s.Abilities;
+    if (s.RegionTop == 0 && s.RegionBottom == a.Lines - 1)
         return;
-    s.out += Expand(s, Capability::ScrollRegion, 0, a.lines - 1);
-    s.regionTop = 0;
-    s.regionBottom = a.lines - 1;
-    s.cursorRow = s.cursorColumn = -1;
-    s.wrapPending = false;
+    s.Out += Expand(s, Capability::ScrollRegion, 0, a.Lines - 1);
+    s.RegionTop = 0;
+    s.RegionBottom = a.Lines - 1;
+    s.CursorRow = s.CursorColumn = -1;
+    s.WrapPending = false;
 }
 
 void MarkUnknown(TerminalScreen& s, int top, int bottom) {
     for (int row = top; row <= bottom; ++row)
-        std::fill_n(s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(s, row - 1, 0)),
-                    s.columns, UnknownCell);
+        std::fill_n(s.Shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(s, row - 1, 0)),
+                    s.Columns, UnknownCell);
 }
 
 bool CanScroll(const TerminalAbilities& a) {
@@ -416,23 +416,23 @@ std::string LinesOp(const TerminalScreen& s, Capability one, Capability many, in
 // in the current background (bce): where the frame wants blanks in an attribute that erases
 // like that, the writer sets it first and the rows need no erasing afterwards.
 void EmitScrolls(TerminalScreen& s, const Frame& frame) {
-    const TerminalAbilities& a = s.abilities;
-    bool single = s.scrolls.size() == 1; // uncovered rows are known only for a lone scroll
-    for (const TerminalScroll& scroll : s.scrolls) {
-        int n = std::abs(scroll.count);
-        bool up = scroll.count > 0;
+    const TerminalAbilities& a = s.Abilities;
+    bool single = s.Scrolls.size() == 1; // uncovered rows are known only for a lone scroll
+    for (const TerminalScroll& scroll : s.Scrolls) {
+        int n = std::abs(scroll.Count);
+        bool up = scroll.Count > 0;
         if (n == 0)
             continue;
-        int uncovered = up ? scroll.bottom - n : scroll.top - 1; // first uncovered row, from 0
+        int uncovered = up ? scroll.Bottom - n : scroll.Top - 1; // first uncovered row, from 0
         std::uint32_t fill = UnknownCell;
-        if (a.columns > s.columns && a.backColourErase) {
+        if (a.Columns > s.Columns && a.BackColourErase) {
             // The uncovered rows are blank across the whole width: in the terminal's own
             // colours, so nothing right of column 80 takes a colour.
-            s.out += a[Capability::AttributesOff];
-            s.look = CellLook{};
-            s.lookKnown = !a[Capability::AttributesOff].empty();
-        } else if (single && scroll.bottom <= frame.rows) {
-            std::uint32_t v = CellValue((*frame.cells)[CellIndex(s, uncovered, s.columns - 1)]);
+            s.Out += a[Capability::AttributesOff];
+            s.Look = CellLook{};
+            s.LookKnown = !a[Capability::AttributesOff].empty();
+        } else if (single && scroll.Bottom <= frame.Rows) {
+            std::uint32_t v = CellValue((*frame.Cells)[CellIndex(s, uncovered, s.Columns - 1)]);
             if (IsBlank(v) && Erasable(s, LookOf(s, v))) {
                 fill = ' ' | static_cast<std::uint32_t>(AttrOf(v)) << 8;
                 SetLook(s, LookOf(s, v));
@@ -441,16 +441,16 @@ void EmitScrolls(TerminalScreen& s, const Frame& frame) {
         int cursorAt = -1;
         if (!a[Capability::ScrollRegion].empty() && !a[Capability::ScrollForward].empty() &&
             !a[Capability::ScrollReverse].empty()) {
-            if (s.regionTop != scroll.top - 1 || s.regionBottom != scroll.bottom - 1) {
+            if (s.RegionTop != scroll.Top - 1 || s.RegionBottom != scroll.Bottom - 1) {
                 // Setting the region homes the cursor on most terminals: its place is unknown.
-                s.out += Expand(s, Capability::ScrollRegion, scroll.top - 1, scroll.bottom - 1);
-                s.regionTop = scroll.top - 1;
-                s.regionBottom = scroll.bottom - 1;
-                s.cursorRow = s.cursorColumn = -1;
+                s.Out += Expand(s, Capability::ScrollRegion, scroll.Top - 1, scroll.Bottom - 1);
+                s.RegionTop = scroll.Top - 1;
+                s.RegionBottom = scroll.Bottom - 1;
+                s.CursorRow = s.CursorColumn = -1;
             }
-            int at = up ? scroll.bottom - 1 : scroll.top - 1;
+            int at = up ? scroll.Bottom - 1 : scroll.Top - 1;
             MoveTo(s, at, 0);
-            s.out += up ? LinesOp(s, Capability::ScrollForward, Capability::ScrollForwardN, n)
+            s.Out += up ? LinesOp(s, Capability::ScrollForward, Capability::ScrollForwardN, n)
                         : LinesOp(s, Capability::ScrollReverse, Capability::ScrollReverseN, n);
             // The scroll leaves the cursor where it was, on the region's edge.
             cursorAt = at;
@@ -460,30 +460,30 @@ void EmitScrolls(TerminalScreen& s, const Frame& frame) {
             }
         } else {
             // Delete and insert lines: the rows below the region go up and come back.
-            int removeAt = up ? scroll.top - 1 : scroll.bottom - n;
-            int insertAt = up ? scroll.bottom - n : scroll.top - 1;
-            s.out += Expand(s, Capability::CursorAddress, removeAt, 0);
-            s.out += LinesOp(s, Capability::DeleteLine, Capability::DeleteLines, n);
-            s.out += Expand(s, Capability::CursorAddress, insertAt, 0);
-            s.out += LinesOp(s, Capability::InsertLine, Capability::InsertLines, n);
+            int removeAt = up ? scroll.Top - 1 : scroll.Bottom - n;
+            int insertAt = up ? scroll.Bottom - n : scroll.Top - 1;
+            s.Out += Expand(s, Capability::CursorAddress, removeAt, 0);
+            s.Out += LinesOp(s, Capability::DeleteLine, Capability::DeleteLines, n);
+            s.Out += Expand(s, Capability::CursorAddress, insertAt, 0);
+            s.Out += LinesOp(s, Capability::InsertLine, Capability::InsertLines, n);
         }
         if (fill != UnknownCell) {
             for (int row = uncovered; row < uncovered + n; ++row)
-                std::fill_n(s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(s, row, 0)),
-                            s.columns, fill);
+                std::fill_n(s.Shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(s, row, 0)),
+                            s.Columns, fill);
         }
-        s.cursorRow = cursorAt;
-        s.cursorColumn = cursorAt < 0 ? -1 : 0;
-        s.wrapPending = false;
+        s.CursorRow = cursorAt;
+        s.CursorColumn = cursorAt < 0 ? -1 : 0;
+        s.WrapPending = false;
     }
-    s.scrolls.clear();
+    s.Scrolls.clear();
 }
 
 // The rows of a frame that the terminal already shows elsewhere (PgDn keeps the last line
 // of the page at the top): one scroll of a region moves them there, where that saves more
 // bytes than the scroll costs. Scrolls queued by the program itself come first.
 void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
-    if (!s.scrolls.empty() || !CanScroll(s.abilities) || rows < 3)
+    if (!s.Scrolls.empty() || !CanScroll(s.Abilities) || rows < 3)
         return;
     constexpr std::uint64_t Unmatched = 0;
     std::vector<std::uint64_t> wanted(static_cast<std::size_t>(rows)), shown(wanted.size());
@@ -492,9 +492,9 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
         std::uint64_t hashWanted = 14695981039346656037ull, hashShown = hashWanted;
         bool known = true;
         int length = 0;
-        for (int c = 0; c < s.columns; ++c) {
-            std::uint32_t v = CellValue((*frame.cells)[CellIndex(s, r, c)]);
-            std::uint32_t w = s.shown[CellIndex(s, r, c)];
+        for (int c = 0; c < s.Columns; ++c) {
+            std::uint32_t v = CellValue((*frame.Cells)[CellIndex(s, r, c)]);
+            std::uint32_t w = s.Shown[CellIndex(s, r, c)];
             hashWanted = (hashWanted ^ v) * 1099511628211ull;
             hashShown = (hashShown ^ w) * 1099511628211ull;
             known = known && w != UnknownCell;
@@ -546,7 +546,7 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
     if (bestNet <= 0)
         return;
     auto rowAt = [&](int row) {
-        return s.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(s, row, 0));
+        return s.Shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(s, row, 0));
     };
     int n = std::abs(bestShift);
     if (bestShift > 0) {
@@ -556,48 +556,48 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
         std::copy_backward(rowAt(bestTop), rowAt(bestBottom - n + 1), rowAt(bestBottom + 1));
         MarkUnknown(s, bestTop + 1, bestTop + n);
     }
-    s.scrolls.push_back(TerminalScroll{bestTop + 1, bestBottom + 1, bestShift});
+    s.Scrolls.push_back(TerminalScroll{bestTop + 1, bestBottom + 1, bestShift});
 }
 
 } // namespace
 
 void StartTerminalScreen(TerminalScreen& screen, int rows, int columns) {
-    screen.rows = rows;
-    screen.columns = columns;
-    screen.shown.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
+    screen.Rows = rows;
+    screen.Columns = columns;
+    screen.Shown.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
                         UnknownCell);
-    screen.cursorRow = screen.cursorColumn = -1;
-    screen.regionTop = 0;
-    screen.regionBottom = screen.abilities.lines - 1;
-    screen.wrapPending = false;
-    screen.lookKnown = false;
-    screen.cursorVisible = -1;
-    screen.scrolls.clear();
-    screen.out.clear();
-    screen.looksFor = -1;
-    screen.expansions.clear();
+    screen.CursorRow = screen.CursorColumn = -1;
+    screen.RegionTop = 0;
+    screen.RegionBottom = screen.Abilities.Lines - 1;
+    screen.WrapPending = false;
+    screen.LookKnown = false;
+    screen.CursorVisible = -1;
+    screen.Scrolls.clear();
+    screen.Out.clear();
+    screen.LooksFor = -1;
+    screen.Expansions.clear();
 }
 
 void ComposeClear(TerminalScreen& screen) {
-    const TerminalAbilities& a = screen.abilities;
+    const TerminalAbilities& a = screen.Abilities;
     ResetRegion(screen);
     // In plain attributes, so the terminal clears in its own colours.
-    screen.out += a[Capability::AttributesOff];
-    screen.lookKnown = !a[Capability::AttributesOff].empty();
-    screen.look = CellLook{};
-    screen.out += a[Capability::ClearScreen];
-    screen.cursorRow = a[Capability::ClearScreen].empty() ? -1 : 0;
-    screen.cursorColumn = screen.cursorRow;
-    screen.wrapPending = false;
-    screen.scrolls.clear();
-    std::fill(screen.shown.begin(), screen.shown.end(), UnknownCell);
+    screen.Out += a[Capability::AttributesOff];
+    screen.LookKnown = !a[Capability::AttributesOff].empty();
+    screen.Look = CellLook{};
+    screen.Out += a[Capability::ClearScreen];
+    screen.CursorRow = a[Capability::ClearScreen].empty() ? -1 : 0;
+    screen.CursorColumn = screen.CursorRow;
+    screen.WrapPending = false;
+    screen.Scrolls.clear();
+    std::fill(screen.Shown.begin(), screen.Shown.end(), UnknownCell);
 }
 
 void QueueScroll(TerminalScreen& screen, int top, int bottom, bool down) {
-    if (top < 1 || bottom <= top || bottom > screen.rows)
+    if (top < 1 || bottom <= top || bottom > screen.Rows)
         return;
     auto rowAt = [&](int row) {
-        return screen.shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(screen, row - 1, 0));
+        return screen.Shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(screen, row - 1, 0));
     };
     if (down) {
         std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
@@ -606,67 +606,67 @@ void QueueScroll(TerminalScreen& screen, int top, int bottom, bool down) {
         std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
         MarkUnknown(screen, bottom, bottom);
     }
-    if (!CanScroll(screen.abilities) || bottom > screen.abilities.lines) {
+    if (!CanScroll(screen.Abilities) || bottom > screen.Abilities.Lines) {
         MarkUnknown(screen, top, bottom);
         return;
     }
     int step = down ? -1 : 1;
-    if (!screen.scrolls.empty() && screen.scrolls.back().top == top &&
-        screen.scrolls.back().bottom == bottom) {
-        TerminalScroll& last = screen.scrolls.back();
-        last.count += step;
-        if (last.count == 0) {
-            screen.scrolls.pop_back();
-        } else if (std::abs(last.count) >= bottom - top + 1) {
+    if (!screen.Scrolls.empty() && screen.Scrolls.back().Top == top &&
+        screen.Scrolls.back().Bottom == bottom) {
+        TerminalScroll& last = screen.Scrolls.back();
+        last.Count += step;
+        if (last.Count == 0) {
+            screen.Scrolls.pop_back();
+        } else if (std::abs(last.Count) >= bottom - top + 1) {
             // Scrolled out of sight altogether: drawing the rows afresh is cheaper.
-            screen.scrolls.pop_back();
+            screen.Scrolls.pop_back();
             MarkUnknown(screen, top, bottom);
         }
         return;
     }
-    screen.scrolls.push_back(TerminalScroll{top, bottom, step});
+    screen.Scrolls.push_back(TerminalScroll{top, bottom, step});
 }
 
 void ComposeFrame(TerminalScreen& screen, const Frame& frame) {
-    const TerminalAbilities& a = screen.abilities;
+    const TerminalAbilities& a = screen.Abilities;
     // A frame of another width than the screen's is of a layout that is over.
-    if (frame.cells == nullptr || frame.columns != screen.columns)
+    if (frame.Cells == nullptr || frame.Columns != screen.Columns)
         return;
-    if (frame.blinkOff != screen.blinkOff) {
-        screen.blinkOff = frame.blinkOff; // bit 7 looks different in every cell
-        std::fill(screen.shown.begin(), screen.shown.end(), UnknownCell);
+    if (frame.BlinkOff != screen.BlinkOff) {
+        screen.BlinkOff = frame.BlinkOff; // bit 7 looks different in every cell
+        std::fill(screen.Shown.begin(), screen.Shown.end(), UnknownCell);
     }
-    int looksFor = (screen.blinkOff ? 4 : 0) | static_cast<int>(a.depth);
-    if (screen.looksFor != looksFor) {
+    int looksFor = (screen.BlinkOff ? 4 : 0) | static_cast<int>(a.Depth);
+    if (screen.LooksFor != looksFor) {
         for (int attr = 0; attr < 256; ++attr)
-            screen.looks[static_cast<std::size_t>(attr)] =
-                LookOfAttribute(static_cast<std::uint8_t>(attr), screen.blinkOff, a.depth);
-        screen.looksFor = looksFor;
+            screen.Looks[static_cast<std::size_t>(attr)] =
+                LookOfAttribute(static_cast<std::uint8_t>(attr), screen.BlinkOff, a.Depth);
+        screen.LooksFor = looksFor;
     }
-    bool cursorWanted = frame.cursorStart <= frame.cursorEnd;
+    bool cursorWanted = frame.CursorStart <= frame.CursorEnd;
     // Hidden before drawing, shown after, so it does not flicker across the screen.
-    if (!cursorWanted && screen.cursorVisible != 0 && !a[Capability::CursorHidden].empty()) {
-        screen.out += a[Capability::CursorHidden];
-        screen.cursorVisible = 0;
+    if (!cursorWanted && screen.CursorVisible != 0 && !a[Capability::CursorHidden].empty()) {
+        screen.Out += a[Capability::CursorHidden];
+        screen.CursorVisible = 0;
     }
-    int rows = std::min({int(frame.rows), screen.rows, a.lines,
-                         int(frame.cells->size() / static_cast<std::size_t>(screen.columns))});
+    int rows = std::min({int(frame.Rows), screen.Rows, a.Lines,
+                         int(frame.Cells->size() / static_cast<std::size_t>(screen.Columns))});
     PlanScroll(screen, frame, rows);
     EmitScrolls(screen, frame);
-    int width = std::min(screen.columns, a.columns);
+    int width = std::min(screen.Columns, a.Columns);
     for (int row = 0; row < rows; ++row)
         DrawRow(screen, frame, row, width);
     if (cursorWanted) {
-        int row = std::clamp(int(frame.cursorRow) - 1, 0, std::max(0, rows - 1));
-        int column = std::clamp(int(frame.cursorColumn) - 1, 0, std::max(0, width - 1));
+        int row = std::clamp(int(frame.CursorRow) - 1, 0, std::max(0, rows - 1));
+        int column = std::clamp(int(frame.CursorColumn) - 1, 0, std::max(0, width - 1));
         MoveTo(screen, row, column);
-        if (screen.cursorVisible != 1) {
-            screen.out += a[Capability::CursorNormal];
-            if (!a.cursorShape.empty()) {
-                screen.out += a.cursorShape;
-                screen.shapeSent = true;
+        if (screen.CursorVisible != 1) {
+            screen.Out += a[Capability::CursorNormal];
+            if (!a.CursorShape.empty()) {
+                screen.Out += a.CursorShape;
+                screen.ShapeSent = true;
             }
-            screen.cursorVisible = 1;
+            screen.CursorVisible = 1;
         }
     }
 }

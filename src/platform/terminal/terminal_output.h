@@ -64,21 +64,21 @@ constexpr std::array<const char*, CapabilityCount> CapabilityNames = {
 
 // The terminal's abilities, from its terminfo entry. An empty string is a missing ability.
 struct TerminalAbilities {
-    int lines = 25;
-    int columns = 80;
-    ColourDepth depth = ColourDepth::Mono;
-    bool autoMargin = false;       // am: writing the last column wraps
-    bool eatNewlineGlitch = false; // xenl: ... but only when the next character comes
-    bool backColourErase = false;  // bce: erasing fills with the current background
-    std::array<std::string, CapabilityCount> strings = DefaultStrings();
-    std::string cursorShape; // the underline shape, ready to send (from Ss), or empty
+    int Lines = 25;
+    int Columns = 80;
+    ColourDepth Depth = ColourDepth::Mono;
+    bool AutoMargin = false;       // am: writing the last column wraps
+    bool EatNewlineGlitch = false; // xenl: ... but only when the next character comes
+    bool BackColourErase = false;  // bce: erasing fills with the current background
+    std::array<std::string, CapabilityCount> Strings = DefaultStrings();
+    std::string CursorShape; // the underline shape, ready to send (from Ss), or empty
     // Fills the parameters into a capability (tiparm); an empty result is a missing ability.
-    std::string (*expand)(const std::string& capability, int first, int second) = nullptr;
+    std::string (*Expand)(const std::string& capability, int first, int second) = nullptr;
 
     const std::string& operator[](Capability c) const {
-        return strings[static_cast<std::size_t>(c)];
+        return Strings[static_cast<std::size_t>(c)];
     }
-    std::string& operator[](Capability c) { return strings[static_cast<std::size_t>(c)]; }
+    std::string& operator[](Capability c) { return Strings[static_cast<std::size_t>(c)]; }
 
     // A carriage return and a line feed; every other capability missing.
     static std::array<std::string, CapabilityCount> DefaultStrings() {
@@ -92,35 +92,35 @@ struct TerminalAbilities {
 // One scroll the terminal has yet to make: rows top..bottom (from 1) move up by count rows
 // (down when count is negative).
 struct TerminalScroll {
-    int top = 0, bottom = 0, count = 0;
+    int Top = 0, Bottom = 0, Count = 0;
 };
 
 constexpr std::uint32_t UnknownCell = 0xFFFFFFFF;
 
 // What the terminal shows, as far as the writer knows, and the bytes it has yet to send.
 struct TerminalScreen {
-    TerminalAbilities abilities;
-    std::array<std::string, 256> glyphs; // the bytes that show each code page 437 code
-    int rows = 25;                       // rows of the frames
-    int columns = ScreenColumns;         // columns of the frames
-    std::vector<std::uint32_t> shown; // rows * columns: character | attribute << 8, or UnknownCell
-    bool blinkOff = false;
-    int cursorRow = -1, cursorColumn = -1; // from 0; -1 when not known
+    TerminalAbilities Abilities;
+    std::array<std::string, 256> Glyphs; // the bytes that show each code page 437 code
+    int Rows = 25;                       // rows of the frames
+    int Columns = ScreenColumns;         // columns of the frames
+    std::vector<std::uint32_t> Shown; // rows * columns: character | attribute << 8, or UnknownCell
+    bool BlinkOff = false;
+    int CursorRow = -1, CursorColumn = -1; // from 0; -1 when not known
     // The terminal's scroll region, rows from 0. It stays set after a scroll, so the next one
     // needs no new region; line feeds and upward moves keep within its rules.
-    int regionTop = 0, regionBottom = 24;
-    bool wrapPending = false; // at the last column, waiting to wrap (xenl)
-    bool lookKnown = false;
-    CellLook look;
-    int cursorVisible = -1; // -1 not known
-    bool shapeSent = false; // the cursor shape was changed
-    std::vector<TerminalScroll> scrolls;
-    std::string out;
+    int RegionTop = 0, RegionBottom = 24;
+    bool WrapPending = false; // at the last column, waiting to wrap (xenl)
+    bool LookKnown = false;
+    CellLook Look;
+    int CursorVisible = -1; // -1 not known
+    bool ShapeSent = false; // the cursor shape was changed
+    std::vector<TerminalScroll> Scrolls;
+    std::string Out;
     // Caches: the look of each attribute byte (for blinkOff and the depth in looksFor), and
     // the capabilities filled in so far.
-    std::array<CellLook, 256> looks{};
-    int looksFor = -1;
-    mutable std::unordered_map<std::uint64_t, std::string> expansions;
+    std::array<CellLook, 256> Looks{};
+    int LooksFor = -1;
+    mutable std::unordered_map<std::uint64_t, std::string> Expansions;
 };
 
 // Sizes the screen for frames of the given rows and columns; nothing is known of the terminal

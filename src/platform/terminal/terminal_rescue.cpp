@@ -29,17 +29,17 @@ volatile std::sig_atomic_t terminalEvents = 0;
 
 // What a handler needs to put the terminal back.
 struct Rescue {
-    char leave[1024] = {};
-    std::size_t leaveLength = 0;
-    char shapeReset[64] = {};
-    std::size_t shapeResetLength = 0;
-    termios shellModes{};
-    termios programModes{};
-    volatile std::sig_atomic_t haveShellModes = 0;
-    volatile std::sig_atomic_t armed = 0;        // the terminal is in the program's modes
-    volatile std::sig_atomic_t entered = 0;      // something was drawn (the screen switched)
-    volatile std::sig_atomic_t shapeChanged = 0; // the cursor shape was set
-    bool atExitHooked = false;
+    char Leave[1024] = {};
+    std::size_t LeaveLength = 0;
+    char ShapeReset[64] = {};
+    std::size_t ShapeResetLength = 0;
+    termios ShellModes{};
+    termios ProgramModes{};
+    volatile std::sig_atomic_t HaveShellModes = 0;
+    volatile std::sig_atomic_t Armed = 0;        // the terminal is in the program's modes
+    volatile std::sig_atomic_t Entered = 0;      // something was drawn (the screen switched)
+    volatile std::sig_atomic_t ShapeChanged = 0; // the cursor shape was set
+    bool AtExitHooked = false;
 };
 Rescue rescue;
 
@@ -60,17 +60,17 @@ void WriteToTerminal(const char* text, std::size_t length) {
 
 // Async-signal-safe: puts the terminal back once, from a handler or at a normal end.
 void LeaveTerminal() {
-    if (!rescue.armed)
+    if (!rescue.Armed)
         return;
-    rescue.armed = 0;
+    rescue.Armed = 0;
     int savedErrno = errno;
-    if (rescue.entered) {
-        WriteToTerminal(rescue.leave, rescue.leaveLength);
-        if (rescue.shapeChanged)
-            WriteToTerminal(rescue.shapeReset, rescue.shapeResetLength);
+    if (rescue.Entered) {
+        WriteToTerminal(rescue.Leave, rescue.LeaveLength);
+        if (rescue.ShapeChanged)
+            WriteToTerminal(rescue.ShapeReset, rescue.ShapeResetLength);
     }
-    if (rescue.haveShellModes)
-        tcsetattr(STDIN_FILENO, TCSANOW, &rescue.shellModes);
+    if (rescue.HaveShellModes)
+        tcsetattr(STDIN_FILENO, TCSANOW, &rescue.ShellModes);
     errno = savedErrno;
 }
 
@@ -126,9 +126,9 @@ void CopyInto(char* target, std::size_t capacity, std::size_t& length, const std
 } // namespace
 
 void InstallSignalHandlers() {
-    if (!rescue.atExitHooked) {
+    if (!rescue.AtExitHooked) {
         std::atexit(LeaveAtExit); // any exit() that misses Close still puts the terminal back
-        rescue.atExitHooked = true;
+        rescue.AtExitHooked = true;
     }
     stack_t stack{};
     stack.ss_sp = signalStack;
@@ -197,8 +197,8 @@ void PrepareRescue(const TerminalEntry& entry, int lines, const std::string& sha
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
-    CopyInto(rescue.leave, sizeof rescue.leave, rescue.leaveLength, leave);
-    CopyInto(rescue.shapeReset, sizeof rescue.shapeReset, rescue.shapeResetLength, shapeReset);
+    CopyInto(rescue.Leave, sizeof rescue.Leave, rescue.LeaveLength, leave);
+    CopyInto(rescue.ShapeReset, sizeof rescue.ShapeReset, rescue.ShapeResetLength, shapeReset);
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -220,7 +220,7 @@ void SetProgramModes(const termios& shell) {
     modes.c_lflag |= ISIG;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
-    rescue.programModes = modes;
+    rescue.ProgramModes = modes;
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
 }
 
@@ -228,23 +228,23 @@ void SetProgramModes(const termios& shell) {
 // (so a signal now only puts the modes back).
 void ArmRescue(const TerminalEntry& entry, const termios& shell, bool haveShell, int lines,
                const std::string& shapeReset, std::string_view modesBack) {
-    rescue.shellModes = shell;
-    rescue.haveShellModes = haveShell ? 1 : 0;
-    rescue.entered = 0;
-    rescue.shapeChanged = 0;
+    rescue.ShellModes = shell;
+    rescue.HaveShellModes = haveShell ? 1 : 0;
+    rescue.Entered = 0;
+    rescue.ShapeChanged = 0;
     PrepareRescue(entry, lines, shapeReset, modesBack);
-    rescue.armed = 1;
+    rescue.Armed = 1;
 }
 
 // What the restore must undo: the screen switched (at the first drawing), the cursor shape.
 void NoteScreenEntered() {
-    rescue.entered = 1;
+    rescue.Entered = 1;
 }
 bool ScreenEntered() {
-    return rescue.entered != 0;
+    return rescue.Entered != 0;
 }
 void NoteShapeChanged() {
-    rescue.shapeChanged = 1;
+    rescue.ShapeChanged = 1;
 }
 
 // Ctrl-Z: the shell's screen and modes back, stop; on fg the modes are made afresh from the
@@ -264,18 +264,18 @@ void SuspendProgram() {
     sigaction(SIGTSTP, &ours, nullptr);
     termios shell{};
     if (tcgetattr(STDIN_FILENO, &shell) == 0) {
-        rescue.shellModes = shell;
-        rescue.haveShellModes = 1;
+        rescue.ShellModes = shell;
+        rescue.HaveShellModes = 1;
         SetProgramModes(shell);
     }
-    rescue.armed = 1;
+    rescue.Armed = 1;
 }
 
 // Continued after a stop from outside (SIGSTOP, then SIGCONT): the shell may have put its
 // own modes back meanwhile.
 void ResumeProgramModes() {
-    if (rescue.haveShellModes)
-        tcsetattr(STDIN_FILENO, TCSANOW, &rescue.programModes);
+    if (rescue.HaveShellModes)
+        tcsetattr(STDIN_FILENO, TCSANOW, &rescue.ProgramModes);
 }
 
 } // namespace tome

@@ -72,8 +72,8 @@ std::optional<TerminalEntry> LoadTerminfoFor(const char* name) {
 }
 
 std::string TerminfoString(const TerminalEntry& entry, const char* name) {
-    if (entry.builtIn != nullptr)
-        return WithoutPadding(BuiltInStringOf(*entry.builtIn, name));
+    if (entry.BuiltIn != nullptr)
+        return WithoutPadding(BuiltInStringOf(*entry.BuiltIn, name));
     const char* value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1))
         return {};
@@ -81,15 +81,15 @@ std::string TerminfoString(const TerminalEntry& entry, const char* name) {
 }
 
 int TerminfoNumber(const TerminalEntry& entry, const char* name) {
-    if (entry.builtIn != nullptr)
-        return BuiltInNumberOf(*entry.builtIn, name);
+    if (entry.BuiltIn != nullptr)
+        return BuiltInNumberOf(*entry.BuiltIn, name);
     int value = tigetnum(name);
     return value < 0 ? -1 : value;
 }
 
 bool TerminfoFlag(const TerminalEntry& entry, const char* name) {
-    if (entry.builtIn != nullptr)
-        return BuiltInFlagOf(*entry.builtIn, name);
+    if (entry.BuiltIn != nullptr)
+        return BuiltInFlagOf(*entry.BuiltIn, name);
     return tigetflag(name) > 0;
 }
 
@@ -103,26 +103,26 @@ std::string ExpandCapability(const std::string& capability, int first, int secon
 TerminalAbilities ReadTerminalAbilities(const TerminalEntry& entry, int rows, int columns,
                                         bool colourWanted) {
     TerminalAbilities a;
-    a.lines = rows;
-    a.columns = columns;
-    a.autoMargin = TerminfoFlag(entry, "am");
-    a.eatNewlineGlitch = TerminfoFlag(entry, "xenl");
-    a.backColourErase = TerminfoFlag(entry, "bce");
+    a.Lines = rows;
+    a.Columns = columns;
+    a.AutoMargin = TerminfoFlag(entry, "am");
+    a.EatNewlineGlitch = TerminfoFlag(entry, "xenl");
+    a.BackColourErase = TerminfoFlag(entry, "bce");
     for (std::size_t c = 0; c < CapabilityCount; ++c) {
         if (*CapabilityNames[c] == '\0')
             continue;
         // A terminal without cr keeps the plain carriage return.
         if (std::string text = TerminfoString(entry, CapabilityNames[c]); !text.empty())
-            a.strings[c] = std::move(text);
+            a.Strings[c] = std::move(text);
     }
-    a.expand = ExpandCapability;
+    a.Expand = ExpandCapability;
     // The underline cursor: the extended Ss capability, 4 being a steady underline.
-    a.cursorShape = ExpandCapability(TerminfoString(entry, "Ss"), 4, 0);
+    a.CursorShape = ExpandCapability(TerminfoString(entry, "Ss"), 4, 0);
     // The palette is never changed: PC colours go to the terminal's own 16 (or 8) colours.
     int colours = TerminfoNumber(entry, "colors");
     if (colourWanted && colours >= 8 && !a[Capability::Foreground].empty() &&
         !a[Capability::Background].empty())
-        a.depth = colours >= 16 ? ColourDepth::Sixteen : ColourDepth::Eight;
+        a.Depth = colours >= 16 ? ColourDepth::Sixteen : ColourDepth::Eight;
     return a;
 }
 

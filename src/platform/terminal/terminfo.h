@@ -15,7 +15,7 @@ struct TerminalAbilities;
 
 // Where the capabilities are read: the database entry loaded last, or a built-in description.
 struct TerminalEntry {
-    const BuiltInTerminal* builtIn = nullptr; // null: the database's entry
+    const BuiltInTerminal* BuiltIn = nullptr; // null: the database's entry
 };
 
 // The description of the terminal that TERM names: the database's entry where it has one,

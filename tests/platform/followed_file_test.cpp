@@ -1,11 +1,19 @@
 #include "document/document_image.h"
+#include "fixture/test_reader.h"
 #include "packing/document_file.h"
+#include "page/page_drawing.h"
 #include "platform/files/followed_file.h"
 #include "scratch.h"
+#include "viewer/key_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <poll.h>
 
 namespace tome::test {
@@ -83,7 +91,201 @@ TEST(FollowedFile, ASaveThatDoesNotPackGivesItsFault) {
     ASSERT_TRUE(Readable(followed.Fd()));
     news = followed.Take();
     ASSERT_EQ(news.Kind, FollowNews::Kind::Fault);
-    EXPECT_EQ(news.Fault, path + ": no such file");
+    EXPECT_EQ(news.Fault, path + ": gone; waiting for it to come back");
+}
+
+void RunShell(const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The next news, once the watch has some; Nothing when none comes.
+FollowNews NextNews(FollowedFile& followed) {
+    if (!Readable(followed.Fd()))
+        return {};
+    return followed.Take();
+}
+
+std::string Gone(const std::string& path) {
+    return path + ": gone; waiting for it to come back";
+}
+
+TEST(FollowedFile, AFolderThatGoesIsWaitedForAndFollowedWhenItComesBack) {
+    struct Case {
+        const char* What;
+        const char* File; // under the scratch folder
+        const char* Away; // shell commands run in the scratch folder
+        const char* Back;
+        const char* TitleBack;
+    };
+    const Case cases[] = {
+        {"renamed away and back", "dir/doc.tome", "mv dir dir.away", "mv dir.away dir", "One"},
+        {"deleted and made again", "dir/doc.tome", "rm -r dir",
+         "mkdir dir && printf '@title Two\\ntext\\n' >dir/doc.tome", "Two"},
+        {"renamed away and another made in its place", "dir/doc.tome", "mv dir dir.old",
+         "mkdir dir.new && printf '@title Two\\ntext\\n' >dir.new/doc.tome && mv dir.new dir",
+         "Two"},
+        {"a folder above deleted and made again", "a/b/doc.tome", "rm -r a",
+         "mkdir -p a/b && printf '@title Two\\ntext\\n' >a/b/doc.tome", "Two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ScratchFolder folder;
+        std::string path = folder.Path(c.File);
+        RunShell("mkdir -p " + path.substr(0, path.find_last_of('/')));
+        FollowedFile followed;
+        Follow(followed, path, "@title One\ntext\n");
+        std::string in = "cd " + folder.Root + " && ";
+
+        RunShell(in + c.Away);
+        FollowNews news = NextNews(followed);
+        ASSERT_EQ(news.Kind, FollowNews::Kind::Fault);
+        EXPECT_EQ(news.Fault, Gone(path));
+        EXPECT_EQ(Title(followed.Image()), "One"); // the last good version stays
+
+        RunShell(in + c.Back);
+        news = NextNews(followed);
+        ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
+        EXPECT_EQ(TitleOf(news), c.TitleBack);
+
+        WriteWhole(path, "@title Three\ntext\n");
+        news = NextNews(followed);
+        ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
+        EXPECT_EQ(TitleOf(news), "Three");
+    }
+}
+
+TEST(FollowedFile, ALinkIsFollowedIntoTheFolderOfItsTarget) {
+    for (bool absolute : {false, true}) {
+        SCOPED_TRACE(absolute ? "absolute link" : "relative link");
+        ScratchFolder folder;
+        RunShell("mkdir " + folder.Path("shown") + " " + folder.Path("drafts") + " " +
+                 folder.Path("other"));
+        std::string target = folder.Path("drafts/real.tome");
+        std::string link = folder.Path("shown/doc.tome");
+        WriteWhole(target, "@title One\ntext\n");
+        ASSERT_EQ(symlink(absolute ? target.c_str() : "../drafts/real.tome", link.c_str()), 0);
+        FollowedFile viaLink;
+        DocumentFile first = ReadDocumentFile(link, "@title One\ntext\n");
+        ASSERT_FALSE(viaLink.Start(link, std::move(first.Raw)));
+
+        WriteWhole(target, "@title Two\ntext\n"); // a save in the target's folder
+        FollowNews news = NextNews(viaLink);
+        ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
+        EXPECT_EQ(TitleOf(news), "Two");
+        WriteWhole(folder.Path("drafts/.swp"), "@title Three\ntext\n");
+        ASSERT_EQ(std::rename(folder.Path("drafts/.swp").c_str(), target.c_str()), 0);
+        news = NextNews(viaLink);
+        ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
+        EXPECT_EQ(TitleOf(news), "Three");
+
+        // The link pointed elsewhere: the new target is shown and its folder followed.
+        WriteWhole(folder.Path("other/next.tome"), "@title Four\ntext\n");
+        ASSERT_EQ(
+            symlink(folder.Path("other/next.tome").c_str(), folder.Path("shown/new-link").c_str()),
+            0);
+        ASSERT_EQ(std::rename(folder.Path("shown/new-link").c_str(), link.c_str()), 0);
+        news = NextNews(viaLink);
+        ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
+        EXPECT_EQ(TitleOf(news), "Four");
+        WriteWhole(folder.Path("other/next.tome"), "@title Five\ntext\n");
+        news = NextNews(viaLink);
+        ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
+        EXPECT_EQ(TitleOf(news), "Five");
+
+        // The target removed: the link names nothing until it is made again.
+        ASSERT_EQ(std::remove(folder.Path("other/next.tome").c_str()), 0);
+        news = NextNews(viaLink);
+        ASSERT_EQ(news.Kind, FollowNews::Kind::Fault);
+        EXPECT_EQ(news.Fault, Gone(link));
+        WriteWhole(folder.Path("other/next.tome"), "@title Six\ntext\n");
+        news = NextNews(viaLink);
+        ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
+        EXPECT_EQ(TitleOf(news), "Six");
+    }
+}
+
+// The events the kernel queues for one inotify descriptor before it drops the rest.
+std::optional<long> QueueLimit() {
+    std::ifstream in("/proc/sys/fs/inotify/max_queued_events");
+    long limit = 0;
+    if (!(in >> limit))
+        return std::nullopt;
+    return limit;
+}
+
+TEST(FollowedFile, AnOverflowedQueueIsTakenAsMaybeSaved) {
+    std::optional<long> limit = QueueLimit();
+    if (!limit || *limit > 1 << 20)
+        GTEST_SKIP() << "the inotify queue is too long to fill here";
+    ScratchFolder folder;
+    std::string path = folder.Path("doc.tome");
+    FollowedFile followed;
+    Follow(followed, path, "@title One\ntext\n");
+    // Two other files written in turn, so that no event is merged with the one before it.
+    std::string names[] = {folder.Path("a"), folder.Path("b")};
+    auto overflow = [&] {
+        for (long n = 0; n <= *limit; ++n)
+            close(open(names[n % 2].c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    };
+
+    overflow(); // the file unchanged: no news
+    EXPECT_EQ(NextNews(followed).Kind, FollowNews::Kind::Nothing);
+
+    overflow();
+    WriteWhole(path, "@title Two\ntext\n"); // its event lost with the overflow
+    FollowNews news = NextNews(followed);
+    ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
+    EXPECT_EQ(TitleOf(news), "Two");
+}
+
+// The followed file under the key loop: before each Take a step changes the folders.
+struct SteppedWatch : DocumentWatch {
+    explicit SteppedWatch(FollowedFile& followed) : Followed(followed) {}
+    FollowNews Take() override {
+        if (!Steps.empty()) {
+            Steps.front()();
+            Steps.pop_front();
+            Readable(Followed.Fd());
+        }
+        return Followed.Take();
+    }
+    FollowedFile& Followed;
+    std::deque<std::function<void()>> Steps;
+};
+
+TEST(FollowedFile, TheNoticeOfAGoneFolderShowsUntilTheFileComesBack) {
+    ScratchFolder folder;
+    std::string path = folder.Path("dir/doc.tome");
+    RunShell("mkdir " + folder.Path("dir"));
+    FollowedFile followed;
+    Follow(followed, path, "@title One\ntext\n");
+    DocumentPlan plan;
+    plan.Title = "One";
+    for (int n = 1; n <= 40; ++n)
+        plan.Lines.push_back("line " + std::to_string(n));
+    TestReader t(plan);
+    ASSERT_TRUE(t.Start());
+    std::string bar = t.RowText(25);
+
+    SteppedWatch watch(followed);
+    std::string notice = Gone(path);
+    std::string noticeRow;
+    watch.Steps.push_back([&] { RunShell("rm -r " + folder.Path("dir")); });
+    watch.Steps.push_back([&] {
+        noticeRow = t.RowText(25); // after a key under the notice
+        for (int column = 1; column <= 80; ++column)
+            EXPECT_EQ(t.AttrAt(column, 25), t.Session.View.PromptColour) << column;
+        EXPECT_EQ(t.RowText(2).substr(0, 7), "line 2 "); // the last good text stays
+        RunShell("mkdir " + folder.Path("dir"));
+        WriteWhole(path, "@title Two\nback\n");
+    });
+    t.Console.Events = {0, 1};
+    t.Scan(scan::Down);
+    t.Char('q');
+    KeyLoop(t.Session, &watch);
+    EXPECT_EQ(noticeRow, notice + std::string(80 - notice.size(), ' '));
+    EXPECT_EQ(t.RowText(2).substr(0, 5), "back ");
+    EXPECT_EQ(t.RowText(25).substr(14), bar.substr(14)); // the bar again, for the new text
 }
 
 TEST(ScreenTextFromUtf8, CodePage437WhereItCanAndAQuestionMarkElsewhere) {

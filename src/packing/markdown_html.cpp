@@ -32,8 +32,12 @@ std::string DecodeEntities(std::string_view text) {
     }};
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        std::size_t semicolon = text[i] == '&' ? text.find(';', i) : std::string_view::npos;
-        if (semicolon == std::string_view::npos || semicolon - i > 10) {
+        // A reference ends within ten characters: the search for its ';' looks no further.
+        std::size_t semicolon =
+            text[i] == '&' ? text.substr(i, 11).find(';') : std::string_view::npos;
+        if (semicolon != std::string_view::npos)
+            semicolon += i;
+        if (semicolon == std::string_view::npos) {
             out += text[i];
             continue;
         }
@@ -146,6 +150,9 @@ void HtmlBlock(Renderer& r, std::string_view html, std::size_t line, std::size_t
         run.clear();
         Append(r, decoded, line, 1, 0, paragraphs.back());
     };
+    std::string lower = Lower(html);
+    // The next '>' from i on, found again only once i has passed it.
+    std::size_t close = html.find('>');
     for (std::size_t i = 0; i < html.size();) {
         if (html.substr(i).starts_with("<!--")) {
             std::size_t end = html.find("-->", i + 4);
@@ -156,7 +163,9 @@ void HtmlBlock(Renderer& r, std::string_view html, std::size_t line, std::size_t
             i + 1 < html.size() && (std::isalpha(static_cast<unsigned char>(html[i + 1])) != 0 ||
                                     html[i + 1] == '/' || html[i + 1] == '!');
         if (html[i] == '<' && tagStart) {
-            std::size_t end = html.find('>', i);
+            if (close != std::string_view::npos && close < i)
+                close = html.find('>', i);
+            std::size_t end = close;
             if (end != std::string_view::npos) {
                 std::string_view tag = html.substr(i, end - i + 1);
                 std::string name = TagName(tag);
@@ -166,8 +175,8 @@ void HtmlBlock(Renderer& r, std::string_view html, std::size_t line, std::size_t
                 } else if (name == "img") {
                     InlineHtml(r, tag, line, 0, paragraphs.back());
                 } else if (name == "script" || name == "style") {
-                    std::size_t close = Lower(html).find("</" + name, end);
-                    end = close == std::string::npos ? html.size() - 1 : html.find('>', close);
+                    std::size_t closing = lower.find("</" + name, end);
+                    end = closing == std::string::npos ? html.size() - 1 : html.find('>', closing);
                     if (end == std::string_view::npos)
                         end = html.size() - 1;
                 } else if (IsBlockTag(name) && !paragraphs.back().empty()) {

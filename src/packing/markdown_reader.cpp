@@ -99,12 +99,14 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
     if (!root)
         return Diagnostic{0, "out of memory while reading the Markdown"};
 
-    markdown::Renderer r{utf8, document.PlainForms, text, {0}, std::nullopt, false, 0};
+    markdown::Renderer r{utf8, document.PlainForms, text, {0}, std::nullopt, false, 0, false, {},
+                         0};
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n')
             r.LineStarts.push_back(i + 1);
     markdown::Lines lines;
     markdown::Blocks(r, root.get(), TextWidth, LineCapacity, false, lines);
+    counts.Steps = r.Steps;
     if (r.Error)
         return r.Error;
     return markdown::Assemble(lines, document, counts);

@@ -10,6 +10,31 @@
 
 namespace tome::markdown {
 
+namespace {
+
+// Narrows the widest column above its floor by one, the first of equals, until total is at
+// most target or no column can narrow. All the columns of one width narrow in a single pass,
+// so the passes are as many as the widths, not as the columns narrowed.
+void Narrow(std::vector<std::size_t>& widths, const std::vector<std::size_t>& floors,
+            std::size_t target, std::size_t& total, std::size_t& steps) {
+    while (total > target) {
+        std::size_t widest = 0;
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            if (widths[c] > floors[c])
+                widest = std::max(widest, widths[c]);
+        steps += widths.size();
+        if (widest == 0)
+            return;
+        for (std::size_t c = 0; c < widths.size() && total > target; ++c)
+            if (widths[c] == widest && widest > floors[c]) {
+                --widths[c];
+                --total;
+            }
+    }
+}
+
+} // namespace
+
 void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width,
            std::size_t capacity, Lines& out) {
     std::size_t columns = cmark_gfm_extensions_get_table_columns(table);
@@ -44,25 +69,15 @@ void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width,
                 leastWidths[c] = std::max(leastWidths[c], Width(word));
         }
     }
-    auto total = [&] {
-        std::size_t sum = 3 * columns + 1;
-        for (std::size_t w : widths)
-            sum += w;
-        return sum;
-    };
+    std::size_t total = 3 * columns + 1;
+    for (std::size_t w : widths)
+        total += w;
     // The widest column narrows while the table is too wide, never below its longest word;
     // words are split only when the table would not fit the line capacity otherwise.
-    while (total() > width || total() > capacity) {
-        bool splitWords = total() > capacity;
-        std::size_t pick = columns;
-        for (std::size_t c = 0; c < columns; ++c)
-            if (widths[c] > (splitWords ? 1 : leastWidths[c]) &&
-                (pick == columns || widths[c] > widths[pick]))
-                pick = c;
-        if (pick == columns)
-            break;
-        --widths[pick];
-    }
+    if (total > capacity)
+        Narrow(widths, std::vector<std::size_t>(columns, 1), capacity, total, r.Steps);
+    if (total > width && total <= capacity)
+        Narrow(widths, leastWidths, width, total, r.Steps);
     auto border = [&](char32_t left, char32_t middle, char32_t right, std::size_t at) {
         Text text{{Glyph(left), 0}};
         for (std::size_t c = 0; c < columns; ++c) {

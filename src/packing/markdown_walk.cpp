@@ -18,17 +18,26 @@ namespace {
 
 constexpr std::size_t CodeIndent = 4;
 
-// The character column of a byte column of a source line, for messages.
-std::size_t CharColumn(const Renderer& r, std::size_t line, int byteColumn) {
+// The character column of a byte column of a source line, for messages, counted on from the
+// last one found so that a walk along a line counts each byte once.
+std::size_t CharColumn(Renderer& r, std::size_t line, int byteColumn) {
     if (line == 0 || line > r.LineStarts.size() || byteColumn <= 1)
         return 1;
     std::size_t start = r.LineStarts[line - 1];
     std::size_t end = std::min(r.Source.size(), start + static_cast<std::size_t>(byteColumn - 1));
-    std::size_t column = 1;
-    for (std::size_t i = start; i < end; ++i)
-        if ((static_cast<std::uint8_t>(r.Source[i]) & 0xC0) != 0x80)
-            ++column;
-    return column;
+    ColumnMark& at = r.Column;
+    if (at.Line != line || at.Byte - start > 2 * (end - start))
+        at = {line, start, 1};
+    auto lead = [&](std::size_t i) {
+        return (static_cast<std::uint8_t>(r.Source[i]) & 0xC0) != 0x80;
+    };
+    for (; at.Byte < end; ++at.Byte, ++r.Steps)
+        if (lead(at.Byte))
+            ++at.Char;
+    for (; at.Byte > end; ++r.Steps)
+        if (lead(--at.Byte))
+            --at.Char;
+    return at.Char;
 }
 
 } // namespace
@@ -65,13 +74,13 @@ void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t co
 namespace {
 
 // A link's text, then its address in angle brackets unless the text is the address.
-void Link(Renderer& r, cmark_node* node, std::uint8_t style, std::size_t line, Text& out) {
+void Link(Renderer& r, cmark_node* node, std::uint8_t style, std::size_t line, std::size_t column,
+          std::size_t depth, Text& out) {
     Text text;
-    Inlines(r, node, style, line, text);
+    Inlines(r, node, style, line, text, depth);
     const char* address = cmark_node_get_url(node);
     Text url;
-    Append(r, address ? address : "", line, CharColumn(r, line, cmark_node_get_start_column(node)),
-           style, url);
+    Append(r, address ? address : "", line, column, style, url);
     std::string shown = PlainBytes(text), target = PlainBytes(url);
     bool same = shown == target;
     for (std::string_view scheme : {"mailto:", "http://", "https://"})
@@ -87,13 +96,109 @@ void Link(Renderer& r, cmark_node* node, std::uint8_t style, std::size_t line, T
     out.push_back({'>', style});
 }
 
+// The inlines from node down, past the nesting limit, without recursion: the styles counted
+// open as the walk enters and leaves them, a link's address and an image's bracket added as
+// it leaves them.
+void FlatInlines(Renderer& r, cmark_node* top, std::uint8_t style, std::size_t line, Text& out) {
+    cmark_iter* iter = cmark_iter_new(top);
+    if (!iter) {
+        r.Error = Diagnostic{line, "out of memory while reading the Markdown"};
+        return;
+    }
+    std::size_t italic = 0, bold = 0;
+    for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE && !r.Error;
+         event = cmark_iter_next(iter)) {
+        ++r.Steps;
+        cmark_node* node = cmark_iter_get_node(iter);
+        bool enter = event == CMARK_EVENT_ENTER;
+        auto shown = static_cast<std::uint8_t>(style | (italic ? Italic : 0) | (bold ? Bold : 0));
+        std::size_t at = StartLine(node, line);
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_TEXT:
+            Append(r, Literal(node), at, CharColumn(r, at, cmark_node_get_start_column(node)),
+                   shown, out);
+            break;
+        case CMARK_NODE_CODE:
+            Append(r, Literal(node), at, CharColumn(r, at, cmark_node_get_start_column(node)),
+                   shown | Underline, out);
+            break;
+        case CMARK_NODE_SOFTBREAK:
+            out.push_back({' ', shown});
+            break;
+        case CMARK_NODE_LINEBREAK:
+            out.push_back({' ', Break});
+            break;
+        case CMARK_NODE_EMPH:
+            italic = enter ? italic + 1 : italic - 1;
+            break;
+        case CMARK_NODE_STRONG:
+            bold = enter ? bold + 1 : bold - 1;
+            break;
+        case CMARK_NODE_LINK: {
+            const char* address = cmark_node_get_url(node);
+            if (enter || r.LabelText || !address || !*address)
+                break;
+            Text url;
+            Append(r, address, at, 1, shown, url);
+            cmark_node* child = cmark_node_first_child(node);
+            if (child && child == cmark_node_last_child(node) &&
+                cmark_node_get_type(child) == CMARK_NODE_TEXT) {
+                std::size_t plainForms = r.PlainForms;
+                Text text;
+                Append(r, Literal(child), at, 1, shown, text);
+                r.PlainForms = plainForms;
+                std::string plain = PlainBytes(text), target = PlainBytes(url);
+                bool same = plain == target;
+                for (std::string_view scheme : {"mailto:", "http://", "https://"})
+                    if (target.starts_with(scheme) && plain == target.substr(scheme.size()))
+                        same = true;
+                if (same)
+                    break;
+            }
+            if (child)
+                out.push_back({' ', shown});
+            out.push_back({'<', shown});
+            AppendText(out, url);
+            out.push_back({'>', shown});
+            break;
+        }
+        case CMARK_NODE_IMAGE:
+            if (r.LabelText)
+                cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
+            else if (!enter)
+                out.push_back({']', shown});
+            else
+                AppendText(out, Ascii(cmark_node_first_child(node) ? "[image: " : "[image", shown));
+            break;
+        case CMARK_NODE_HTML_INLINE:
+            InlineHtml(r, Literal(node), at, shown, out);
+            break;
+        case CMARK_NODE_FOOTNOTE_REFERENCE:
+            out.push_back({'[', shown});
+            Append(r, Literal(node), at, CharColumn(r, at, cmark_node_get_start_column(node)),
+                   shown, out);
+            out.push_back({']', shown});
+            break;
+        default:
+            break;
+        }
+    }
+    cmark_iter_free(iter);
+}
+
 } // namespace
 
-void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t line, Text& out) {
+void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t line, Text& out,
+             std::size_t depth) {
     for (cmark_node* node = cmark_node_first_child(parent); node && !r.Error;
          node = cmark_node_next(node)) {
+        ++r.Steps;
         std::size_t at = StartLine(node, line);
         std::size_t column = CharColumn(r, at, cmark_node_get_start_column(node));
+        if (depth >= MaxInlineDepth && cmark_node_first_child(node)) {
+            FlatInlines(r, node, style, at, out);
+            continue;
+        }
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
             Append(r, Literal(node), at, column, style, out);
@@ -108,19 +213,19 @@ void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t li
             out.push_back({' ', Break});
             break;
         case CMARK_NODE_EMPH:
-            Inlines(r, node, style | Italic, at, out);
+            Inlines(r, node, style | Italic, at, out, depth + 1);
             break;
         case CMARK_NODE_STRONG:
-            Inlines(r, node, style | Bold, at, out);
+            Inlines(r, node, style | Bold, at, out, depth + 1);
             break;
         case CMARK_NODE_LINK:
-            Link(r, node, style, at, out);
+            Link(r, node, style, at, column, depth + 1, out);
             break;
         case CMARK_NODE_IMAGE: {
             if (r.LabelText)
                 break;
             Text alt;
-            Inlines(r, node, style, at, alt);
+            Inlines(r, node, style, at, alt, depth + 1);
             AppendText(out, Ascii(alt.empty() ? "[image" : "[image: ", style));
             AppendText(out, alt);
             out.push_back({']', style});
@@ -135,7 +240,7 @@ void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t li
             out.push_back({']', style});
             break;
         default: // strikethrough and the rest: the text as it is
-            Inlines(r, node, style, at, out);
+            Inlines(r, node, style, at, out, depth + 1);
             break;
         }
     }
@@ -144,16 +249,65 @@ void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t li
 namespace {
 
 // Puts first before the first line and rest before each other line.
-void Prefix(Lines& lines, const Text& first, const Text& rest) {
+void Prefix(Renderer& r, Lines& lines, const Text& first, const Text& rest) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Text& prefix = i == 0 ? first : rest;
         lines[i].Chars.insert(lines[i].Chars.begin(), prefix.begin(), prefix.end());
+        r.Steps += lines[i].Chars.size();
     }
 }
 
 std::size_t Narrower(std::size_t width, std::size_t by) {
-    constexpr std::size_t Least = 10;
-    return width > by + Least ? width - by : Least;
+    return width > by + LeastWidth ? width - by : LeastWidth;
+}
+
+// Whether a quote or item at depth, its marker by columns wide, nests inside its parent.
+bool Nests(std::size_t depth, std::size_t capacity, std::size_t by) {
+    return depth < MaxBlockDepth && capacity >= by + LeastWidth;
+}
+
+bool IsLeaf(cmark_node* node) {
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_PARAGRAPH:
+    case CMARK_NODE_HEADING:
+    case CMARK_NODE_THEMATIC_BREAK:
+    case CMARK_NODE_CODE_BLOCK:
+    case CMARK_NODE_HTML_BLOCK:
+        return true;
+    default:
+        return IsType(node, "table");
+    }
+}
+
+void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacity,
+           std::size_t depth, Lines& out);
+
+// The blocks under top that nest too deep, without recursion: every block inside laid out at
+// top's level, a blank line between two unless the second is in an item of a tight list.
+void FlatBlocks(Renderer& r, cmark_node* top, std::size_t width, std::size_t capacity,
+                std::size_t depth, Lines& out) {
+    cmark_node* node = cmark_node_first_child(top);
+    while (node && !r.Error) {
+        ++r.Steps;
+        if (!IsLeaf(node) && cmark_node_first_child(node)) {
+            node = cmark_node_first_child(node);
+            continue;
+        }
+        if (IsLeaf(node)) {
+            Lines lines;
+            Block(r, node, width, capacity, depth, lines);
+            cmark_node* parent = cmark_node_parent(node);
+            bool tight = cmark_node_get_type(parent) == CMARK_NODE_ITEM &&
+                         cmark_node_get_list_tight(cmark_node_parent(parent)) != 0;
+            if (!lines.empty() && !out.empty() && !tight)
+                out.push_back({{}, lines.front().SourceLine, 0, {}, false});
+            for (OutLine& l : lines)
+                out.push_back(std::move(l));
+        }
+        while (node != top && !cmark_node_next(node))
+            node = cmark_node_parent(node);
+        node = node == top ? nullptr : cmark_node_next(node);
+    }
 }
 
 void Heading(Renderer& r, cmark_node* node, std::size_t line, std::size_t width,
@@ -202,20 +356,27 @@ void CodeBlock(Renderer& r, cmark_node* node, std::size_t line, Lines& out) {
 
 // One list item or footnote: marker on the first line, the rest indented by its width.
 void Item(Renderer& r, cmark_node* node, const Text& marker, std::size_t line, std::size_t width,
-          std::size_t capacity, bool tight, Lines& out) {
+          std::size_t capacity, bool tight, std::size_t depth, Lines& out) {
     Lines body;
     std::size_t indent = Width(marker);
-    Blocks(r, node, Narrower(width, indent), Narrower(capacity, indent), tight, body);
+    bool nests = Nests(depth, capacity, indent);
+    if (nests)
+        Blocks(r, node, Narrower(width, indent), Narrower(capacity, indent), tight, body,
+               depth + 1);
+    else
+        FlatBlocks(r, node, width, capacity, depth, body);
     if (body.empty())
         body.push_back({{}, line, 0, {}, false});
-    Prefix(body, marker, Repeat(' ', indent));
+    if (nests)
+        Prefix(r, body, marker, Repeat(' ', indent));
     if (!out.empty() && !tight)
         out.push_back({{}, line, 0, {}, false});
     for (OutLine& l : body)
         out.push_back(std::move(l));
 }
 
-void List(Renderer& r, cmark_node* list, std::size_t width, std::size_t capacity, Lines& out) {
+void List(Renderer& r, cmark_node* list, std::size_t width, std::size_t capacity, std::size_t depth,
+          Lines& out) {
     bool ordered = cmark_node_get_list_type(list) == CMARK_ORDERED_LIST;
     bool tight = cmark_node_get_list_tight(list) != 0;
     int number = cmark_node_get_list_start(list);
@@ -239,7 +400,7 @@ void List(Renderer& r, cmark_node* list, std::size_t width, std::size_t capacity
             AppendText(
                 marker,
                 Ascii(cmark_gfm_extensions_get_tasklist_item_checked(item) ? "[x] " : "[ ] "));
-        Item(r, item, marker, StartLine(item, 0), width, capacity, tight, out);
+        Item(r, item, marker, StartLine(item, 0), width, capacity, tight, depth, out);
     }
 }
 
@@ -251,7 +412,8 @@ void NotesHeading(Renderer& r, std::size_t line, Lines& out) {
     out.push_back({{}, line, 0, {}, false});
 }
 
-void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacity, Lines& out) {
+void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacity,
+           std::size_t depth, Lines& out) {
     std::size_t line = StartLine(node, 1);
     switch (cmark_node_get_type(node)) {
     case CMARK_NODE_PARAGRAPH: {
@@ -273,28 +435,34 @@ void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacit
         HtmlBlock(r, Literal(node), line, width, capacity, out);
         break;
     case CMARK_NODE_BLOCK_QUOTE: {
+        if (!Nests(depth, capacity, 2)) {
+            FlatBlocks(r, node, width, capacity, depth, out);
+            break;
+        }
         Lines inner;
-        Blocks(r, node, Narrower(width, 2), Narrower(capacity, 2), false, inner);
+        Blocks(r, node, Narrower(width, 2), Narrower(capacity, 2), false, inner, depth + 1);
         Text bar{{Glyph(U'│'), 0}, {' ', 0}};
-        Prefix(inner, bar, bar);
+        Prefix(r, inner, bar, bar);
         for (OutLine& l : inner)
             out.push_back(std::move(l));
         break;
     }
     case CMARK_NODE_LIST:
-        List(r, node, width, capacity, out);
+        List(r, node, width, capacity, depth, out);
         break;
     case CMARK_NODE_FOOTNOTE_DEFINITION:
         if (!r.NotesGiven)
             NotesHeading(r, line, out);
         Item(r, node, Ascii("[" + std::to_string(++r.Notes) + "] "), line, width, capacity, true,
-             out);
+             depth, out);
         break;
     default:
         if (IsType(node, "table"))
             Table(r, node, line, width, capacity, out);
+        else if (depth < MaxBlockDepth)
+            Blocks(r, node, width, capacity, false, out, depth + 1);
         else
-            Blocks(r, node, width, capacity, false, out);
+            FlatBlocks(r, node, width, capacity, depth, out);
         break;
     }
 }
@@ -302,11 +470,12 @@ void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacit
 } // namespace
 
 void Blocks(Renderer& r, cmark_node* parent, std::size_t width, std::size_t capacity, bool tight,
-            Lines& out) {
+            Lines& out, std::size_t depth) {
     for (cmark_node* node = cmark_node_first_child(parent); node && !r.Error;
          node = cmark_node_next(node)) {
+        ++r.Steps;
         Lines lines;
-        Block(r, node, width, capacity, lines);
+        Block(r, node, width, capacity, depth, lines);
         if (lines.empty())
             continue;
         if (!out.empty() && !tight)

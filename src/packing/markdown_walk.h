@@ -15,6 +15,20 @@
 
 namespace tome::markdown {
 
+// Quotes and list items nest at most MaxBlockDepth levels deep, and only as long as their
+// markers leave LeastWidth columns of the line; emphasis, links and images nest at most
+// MaxInlineDepth levels. Deeper ones are laid out at the last level, their text kept whole.
+constexpr std::size_t MaxBlockDepth = 100;
+constexpr std::size_t MaxInlineDepth = 100;
+constexpr std::size_t LeastWidth = 10;
+
+// Where the last character column was found: the next one on the line is counted from there.
+struct ColumnMark {
+    std::size_t Line = 0;
+    std::size_t Byte = 0;
+    std::size_t Char = 1;
+};
+
 // The state of one walk: the options the characters convert with, the first error, the
 // footnotes so far.
 struct Renderer {
@@ -26,6 +40,8 @@ struct Renderer {
     bool NotesGiven = false;
     std::size_t Notes = 0;
     bool LabelText = false; // text for a label: no link addresses, no images
+    ColumnMark Column;
+    std::size_t Steps = 0; // units of work: bytes counted, nodes visited, columns narrowed
 };
 
 // The source line node starts on, fallback when cmark-gfm gives none.
@@ -41,11 +57,14 @@ bool IsType(cmark_node* node, const char* name);
 void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t column,
             std::uint8_t style, Text& out, bool keepTabs = false);
 
-// The inlines under parent as styled text, each in style and the styles its nodes add.
-void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t line, Text& out);
+// The inlines under parent, depth levels deep, as styled text, each in style and the styles
+// its nodes add.
+void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t line, Text& out,
+             std::size_t depth = 0);
 
-// The blocks under parent as document lines, a blank line between two unless tight.
+// The blocks under parent, depth levels deep, as document lines, a blank line between two
+// unless tight.
 void Blocks(Renderer& r, cmark_node* parent, std::size_t width, std::size_t capacity, bool tight,
-            Lines& out);
+            Lines& out, std::size_t depth = 0);
 
 } // namespace tome::markdown

@@ -1,0 +1,168 @@
+#include "document/document_image.h"
+#include "packing/markdown_reader.h"
+#include "packing/markdown_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tome {
+namespace {
+
+std::string Times(std::string_view text, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+// The stored lines as one text of their characters: style codes left out, lines joined by
+// blanks.
+std::string PlainText(const SourceDocument& document) {
+    std::string out;
+    for (const DocumentLine& line : document.Lines) {
+        for (char c : line.Bytes) {
+            auto byte = static_cast<std::uint8_t>(c);
+            if (byte != BoldOn && byte != BoldOff && byte != ItalicOn && byte != ItalicOff &&
+                byte != UnderlineOn && byte != UnderlineOff)
+                out += c;
+        }
+        out += ' ';
+    }
+    return out;
+}
+
+struct DeepCase {
+    std::string Name;
+    std::string Markdown;
+    std::vector<std::string> Words; // each must come out whole, in this order
+};
+
+std::ostream& operator<<(std::ostream& out, const DeepCase& c) {
+    return out << c.Name;
+}
+
+class DeepNesting : public ::testing::TestWithParam<DeepCase> {};
+
+// Nesting far past the limits is laid out at the last level: no crash, no word lost or cut.
+TEST_P(DeepNesting, KeepsEveryWordWithinTheLine) {
+    const DeepCase& c = GetParam();
+    SourceDocument document;
+    MarkdownCounts counts;
+    std::optional<Diagnostic> error = ReadMarkdown("deep.md", c.Markdown, {}, document, counts);
+    ASSERT_FALSE(error) << error->Message;
+    EXPECT_EQ(counts.CutLines, 0u);
+    std::string text = PlainText(document);
+    std::size_t at = 0;
+    for (const std::string& word : c.Words) {
+        std::size_t found = text.find(word, at);
+        ASSERT_NE(found, std::string::npos) << word;
+        at = found + word.size();
+    }
+    for (const DocumentLine& line : document.Lines)
+        EXPECT_LE(ExpandedWidth(line.Bytes), LineCapacity);
+}
+
+const std::string Quotes = Times(">", 18073);
+
+INSTANTIATE_TEST_SUITE_P(
+    Markdown, DeepNesting,
+    ::testing::Values(
+        DeepCase{
+            "Quotes", Quotes + " alpha\n" + Quotes + "\n" + Quotes + " beta\n", {"alpha", "beta"}},
+        DeepCase{"ListItems", Times("- ", 11141) + "alpha\n", {"alpha"}},
+        DeepCase{"OrderedListsWithWideNumbers",
+                 Times("123456789. ", 60) + "alpha beta\n\n" + "after\n",
+                 {"alpha beta", "after"}},
+        DeepCase{"TaskItems", Times("- [x] ", 80) + "alpha\n", {"[x] ", "alpha"}},
+        DeepCase{"QuotesAndListsInTurn", Times("> - ", 6000) + "alpha\n", {"alpha"}},
+        DeepCase{"Emphasis", Times("*", 29055) + "alpha" + Times("*", 29055) + "\n", {"alpha"}},
+        DeepCase{"StrongAndStruck",
+                 Times("**a ~~b ", 3000) + "alpha" + Times(" c~~ d**", 3000) + " beta\n",
+                 {"a b a b", "alpha", "c d c d", "beta"}},
+        DeepCase{"Images",
+                 Times("![", 3000) + "alpha" + Times("](i)", 3000) + "\n",
+                 {"[image: ", "alpha", "]"}},
+        DeepCase{"LinkInsideDeepEmphasis",
+                 Times("*", 400) + "[alpha](http://b.example) <http://c.example>" +
+                     Times("*", 400) + "\n",
+                 {"alpha <http://b.example>", "http://c.example"}},
+        DeepCase{"DeepQuoteWithAListAndCode",
+                 Times(">", 300) + " - one\n" + Times(">", 300) + " - two\n" + Times(">", 300) +
+                     "\n" + Times(">", 300) + "     code\n",
+                 {"one", "two", "code"}}));
+
+TEST(DeepNesting, QuotesPastTheLimitStayAtTheLastLevel) {
+    SourceDocument document;
+    MarkdownCounts counts;
+    ASSERT_FALSE(ReadMarkdown("deep.md", Times(">", 300) + " alpha\n", {}, document, counts));
+    ASSERT_EQ(document.Lines.size(), 1u);
+    std::string bar = "\xB3 "; // │ in code page 437
+    EXPECT_EQ(document.Lines[0].Bytes, Times(bar, markdown::MaxBlockDepth) + "alpha");
+}
+
+TEST(DeepNesting, TightListPastTheLimitKeepsItsItemsTogether) {
+    SourceDocument document;
+    MarkdownCounts counts;
+    std::string deep = Times(">", 150);
+    ASSERT_FALSE(
+        ReadMarkdown("deep.md", deep + " - one\n" + deep + " - two\n", {}, document, counts));
+    ASSERT_EQ(document.Lines.size(), 2u);
+    EXPECT_TRUE(document.Lines[0].Bytes.ends_with("one"));
+    EXPECT_TRUE(document.Lines[1].Bytes.ends_with("two"));
+}
+
+struct GrowthCase {
+    std::string Name;
+    std::function<std::string(std::size_t)> Markdown; // the input for size n
+};
+
+std::ostream& operator<<(std::ostream& out, const GrowthCase& c) {
+    return out << c.Name;
+}
+
+class LinearWork : public ::testing::TestWithParam<GrowthCase> {};
+
+std::size_t Steps(const std::string& markdown) {
+    SourceDocument document;
+    MarkdownCounts counts;
+    // Inputs past the document's line limit are an error after the walk, which still counts.
+    ReadMarkdown("big.md", markdown, {}, document, counts);
+    return counts.Steps;
+}
+
+// Twice the input takes at most about twice the steps.
+TEST_P(LinearWork, TwiceTheInputTakesAboutTwiceTheSteps) {
+    const GrowthCase& c = GetParam();
+    std::size_t n = 2000;
+    std::size_t once = Steps(c.Markdown(n)), twice = Steps(c.Markdown(2 * n));
+    ASSERT_GT(once, 0u);
+    EXPECT_LE(twice, once * 9 / 4) << once << " then " << twice;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markdown, LinearWork,
+    ::testing::Values(
+        GrowthCase{"CodeSpansOnOneLine", [](std::size_t n) { return Times("`a` ", n) + "\n"; }},
+        GrowthCase{"LinksOnOneLine", [](std::size_t n) { return Times("[a](b) *c* ", n) + "\n"; }},
+        GrowthCase{"TableColumns",
+                   [](std::size_t n) {
+                       return "|" + Times(" abc |", n) + "\n|" + Times("---|", n) + "\n|" +
+                              Times(" de fgh |", n) + "\n";
+                   }},
+        GrowthCase{"LongParagraph", [](std::size_t n) { return Times("word wordy\n", n); }},
+        GrowthCase{"DeepQuoteWithParagraphs",
+                   [](std::size_t n) {
+                       std::string deep = Times(">", n);
+                       std::string out;
+                       for (int p = 0; p < 20; ++p)
+                           out += deep + " para\n" + deep + "\n";
+                       return out;
+                   }},
+        GrowthCase{"DeepEmphasis",
+                   [](std::size_t n) { return Times("*", n) + "a" + Times("*", n) + "\n"; }}));
+
+} // namespace
+} // namespace tome

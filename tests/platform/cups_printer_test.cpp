@@ -19,8 +19,8 @@
 namespace tome::test {
 namespace {
 
-bool Send(PrinterPort& printer, const std::string& bytes) {
-    return printer.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+bool Send(PrinterPort& printer, const std::string& bytes, const WaitCheck& wait = {}) {
+    return printer.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), wait);
 }
 
 bool Run(const std::string& command) {
@@ -154,12 +154,12 @@ TEST(CupsPrinter, RawJobReachesTheQueueUnchanged) {
     ASSERT_TRUE(cups.Admin("lpadmin -d tome-test"));
 
     auto printer = OpenCupsPrinter();
-    EXPECT_TRUE(printer->Ready());
+    EXPECT_TRUE(printer->Ready({}));
     std::string job = std::string("\x1b&l66P\x1b(s5B\0\x1a\xc4\r\n\f", 18);
     ASSERT_TRUE(printer->BeginJob("Caf\x82 guide"));
     EXPECT_TRUE(Send(*printer, job.substr(0, 7)));
     EXPECT_TRUE(Send(*printer, job.substr(7)));
-    EXPECT_TRUE(printer->EndJob());
+    EXPECT_TRUE(printer->EndJob({}));
     EXPECT_EQ(device.Receive(std::chrono::seconds(30)), job);
 }
 
@@ -169,19 +169,19 @@ TEST(CupsPrinter, ReadyOnlyWhileAcceptingAndNotStopped) {
     PrivateCups cups;
     ASSERT_TRUE(cups.Started());
     auto printer = OpenCupsPrinter();
-    EXPECT_FALSE(printer->Ready()) << "no destination at all";
+    EXPECT_FALSE(printer->Ready({})) << "no destination at all";
     ASSERT_TRUE(cups.Admin("lpadmin -p tome-test -E -v socket://127.0.0.1:9"));
     ASSERT_TRUE(cups.Admin("lpadmin -d tome-test"));
-    EXPECT_TRUE(printer->Ready());
+    EXPECT_TRUE(printer->Ready({}));
     ASSERT_TRUE(cups.Admin("cupsreject tome-test"));
-    EXPECT_FALSE(printer->Ready());
+    EXPECT_FALSE(printer->Ready({}));
     ASSERT_TRUE(cups.Admin("cupsaccept tome-test"));
     ASSERT_TRUE(cups.Admin("cupsdisable tome-test"));
-    EXPECT_FALSE(printer->Ready());
+    EXPECT_FALSE(printer->Ready({}));
     ASSERT_TRUE(cups.Admin("cupsenable tome-test"));
-    EXPECT_TRUE(printer->Ready());
+    EXPECT_TRUE(printer->Ready({}));
     setenv("LPDEST", "no-such-queue", 1);
-    EXPECT_FALSE(printer->Ready()) << "LPDEST comes first";
+    EXPECT_FALSE(printer->Ready({})) << "LPDEST comes first";
     unsetenv("LPDEST");
 }
 
@@ -202,14 +202,14 @@ TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEscOrLeavesItWhenTheReaderEnds) {
     struct Case {
         const char* Name;
         bool Job; // lp hands a job over; else lpstat answers the status query
-        SpoolerWait Answer;
+        PortWait Answer;
         bool LeftRunning;
     };
     const Case cases[] = {
-        {"Esc at the status query", false, SpoolerWait::GiveUp, false},
-        {"the reader ends at the status query", false, SpoolerWait::Leave, true},
-        {"Esc while lp hands the job over", true, SpoolerWait::GiveUp, false},
-        {"the reader ends while lp hands the job over", true, SpoolerWait::Leave, true},
+        {"Esc at the status query", false, PortWait::GiveUp, false},
+        {"the reader ends at the status query", false, PortWait::Leave, true},
+        {"Esc while lp hands the job over", true, PortWait::GiveUp, false},
+        {"the reader ends while lp hands the job over", true, PortWait::Leave, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -224,19 +224,20 @@ TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEscOrLeavesItWhenTheReaderEnds) {
         std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
         setenv("PATH", (dir.Root + ":" + path).c_str(), 1);
         int asked = 0;
-        auto printer = OpenCupsPrinter([&] {
+        WaitCheck wait = [&] {
             struct stat st;
             // The answer only once the slow program runs.
             bool running = stat(dir.Path("pid").c_str(), &st) == 0 && st.st_size > 0;
-            return running && ++asked == 3 ? c.Answer : SpoolerWait::Go;
-        });
+            return running && ++asked == 3 ? c.Answer : PortWait::Go;
+        };
+        auto printer = OpenCupsPrinter();
         if (c.Job) {
             ASSERT_TRUE(printer->BeginJob("guide"));
-            EXPECT_TRUE(Send(*printer, "page"));
-            EXPECT_FALSE(printer->EndJob());
+            EXPECT_TRUE(Send(*printer, "page", wait));
+            EXPECT_FALSE(printer->EndJob(wait));
             EXPECT_EQ(ReadWhole(dir.Path("job")), "page");
         } else {
-            EXPECT_FALSE(printer->Ready());
+            EXPECT_FALSE(printer->Ready(wait));
         }
         setenv("PATH", path.c_str(), 1);
         EXPECT_EQ(asked, 3);
@@ -252,7 +253,7 @@ TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEscOrLeavesItWhenTheReaderEnds) {
 
 TEST(CupsPrinter, NotReadyWithoutAScheduler) {
     setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
-    EXPECT_FALSE(OpenCupsPrinter()->Ready());
+    EXPECT_FALSE(OpenCupsPrinter()->Ready({}));
     unsetenv("CUPS_SERVER");
 }
 

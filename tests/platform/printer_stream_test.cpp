@@ -11,8 +11,8 @@
 namespace tome::test {
 namespace {
 
-bool Send(PrinterPort& printer, const std::string& bytes) {
-    return printer.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+bool Send(PrinterPort& printer, const std::string& bytes, const WaitCheck& wait = {}) {
+    return printer.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), wait);
 }
 
 std::string Drain(int fd) {
@@ -28,17 +28,17 @@ TEST(PrinterStream, OrdinaryFileTakesJobAfterJob) {
     ScratchFolder dir;
     std::string path = dir.Path("printer.out");
     auto printer = OpenPrinterStream(path);
-    EXPECT_TRUE(printer->Ready());
+    EXPECT_TRUE(printer->Ready({}));
     for (const char* job : {"first\f", "second\f"}) {
         ASSERT_TRUE(printer->BeginJob("title"));
         ASSERT_TRUE(Send(*printer, job));
-        ASSERT_TRUE(printer->EndJob());
+        ASSERT_TRUE(printer->EndJob({}));
     }
     EXPECT_EQ(ReadWhole(path), "first\fsecond\f");
     auto again = OpenPrinterStream(path);
     ASSERT_TRUE(again->BeginJob("title"));
     Send(*again, std::string("\0\x1a", 2));
-    ASSERT_TRUE(again->EndJob());
+    ASSERT_TRUE(again->EndJob({}));
     EXPECT_EQ(ReadWhole(path), std::string("first\fsecond\f\0\x1a", 15)) << "appended";
 }
 
@@ -51,16 +51,16 @@ TEST(PrinterStream, FileIsMadeAtTheFirstJobAndAFolderRemovedIsNoticed) {
     std::string path = folder + "/printer.out";
     auto printer = OpenPrinterStream(path);
     EXPECT_EQ(access(path.c_str(), F_OK), -1) << "nothing printed yet";
-    EXPECT_TRUE(printer->Ready());
+    EXPECT_TRUE(printer->Ready({}));
     EXPECT_EQ(access(path.c_str(), F_OK), -1) << "asking is not printing";
     ASSERT_TRUE(printer->BeginJob("title"));
     ASSERT_TRUE(Send(*printer, "one"));
-    ASSERT_TRUE(printer->EndJob());
+    ASSERT_TRUE(printer->EndJob({}));
     EXPECT_EQ(ReadWhole(path), "one");
 
     unlink(path.c_str());
     rmdir(folder.c_str());
-    EXPECT_FALSE(printer->Ready());
+    EXPECT_FALSE(printer->Ready({}));
     EXPECT_FALSE(printer->BeginJob("title"));
     EXPECT_FALSE(Send(*printer, "lost"));
 }
@@ -70,11 +70,11 @@ TEST(PrinterStream, NamedPipeReadyOnlyWithAReaderAndNoDeathWhenItLeaves) {
     std::string path = dir.Path("printer.fifo");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     auto printer = OpenPrinterStream(path);
-    EXPECT_FALSE(printer->Ready()) << "no reader yet";
+    EXPECT_FALSE(printer->Ready({})) << "no reader yet";
 
     int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_TRUE(printer->Ready());
+    EXPECT_TRUE(printer->Ready({}));
     ASSERT_TRUE(Send(*printer, "\x1b"
                                "E bytes\r\n"));
     EXPECT_EQ(Drain(reader), "\x1b"
@@ -83,10 +83,10 @@ TEST(PrinterStream, NamedPipeReadyOnlyWithAReaderAndNoDeathWhenItLeaves) {
 
     // The reader went away: the write fails with EPIPE instead of ending the program.
     EXPECT_FALSE(Send(*printer, "lost"));
-    EXPECT_FALSE(printer->Ready());
+    EXPECT_FALSE(printer->Ready({}));
 
     reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    EXPECT_TRUE(printer->Ready()) << "a new reader is found";
+    EXPECT_TRUE(printer->Ready({})) << "a new reader is found";
     EXPECT_TRUE(Send(*printer, "again"));
     EXPECT_EQ(Drain(reader), "again");
     close(reader);
@@ -94,17 +94,17 @@ TEST(PrinterStream, NamedPipeReadyOnlyWithAReaderAndNoDeathWhenItLeaves) {
 
 TEST(PrinterStream, CharacterDeviceWithoutPrinterStatusIsReadyWhenOpen) {
     auto printer = OpenPrinterStream("/dev/null");
-    EXPECT_TRUE(printer->Ready());
+    EXPECT_TRUE(printer->Ready({}));
     EXPECT_TRUE(Send(*printer, "x"));
 }
 
 TEST(PrinterStream, NothingToWriteTo) {
     ScratchFolder dir;
     auto folder = OpenPrinterStream(dir.Root);
-    EXPECT_FALSE(folder->Ready());
+    EXPECT_FALSE(folder->Ready({}));
     EXPECT_FALSE(Send(*folder, "x"));
     auto missingFolder = OpenPrinterStream(dir.Path("no/such/file"));
-    EXPECT_FALSE(missingFolder->Ready());
+    EXPECT_FALSE(missingFolder->Ready({}));
     EXPECT_FALSE(missingFolder->BeginJob("t"));
 }
 
@@ -139,10 +139,10 @@ TEST(OpenSystemPrinter, TomePrinterNamesTheStream) {
     setenv("TOME_PRINTER", path.c_str(), 1);
     auto printer = OpenSystemPrinter();
     unsetenv("TOME_PRINTER");
-    EXPECT_TRUE(printer->Ready());
+    EXPECT_TRUE(printer->Ready({}));
     ASSERT_TRUE(printer->BeginJob("title"));
     Send(*printer, "abc");
-    ASSERT_TRUE(printer->EndJob());
+    ASSERT_TRUE(printer->EndJob({}));
     EXPECT_EQ(ReadWhole(path), "abc");
 }
 
@@ -151,11 +151,11 @@ TEST(OpenSystemPrinter, NoSpoolerIsNotReady) {
     unsetenv("TOME_PRINTER");
     setenv("CUPS_SERVER", dir.Path("no-such.sock").c_str(), 1);
     auto printer = OpenSystemPrinter();
-    EXPECT_FALSE(printer->Ready());
+    EXPECT_FALSE(printer->Ready({}));
     // A job started all the same fails: lp finds no spooler to hand it to.
     printer->BeginJob("t");
     Send(*printer, "x");
-    EXPECT_FALSE(printer->EndJob());
+    EXPECT_FALSE(printer->EndJob({}));
     unsetenv("CUPS_SERVER");
 }
 

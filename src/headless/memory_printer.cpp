@@ -29,9 +29,10 @@ bool MemoryPrinter::BeginJob(std::string_view title) {
 
 bool MemoryPrinter::Write(const std::uint8_t* data, std::size_t size, const WaitCheck& wait) {
     ++Writes;
-    if (Bytes.size() + size > StallAt) {
+    if (WriteEnded || Bytes.size() + size > StallAt) {
         ++FailedWrites;
-        WriteEnded = !WaitedThrough(wait, WaitPolls, Asked) || WriteEnded;
+        // A job whose write was ended fails its later writes at once, as the ports do.
+        WriteEnded = WriteEnded || !WaitedThrough(wait, StallPolls, Asked);
         return false;
     }
     if (Bytes.size() + size > FailAfter) {
@@ -49,7 +50,7 @@ bool MemoryPrinter::EndJob(const WaitCheck& wait) {
     InJob = false;
     bool ended = WriteEnded;
     WriteEnded = false;
-    return WaitedThrough(wait, WaitPolls, Asked) && !ended;
+    return !ended && WaitedThrough(wait, WaitPolls, Asked);
 }
 
 } // namespace tome

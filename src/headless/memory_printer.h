@@ -20,10 +20,12 @@ class MemoryPrinter : public PrinterPort {
     // Writes fail once this many bytes have been taken (SIZE_MAX: never).
     std::size_t FailAfter = SIZE_MAX;
     // A slow spooler: Ready and EndJob ask wait this many times before they answer. A stream
-    // that stalls once StallAt bytes were taken: each write then asks wait as often and
-    // fails. An answer other than Go ends a wait at once, failed.
+    // that stalls once StallAt bytes were taken: each write then asks wait up to StallPolls
+    // times and fails. An answer other than Go ends a wait at once, failed, and a write ended
+    // so fails the rest of the job at once, EndJob too.
     unsigned WaitPolls = 0;
     std::size_t StallAt = SIZE_MAX;
+    unsigned StallPolls = 1000;
     unsigned Asked = 0;      // how often wait was asked
     bool WriteEnded = false; // a write of the job was ended by wait
 

@@ -251,6 +251,112 @@ TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEscOrLeavesItWhenTheReaderEnds) {
     }
 }
 
+// Puts the folder first on PATH while it lives, so its scripts stand in for lp and lpstat.
+struct ProgramsFirst {
+    explicit ProgramsFirst(const std::string& folder)
+        : Saved(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") {
+        setenv("PATH", (folder + ":" + Saved).c_str(), 1);
+    }
+    ~ProgramsFirst() { setenv("PATH", Saved.c_str(), 1); }
+    std::string Saved;
+};
+
+// Whether the process runs (a zombie that nobody reaped has ended).
+bool Running(pid_t pid) {
+    std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t close = stat.rfind(')');
+    return !stat.empty() && close != std::string::npos && close + 2 < stat.size() &&
+           stat[close + 2] != 'Z';
+}
+
+// Waits up to five seconds for the process to end; true when it did.
+bool Ends(pid_t pid) {
+    for (int i = 0; i < 500 && Running(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !Running(pid);
+}
+
+// lp and lpstat as wrapper scripts that start a program of their own: wherever the program
+// is ended (Esc at the status query, while lp hands the job over or while lp does not read
+// its input, or an answer past the limit), what it started ends with it.
+TEST(CupsPrinter, EndingTheSpoolersProgramEndsWhatItStarted) {
+    enum class Step { Status, Handover, StalledWrite, Flood };
+    struct Case {
+        const char* Name;
+        Step At;
+        const char* Then; // what the script does once its helper runs
+    };
+    const Case cases[] = {
+        {"Esc at the status query", Step::Status, "wait"},
+        {"Esc while lp hands the job over", Step::Handover, "cat >/dev/null; wait"},
+        {"Esc while lp does not read", Step::StalledWrite, "wait"},
+        {"an endless answer to the status query", Step::Flood, "exec yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchFolder dir;
+        std::string script =
+            "#!/bin/sh\nsleep 600 &\necho $! > " + dir.Path("helper") + "\n" + c.Then + "\n";
+        WriteWhole(dir.Path(c.At == Step::Status || c.At == Step::Flood ? "lpstat" : "lp"), script,
+                   0755);
+        ProgramsFirst programs(dir.Root);
+        auto helper = [&] { return std::atoi(ReadWhole(dir.Path("helper")).c_str()); };
+        // Esc once the helper runs; the endless answer is never given up.
+        WaitCheck wait = [&] {
+            return c.At != Step::Flood && helper() > 0 ? PortWait::GiveUp : PortWait::Go;
+        };
+        auto printer = OpenCupsPrinter();
+        if (c.At == Step::Status || c.At == Step::Flood) {
+            EXPECT_FALSE(printer->Ready(wait));
+        } else {
+            ASSERT_TRUE(printer->BeginJob("guide"));
+            if (c.At == Step::StalledWrite) {
+                while (helper() == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                EXPECT_FALSE(Send(*printer, std::string(1 << 20, 'x'), wait));
+            } else {
+                EXPECT_TRUE(Send(*printer, "page", wait));
+            }
+            EXPECT_FALSE(printer->EndJob(wait));
+        }
+        pid_t started = helper();
+        ASSERT_GT(started, 0);
+        EXPECT_TRUE(Ends(started));
+        if (Running(started))
+            kill(started, SIGKILL);
+    }
+}
+
+// What lp and lpstat are given: no descriptor of ours but their standard ones, and of
+// lpstat's answer no more than a bounded part (a ready answer after 128 KiB of other lines
+// is no answer).
+TEST(CupsPrinter, TheSpoolersProgramsGetNoDescriptorOfOursAndABoundedRead) {
+    ScratchFolder dir;
+    // Notes the descriptors past the standard ones that name what the reader opens for its
+    // programs (the test runner may hand down descriptors of its own).
+    std::string note =
+        "for f in 3 4 5 6 7 8 9; do [ \"$(readlink /proc/$$/fd/$f)\" = /dev/null ] && "
+        "echo $f; done >> " +
+        dir.Path("open") + "\n";
+    std::string filler = "i=0; while [ $i -lt 2048 ]; do "
+                         "echo 'printer q$i is idle.  enabled since Thu Dec 24 13:03:29 2026 - "
+                         "a line of sixty-four bytes'; i=$((i+1)); done\n";
+    WriteWhole(dir.Path("lpstat"),
+               "#!/bin/sh\n" + note + "echo 'system default destination: q1'\n" + filler +
+                   "echo 'printer q1 is idle.  enabled since Thu Dec 24 13:03:29 2026'\n"
+                   "echo 'q1 accepting requests since Thu Dec 24 13:03:29 2026'\n",
+               0755);
+    WriteWhole(dir.Path("lp"), "#!/bin/sh\n" + note + "cat > " + dir.Path("job") + "\n", 0755);
+    ProgramsFirst programs(dir.Root);
+    auto printer = OpenCupsPrinter();
+    EXPECT_FALSE(printer->Ready({})) << "the answer past the bound is not read";
+    ASSERT_TRUE(printer->BeginJob("guide"));
+    EXPECT_TRUE(Send(*printer, "page"));
+    EXPECT_TRUE(printer->EndJob({}));
+    EXPECT_EQ(ReadWhole(dir.Path("job")), "page");
+    EXPECT_EQ(ReadWhole(dir.Path("open")), "");
+}
+
 TEST(CupsPrinter, NotReadyWithoutAScheduler) {
     setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
     EXPECT_FALSE(OpenCupsPrinter()->Ready({}));

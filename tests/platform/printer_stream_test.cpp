@@ -1,7 +1,10 @@
+#include "platform/files/posix_file_system.h"
 #include "platform/printing/printer_stream.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,6 +16,12 @@ namespace {
 
 bool Send(PrinterPort& printer, const std::string& bytes, const WaitCheck& wait = {}) {
     return printer.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), wait);
+}
+
+bool WriteToFile(PosixFileSystem& files, FileHandle file, const std::string& bytes,
+                 const WaitCheck& wait) {
+    return files.WriteFile(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                           wait);
 }
 
 std::string Drain(int fd) {
@@ -90,6 +99,64 @@ TEST(PrinterStream, NamedPipeReadyOnlyWithAReaderAndNoDeathWhenItLeaves) {
     EXPECT_TRUE(Send(*printer, "again"));
     EXPECT_EQ(Drain(reader), "again");
     close(reader);
+}
+
+// A named pipe whose reader stops taking bytes, written by P (TOME_PRINTER) and by T: the
+// write waits only until the wait sees Esc, queued here before it starts, and then fails.
+// The printer's job fails with it, its later writes at once.
+TEST(StalledPipe, EscEndsTheWriteOfThePrinterAndOfT) {
+    struct Case {
+        const char* Name;
+        // Writes bytes through the port to the pipe at path, ending the job (printer) or the
+        // file (T) after it; true when everything succeeded.
+        std::function<bool(const std::string& path, const std::string& bytes, const WaitCheck&)>
+            Write;
+    };
+    const Case cases[] = {
+        {"the printer stream",
+         [](const std::string& path, const std::string& bytes, const WaitCheck& wait) {
+             auto printer = OpenPrinterStream(path);
+             EXPECT_TRUE(printer->BeginJob("guide"));
+             bool sent = Send(*printer, bytes, wait);
+             EXPECT_EQ(Send(*printer, "more", wait), sent) << "after a failed one, writes fail";
+             bool ended = printer->EndJob(wait);
+             EXPECT_TRUE(printer->BeginJob("next")) << "the next job starts afresh";
+             EXPECT_TRUE(printer->EndJob(wait));
+             return sent && ended;
+         }},
+        {"T into the pipe",
+         [](const std::string& path, const std::string& bytes, const WaitCheck& wait) {
+             PosixFileSystem files;
+             FileHandle file = files.OpenInPlace(path);
+             EXPECT_NE(file, NoFile);
+             bool written = WriteToFile(files, file, bytes, wait);
+             files.DiscardFile(file);
+             return written;
+         }},
+    };
+    const std::string bytes(1 << 20, 'x'); // far more than a pipe holds
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchFolder dir;
+        std::string path = dir.Path("printer.fifo");
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK); // never reads
+        ASSERT_GE(reader, 0);
+        unsigned asked = 0;
+        WaitCheck esc = [&asked] {
+            ++asked;
+            return PortWait::GiveUp;
+        };
+        EXPECT_FALSE(c.Write(path, bytes, esc));
+        EXPECT_EQ(asked, 1U) << "asked once the pipe was full, and never again";
+        // With a reader that takes everything, the same write gets through asking nothing.
+        asked = 0;
+        close(reader);
+        reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        EXPECT_TRUE(c.Write(path, "short", esc));
+        EXPECT_EQ(asked, 0U);
+        close(reader);
+    }
 }
 
 TEST(PrinterStream, CharacterDeviceWithoutPrinterStatusIsReadyWhenOpen) {

@@ -379,13 +379,14 @@ TEST(PrintCommand, ResizeWhileTheJobIsHandedOverShowsTheBarAgain) {
     c.T.Printer.WaitPolls = 3;
     PushKeys(c.T.Console, "ew<Enter>n");
     c.T.Console.PushResize(30);
-    c.T.Console.KeyDelayPolls = 3; // the key tests before lines 1 to 3 find nothing
+    c.T.Console.KeyDelayPolls = 6; // the key tests before lp has the job find nothing
     PrintDocument(c.T.Session, c.T.Session.Output, c.T.Session.ChosenLines);
     EXPECT_TRUE(c.T.Console.Keys.empty());
     EXPECT_EQ(c.T.Session.Screen.Rows, 30);
     EXPECT_EQ(c.T.ShownRowText(2).substr(0, 3), "L1 ");
     EXPECT_EQ(c.T.ShownRowText(30).substr(0, PrintingBar.size()), PrintingBar);
     ASSERT_EQ(c.T.Printer.Jobs.size(), 1u);
+    EXPECT_EQ(c.T.Printer.Asked, 6u) << "both waits (status, handover) went on to the end";
     EXPECT_EQ(c.T.Console.Bells, 0u);
 }
 

@@ -54,11 +54,22 @@ MemoryFileSystem::OpenFile* MemoryFileSystem::Find(FileHandle file) {
     return &Open_[static_cast<std::size_t>(file)];
 }
 
-bool MemoryFileSystem::WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) {
+bool MemoryFileSystem::WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size,
+                                 const WaitCheck& wait) {
     OpenFile* f = Find(file);
     if (f == nullptr)
         return false;
     WriteSizes.push_back(size);
+    if (Written_ + size > StallAt) {
+        for (unsigned i = 0; i < StallPolls; ++i) {
+            ++Asked;
+            if (wait && wait() != PortWait::Go)
+                break;
+        }
+        f->Failed = true;
+        return false;
+    }
+    Written_ += size;
     if (size > SpaceLeft) {
         f->Failed = true;
         return false;

@@ -17,7 +17,8 @@ class MemoryFileSystem : public FileSystem {
     FileHandle CreateFile(std::string_view name) override;
     FileHandle CreateReplacement(std::string_view name) override;
     FileHandle OpenInPlace(std::string_view name) override;
-    bool WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) override;
+    bool WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size,
+                   const WaitCheck& wait) override;
     bool CloseFile(FileHandle file) override;
     void DiscardFile(FileHandle file) override;
 
@@ -38,12 +39,18 @@ class MemoryFileSystem : public FileSystem {
     std::size_t SpaceLeft = SIZE_MAX;
     // Closing fails (after the bytes were handed over).
     bool CloseFails = false;
+    // A pipe whose reader stops once this many bytes were written in all: each write then
+    // asks wait up to StallPolls times and fails, writing nothing; Asked counts the asks.
+    std::size_t StallAt = SIZE_MAX;
+    unsigned StallPolls = 1000;
+    unsigned Asked = 0;
 
     // Each WriteFile call's size, and how many files are open now.
     std::vector<std::size_t> WriteSizes;
     int OpenFiles = 0;
 
   private:
+    std::size_t Written_ = 0; // bytes written in all, for StallAt
     struct OpenFile {
         std::string Name;
         bool Replacement = false;

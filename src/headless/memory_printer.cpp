@@ -2,6 +2,24 @@
 
 namespace tome {
 
+namespace {
+
+// Asks wait up to polls times; true when every answer was Go.
+bool WaitedThrough(const WaitCheck& wait, unsigned polls, unsigned& asked) {
+    for (unsigned i = 0; i < polls; ++i) {
+        ++asked;
+        if (wait && wait() != PortWait::Go)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool MemoryPrinter::Ready(const WaitCheck& wait) {
+    return WaitedThrough(wait, WaitPolls, Asked) && Online;
+}
+
 bool MemoryPrinter::BeginJob(std::string_view title) {
     Titles.emplace_back(title);
     Jobs.emplace_back();
@@ -9,8 +27,14 @@ bool MemoryPrinter::BeginJob(std::string_view title) {
     return true;
 }
 
-bool MemoryPrinter::Write(const std::uint8_t* data, std::size_t size) {
+bool MemoryPrinter::Write(const std::uint8_t* data, std::size_t size, const WaitCheck& wait) {
     ++Writes;
+    if (WriteEnded || Bytes.size() + size > StallAt) {
+        ++FailedWrites;
+        // A job whose write was ended fails its later writes at once, as the ports do.
+        WriteEnded = WriteEnded || !WaitedThrough(wait, StallPolls, Asked);
+        return false;
+    }
     if (Bytes.size() + size > FailAfter) {
         ++FailedWrites;
         return false;
@@ -22,9 +46,11 @@ bool MemoryPrinter::Write(const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-bool MemoryPrinter::EndJob() {
+bool MemoryPrinter::EndJob(const WaitCheck& wait) {
     InJob = false;
-    return true;
+    bool ended = WriteEnded;
+    WriteEnded = false;
+    return !ended && WaitedThrough(wait, WaitPolls, Asked);
 }
 
 } // namespace tome

@@ -48,3 +48,22 @@ LineBuffer ExpandOutputLine(const Page& page, std::uint16_t n) {
 }
 
 } // namespace tome
+
+namespace tome {
+
+PortWait AnswerWait(Page& page, const std::function<void()>& redraw) {
+    ScreenState& screen = page.Screen;
+    while (!ConsoleEnded(screen) && screen.ConsolePort->KeyAvailable()) {
+        Key key = GetKey(screen);
+        if (IsPlain(key, KeyEsc))
+            return PortWait::GiveUp;
+        if (key == ResizeKey) {
+            if (redraw)
+                redraw();
+            PresentScreen(screen);
+        }
+    }
+    return ConsoleEnded(screen) ? PortWait::Leave : PortWait::Go;
+}
+
+} // namespace tome

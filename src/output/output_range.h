@@ -1,9 +1,11 @@
 // The range question both output commands ask: whole document, section or screen.
 #pragma once
 
+#include "output/ports.h"
 #include "page/page.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace tome {
@@ -21,5 +23,11 @@ void SetOutputRange(const Page& page, LineRange& range, std::uint8_t choice);
 // Line n as both output commands send it: MarginText in front of the expanded line with its
 // style codes, cut to 255 characters.
 LineBuffer ExpandOutputLine(const Page& page, std::uint16_t n);
+
+// The answer to a port's wait during an output command (see PortWait), from the keys typed
+// meanwhile: Leave once the console has ended, GiveUp at Esc, else Go; other keys are
+// dropped. At a new screen size the page is laid out again, redraw (when given) draws what
+// the command shows on top, and the screen is brought to the console.
+PortWait AnswerWait(Page& page, const std::function<void()>& redraw);
 
 } // namespace tome

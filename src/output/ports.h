@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace tome {
@@ -10,6 +11,13 @@ namespace tome {
 // An open file of a FileSystem; NoFile when an operation gave none.
 using FileHandle = int;
 constexpr FileHandle NoFile = -1;
+
+// What a port does next while it waits for the other side (a spooler's answer, a write the
+// other side does not take), asked every 50 ms: goes on; gives up (Esc), ending what it waits
+// for; or leaves that as it is, as the reader is ending at once.
+enum class PortWait : std::uint8_t { Go, GiveUp, Leave };
+// Asked during such a wait; an empty one always answers Go.
+using WaitCheck = std::function<PortWait()>;
 
 // What a name stands for when T is about to write to it.
 enum class NameKind {
@@ -37,8 +45,10 @@ class FileSystem {
     virtual FileHandle CreateReplacement(std::string_view name) = 0;
     // Opens an existing device or pipe for writing; NoFile for an ordinary file or folder.
     virtual FileHandle OpenInPlace(std::string_view name) = 0;
-    // Hands bytes to the file.
-    virtual bool WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) = 0;
+    // Hands bytes to the file; while a device or pipe takes none, wait is asked, and any
+    // answer but Go ends the write, failed.
+    virtual bool WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size,
+                           const WaitCheck& wait) = 0;
     // Closes the file; a stand-in then takes the place of the file it was made for. When a
     // write to the stand-in failed, or closing or putting it in place fails, the stand-in is
     // removed and the old file stays as it was.
@@ -54,14 +64,17 @@ class FileSystem {
 class PrinterPort {
   public:
     virtual ~PrinterPort() = default;
-    // True when a job can start now: not busy, selected, paper present and no error.
-    virtual bool Ready() = 0;
+    // True when a job can start now: not busy, selected, paper present and no error. A
+    // spooler's answer is waited for asking wait; any answer but Go makes it not ready.
+    virtual bool Ready(const WaitCheck& wait) = 0;
     // Starts one print job; a spooler opens a job named title, a device needs nothing.
     virtual bool BeginJob(std::string_view title) = 0;
-    // Sends bytes; false when they did not all reach the stream.
-    virtual bool Write(const std::uint8_t* data, std::size_t size) = 0;
-    // Ends the job started last, handing a spooler what it was sent; false when that fails.
-    virtual bool EndJob() = 0;
+    // Sends bytes; false when they did not all reach the stream. While the stream takes
+    // none, wait is asked; any answer but Go ends the write, failed, and the job with it.
+    virtual bool Write(const std::uint8_t* data, std::size_t size, const WaitCheck& wait) = 0;
+    // Ends the job started last, handing a spooler what it was sent; false when that fails or
+    // a write of the job was ended. The spooler is waited for asking wait (see PortWait).
+    virtual bool EndJob(const WaitCheck& wait) = 0;
 };
 
 } // namespace tome

@@ -48,9 +48,9 @@ constexpr KindCodes DotMatrixCodes{{
 }};
 
 void SendBytes(OutputState& output, PrintJob& job, std::string_view bytes) {
-    bool ok =
-        output.Printer != nullptr &&
-        output.Printer->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    bool ok = output.Printer != nullptr &&
+              output.Printer->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                    bytes.size(), job.Wait);
     if (!ok)
         job.AnyWriteFailed = true;
 }
@@ -82,8 +82,8 @@ void SendPageLength(OutputState& output, PrintJob& job) {
 
 } // namespace
 
-bool PrinterReady(OutputState& output) {
-    return output.Printer != nullptr && output.Printer->Ready();
+bool PrinterReady(OutputState& output, const WaitCheck& wait) {
+    return output.Printer != nullptr && output.Printer->Ready(wait);
 }
 
 void SetPrinterCodes(OutputState& output, PrintJob& job) {
@@ -175,7 +175,7 @@ void PrintRange(Page& page, OutputState& output, const LineRange& range, PrintJo
     for (unsigned n = range.First; n <= range.Last; ++n) {
         // The bar is on the terminal already and nothing else changes, so the test for Esc
         // brings no frame.
-        if (EscPressed(page.Screen)) {
+        if (job.Stopped || EscPressed(page.Screen)) {
             DrawTopBar(page);
             return;
         }
@@ -217,7 +217,8 @@ PageLengthReply ReadPageLength(std::string_view reply) {
 
 void PrintDocument(Page& page, OutputState& output, LineRange& range) {
     output.PauseEachPage = false;
-    if (!PrinterReady(output)) {
+    // A slow spooler is waited for with the page shown, laid out again at a new size.
+    if (!PrinterReady(output, [&page] { return AnswerWait(page, {}); })) {
         SoundBell(page.Screen);
         ShowMessage(page, PrinterNotReadyMessage);
         DrawTopBar(page);
@@ -229,6 +230,12 @@ void PrintDocument(Page& page, OutputState& output, LineRange& range) {
     output.LaserPrinter = kind == 'H';
     PrintJob job;
     SetPrinterCodes(output, job);
+    // While the printer stalls, the bar stays on the bottom row, whatever the screen's size.
+    job.Wait = [&page, &job] {
+        PortWait answer = AnswerWait(page, [&page] { ShowPrintingBar(page); });
+        job.Stopped = job.Stopped || answer != PortWait::Go;
+        return answer;
+    };
 
     for (;;) {
         if (!ChooseRange(page, range))
@@ -259,7 +266,7 @@ void PrintDocument(Page& page, OutputState& output, LineRange& range) {
     if (!output.Printer->BeginJob(Title(page.Image)))
         job.AnyWriteFailed = true;
     PrintRange(page, output, range, job);
-    if (!output.Printer->EndJob())
+    if (!output.Printer->EndJob(job.Wait))
         job.AnyWriteFailed = true;
     // Writes that failed during the job are reported once it has ended.
     if (job.AnyWriteFailed) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "output/output_state.h"
+#include "output/ports.h"
 #include "page/page.h"
 #include "support/fixed_string.h"
 
@@ -38,17 +39,22 @@ using PrinterCode = FixedString<7>;
 
 // One print command's stream state: the control strings for the chosen kind and whether
 // any write failed in the job (a failed write does not stop the job; it is reported at
-// the end).
+// the end). Wait is asked while the printer takes no bytes or lp hands the job over (none:
+// it is waited for); Stopped tells that it ended a write (Esc or the console's end), which
+// stops the job at the next line.
 struct PrintJob {
     std::array<PrinterCode, 7> PrinterCodes;
     bool AnyWriteFailed = false;
+    WaitCheck Wait;
+    bool Stopped = false;
 };
 
 // Asks the questions, the range among them (which sets `range`), and prints the range.
 void PrintDocument(Page& page, OutputState& output, LineRange& range);
 
-// True when there is a printer and it is ready for a job.
-bool PrinterReady(OutputState& output);
+// True when there is a printer and it is ready for a job; a spooler's answer is waited for
+// asking wait (see PortWait).
+bool PrinterReady(OutputState& output, const WaitCheck& wait);
 // Fills PrinterCodes for LaserPrinter and sets PageLength to 66.
 void SetPrinterCodes(OutputState& output, PrintJob& job);
 // Writes a control string to the printer.

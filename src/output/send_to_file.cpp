@@ -15,17 +15,21 @@ namespace tome {
 namespace {
 
 // The output stream of one T command: bytes collect in FileBuffer and reach the file system
-// a full buffer at a time and at close. Each write says whether the bytes got through.
+// a full buffer at a time and at close. Each write says whether the bytes got through. Wait
+// is asked while a device or pipe takes no bytes; Stopped tells that it ended a write (Esc or
+// the console's end), after which the file goes as after Esc.
 struct FileOutput {
     FileSystem* Files = nullptr;
     FileHandle File = NoFile;
     std::array<std::uint8_t, FileBufferSize> FileBuffer{};
     std::size_t Buffered = 0;
+    WaitCheck Wait;
+    bool Stopped = false;
 };
 
 [[nodiscard]] bool FlushBuffer(FileOutput& out) {
-    bool ok =
-        out.Buffered == 0 || out.Files->WriteFile(out.File, out.FileBuffer.data(), out.Buffered);
+    bool ok = out.Buffered == 0 ||
+              out.Files->WriteFile(out.File, out.FileBuffer.data(), out.Buffered, out.Wait);
     out.Buffered = 0;
     return ok;
 }
@@ -60,11 +64,12 @@ enum class Target {
 };
 
 // Hands over what is left in the buffer and closes; a stand-in then takes the old file's
-// place, unless a write failed. False when any of it failed.
+// place, unless a write failed; a write that was stopped leaves nothing, as Esc does. False
+// when any of it failed.
 bool CloseOutput(FileOutput& out, Target target) {
     bool flushed = FlushBuffer(out);
     bool closed = false;
-    if (flushed || target != Target::Replacement)
+    if (flushed || (target != Target::Replacement && !out.Stopped))
         closed = out.Files->CloseFile(out.File);
     else
         out.Files->DiscardFile(out.File);
@@ -168,12 +173,19 @@ void WriteRangeToFile(Page& page, OutputState& output, const LineRange& range, N
     };
     showNotice();
     std::uint32_t layout = page.Screen.Layouts;
+    // A file that takes no bytes is waited for with the notice shown at any screen size.
+    out.Wait = [&page, &out, &showNotice] {
+        PortWait answer = AnswerWait(page, showNotice);
+        out.Stopped = out.Stopped || answer != PortWait::Go;
+        return answer;
+    };
 
     const TextEncoding encoding = output.FileEncoding;
     auto failWrite = [&] {
         ShowMessage(page, FileWriteErrorMessage);
-        // The console ended at the message: the half-written file goes, as after Esc.
-        if (ConsoleEnded(page.Screen))
+        // A stopped write, or the console's end at the message: the half-written file goes,
+        // as after Esc.
+        if (ConsoleEnded(page.Screen) || out.Stopped)
             GiveUpOnEsc(out);
         else
             GiveUpOnError(out, target);

@@ -133,19 +133,9 @@ int main(int argc, char** argv) {
     }
 
     // The printer stream is opened at start-up and kept open (a device or pipe that
-    // TOME_PRINTER names), else CUPS is asked at each print command. Esc ends a wait for a
-    // spooler that does not answer; other keys typed meanwhile are dropped. Once the input
-    // has ended the reader ends at once, and the spooler's program is left to finish.
-    std::unique_ptr<PrinterPort> printer = OpenSystemPrinter([&terminal] {
-        while (terminal.KeyAvailable()) {
-            if (terminal.Ended())
-                return SpoolerWait::Leave;
-            Key key = terminal.ReadKey();
-            if (!key.Extended && key.Code == 27)
-                return SpoolerWait::GiveUp;
-        }
-        return SpoolerWait::Go;
-    });
+    // TOME_PRINTER names), else CUPS is asked at each print command. The print command
+    // answers its waits (Esc, a new size, the end of input).
+    std::unique_ptr<PrinterPort> printer = OpenSystemPrinter();
     const char* home = std::getenv("HOME");
     PosixFileSystem files(NameRules{home != nullptr ? home : "", terminal.Utf8()});
     auto reader = std::make_unique<Reader>();

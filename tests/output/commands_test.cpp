@@ -358,5 +358,59 @@ TEST(PrintCommand, FailedWritesAreReportedWhenTheJobEnds) {
     EXPECT_EQ(c.T.Printer.Writes, whole.T.Printer.Writes) << "printing went on to the end";
 }
 
+// A new size while the spooler is asked whether the printer is ready: the page is laid out
+// again at once and the wait goes on (here to "not ready").
+TEST(PrintCommand, ResizeWhileTheSpoolerIsAskedLaysThePageOut) {
+    Command c(Lines(60));
+    c.T.Printer.Online = false;
+    c.T.Printer.WaitPolls = 3;
+    c.T.Console.PushResize(40);
+    c.T.Console.PushAt(Key{false, KeyEsc}, c.T.Console.ClockMs + 1000); // at the message
+    PrintDocument(c.T.Session, c.T.Session.Output, c.T.Session.ChosenLines);
+    EXPECT_EQ(c.T.Printer.Asked, 3u) << "the wait went on after the new size";
+    EXPECT_EQ(c.T.Session.Screen.Rows, 40);
+    EXPECT_EQ(c.T.ShownRowText(39).substr(0, 3), "L38");
+    EXPECT_EQ(c.T.ShownRowText(40), Padded("  Printer not ready.  Press Esc.  ", c.Bar));
+}
+
+// A new size while lp hands the job over: the page and the PRINTING bar at the new size.
+TEST(PrintCommand, ResizeWhileTheJobIsHandedOverShowsTheBarAgain) {
+    Command c(Lines(3));
+    c.T.Printer.WaitPolls = 3;
+    PushKeys(c.T.Console, "ew<Enter>n");
+    c.T.Console.PushResize(30);
+    c.T.Console.KeyDelayPolls = 6; // the key tests before lp has the job find nothing
+    PrintDocument(c.T.Session, c.T.Session.Output, c.T.Session.ChosenLines);
+    EXPECT_TRUE(c.T.Console.Keys.empty());
+    EXPECT_EQ(c.T.Session.Screen.Rows, 30);
+    EXPECT_EQ(c.T.ShownRowText(2).substr(0, 3), "L1 ");
+    EXPECT_EQ(c.T.ShownRowText(30).substr(0, PrintingBar.size()), PrintingBar);
+    ASSERT_EQ(c.T.Printer.Jobs.size(), 1u);
+    EXPECT_EQ(c.T.Printer.Asked, 6u) << "both waits (status, handover) went on to the end";
+    EXPECT_EQ(c.T.Console.Bells, 0u);
+}
+
+// Esc while the printer or T's file takes no bytes ends the write: the printer's job stops
+// with its write error, T's new file goes with the file's write error.
+TEST(OutputCommands, EscEndsAStalledWrite) {
+    Command p(Lines(3));
+    p.T.Printer.StallAt = 10;
+    // The first write stalls, before any key test between lines.
+    p.Print("ew<Enter>n<Esc><Esc>");
+    EXPECT_LT(p.T.Printer.Asked, p.T.Printer.StallPolls) << "Esc ended the wait";
+    EXPECT_EQ(p.T.Printer.Bytes.find("L1"), std::string::npos) << "no line after Esc";
+    EXPECT_EQ(p.T.Console.Bells, 1u);
+    EXPECT_EQ(p.T.ShownRowText(Bottom), Padded("  Printer write error.  Press Esc.  ", p.Bar));
+
+    Command t(Lines(3));
+    t.T.Files.StallAt = 0;
+    t.T.Console.KeyDelayPolls = 3;
+    t.Send("wnew.txt<Enter><Esc><Esc>");
+    EXPECT_LT(t.T.Files.Asked, t.T.Files.StallPolls) << "Esc ended the wait";
+    EXPECT_FALSE(t.T.Files.Exists("new.txt"));
+    EXPECT_EQ(t.T.Files.OpenFiles, 0);
+    EXPECT_EQ(t.T.ShownRowText(Bottom), Padded("  File write error.  Press Esc.  ", t.Bar));
+}
+
 } // namespace
 } // namespace tome::test

@@ -195,11 +195,11 @@ TEST(PrinterReady, ThePortsAnswerAndNoPrinterAtAll) {
     for (bool ready : {true, false}) {
         TestReader t(NumberedLines(1));
         t.Printer.Online = ready;
-        EXPECT_EQ(PrinterReady(t.Session.Output), ready);
+        EXPECT_EQ(PrinterReady(t.Session.Output, {}), ready);
     }
     TestReader none(NumberedLines(1));
     none.Session.Output.Printer = nullptr;
-    EXPECT_FALSE(PrinterReady(none.Session.Output));
+    EXPECT_FALSE(PrinterReady(none.Session.Output, {}));
 }
 
 // Underline, italics and bold in one line, printed by each kind of printer after

@@ -19,8 +19,8 @@
 namespace tome::test {
 namespace {
 
-bool Send(PrinterPort& printer, const std::string& bytes) {
-    return printer.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+bool Send(PrinterPort& printer, const std::string& bytes, const WaitCheck& wait = {}) {
+    return printer.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), wait);
 }
 
 bool Run(const std::string& command) {
@@ -154,12 +154,12 @@ TEST(CupsPrinter, RawJobReachesTheQueueUnchanged) {
     ASSERT_TRUE(cups.Admin("lpadmin -d tome-test"));
 
     auto printer = OpenCupsPrinter();
-    EXPECT_TRUE(printer->Ready());
+    EXPECT_TRUE(printer->Ready({}));
     std::string job = std::string("\x1b&l66P\x1b(s5B\0\x1a\xc4\r\n\f", 18);
     ASSERT_TRUE(printer->BeginJob("Caf\x82 guide"));
     EXPECT_TRUE(Send(*printer, job.substr(0, 7)));
     EXPECT_TRUE(Send(*printer, job.substr(7)));
-    EXPECT_TRUE(printer->EndJob());
+    EXPECT_TRUE(printer->EndJob({}));
     EXPECT_EQ(device.Receive(std::chrono::seconds(30)), job);
 }
 
@@ -169,19 +169,19 @@ TEST(CupsPrinter, ReadyOnlyWhileAcceptingAndNotStopped) {
     PrivateCups cups;
     ASSERT_TRUE(cups.Started());
     auto printer = OpenCupsPrinter();
-    EXPECT_FALSE(printer->Ready()) << "no destination at all";
+    EXPECT_FALSE(printer->Ready({})) << "no destination at all";
     ASSERT_TRUE(cups.Admin("lpadmin -p tome-test -E -v socket://127.0.0.1:9"));
     ASSERT_TRUE(cups.Admin("lpadmin -d tome-test"));
-    EXPECT_TRUE(printer->Ready());
+    EXPECT_TRUE(printer->Ready({}));
     ASSERT_TRUE(cups.Admin("cupsreject tome-test"));
-    EXPECT_FALSE(printer->Ready());
+    EXPECT_FALSE(printer->Ready({}));
     ASSERT_TRUE(cups.Admin("cupsaccept tome-test"));
     ASSERT_TRUE(cups.Admin("cupsdisable tome-test"));
-    EXPECT_FALSE(printer->Ready());
+    EXPECT_FALSE(printer->Ready({}));
     ASSERT_TRUE(cups.Admin("cupsenable tome-test"));
-    EXPECT_TRUE(printer->Ready());
+    EXPECT_TRUE(printer->Ready({}));
     setenv("LPDEST", "no-such-queue", 1);
-    EXPECT_FALSE(printer->Ready()) << "LPDEST comes first";
+    EXPECT_FALSE(printer->Ready({})) << "LPDEST comes first";
     unsetenv("LPDEST");
 }
 
@@ -202,14 +202,14 @@ TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEscOrLeavesItWhenTheReaderEnds) {
     struct Case {
         const char* Name;
         bool Job; // lp hands a job over; else lpstat answers the status query
-        SpoolerWait Answer;
+        PortWait Answer;
         bool LeftRunning;
     };
     const Case cases[] = {
-        {"Esc at the status query", false, SpoolerWait::GiveUp, false},
-        {"the reader ends at the status query", false, SpoolerWait::Leave, true},
-        {"Esc while lp hands the job over", true, SpoolerWait::GiveUp, false},
-        {"the reader ends while lp hands the job over", true, SpoolerWait::Leave, true},
+        {"Esc at the status query", false, PortWait::GiveUp, false},
+        {"the reader ends at the status query", false, PortWait::Leave, true},
+        {"Esc while lp hands the job over", true, PortWait::GiveUp, false},
+        {"the reader ends while lp hands the job over", true, PortWait::Leave, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -224,19 +224,20 @@ TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEscOrLeavesItWhenTheReaderEnds) {
         std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
         setenv("PATH", (dir.Root + ":" + path).c_str(), 1);
         int asked = 0;
-        auto printer = OpenCupsPrinter([&] {
+        WaitCheck wait = [&] {
             struct stat st;
             // The answer only once the slow program runs.
             bool running = stat(dir.Path("pid").c_str(), &st) == 0 && st.st_size > 0;
-            return running && ++asked == 3 ? c.Answer : SpoolerWait::Go;
-        });
+            return running && ++asked == 3 ? c.Answer : PortWait::Go;
+        };
+        auto printer = OpenCupsPrinter();
         if (c.Job) {
             ASSERT_TRUE(printer->BeginJob("guide"));
-            EXPECT_TRUE(Send(*printer, "page"));
-            EXPECT_FALSE(printer->EndJob());
+            EXPECT_TRUE(Send(*printer, "page", wait));
+            EXPECT_FALSE(printer->EndJob(wait));
             EXPECT_EQ(ReadWhole(dir.Path("job")), "page");
         } else {
-            EXPECT_FALSE(printer->Ready());
+            EXPECT_FALSE(printer->Ready(wait));
         }
         setenv("PATH", path.c_str(), 1);
         EXPECT_EQ(asked, 3);
@@ -250,9 +251,115 @@ TEST(CupsPrinter, AWaitForTheSpoolerEndsWithEscOrLeavesItWhenTheReaderEnds) {
     }
 }
 
+// Puts the folder first on PATH while it lives, so its scripts stand in for lp and lpstat.
+struct ProgramsFirst {
+    explicit ProgramsFirst(const std::string& folder)
+        : Saved(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") {
+        setenv("PATH", (folder + ":" + Saved).c_str(), 1);
+    }
+    ~ProgramsFirst() { setenv("PATH", Saved.c_str(), 1); }
+    std::string Saved;
+};
+
+// Whether the process runs (a zombie that nobody reaped has ended).
+bool Running(pid_t pid) {
+    std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t close = stat.rfind(')');
+    return !stat.empty() && close != std::string::npos && close + 2 < stat.size() &&
+           stat[close + 2] != 'Z';
+}
+
+// Waits up to five seconds for the process to end; true when it did.
+bool Ends(pid_t pid) {
+    for (int i = 0; i < 500 && Running(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !Running(pid);
+}
+
+// lp and lpstat as wrapper scripts that start a program of their own: wherever the program
+// is ended (Esc at the status query, while lp hands the job over or while lp does not read
+// its input, or an answer past the limit), what it started ends with it.
+TEST(CupsPrinter, EndingTheSpoolersProgramEndsWhatItStarted) {
+    enum class Step { Status, Handover, StalledWrite, Flood };
+    struct Case {
+        const char* Name;
+        Step At;
+        const char* Then; // what the script does once its helper runs
+    };
+    const Case cases[] = {
+        {"Esc at the status query", Step::Status, "wait"},
+        {"Esc while lp hands the job over", Step::Handover, "cat >/dev/null; wait"},
+        {"Esc while lp does not read", Step::StalledWrite, "wait"},
+        {"an endless answer to the status query", Step::Flood, "exec yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchFolder dir;
+        std::string script =
+            "#!/bin/sh\nsleep 600 &\necho $! > " + dir.Path("helper") + "\n" + c.Then + "\n";
+        WriteWhole(dir.Path(c.At == Step::Status || c.At == Step::Flood ? "lpstat" : "lp"), script,
+                   0755);
+        ProgramsFirst programs(dir.Root);
+        auto helper = [&] { return std::atoi(ReadWhole(dir.Path("helper")).c_str()); };
+        // Esc once the helper runs; the endless answer is never given up.
+        WaitCheck wait = [&] {
+            return c.At != Step::Flood && helper() > 0 ? PortWait::GiveUp : PortWait::Go;
+        };
+        auto printer = OpenCupsPrinter();
+        if (c.At == Step::Status || c.At == Step::Flood) {
+            EXPECT_FALSE(printer->Ready(wait));
+        } else {
+            ASSERT_TRUE(printer->BeginJob("guide"));
+            if (c.At == Step::StalledWrite) {
+                while (helper() == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                EXPECT_FALSE(Send(*printer, std::string(1 << 20, 'x'), wait));
+            } else {
+                EXPECT_TRUE(Send(*printer, "page", wait));
+            }
+            EXPECT_FALSE(printer->EndJob(wait));
+        }
+        pid_t started = helper();
+        ASSERT_GT(started, 0);
+        EXPECT_TRUE(Ends(started));
+        if (Running(started))
+            kill(started, SIGKILL);
+    }
+}
+
+// What lp and lpstat are given: no descriptor of ours but their standard ones, and of
+// lpstat's answer no more than a bounded part (a ready answer after 128 KiB of other lines
+// is no answer).
+TEST(CupsPrinter, TheSpoolersProgramsGetNoDescriptorOfOursAndABoundedRead) {
+    ScratchFolder dir;
+    // Notes the descriptors past the standard ones that name what the reader opens for its
+    // programs (the test runner may hand down descriptors of its own).
+    std::string note =
+        "for f in 3 4 5 6 7 8 9; do [ \"$(readlink /proc/$$/fd/$f)\" = /dev/null ] && "
+        "echo $f; done >> " +
+        dir.Path("open") + "\n";
+    std::string filler = "i=0; while [ $i -lt 2048 ]; do "
+                         "echo 'printer q$i is idle.  enabled since Thu Dec 24 13:03:29 2026 - "
+                         "a line of sixty-four bytes'; i=$((i+1)); done\n";
+    WriteWhole(dir.Path("lpstat"),
+               "#!/bin/sh\n" + note + "echo 'system default destination: q1'\n" + filler +
+                   "echo 'printer q1 is idle.  enabled since Thu Dec 24 13:03:29 2026'\n"
+                   "echo 'q1 accepting requests since Thu Dec 24 13:03:29 2026'\n",
+               0755);
+    WriteWhole(dir.Path("lp"), "#!/bin/sh\n" + note + "cat > " + dir.Path("job") + "\n", 0755);
+    ProgramsFirst programs(dir.Root);
+    auto printer = OpenCupsPrinter();
+    EXPECT_FALSE(printer->Ready({})) << "the answer past the bound is not read";
+    ASSERT_TRUE(printer->BeginJob("guide"));
+    EXPECT_TRUE(Send(*printer, "page"));
+    EXPECT_TRUE(printer->EndJob({}));
+    EXPECT_EQ(ReadWhole(dir.Path("job")), "page");
+    EXPECT_EQ(ReadWhole(dir.Path("open")), "");
+}
+
 TEST(CupsPrinter, NotReadyWithoutAScheduler) {
     setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
-    EXPECT_FALSE(OpenCupsPrinter()->Ready());
+    EXPECT_FALSE(OpenCupsPrinter()->Ready({}));
     unsetenv("CUPS_SERVER");
 }
 

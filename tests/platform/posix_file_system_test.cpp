@@ -12,8 +12,10 @@
 namespace tome::test {
 namespace {
 
-bool Write(PosixFileSystem& fs, FileHandle file, const std::string& text) {
-    return fs.WriteFile(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+bool Write(PosixFileSystem& fs, FileHandle file, const std::string& text,
+           const WaitCheck& wait = {}) {
+    return fs.WriteFile(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                        wait);
 }
 
 unsigned ModeOf(const std::string& path) {

@@ -133,11 +133,12 @@ FileHandle PosixFileSystem::CreateReplacement(std::string_view name) {
     return Keep({fd, standIn, target, {}, false, RemoveOnSignal(standIn)});
 }
 
-bool PosixFileSystem::WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) {
+bool PosixFileSystem::WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size,
+                                const WaitCheck& wait) {
     OpenFile* f = Find(file);
     if (f == nullptr)
         return false;
-    if (!WriteAll(f->Fd, data, size)) {
+    if (!WriteWaiting(f->Fd, data, size, wait).Written) {
         f->Failed = true;
         return false;
     }

@@ -28,7 +28,8 @@ class PosixFileSystem : public FileSystem {
     FileHandle CreateFile(std::string_view name) override;
     FileHandle CreateReplacement(std::string_view name) override;
     FileHandle OpenInPlace(std::string_view name) override;
-    bool WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size) override;
+    bool WriteFile(FileHandle file, const std::uint8_t* data, std::size_t size,
+                   const WaitCheck& wait) override;
     bool CloseFile(FileHandle file) override;
     void DiscardFile(FileHandle file) override;
 

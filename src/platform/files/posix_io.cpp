@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -60,6 +62,39 @@ bool WriteEvery(int fd, const void* data, std::size_t size) {
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     SigpipeHold hold;
     return WriteEvery(fd, data, size);
+}
+
+WaitedWrite WriteWaiting(int fd, const std::uint8_t* data, std::size_t size,
+                         const WaitCheck& wait) {
+    constexpr int CheckEveryMs = 50; // how soon Esc is noticed
+    SigpipeHold hold;
+    // Without blocking, a write to a full pipe takes what fits and comes back at once.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0)
+        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    WaitedWrite result;
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            break;
+        if (wait && wait() != PortWait::Go) {
+            result.Stopped = true;
+            break;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, CheckEveryMs);
+    }
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0)
+        fcntl(fd, F_SETFL, flags);
+    result.Written = size == 0;
+    return result;
 }
 
 std::optional<std::string> PathFromName(std::string_view name, const NameRules& rules) {

@@ -1,6 +1,8 @@
 // Small POSIX helpers the file system and the printer stream share.
 #pragma once
 
+#include "output/ports.h"
+
 #include <signal.h>
 
 #include <cstddef>
@@ -30,6 +32,15 @@ class SigpipeHold {
 bool WriteEvery(int fd, const void* data, std::size_t size);
 // WriteEvery with SIGPIPE held: a reader that went away is an error, not the program's end.
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
+
+// WriteAll for a descriptor whose reader may stop taking bytes (a pipe or device): fd is
+// written without blocking, and while it takes nothing wait is asked every 50 ms; any answer
+// but Go ends the write. Stopped tells that wait ended it.
+struct WaitedWrite {
+    bool Written = false;
+    bool Stopped = false;
+};
+WaitedWrite WriteWaiting(int fd, const std::uint8_t* data, std::size_t size, const WaitCheck& wait);
 
 // How typed names become paths: the home folder that a leading "~/" stands for (none when
 // empty) and whether the locale speaks UTF-8.

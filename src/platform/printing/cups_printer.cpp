@@ -32,6 +32,9 @@ namespace {
 // last byte was written; a spooler that does not answer by then is not ready.
 constexpr int StatusWaitMs = 5000;
 constexpr int FinishWaitMs = 30000;
+// The most of a program's answer that is read; lpstat's for hundreds of queues fits. A
+// longer one is no answer: the program is ended.
+constexpr std::size_t AnswerLimit = 64 * 1024;
 
 long long NowMs() {
     timespec now{};
@@ -61,13 +64,31 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return pointers;
 }
 
-// A program of the spooler's, running: its standard input and output are pipes of ours
-// (or /dev/null), its error output goes to /dev/null, so nothing reaches the terminal.
+// A program of the spooler's, running in a process group of its own, so that ending it ends
+// whatever it started too: its standard input and output are pipes of ours (or /dev/null),
+// its error output goes to /dev/null, so nothing reaches the terminal. No other descriptor
+// of ours reaches it: every one is opened close-on-exec.
 struct Child {
     pid_t Pid = -1;
     int Input = -1;  // what we write to its standard input, or -1
     int Output = -1; // what we read of its standard output, or -1
 };
+
+// In the child: fd becomes the descriptor target, open across exec.
+void Place(int fd, int target) {
+    if (fd == target)
+        fcntl(fd, F_SETFD, 0);
+    else
+        dup2(fd, target);
+}
+
+// Ends the program and everything in its process group, and reaps it.
+void KillGroup(pid_t pid) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
 
 // Starts the program; pid -1 when it cannot be started.
 Child Spawn(std::vector<std::string> arguments, bool writeInput, bool readOutput) {
@@ -84,10 +105,11 @@ Child Spawn(std::vector<std::string> arguments, bool writeInput, bool readOutput
     std::vector<char*> envp = Pointers(environment);
     pid_t pid = fork();
     if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(writeInput ? in[0] : null, STDIN_FILENO);
-        dup2(readOutput ? out[1] : null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
+        setpgid(0, 0);
+        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        Place(writeInput ? in[0] : null, STDIN_FILENO);
+        Place(readOutput ? out[1] : null, STDOUT_FILENO);
+        Place(null, STDERR_FILENO);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -104,19 +126,20 @@ Child Spawn(std::vector<std::string> arguments, bool writeInput, bool readOutput
                 close(fd);
         return child;
     }
+    setpgid(pid, pid); // as the child does, so that no kill comes before it
     child.Pid = pid;
     child.Input = writeInput ? in[1] : -1;
     child.Output = readOutput ? out[0] : -1;
     return child;
 }
 
-// Waits for the program to end, reading its output meanwhile; after the time given, or when
-// the reader gives up (Esc), it is killed; when the reader is ending it is left running,
-// not waited for. True when it ended by itself with status 0.
-bool Finish(Child& child, int waitMs, const std::function<SpoolerWait()>& next,
-            std::string* output) {
+// Waits for the program to end, reading its output (up to AnswerLimit) meanwhile; after the
+// time given, past the limit, or when the reader gives up (Esc), its process group is
+// killed; when the reader is ending it is left running, not waited for. True when it ended by
+// itself with status 0.
+bool Finish(Child& child, int waitMs, const WaitCheck& wait, std::string* output) {
     constexpr int CheckEveryMs = 50; // how soon Esc is noticed
-    auto ask = [&] { return next ? next() : SpoolerWait::Go; };
+    auto ask = [&] { return wait ? wait() : PortWait::Go; };
     if (child.Input >= 0) {
         close(child.Input);
         child.Input = -1;
@@ -130,9 +153,9 @@ bool Finish(Child& child, int waitMs, const std::function<SpoolerWait()>& next,
             timedOut = true;
             break;
         }
-        if (SpoolerWait answer = ask(); answer != SpoolerWait::Go) {
-            timedOut = answer == SpoolerWait::GiveUp;
-            leave = answer == SpoolerWait::Leave;
+        if (PortWait answer = ask(); answer != PortWait::Go) {
+            timedOut = answer == PortWait::GiveUp;
+            leave = answer == PortWait::Leave;
             break;
         }
         pollfd p{child.Output, POLLIN, 0};
@@ -147,8 +170,13 @@ bool Finish(Child& child, int waitMs, const std::function<SpoolerWait()>& next,
             continue;
         if (n <= 0)
             break;
-        if (output != nullptr)
-            output->append(buffer, static_cast<std::size_t>(n));
+        if (output == nullptr)
+            continue;
+        if (output->size() + static_cast<std::size_t>(n) > AnswerLimit) {
+            timedOut = true;
+            break;
+        }
+        output->append(buffer, static_cast<std::size_t>(n));
     }
     if (child.Output >= 0) {
         close(child.Output);
@@ -161,16 +189,15 @@ bool Finish(Child& child, int waitMs, const std::function<SpoolerWait()>& next,
             break;
         if (done < 0 && errno != EINTR)
             break;
-        SpoolerWait answer = timedOut || NowMs() >= end ? SpoolerWait::GiveUp
-                             : leave                    ? SpoolerWait::Leave
-                                                        : ask();
-        if (answer == SpoolerWait::Leave) {
+        PortWait answer = timedOut || NowMs() >= end ? PortWait::GiveUp
+                          : leave                    ? PortWait::Leave
+                                                     : ask();
+        if (answer == PortWait::Leave) {
             child.Pid = -1;
             return false;
         }
-        if (answer == SpoolerWait::GiveUp) {
-            kill(child.Pid, SIGKILL);
-            waitpid(child.Pid, &status, 0);
+        if (answer == PortWait::GiveUp) {
+            KillGroup(child.Pid);
             timedOut = true;
             break;
         }
@@ -187,31 +214,34 @@ bool StartsWith(std::string_view line, std::string_view start) {
 
 class CupsPrinter : public PrinterPort {
   public:
-    explicit CupsPrinter(std::function<SpoolerWait()> next) : Next_(std::move(next)) {}
-    ~CupsPrinter() override { EndJob(); }
+    CupsPrinter() = default;
+    // A job still open is left to lp, as when the reader ends.
+    ~CupsPrinter() override {
+        EndJob([] { return PortWait::Leave; });
+    }
     CupsPrinter(const CupsPrinter&) = delete;
     CupsPrinter& operator=(const CupsPrinter&) = delete;
 
-    bool Ready() override;
+    bool Ready(const WaitCheck& wait) override;
     bool BeginJob(std::string_view title) override;
-    bool Write(const std::uint8_t* data, std::size_t size) override;
-    bool EndJob() override;
+    bool Write(const std::uint8_t* data, std::size_t size, const WaitCheck& wait) override;
+    bool EndJob(const WaitCheck& wait) override;
 
   private:
-    std::function<SpoolerWait()> Next_;
     Child Job_;
+    bool WriteEnded_ = false; // a write of this job was ended by its wait, and lp with it
 };
 
-bool CupsPrinter::Ready() {
+bool CupsPrinter::Ready(const WaitCheck& wait) {
     std::string text;
     Child lpstat = Spawn({"lpstat", "-d", "-p", "-a"}, false, true);
-    if (lpstat.Pid < 0 || !Finish(lpstat, StatusWaitMs, Next_, &text))
+    if (lpstat.Pid < 0 || !Finish(lpstat, StatusWaitMs, wait, &text))
         return false;
     return SpoolerReady(text);
 }
 
 bool CupsPrinter::BeginJob(std::string_view title) {
-    EndJob();
+    EndJob([] { return PortWait::Leave; });
     std::string name = Utf8FromCp437(title);
     if (name.empty())
         name = "tome";
@@ -220,17 +250,28 @@ bool CupsPrinter::BeginJob(std::string_view title) {
     return Job_.Pid >= 0;
 }
 
-bool CupsPrinter::Write(const std::uint8_t* data, std::size_t size) {
+// An lp that stops reading holds the write up only until wait ends it; lp is then ended with
+// its job, so that none of it is printed.
+bool CupsPrinter::Write(const std::uint8_t* data, std::size_t size, const WaitCheck& wait) {
     if (Job_.Input < 0)
         return false;
-    SigpipeHold hold;
-    return WriteAll(Job_.Input, data, size);
+    WaitedWrite write = WriteWaiting(Job_.Input, data, size, wait);
+    if (write.Stopped) {
+        close(Job_.Input);
+        Job_.Input = -1;
+        KillGroup(Job_.Pid);
+        Job_.Pid = -1;
+        WriteEnded_ = true;
+    }
+    return write.Written;
 }
 
-bool CupsPrinter::EndJob() {
+bool CupsPrinter::EndJob(const WaitCheck& wait) {
+    bool ended = WriteEnded_;
+    WriteEnded_ = false;
     if (Job_.Pid < 0)
-        return true;
-    return Finish(Job_, FinishWaitMs, Next_, nullptr);
+        return !ended;
+    return Finish(Job_, FinishWaitMs, wait, nullptr);
 }
 
 } // namespace
@@ -266,8 +307,8 @@ bool SpoolerReady(std::string_view lpstat) {
     return enabled && accepting;
 }
 
-std::unique_ptr<PrinterPort> OpenCupsPrinter(std::function<SpoolerWait()> next) {
-    return std::make_unique<CupsPrinter>(std::move(next));
+std::unique_ptr<PrinterPort> OpenCupsPrinter() {
+    return std::make_unique<CupsPrinter>();
 }
 
 } // namespace tome

@@ -36,13 +36,23 @@ class StreamPrinter : public PrinterPort {
     StreamPrinter(const StreamPrinter&) = delete;
     StreamPrinter& operator=(const StreamPrinter&) = delete;
 
-    bool Ready() override;
-    bool BeginJob(std::string_view) override { return Fd_ >= 0 || Open(); }
-    bool Write(const std::uint8_t* data, std::size_t size) override {
-        return Fd_ >= 0 && WriteAll(Fd_, data, size);
+    bool Ready(const WaitCheck& wait) override;
+    bool BeginJob(std::string_view) override {
+        WriteEnded_ = false;
+        return Fd_ >= 0 || Open();
     }
-    bool EndJob() override {
-        if (Fd_ < 0)
+    // A write that wait ended fails the rest of the job at once.
+    bool Write(const std::uint8_t* data, std::size_t size, const WaitCheck& wait) override {
+        if (Fd_ < 0 || WriteEnded_)
+            return false;
+        WaitedWrite write = WriteWaiting(Fd_, data, size, wait);
+        WriteEnded_ = write.Stopped;
+        return write.Written;
+    }
+    bool EndJob(const WaitCheck&) override {
+        bool ended = WriteEnded_;
+        WriteEnded_ = false;
+        if (Fd_ < 0 || ended)
             return false;
         if (Kind_ != Kind::File)
             return true;
@@ -60,6 +70,7 @@ class StreamPrinter : public PrinterPort {
 
     std::string Path_;
     int Fd_ = -1;
+    bool WriteEnded_ = false; // a write of this job was ended by its wait
     Kind Kind_ = Kind::File;
     bool Usb_ = false;
 };
@@ -114,7 +125,7 @@ void StreamPrinter::DropBrokenPipe() {
     }
 }
 
-bool StreamPrinter::Ready() {
+bool StreamPrinter::Ready(const WaitCheck&) {
     DropBrokenPipe();
     if (Fd_ < 0 && !IsStream())
         return FileCanBeWritten();
@@ -140,11 +151,11 @@ std::unique_ptr<PrinterPort> OpenPrinterStream(const std::string& path) {
     return std::make_unique<StreamPrinter>(path);
 }
 
-std::unique_ptr<PrinterPort> OpenSystemPrinter(std::function<SpoolerWait()> next) {
+std::unique_ptr<PrinterPort> OpenSystemPrinter() {
     const char* named = std::getenv("TOME_PRINTER");
     if (named != nullptr && *named != '\0')
         return OpenPrinterStream(named);
-    return OpenCupsPrinter(std::move(next));
+    return OpenCupsPrinter();
 }
 
 } // namespace tome

@@ -5,7 +5,6 @@
 #include "platform/printing/cups_printer.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,9 +16,8 @@ namespace tome {
 std::unique_ptr<PrinterPort> OpenPrinterStream(const std::string& path);
 
 // The printer at start-up: the stream TOME_PRINTER names when it is set, else the CUPS
-// default destination as lp finds it (LPDEST, PRINTER, the server's default); next tells a
-// wait for the spooler whether the reader gave up or is ending (see SpoolerWait).
-std::unique_ptr<PrinterPort> OpenSystemPrinter(std::function<SpoolerWait()> next = {});
+// default destination as lp finds it (LPDEST, PRINTER, the server's default).
+std::unique_ptr<PrinterPort> OpenSystemPrinter();
 
 // Whether a printer device's LPGETSTATUS lines tell it ready: not busy, paper present,
 // selected and no error (that line is active low). A USB printer has no busy line.

@@ -64,7 +64,7 @@ class TomePack : public ::testing::Test {
     int Run(std::vector<std::string> args) {
         Out.str("");
         Err.str("");
-        return RunTomePack(args, Out, Err);
+        return RunTomePack(args, Out, Err, TextEncoding::Utf8);
     }
     int Pack(const std::string& source, std::vector<std::string> more = {}) {
         WriteFile(Path("doc.tome"), source);

@@ -346,21 +346,24 @@ std::optional<Diagnostic> TitleDirective(ReadState& state, std::size_t line,
     return std::nullopt;
 }
 
+// written is the argument as the source writes it, in UTF-8, for the message.
 std::optional<Diagnostic> NumberDirective(std::size_t line, std::string_view name,
                                           std::size_t& given, const std::string& argument,
-                                          unsigned low, unsigned high, std::uint8_t& field) {
+                                          std::string_view written, unsigned low, unsigned high,
+                                          std::uint8_t& field) {
     if (auto error = Once(line, name, given))
         return error;
     std::optional<unsigned> value = SmallNumber(argument);
     if (!value || *value < low || *value > high)
         return Diagnostic{line, std::string(name) + " takes a number from " + std::to_string(low) +
-                                    " to " + std::to_string(high) + ", not '" + argument + "'"};
+                                    " to " + std::to_string(high) + ", not '" +
+                                    std::string(written) + "'"};
     field = static_cast<std::uint8_t>(*value);
     return std::nullopt;
 }
 
 std::optional<Diagnostic> OutputDirective(ReadState& state, std::size_t line,
-                                          const std::string& argument) {
+                                          const std::string& argument, std::string_view written) {
     if (auto error = Once(line, "@output", state.Seen.Output))
         return error;
     constexpr std::array<std::pair<std::string_view, std::uint8_t>, 4> Rights = {{
@@ -375,7 +378,8 @@ std::optional<Diagnostic> OutputDirective(ReadState& state, std::size_t line,
             return std::nullopt;
         }
     }
-    return Diagnostic{line, "@output takes print, file, both or none, not '" + argument + "'"};
+    return Diagnostic{line, "@output takes print, file, both or none, not '" +
+                                std::string(written) + "'"};
 }
 
 // A directive that adds a line to a list of at most maxCount, each of at most capacity.
@@ -434,6 +438,10 @@ std::optional<Diagnostic> Directive(ReadState& state, std::size_t line) {
     while (end > k && (text[end - 1].Code == ' ' || text[end - 1].Code == '\t'))
         --end;
     text.resize(end);
+    // A message quotes the argument in the source's own characters, never as stored bytes.
+    std::string written;
+    for (std::size_t i = k; i < text.size(); ++i)
+        AppendUtf8(written, text[i].Code);
     std::string argument;
     if (auto error =
             ConvertPlain(text, k, line, state.Options, argument, state.Document.PlainForms))
@@ -443,16 +451,16 @@ std::optional<Diagnostic> Directive(ReadState& state, std::size_t line) {
     if (word == "title")
         return TitleDirective(state, line, argument);
     if (word == "scheme")
-        return NumberDirective(line, "@scheme", state.Seen.Scheme, argument, 0, 18,
+        return NumberDirective(line, "@scheme", state.Seen.Scheme, argument, written, 0, 18,
                                document.Scheme);
     if (word == "margin")
-        return NumberDirective(line, "@margin", state.Seen.Margin, argument, 0,
+        return NumberDirective(line, "@margin", state.Seen.Margin, argument, written, 0,
                                static_cast<unsigned>(MaxLeftMargin), document.Margin);
     if (word == "menu-style")
-        return NumberDirective(line, "@menu-style", state.Seen.MenuStyle, argument, 1, 3,
+        return NumberDirective(line, "@menu-style", state.Seen.MenuStyle, argument, written, 1, 3,
                                document.MenuStyle);
     if (word == "output")
-        return OutputDirective(state, line, argument);
+        return OutputDirective(state, line, argument, written);
     if (word == "heading")
         return ListDirective(line, "@heading", "heading line", argument, MaxHeadings,
                              HeadingCapacity, document.Headings);

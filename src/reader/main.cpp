@@ -23,10 +23,13 @@
 
 namespace {
 
+// A message line, made printable in the locale's encoding: a file name or a source's text in
+// it never reaches the terminal as a control.
 void PrintLine(std::FILE* stream, std::string_view first, std::string_view second = {}) {
+    tome::TextEncoding encoding = tome::LocaleEncoding();
     for (std::string_view part : {first, second}) {
-        if (!part.empty())
-            std::fwrite(part.data(), 1, part.size(), stream);
+        std::string shown = tome::PrintableText(part, tome::TextEncoding::Utf8, encoding);
+        std::fwrite(shown.data(), 1, shown.size(), stream);
     }
     std::fputc('\n', stream);
     std::fflush(stream);

@@ -191,8 +191,7 @@ std::string ReaderHelpText() {
 
 std::string ReaderVersionText(const DocumentImage& image, TextEncoding encoding) {
     std::string text = "tome " TOME_VERSION "\n";
-    for (char c : Title(image))
-        AppendEncoded(text, static_cast<std::uint8_t>(c), encoding);
+    text += PrintableText(Title(image), TextEncoding::Cp437, encoding);
     text += '\n';
     return text;
 }

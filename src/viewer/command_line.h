@@ -37,7 +37,8 @@ constexpr std::string_view TryHelpMessage = "Try 'tome --help' for more informat
 // The text of --help, its keys from the key table.
 std::string ReaderHelpText();
 
-// The text of --version: "tome VERSION" and the title of the document, each on a line.
+// The text of --version: "tome VERSION" and the title of the document, each on a line, the
+// title made printable in encoding (PrintableText).
 std::string ReaderVersionText(const DocumentImage& image, TextEncoding encoding);
 
 } // namespace tome

@@ -180,6 +180,72 @@ def test_the_file_of_t_follows_the_locale():
         l + "\r\n" for l in lines).encode("cp437")
 
 
+def first_control(data, env):
+    """Where bytes written in env's locale first hold what a terminal takes for a control
+    (C0 but the line end, DEL, C1), or None."""
+    if env is PLAIN:
+        codes = list(data)  # code page 437: bytes 128 to 159 are C1 to an 8-bit terminal
+    else:
+        try:
+            codes = [ord(c) for c in data.decode("utf-8")]
+        except UnicodeDecodeError as error:
+            return error.start
+    for at, code in enumerate(codes):
+        if (code < 0x20 and code != 0x0A) or 0x7F <= code < 0xA0:
+            return at
+    return None
+
+
+def test_messages_show_controls_as_escapes_in_both_locales():
+    folder = scratch_folder()
+    hostile = "\x1b]0;HACKED\x07"
+    sources = {
+        "glyphs.tome": "@output ←]0;HACKED•\nx\n",
+        "directive.tome": "@" + hostile + "\nx\n",
+        "number.tome": "@margin \x1b[2J\x7f\nx\n",
+        "name" + hostile + "\u009b.tome": "@scheme 99\nx\n",
+        "plain.tome": "x\n",
+    }
+    for name, text in sources.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            f.write(text)
+    os.mkdir(os.path.join(folder, "folder" + hostile))
+
+    def run_here(command, env):
+        return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True,
+                              cwd=folder, env=dict(os.environ, **env), timeout=SECONDS)
+
+    commands = [[READER, name] for name in sources if name != "plain.tome"] + [
+        [READER, "missing" + hostile + "\u009b\udcff"],
+        [READER, "folder" + hostile],
+        [READER, "glyphs.tome", "second" + hostile],
+        [READER, "--follow", "folder" + hostile],
+    ]
+    for command in commands:
+        for env in (UTF8, PLAIN):
+            done = run_here(command, env)
+            assert done.returncode != 0 and done.stderr, (command, env)
+            assert first_control(done.stderr, env) is None, (command, env, done.stderr)
+    message = b"glyphs.tome:1: @output takes print, file, both or none, not '%s'\n"
+    for env, shown in ((UTF8, "←]0;HACKED•".encode()), (PLAIN, b"^[]0;HACKED^G")):
+        assert run_here([READER, "glyphs.tome"], env).stderr == message % shown, env
+
+    # The title of --version, and the summary of tome-pack, which names its OUTPUT.
+    doc = pack(READER, "@title ←]0;HACKED• ¢2J\ntext\n", name="hostile")
+    tool = os.path.join(os.path.dirname(READER), "tome-pack")
+    output = "out" + hostile + "ñ"
+    for env, title, name in ((UTF8, "←]0;HACKED• ¢2J".encode(), "out^[]0;HACKED^Gñ".encode()),
+                             (PLAIN, b"^[]0;HACKED^G \\x9b2J", b"out^[]0;HACKED^G\xa4")):
+        done = run_here([doc, "--version"], env)
+        assert done.returncode == 0 and done.stdout.split(b"\n")[1] == title, (env, done.stdout)
+        assert first_control(done.stdout, env) is None
+        done = run_here([tool, "number.tome", "-o", output, "--reader", READER], env)
+        assert done.returncode == 1 and first_control(done.stderr, env) is None, done.stderr
+        done = run_here([tool, "plain.tome", "-o", output, "--reader", READER], env)
+        assert done.returncode == 0 and done.stdout.startswith(name + b": "), done.stdout
+        assert first_control(done.stdout, env) is None, done.stdout
+
+
 if __name__ == "__main__":
     Suite("unix_e2e").run([
         test_text_into_a_pipe_in_both_locales,
@@ -188,6 +254,7 @@ if __name__ == "__main__":
         test_a_document_that_forbids_copying_writes_nothing,
         test_keys_come_from_the_terminal_when_input_is_a_pipe,
         test_help_and_version,
+        test_messages_show_controls_as_escapes_in_both_locales,
         test_bad_arguments_fail_with_status_2,
         test_the_file_of_t_follows_the_locale,
     ])

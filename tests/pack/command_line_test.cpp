@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "document/document_image.h"
+#include "fixture/control_bytes.h"
 #include "fixture/elf_builder.h"
 #include "fixture/image_builder.h"
 #include "pack_files.h"
@@ -61,10 +62,10 @@ class TomePack : public ::testing::Test {
 
     std::string Path(const std::string& name) const { return (Folder / name).string(); }
 
-    int Run(std::vector<std::string> args) {
+    int Run(std::vector<std::string> args, TextEncoding encoding = TextEncoding::Utf8) {
         Out.str("");
         Err.str("");
-        return RunTomePack(args, Out, Err);
+        return RunTomePack(args, Out, Err, encoding);
     }
     int Pack(const std::string& source, std::vector<std::string> more = {}) {
         WriteFile(Path("doc.tome"), source);
@@ -119,6 +120,75 @@ TEST_F(TomePack, WritesTheReaderWithTheNewImageInPlace) {
         Run({"--from-image", Path("image.raw"), "-o", Path("again"), "--reader", Path("tome")}), 0)
         << Err.str();
     EXPECT_EQ(ReadFile(Path("again")), output);
+}
+
+// Hostile text in a name or a source: a source named Name holding Source, packed into Output
+// with More options.
+struct HostileCase {
+    const char* Label;
+    std::string Name, Source, Output;
+    std::vector<std::string> More;
+};
+
+// Every message and the summary show control characters as visible escapes, in either
+// locale's encoding: nothing from a file name, an option or a source acts on the terminal.
+TEST_F(TomePack, HostileTextReachesNoTerminalRaw) {
+    const std::string title = "\x1b]0;HACKED\x07";
+    const std::vector<HostileCase> cases = {
+        {"DirectiveArgument", "doc.tome", "@output ←]0;HACKED•\nx\n", "out", {}},
+        {"UnknownDirective", "doc.tome", "@" + title + "\nx\n", "out", {}},
+        {"CsiArgument", "doc.tome", "@margin \x1b[2J\nx\n", "out", {}},
+        {"C1InUtf8",
+         "doc.tome",
+         "@scheme \xc2\x9b"
+         "1m\nx\n",
+         "out",
+         {}},
+        {"C1InUtf8Lossy", "doc.tome", "@scheme \xc2\x9b\nx\n", "out", {"--lossy"}},
+        {"Cp437Source", "doc.tome", "@scheme \x9b\x9d\x1b\nx\n", "out", {"--encoding", "cp437"}},
+        {"Del", "doc.tome", "@output \x7f\nx\n", "out", {}},
+        {"SourceName", "doc" + title + ".tome", "@nonsense\n", "out", {}},
+        {"NoUtf8Name", "doc\x9b\xff.tome", "x\n@scheme 99\n", "out", {}},
+        {"OutputName", "doc.tome", "x\n", "out" + title + "\xc2\x9b", {}},
+        {"ReaderName", "doc.tome", "x\n", "out", {"--reader", "tome" + title}},
+        {"UnknownOption", "doc.tome", "x\n", "out", {"--\x1b[2J"}},
+    };
+    for (const HostileCase& c : cases) {
+        WriteFile(Path(c.Name), c.Source);
+        std::vector<std::string> args = {Path(c.Name), "-o", Path(c.Output), "--reader",
+                                         Path("tome")};
+        args.insert(args.end(), c.More.begin(), c.More.end());
+        for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Cp437}) {
+            Run(args, encoding);
+            EXPECT_NE(Out.str() + Err.str(), "") << c.Label;
+            EXPECT_EQ(test::FirstControl(Out.str(), encoding), std::nullopt)
+                << c.Label << ": " << Out.str();
+            EXPECT_EQ(test::FirstControl(Err.str(), encoding), std::nullopt)
+                << c.Label << ": " << Err.str();
+        }
+        fs::remove(Path(c.Name));
+        fs::remove(Path(c.Output));
+    }
+
+    // The argument as the source writes it: its own characters in UTF-8, escapes elsewhere.
+    const std::string message = Path("doc.tome") + ":1: @output takes print, file, both or none, ";
+    WriteFile(Path("doc.tome"), "@output ←]0;HACKED•\nx\n");
+    std::vector<std::string> args = {Path("doc.tome"), "-o", Path("out"), "--reader", Path("tome")};
+    EXPECT_EQ(Run(args, TextEncoding::Utf8), 1);
+    EXPECT_EQ(Err.str(), message + "not '←]0;HACKED•'\n");
+    EXPECT_EQ(Run(args, TextEncoding::Cp437), 1);
+    EXPECT_EQ(Err.str(), message + "not '^[]0;HACKED^G'\n");
+    WriteFile(Path("doc.tome"), "@scheme ñ\nx\n");
+    EXPECT_EQ(Run(args, TextEncoding::Utf8), 1);
+    EXPECT_EQ(Err.str(), Path("doc.tome") + ":1: @scheme takes a number from 0 to 18, not 'ñ'\n");
+    EXPECT_EQ(Run(args, TextEncoding::Cp437), 1);
+    EXPECT_EQ(Err.str(),
+              Path("doc.tome") + ":1: @scheme takes a number from 0 to 18, not '\xa4'\n");
+    // The summary names the output in visible form.
+    WriteFile(Path("doc.tome"), "x\n");
+    args[2] = Path("out\x1b[2J");
+    ASSERT_EQ(Run(args), 0) << Err.str();
+    EXPECT_TRUE(Out.str().starts_with(Path("out^[[2J") + ": 1 line, ")) << Out.str();
 }
 
 TEST_F(TomePack, AnErrorLeavesNoOutput) {

@@ -1,5 +1,8 @@
 #include "viewer/command_line.h"
 
+#include "fixture/control_bytes.h"
+#include "fixture/image_builder.h"
+
 #include <gtest/gtest.h>
 
 namespace tome {
@@ -95,6 +98,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ArgumentCase>& param) {
         return std::string(param.param.Name);
     });
+
+// The title in --version: its code page 437 glyphs in UTF-8, and in code page 437 the bytes a
+// terminal would take for a control as escapes; the OSC 52 clipboard write and the window
+// title sequence among them.
+TEST(ReaderVersion, TitleReachesNoTerminalAsAControl) {
+    struct TitleCase {
+        std::string Title, Utf8, Cp437;
+    };
+    const std::vector<TitleCase> cases = {
+        {"Pipe \xba test", "Pipe ║ test", "Pipe \xba test"},
+        {"\x1b]0;HACKED\x07", "←]0;HACKED•", "^[]0;HACKED^G"},
+        {"\x1b]52;c;eA==\x1b\\", "←]52;c;eA==←\\", "^[]52;c;eA==^[\\"},
+        {"\x9d"
+         "52;c;eA==\x9c",
+         "¥52;c;eA==£", "\\x9d52;c;eA==\\x9c"},
+        {"\x9b"
+         "2J\x7f",
+         "¢2J⌂", "\\x9b2J^?"},
+    };
+    for (const TitleCase& c : cases) {
+        test::DocumentPlan plan;
+        plan.Title = c.Title;
+        plan.Lines = {"text"};
+        test::TestImage image = test::BuildImage(plan);
+        for (auto [encoding, title] :
+             {std::pair{TextEncoding::Utf8, c.Utf8}, std::pair{TextEncoding::Cp437, c.Cp437}}) {
+            std::string text = ReaderVersionText(image.Image, encoding);
+            EXPECT_EQ(text.substr(text.find('\n') + 1), title + "\n");
+            EXPECT_EQ(test::FirstControl(text, encoding), std::nullopt) << text;
+        }
+    }
+}
 
 } // namespace
 } // namespace tome

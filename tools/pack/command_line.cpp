@@ -135,16 +135,28 @@ struct Options {
     bool Version = false;
 };
 
+// Where messages go, and the locale's encoding they are written in.
+struct Messages {
+    std::ostream& Stream;
+    TextEncoding Encoding;
+};
+
+// Writes a message line, made printable: a file name or a source's text in it never reaches
+// the terminal as a control.
+void Say(Messages& err, std::string_view line) {
+    err.Stream << PrintableText(line, TextEncoding::Utf8, err.Encoding) << '\n';
+}
+
 // Reports an error; gives the exit status for it.
-int Fail(std::ostream& err, std::string_view message) {
-    err << Program << ": " << message << '\n';
+int Fail(Messages& err, std::string_view message) {
+    Say(err, std::string(Program) + ": " + std::string(message));
     return 1;
 }
 
 // Reports a mistake in the command line, with the pointer to --help.
-int Usage(std::ostream& err, std::string_view message) {
-    err << Program << ": " << message << '\n'
-        << "Try '" << Program << " --help' for more information.\n";
+int Usage(Messages& err, std::string_view message) {
+    Fail(err, message);
+    err.Stream << "Try '" << Program << " --help' for more information.\n";
     return 1;
 }
 
@@ -249,7 +261,7 @@ std::string SourcePath(const std::string& source) {
     return source == "-" ? "/dev/stdin" : source;
 }
 
-int DumpImage(const Options& options, std::ostream& out, std::ostream& err) {
+int DumpImage(const Options& options, std::ostream& out, Messages& err) {
     std::string reader;
     if (auto fault = ReadWholeFile(options.DumpImage, ReaderLimit, ReaderLimitText, reader))
         return Fail(err, *fault);
@@ -264,7 +276,7 @@ int DumpImage(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 // Writes the document of a reader back as a source, to OUTPUT or standard output.
-int Unpack(const Options& options, std::ostream& out, std::ostream& err) {
+int Unpack(const Options& options, std::ostream& out, Messages& err) {
     std::string reader;
     if (auto fault = ReadWholeFile(options.Unpack, ReaderLimit, ReaderLimitText, reader))
         return Fail(err, *fault);
@@ -280,7 +292,7 @@ int Unpack(const Options& options, std::ostream& out, std::ostream& err) {
     if (auto cannot = UnpackImage(image, source, notes))
         return Fail(err, options.Unpack + ": " + *cannot + "; nothing was written");
     for (const std::string& note : notes)
-        err << Program << ": " << options.Unpack << ": " << note << '\n';
+        Say(err, std::string(Program) + ": " + options.Unpack + ": " + note);
     if (!options.Output.empty()) {
         if (SameFile(options.Unpack, options.Output))
             return Fail(err, "OUTPUT " + options.Output + " is the reader itself");
@@ -296,7 +308,7 @@ int Unpack(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 // The image of a raw image file, checked as the reader checks its own at start-up.
-int LoadRawImage(const Options& options, std::vector<std::uint8_t>& raw, std::ostream& err) {
+int LoadRawImage(const Options& options, std::vector<std::uint8_t>& raw, Messages& err) {
     std::string bytes;
     if (auto fault = ReadWholeFile(options.FromImage, RawImageSize, RawImageLimitText, bytes))
         return Fail(err, *fault);
@@ -378,7 +390,9 @@ std::string Summary(const std::string& output, Architecture architecture,
 
 } // namespace
 
-int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
+                TextEncoding encoding) {
+    Messages err{errors, encoding};
     Options options;
     if (auto fault = ParseOptions(args, options))
         return Usage(err, *fault);
@@ -467,12 +481,12 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
         packing.Pack = options.Packing;
         PackedSource packedSource = PackSourceText(options.Source, source, packing);
         for (const Diagnostic& warning : packedSource.Warnings)
-            err << FormatDiagnostic(options.Source, {warning.Line, "warning: " + warning.Message})
-                << '\n';
+            Say(err,
+                FormatDiagnostic(options.Source, {warning.Line, "warning: " + warning.Message}));
         if (packedSource.Fault && packedSource.Fault->Kind == PackFaultKind::Check)
             return Fail(err, packedSource.Fault->Detail.Message + "; nothing was written");
         if (packedSource.Fault) {
-            err << FormatDiagnostic(options.Source, packedSource.Fault->Detail) << '\n';
+            Say(err, FormatDiagnostic(options.Source, packedSource.Fault->Detail));
             return 1;
         }
         packed = std::move(packedSource.Packed);
@@ -486,9 +500,10 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
         return Fail(err, options.Reader + ": " + *fault);
     if (auto fault = ReplaceFile(options.Output, executable, mode))
         return Fail(err, *fault);
-    out << Summary(options.Output, architecture, BindRawImage(raw.data()),
-                   options.FromImage.empty() ? &packed : nullptr, plainForms)
-        << MarkdownNotes(counts) << '\n';
+    std::string summary = Summary(options.Output, architecture, BindRawImage(raw.data()),
+                                  options.FromImage.empty() ? &packed : nullptr, plainForms) +
+                          MarkdownNotes(counts);
+    out << PrintableText(summary, TextEncoding::Utf8, encoding) << '\n';
     return 0;
 }
 

@@ -6,9 +6,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 
 namespace tome {
@@ -31,32 +29,9 @@ bool TakeKeysFromControllingTerminal() {
     return moved && isatty(STDIN_FILENO) == 1;
 }
 
-namespace {
-
-// The environment's name for the character type (LC_ALL, LC_CTYPE, then LANG, as setlocale
-// reads them), or none.
-const char* LocaleName() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
-            return value;
-    }
-    return nullptr;
-}
-
-bool NameSaysUtf8(const char* name) {
-    std::string text(name);
-    for (char& ch : text)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
-}
-
-} // namespace
-
 TextEncoding LocaleEncoding() {
-    const char* name = LocaleName();
     // A name that says UTF-8 settles it without loading the locale, a tenth of the start-up.
-    if (name != nullptr && NameSaysUtf8(name))
+    if (LocaleNameSaysUtf8())
         return TextEncoding::Utf8;
     if (std::setlocale(LC_CTYPE, "") != nullptr) {
         const char* codeset = nl_langinfo(CODESET);

@@ -1,6 +1,6 @@
 // tome-pack's search for the image in a reader file (--reader, --dump-image): any bytes give
-// a fault or an image inside the file, and writing a new image there changes only its bytes
-// and is found again at the same place.
+// a fault or an image inside the file after a search that reads each byte at most once, and writing
+// a new image there changes only its bytes and is found again at the same place.
 #include "document/document_image.h"
 #include "packing/reader_file.h"
 
@@ -19,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((data[0] & 1) != 0)
         file.append(RawImageSize, '\0');
 
+    // Whatever the program headers say, each byte is searched at most once.
+    if (SearchImage(file).BytesSearched > file.size())
+        std::abort();
     std::size_t offset = 0;
     bool found = !FindImage(file, offset);
     std::vector<std::uint8_t> raw;

@@ -80,7 +80,7 @@ SearchPlan SearchRanges(std::string_view file) {
     SearchPlan plan;
     plan.Headers = {{0, wide ? 64u : 52u},
                     {static_cast<std::size_t>(tableAt), std::size_t{entries} * entrySize}};
-    std::vector<FileRange>& ranges = plan.Ranges;
+    std::vector<FileRange> ranges;
     for (std::size_t k = 0; k < entries; ++k) {
         std::size_t entry = static_cast<std::size_t>(tableAt) + k * entrySize;
         std::uint32_t type = ReadLittle<std::uint32_t>(file, entry);
@@ -91,23 +91,51 @@ SearchPlan SearchRanges(std::string_view file) {
                                   : ReadLittle<std::uint32_t>(file, entry + 16);
         if (type != Loaded || !(flags & Writable) || at > file.size())
             continue;
-        ranges.push_back(
-            {static_cast<std::size_t>(at),
-             static_cast<std::size_t>(std::min<std::uint64_t>(size, file.size() - at))});
+        std::size_t inFile =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, file.size() - at));
+        if (inFile > 0)
+            ranges.push_back({static_cast<std::size_t>(at), inFile});
     }
+    // Segments that overlap, or one listed twice, become one range, so that every byte is
+    // searched once and a marker in both counts once. Segments that only touch stay apart.
+    std::sort(ranges.begin(), ranges.end(), [](FileRange a, FileRange b) {
+        return a.Offset != b.Offset ? a.Offset < b.Offset : a.Size > b.Size;
+    });
+    std::vector<FileRange> merged;
+    for (FileRange range : ranges) {
+        if (!merged.empty() && range.Offset < merged.back().Offset + merged.back().Size)
+            merged.back().Size =
+                std::max(merged.back().Size, range.Offset + range.Size - merged.back().Offset);
+        else
+            merged.push_back(range);
+    }
+    plan.Ranges = std::move(merged);
     return plan;
 }
 
 } // namespace
 
-std::optional<std::uint16_t> ElfMachine(std::string_view file) {
+std::optional<ElfHeader> ReadElfHeader(std::string_view file) {
     constexpr std::size_t MachineAt = 18;
     if (file.size() < MachineAt + 2 ||
         !file.starts_with("\x7F"
                           "ELF") ||
-        (file[4] != 1 && file[4] != 2) || file[5] != 1)
+        (file[4] != 1 && file[4] != 2) || (file[5] != 1 && file[5] != 2))
         return std::nullopt;
-    return ReadLittle<std::uint16_t>(file, MachineAt);
+    ElfHeader header;
+    header.Wide = file[4] == 2;
+    header.BigEndian = file[5] == 2;
+    std::uint16_t little = ReadLittle<std::uint16_t>(file, MachineAt);
+    header.Machine =
+        header.BigEndian ? static_cast<std::uint16_t>((little >> 8) | (little << 8)) : little;
+    return header;
+}
+
+std::optional<std::uint16_t> ElfMachine(std::string_view file) {
+    std::optional<ElfHeader> header = ReadElfHeader(file);
+    if (!header || header->BigEndian)
+        return std::nullopt;
+    return header->Machine;
 }
 
 Architecture ReaderArchitecture(std::string_view file) {
@@ -154,15 +182,22 @@ Architecture OwnArchitecture() {
 #endif
 }
 
-std::optional<std::string> FindImage(std::string_view reader, std::size_t& offset) {
+ImageSearch SearchImage(std::string_view reader) {
+    ImageSearch search;
     std::string marker = Marker();
     std::size_t found = 0;
+    std::size_t& offset = search.Offset;
     FileRange where{};
     SearchPlan plan = SearchRanges(reader);
     for (FileRange range : plan.Ranges) {
         std::string_view part = reader.substr(range.Offset, range.Size);
+        // Each search goes on from one byte past the last find: together they pass over the
+        // range once.
+        std::size_t from = 0;
         for (std::size_t at = part.find(marker); at != std::string_view::npos;
-             at = part.find(marker, at + 1)) {
+             at = part.find(marker, from)) {
+            search.BytesSearched += at + 1 - from;
+            from = at + 1;
             // The document's own bytes, inside the image after the first marker, may hold
             // the marker's text; only a copy outside the image makes the place unclear.
             std::size_t start = range.Offset + at;
@@ -173,20 +208,37 @@ std::optional<std::string> FindImage(std::string_view reader, std::size_t& offse
                 where = range;
             }
         }
+        search.BytesSearched += part.size() - from;
     }
-    if (found == 0)
-        return std::string("it holds no document image marker; is it a tome reader?");
-    if (found > 1)
-        return "it holds the document image marker " + std::to_string(found) +
-               " times, so the place of the image is not clear";
+    if (found == 0) {
+        search.Fault = "it holds no document image marker; is it a tome reader?";
+        return search;
+    }
+    if (found > 1) {
+        search.Fault = "it holds the document image marker " + std::to_string(found) +
+                       " times, so the place of the image is not clear";
+        return search;
+    }
     std::size_t room = where.Offset + where.Size - offset;
-    if (room < RawImageSize)
-        return "the document image after the marker is cut short: " + std::to_string(room) +
-               " bytes of " + std::to_string(RawImageSize);
+    if (room < RawImageSize) {
+        search.Fault = "the document image after the marker is cut short: " + std::to_string(room) +
+                       " bytes of " + std::to_string(RawImageSize);
+        return search;
+    }
     // A new image there would change where the next search looks.
     for (FileRange header : plan.Headers)
-        if (header.Offset < offset + RawImageSize && offset < header.Offset + header.Size)
-            return std::string("the document image overlaps the program's headers");
+        if (header.Offset < offset + RawImageSize && offset < header.Offset + header.Size) {
+            search.Fault = "the document image overlaps the program's headers";
+            return search;
+        }
+    return search;
+}
+
+std::optional<std::string> FindImage(std::string_view reader, std::size_t& offset) {
+    ImageSearch search = SearchImage(reader);
+    if (search.Fault)
+        return search.Fault;
+    offset = search.Offset;
     return std::nullopt;
 }
 

@@ -299,8 +299,8 @@ TEST_F(TomePack, InAnElfProgramOnlyWritableDataHoldsTheImage) {
     EXPECT_NE(Err.str().find("cut short: 5 bytes of 102418"), std::string::npos) << Err.str();
 }
 
-// The reader's ELF machine type names its architecture in the summary; --arch refuses a reader
-// of another one and leaves no output.
+// The reader's ELF machine type names its architecture in the summary, or stands there as a
+// number for any other machine; --arch refuses a reader of another one and leaves no output.
 TEST_F(TomePack, ArchChecksTheReadersMachineType) {
     struct Case {
         std::string Name;
@@ -311,6 +311,9 @@ TEST_F(TomePack, ArchChecksTheReadersMachineType) {
     std::string image = "data" + Marker() + PlaceholderImage;
     std::string x86 = ElfWithWritableSegment(image, "", X86_64);
     std::string arm = ElfWithWritableSegment(image, "", Aarch64);
+    // A big-endian program for machine type 22 (s390), its header otherwise as above.
+    std::string bigEndian = ElfWithWritableSegment(image, "", 22 << 8);
+    bigEndian[5] = 2;
     const std::vector<Case> cases = {
         {"x86_64", x86, {"--arch=x86_64"}, "x86_64 reader, 1 line,"},
         {"aarch64", arm, {"--arch", "aarch64"}, "aarch64 reader, 1 line,"},
@@ -320,7 +323,11 @@ TEST_F(TomePack, ArchChecksTheReadersMachineType) {
         {"an unknown machine without --arch",
          ElfWithWritableSegment(image, "", Arm32),
          {},
-         "1 line,"},
+         "ELF machine type 40 reader, 1 line,"},
+        {"a big-endian program without --arch",
+         bigEndian,
+         {},
+         "big-endian ELF machine type 22 reader, 1 line,"},
         {"x86_64 for aarch64",
          x86,
          {"--arch=aarch64"},
@@ -334,6 +341,10 @@ TEST_F(TomePack, ArchChecksTheReadersMachineType) {
          ElfWithWritableSegment(image, "", Arm32),
          {"--arch=aarch64"},
          "it is a program for ELF machine type 40, not aarch64"},
+        {"big-endian for x86_64",
+         bigEndian,
+         {"--arch=x86_64"},
+         "it is a big-endian program for ELF machine type 22, not x86_64 (--arch=x86_64)"},
         {"no ELF program", ReaderBytes, {"--arch=x86_64"}, "it is no ELF program, not x86_64"},
     };
     WriteFile(Path("doc.tome"), "text\n");

@@ -360,17 +360,32 @@ std::string MarkdownNotes(const MarkdownCounts& counts) {
 std::string WhatReaderIs(std::string_view reader) {
     if (Architecture found = ReaderArchitecture(reader); found != Architecture::Unknown)
         return "it is a reader for " + std::string(ArchitectureName(found));
-    if (std::optional<std::uint16_t> machine = ElfMachine(reader))
-        return "it is a program for ELF machine type " + std::to_string(*machine);
+    std::optional<ElfHeader> elf = ReadElfHeader(reader);
+    if (elf && elf->BigEndian)
+        return "it is a big-endian program for ELF machine type " + std::to_string(elf->Machine);
+    if (elf)
+        return "it is a program for ELF machine type " + std::to_string(elf->Machine);
     return "it is no ELF program";
 }
 
-std::string Summary(const std::string& output, Architecture architecture,
+// What the summary calls the reader: its architecture, or the machine type of an ELF program
+// of any other; nothing for a file that is no ELF program.
+std::string ReaderKind(std::string_view reader) {
+    if (Architecture found = ReaderArchitecture(reader); found != Architecture::Unknown)
+        return std::string(ArchitectureName(found));
+    std::optional<ElfHeader> elf = ReadElfHeader(reader);
+    if (!elf)
+        return {};
+    return std::string(elf->BigEndian ? "big-endian " : "") + "ELF machine type " +
+           std::to_string(elf->Machine);
+}
+
+std::string Summary(const std::string& output, std::string_view readerKind,
                     const DocumentImage& image, const PackedDocument* packed,
                     std::size_t plainForms) {
     std::string summary = output + ": ";
-    if (architecture != Architecture::Unknown)
-        summary += std::string(ArchitectureName(architecture)) + " reader, ";
+    if (!readerKind.empty())
+        summary += std::string(readerKind) + " reader, ";
     summary += Counted(LineCount(image), "line") + ", " + Counted(SectionCount(image), "section") +
                ", " + GroupedNumber(BodyBytesUsed(image)) + " of " + GroupedNumber(BodySize) +
                " body bytes used";
@@ -500,7 +515,7 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
         return Fail(err, options.Reader + ": " + *fault);
     if (auto fault = ReplaceFile(options.Output, executable, mode))
         return Fail(err, *fault);
-    std::string summary = Summary(options.Output, architecture, BindRawImage(raw.data()),
+    std::string summary = Summary(options.Output, ReaderKind(reader), BindRawImage(raw.data()),
                                   options.FromImage.empty() ? &packed : nullptr, plainForms) +
                           MarkdownNotes(counts);
     out << PrintableText(summary, TextEncoding::Utf8, encoding) << '\n';

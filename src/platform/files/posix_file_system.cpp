@@ -150,15 +150,20 @@ bool PosixFileSystem::CloseFile(FileHandle file) {
         return false;
     OpenFile closing = std::move(*f);
     f->Fd = -1;
-    ForgetOnSignal(closing.SignalSlot);
-    if (closing.StandIn.empty())
+    if (closing.StandIn.empty()) {
+        ForgetOnSignal(closing.SignalSlot);
         return close(closing.Fd) == 0;
-    // The stand-in reaches the disk before it takes the old file's name.
+    }
+    // The stand-in reaches the disk before it takes the old file's name; until the rename
+    // is done a signal still removes it.
     bool ok = !closing.Failed && fsync(closing.Fd) == 0;
     ok = close(closing.Fd) == 0 && ok;
+    if (ok && BeforeRename_)
+        BeforeRename_();
     ok = ok && rename(closing.StandIn.c_str(), closing.Target.c_str()) == 0;
     if (!ok)
         unlink(closing.StandIn.c_str());
+    ForgetOnSignal(closing.SignalSlot);
     return ok;
 }
 

@@ -68,10 +68,10 @@ TEST(PosixFileSystem, ExamineSeesEveryKindOfNameWithoutOpeningIt) {
         {std::string("a\0b", 3), NameKind::Free},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fs.Examine(c.Name), c.Kind) << c.Name;
+        EXPECT_EQ(fs.Examine(c.Name).Kind, c.Kind) << c.Name;
     AsOrdinaryUser user;
     if (user.Switched) {
-        EXPECT_EQ(fs.Examine(dir.Path("write-only")), NameKind::ReadOnlyFile)
+        EXPECT_EQ(fs.Examine(dir.Path("write-only")).Kind, NameKind::ReadOnlyFile)
             << "another user's file that only its owner may write";
     }
 }
@@ -117,7 +117,7 @@ TEST(PosixFileSystem, NamesAreCodePage437) {
     FileHandle file = fs.CreateFile(dir.Path("caf\x82.txt"));
     ASSERT_NE(file, NoFile);
     fs.CloseFile(file);
-    EXPECT_EQ(fs.Examine(dir.Path("caf\x82.txt")), NameKind::File);
+    EXPECT_EQ(fs.Examine(dir.Path("caf\x82.txt")).Kind, NameKind::File);
     struct stat st;
     EXPECT_EQ(stat(dir.Path("caf\xc3\xa9.txt").c_str(), &st), 0);
 }
@@ -150,7 +150,7 @@ TEST(PosixFileSystem, TildeSlashIsTheHomeFolder) {
     FileHandle file = fs.CreateFile("~/notes.txt");
     ASSERT_NE(file, NoFile);
     EXPECT_TRUE(fs.CloseFile(file));
-    EXPECT_EQ(fs.Examine("~/notes.txt"), NameKind::File);
+    EXPECT_EQ(fs.Examine("~/notes.txt").Kind, NameKind::File);
     struct stat st;
     EXPECT_EQ(stat(dir.Path("notes.txt").c_str(), &st), 0);
 }

@@ -26,6 +26,10 @@ int OpenForWriting(const std::string& path, int flags) {
     return fd;
 }
 
+FileId IdOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 // Name lengths are bounded by the folder's file system; keep the stand-in's within it.
 constexpr std::size_t StandInBaseLimit = 200;
 
@@ -54,23 +58,28 @@ PosixFileSystem::OpenFile* PosixFileSystem::Find(FileHandle file) {
     return &Open_[static_cast<std::size_t>(file)];
 }
 
-NameKind PosixFileSystem::Examine(std::string_view name) {
+NameState PosixFileSystem::Examine(std::string_view name) {
     std::optional<std::string> path = PathFromName(name, Rules_);
     struct stat st;
     if (!path || lstat(path->c_str(), &st) != 0)
-        return NameKind::Free;
+        return {NameKind::Free, {}, {}};
+    NameState state{NameKind::Other, IdOf(st), IdOf(st)};
     // A symbolic link stands for what it points to; one that points nowhere still takes
     // the name, and nothing is created through it.
-    if (S_ISLNK(st.st_mode) && stat(path->c_str(), &st) != 0)
-        return NameKind::Other;
+    if (S_ISLNK(st.st_mode)) {
+        if (stat(path->c_str(), &st) != 0)
+            return state;
+        state.Target = IdOf(st);
+    }
     if (S_ISDIR(st.st_mode))
-        return NameKind::Folder;
+        state.Kind = NameKind::Folder;
     if (!S_ISREG(st.st_mode))
-        return NameKind::Other;
+        return state;
     // A file without any write permission is read-only even to root, who may write it.
     bool writable =
         (st.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path->c_str(), W_OK, AT_EACCESS) == 0;
-    return writable ? NameKind::File : NameKind::ReadOnlyFile;
+    state.Kind = writable ? NameKind::File : NameKind::ReadOnlyFile;
+    return state;
 }
 
 FileHandle PosixFileSystem::CreateFile(std::string_view name) {

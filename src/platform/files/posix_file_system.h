@@ -29,7 +29,7 @@ class PosixFileSystem : public FileSystem {
     PosixFileSystem(const PosixFileSystem&) = delete;
     PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
-    NameKind Examine(std::string_view name) override;
+    NameState Examine(std::string_view name) override;
     FileHandle CreateFile(std::string_view name) override;
     FileHandle CreateReplacement(std::string_view name) override;
     FileHandle OpenInPlace(std::string_view name) override;

@@ -338,6 +338,22 @@ TEST_F(TomePack, OutputThatIsNoOrdinaryFileIsRefused) {
     EXPECT_EQ(ReadFile(Path("target")), "kept");
 }
 
+// Any name the folder takes can be OUTPUT, a new one or one replaced, the longest too.
+TEST_F(TomePack, LongestOutputNames) {
+    WriteFile(Path("doc.tome"), "text\n");
+    const std::size_t most = static_cast<std::size_t>(pathconf(Folder.c_str(), _PC_NAME_MAX));
+    for (std::size_t length : {most - 7, most - 1, most}) {
+        std::string output = Path(std::string(length, 'n'));
+        for (int time = 0; time < 2; ++time) {
+            ASSERT_EQ(Run({Path("doc.tome"), "-o", output, "--reader", Path("tome")}), 0)
+                << length << ": " << Err.str();
+            EXPECT_EQ(ReadFile(output).size(), ReaderBytes.size()) << length;
+        }
+        fs::remove(output);
+        EXPECT_EQ(FolderNames(), (std::vector<std::string>{"doc.tome", "tome"})) << length;
+    }
+}
+
 TEST_F(TomePack, OutputThatIsTheReaderItCopiesIsRefused) {
     WriteFile(Path("doc.tome"), "text\n");
     ASSERT_EQ(link(Path("tome").c_str(), Path("hard-link").c_str()), 0);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tome::test {
 namespace {
@@ -197,6 +198,22 @@ TEST(PosixFileSystem, ReplacementFollowsASymbolicLink) {
     ASSERT_EQ(lstat(dir.Path("link.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(ReadWhole(dir.Path("real.txt")), "new");
+}
+
+// Any name the folder takes leaves room for its stand-in, one of the longest too (its end
+// \x82, two bytes in UTF-8, which the stand-in's name never cuts in two).
+TEST(PosixFileSystem, LongestNameIsReplacedToo) {
+    ScratchFolder dir;
+    PosixFileSystem fs;
+    const std::size_t most = static_cast<std::size_t>(pathconf(dir.Root.c_str(), _PC_NAME_MAX));
+    std::string name = dir.Path(std::string(most - 2, 'a') + "\xc3\xa9");
+    WriteWhole(name, "old");
+    FileHandle file = fs.CreateReplacement(dir.Path(std::string(most - 2, 'a') + "\x82"));
+    ASSERT_NE(file, NoFile);
+    Write(fs, file, "new");
+    ASSERT_TRUE(fs.CloseFile(file));
+    EXPECT_EQ(ReadWhole(name), "new");
+    EXPECT_EQ(EntryCount(dir.Root), 1u);
 }
 
 TEST(PosixFileSystem, NoReplacementForDevicesPipesOrMissingFiles) {

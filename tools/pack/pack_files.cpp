@@ -2,6 +2,7 @@
 #include "pack_files.h"
 
 #include "packing/source_reader.h"
+#include "support/stand_in_name.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -172,7 +173,10 @@ std::optional<std::string> ReplaceFile(const std::string& path, std::string_view
                ", not an ordinary file; it is left as it is";
     std::string name = path.substr(path.find_last_of('/') + 1);
     std::string folder = FolderOf(path);
-    std::string temporary = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
+    long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    std::string temporary =
+        (folder == "/" ? "" : folder) + "/" +
+        StandInName(name, ".XXXXXX", nameMax > 0 ? static_cast<std::size_t>(nameMax) : NAME_MAX);
     TemporaryGuard guard;
     int fd = guard.CreateWatched(temporary);
     if (fd < 0)

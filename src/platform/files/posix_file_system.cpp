@@ -2,6 +2,7 @@
 
 #include "platform/files/exit_cleanup.h"
 #include "platform/files/posix_io.h"
+#include "support/stand_in_name.h"
 
 #include <cerrno>
 #include <climits>
@@ -30,8 +31,11 @@ FileId IdOf(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-// Name lengths are bounded by the folder's file system; keep the stand-in's within it.
-constexpr std::size_t StandInBaseLimit = 200;
+// The longest name the folder takes, as its file system says.
+std::size_t NameMax(const std::string& folder) {
+    long most = pathconf(folder.empty() ? "/" : folder.c_str(), _PC_NAME_MAX);
+    return most > 0 ? static_cast<std::size_t>(most) : NAME_MAX;
+}
 
 } // namespace
 
@@ -125,8 +129,8 @@ FileHandle PosixFileSystem::CreateReplacement(std::string_view name) {
         return NoFile;
     std::size_t slash = target.rfind('/');
     std::string folder = target.substr(0, slash + 1);
-    std::string base = target.substr(slash + 1, StandInBaseLimit);
-    std::string standIn = folder + "." + base + ".tome-XXXXXX";
+    std::string standIn =
+        folder + StandInName(target.substr(slash + 1), ".tome-XXXXXX", NameMax(folder));
     int fd = mkostemp(standIn.data(), O_CLOEXEC);
     if (fd < 0)
         return NoFile;

@@ -9,13 +9,13 @@ std::string MemoryFileSystem::Text(const std::string& name) const {
     return std::string(it->second.begin(), it->second.end());
 }
 
-NameKind MemoryFileSystem::Examine(std::string_view name) {
+NameState MemoryFileSystem::Examine(std::string_view name) {
     std::string key(name);
     if (Devices.count(key) != 0)
-        return NameKind::Other;
+        return {NameKind::Other, {}, {}};
     if (!Exists(key))
-        return NameKind::Free;
-    return WriteProtected.count(key) != 0 ? NameKind::ReadOnlyFile : NameKind::File;
+        return {NameKind::Free, {}, {}};
+    return {WriteProtected.count(key) != 0 ? NameKind::ReadOnlyFile : NameKind::File, {}, {}};
 }
 
 FileHandle MemoryFileSystem::CreateFile(std::string_view name) {

@@ -13,7 +13,7 @@ namespace tome {
 
 class MemoryFileSystem : public FileSystem {
   public:
-    NameKind Examine(std::string_view name) override;
+    NameState Examine(std::string_view name) override;
     FileHandle CreateFile(std::string_view name) override;
     FileHandle CreateReplacement(std::string_view name) override;
     FileHandle OpenInPlace(std::string_view name) override;

@@ -28,6 +28,23 @@ enum class NameKind {
     Other,        // a device, pipe or other special file, written to where it is
 };
 
+// Which file a directory entry is: its device and inode numbers.
+struct FileId {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+// What a name stood for when it was looked up: its kind and which file that was (the name's
+// own entry and, for a symbolic link, the file it leads to). Two looks that differ mean the
+// name was given to another file, or to a link, in between.
+struct NameState {
+    NameKind Kind = NameKind::Free;
+    FileId Entry;
+    FileId Target;
+    bool operator==(const NameState&) const = default;
+};
+
 // Files named as the reader typed them, relative to the current folder. Every operation
 // reports success or failure; none throws. No operation ever empties an existing ordinary
 // file or writes over it in place, and only a file an operation made itself is ever removed.
@@ -35,7 +52,7 @@ class FileSystem {
   public:
     virtual ~FileSystem() = default;
     // Looks the name up without opening it: any file by that name counts, readable or not.
-    virtual NameKind Examine(std::string_view name) = 0;
+    virtual NameState Examine(std::string_view name) = 0;
     // Creates a new file by that name; NoFile when the name is taken or the folder takes no
     // new file.
     virtual FileHandle CreateFile(std::string_view name) = 0;

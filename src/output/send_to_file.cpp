@@ -115,21 +115,30 @@ void SendToFile(Page& page, OutputState& output, LineRange& range) {
     if (!ChooseRange(page, range))
         return;
     std::optional<std::string> reply = PromptText(page, FileNamePrompt, output.LastFileName.View());
-    if (!reply) {
+    // An empty answer names no file: it ends the command as Esc does.
+    if (!reply || reply->empty()) {
         DrawTopBar(page);
         return;
     }
     output.LastFileName.Assign(*reply);
     std::string_view name = output.LastFileName.View();
-    NameKind kind = output.Files != nullptr ? output.Files->Examine(name) : NameKind::Free;
-    if (kind == NameKind::File || kind == NameKind::ReadOnlyFile || kind == NameKind::Other) {
+    auto look = [&] { return output.Files != nullptr ? output.Files->Examine(name) : NameState{}; };
+    // The answer holds for the file the question was about: when the name stands for
+    // another file once it is given (removed, replaced, made a link), that one is asked about.
+    NameState state = look();
+    while (state.Kind == NameKind::File || state.Kind == NameKind::ReadOnlyFile ||
+           state.Kind == NameKind::Other) {
         std::string_view question =
-            kind == NameKind::ReadOnlyFile ? ReadOnlyQuestion : OverwriteQuestion;
+            state.Kind == NameKind::ReadOnlyFile ? ReadOnlyQuestion : OverwriteQuestion;
         std::uint8_t answer = AskChoice(page, question, "YN", true, page.View.PromptColour);
         if (answer != 'Y')
             return;
+        NameState now = look();
+        if (now == state)
+            break;
+        state = now;
     }
-    WriteRangeToFile(page, output, range, kind);
+    WriteRangeToFile(page, output, range, state.Kind);
 }
 
 void WriteRangeToFile(Page& page, OutputState& output, const LineRange& range, NameKind kind) {

@@ -9,10 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -385,38 +390,182 @@ TEST_F(TomePack, ElfHeaderCutShortIsSearchedWhole) {
     }
 }
 
-TEST_F(TomePack, OutputThatIsNoOrdinaryFileIsRefused) {
+// Each kind of OUTPUT: an ordinary file is replaced whole, through any links, which stay; a
+// pipe, named pipe or /dev/null is written as a stream, "-" is standard output; a terminal,
+// a socket, any other device, a folder and a link to nothing are refused and left as they are.
+TEST_F(TomePack, EachKindOfOutput) {
     WriteFile(Path("doc.tome"), "text\n");
-    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    fs::create_directory(Path("other"));
     fs::create_directory(Path("folder"));
+    WriteFile(Path("other/target"), "old");
+    fs::create_symlink(Path("other/target"), Path("link"));
+    fs::create_symlink(Path("link"), Path("link-to-link"));
+    fs::create_symlink(Path("nowhere"), Path("dangling"));
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = Path("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    std::string pty = ptsname(terminal);
+
     struct Case {
         std::string Output;
-        std::string Kind;
+        std::string Refused; // what the message names it, empty where it is written
+        std::string Written; // the file that holds the reader afterwards, if any
     };
-    std::vector<Case> cases = {{Path("fifo"), "a named pipe"}, {Path("folder"), "a folder"}};
-    // Only root makes device nodes; a copy of /dev/null's numbers is harmless.
-    struct stat null {};
-    if (stat("/dev/null", &null) == 0 &&
-        mknod(Path("null").c_str(), S_IFCHR | 0666, null.st_rdev) == 0)
-        cases.push_back({Path("null"), "a character device"});
+    const std::vector<Case> cases = {
+        {Path("out"), "", Path("out")},
+        {Path("link"), "", Path("other/target")},
+        {Path("link-to-link"), "", Path("other/target")},
+        {Path("fifo"), "", ""},
+        {"/dev/null", "", ""},
+        {"-", "", ""},
+        {pty, "a terminal", ""},
+        {"/dev/zero", "a character device", ""},
+        {socketPath, "a socket", ""},
+        {Path("folder"), "a folder", ""},
+    };
     for (const Case& c : cases) {
-        EXPECT_EQ(Run({Path("doc.tome"), "-o", c.Output, "--reader", Path("tome")}), 1);
-        EXPECT_EQ(Err.str(), "tome-pack: OUTPUT " + c.Output + " is " + c.Kind +
-                                 ", not an ordinary file; it is left as it is\n");
+        WriteFile(Path("other/target"), "old");
+        std::string fromFifo;
+        std::thread reader;
+        if (c.Output == Path("fifo"))
+            reader = std::thread([&] { fromFifo = ReadFile(Path("fifo")); });
+        int status = Run({Path("doc.tome"), "-o", c.Output, "--reader", Path("tome")});
+        if (reader.joinable()) {
+            // A writer that comes and goes ends the read, had tome-pack written nothing.
+            close(open(Path("fifo").c_str(), O_WRONLY | O_NONBLOCK));
+            reader.join();
+        }
+        if (!c.Refused.empty()) {
+            EXPECT_EQ(status, 1) << c.Output;
+            EXPECT_EQ(Err.str(), "tome-pack: OUTPUT " + c.Output + " is " + c.Refused +
+                                     ", not an ordinary file, a pipe or /dev/null; it is left "
+                                     "as it is\n");
+            continue;
+        }
+        ASSERT_EQ(status, 0) << c.Output << ": " << Err.str();
+        std::string written = c.Output == "-"            ? Out.str()
+                              : c.Output == Path("fifo") ? fromFifo
+                              : c.Written.empty()        ? ReaderBytes
+                                                         : ReadFile(c.Written);
+        EXPECT_EQ(written.size(), ReaderBytes.size()) << c.Output;
+        EXPECT_EQ(written.substr(0, 4), "\x7F"
+                                        "ELF")
+            << c.Output;
+        // The summary goes where the reader does not.
+        EXPECT_NE((c.Output == "-" ? Err : Out).str().find("body bytes used"), std::string::npos)
+            << c.Output;
+        if (c.Written.empty()) {
+            EXPECT_EQ(ReadFile(Path("other/target")), "old") << c.Output;
+        }
     }
-    struct stat st {};
-    EXPECT_TRUE(lstat(Path("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
-    if (cases.size() == 3) {
-        EXPECT_TRUE(lstat(Path("null").c_str(), &st) == 0 && S_ISCHR(st.st_mode));
-    }
+    EXPECT_TRUE(fs::is_symlink(Path("link")));
+    EXPECT_TRUE(fs::is_symlink(Path("link-to-link")));
+    EXPECT_EQ(fs::read_symlink(Path("link-to-link")), Path("link"));
+    EXPECT_TRUE(fs::is_fifo(Path("fifo")));
+    EXPECT_TRUE(fs::is_socket(socketPath));
+    EXPECT_EQ((std::vector<std::string>{"target"}), [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Path("other")))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }()) << "no temporary file is left beside the link's target";
 
-    // A symbolic link is replaced itself; the file it led to stays.
-    WriteFile(Path("target"), "kept");
-    fs::create_symlink(Path("target"), Path("link"));
-    ASSERT_EQ(Run({Path("doc.tome"), "-o", Path("link"), "--reader", Path("tome")}), 0)
-        << Err.str();
-    EXPECT_FALSE(fs::is_symlink(Path("link")));
-    EXPECT_EQ(ReadFile(Path("target")), "kept");
+    EXPECT_EQ(Run({Path("doc.tome"), "-o", Path("dangling"), "--reader", Path("tome")}), 1);
+    EXPECT_EQ(Err.str(), "tome-pack: OUTPUT " + Path("dangling") +
+                             " is a symbolic link that leads nowhere; it is left as it is\n");
+    EXPECT_TRUE(fs::is_symlink(Path("dangling")));
+    EXPECT_FALSE(fs::exists(Path("nowhere")));
+
+    // --unpack -o takes the same kinds.
+    ASSERT_EQ(Run({Path("doc.tome"), "-o", Path("out"), "--reader", Path("tome")}), 0);
+    ASSERT_EQ(Run({"--unpack", Path("out"), "-o", "-"}), 0) << Err.str();
+    EXPECT_NE(Out.str().find("\ntext\n"), std::string::npos);
+    ASSERT_EQ(Run({"--unpack", Path("out"), "-o", Path("link")}), 0) << Err.str();
+    EXPECT_TRUE(fs::is_symlink(Path("link")));
+    EXPECT_EQ(ReadFile(Path("other/target")).substr(0, 7), "@title ");
+    EXPECT_EQ(Run({"--unpack", Path("out"), "-o", pty}), 1);
+    EXPECT_NE(Err.str().find("is a terminal"), std::string::npos) << Err.str();
+    close(terminal);
+    close(socketFd);
+}
+
+// -o /dev/stdout writes into whatever standard output is, a file behind it written there and
+// never replaced: the file keeps its inode, /dev/stdout stays a link.
+TEST_F(TomePack, OutputThatIsStandardOutput) {
+    WriteFile(Path("doc.tome"), "text\n");
+    for (const char* kind : {"file", "pipe", "null"}) {
+        int pipeFds[2] = {-1, -1};
+        int fd = -1;
+        if (std::string(kind) == "file")
+            fd = open(Path("standard").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        else if (std::string(kind) == "null")
+            fd = open("/dev/null", O_WRONLY);
+        else if (pipe(pipeFds) == 0)
+            fd = pipeFds[1];
+        ASSERT_GE(fd, 0) << kind;
+        struct stat before {};
+        fstat(fd, &before);
+        std::fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(fd, STDOUT_FILENO);
+            std::ostringstream err;
+            int status =
+                RunTomePack({Path("doc.tome"), "-o", "/dev/stdout", "--reader", Path("tome")},
+                            std::cout, err, TextEncoding::Utf8);
+            std::cout.flush();
+            _exit(status);
+        }
+        close(fd);
+        std::string written;
+        if (pipeFds[0] >= 0) {
+            char buffer[65536];
+            for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+                written.append(buffer, static_cast<std::size_t>(got));
+            close(pipeFds[0]);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kind;
+        if (std::string(kind) == "file") {
+            written = ReadFile(Path("standard"));
+            struct stat after {};
+            ASSERT_EQ(stat(Path("standard").c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "written where it is, never replaced";
+        }
+        if (std::string(kind) != "null") {
+            EXPECT_EQ(written.size(), ReaderBytes.size()) << kind << ": the reader alone";
+        }
+        struct stat link {};
+        EXPECT_TRUE(lstat("/dev/stdout", &link) == 0 && S_ISLNK(link.st_mode));
+    }
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"doc.tome", "standard", "tome"}));
+}
+
+// Any name the folder takes can be OUTPUT, a new one or one replaced, the longest too.
+TEST_F(TomePack, LongestOutputNames) {
+    WriteFile(Path("doc.tome"), "text\n");
+    const std::size_t most = static_cast<std::size_t>(pathconf(Folder.c_str(), _PC_NAME_MAX));
+    for (std::size_t length : {most - 7, most - 1, most}) {
+        std::string output = Path(std::string(length, 'n'));
+        for (int time = 0; time < 2; ++time) {
+            ASSERT_EQ(Run({Path("doc.tome"), "-o", output, "--reader", Path("tome")}), 0)
+                << length << ": " << Err.str();
+            EXPECT_EQ(ReadFile(output).size(), ReaderBytes.size()) << length;
+        }
+        fs::remove(output);
+        EXPECT_EQ(FolderNames(), (std::vector<std::string>{"doc.tome", "tome"})) << length;
+    }
 }
 
 TEST_F(TomePack, OutputThatIsTheReaderItCopiesIsRefused) {

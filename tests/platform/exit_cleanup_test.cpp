@@ -36,14 +36,40 @@ TEST(SignalCleanup, RemovesOnlyHalfWrittenFiles) {
     fs.CloseFile(inPlace);
 }
 
+// A signal that comes while the finished stand-in is closed, synced and about to be renamed
+// still removes it: the old file stays whole and nothing is left beside it.
+TEST(SignalCleanup, ReachesTheStandInUntilItIsRenamed) {
+    ScratchFolder dir;
+    std::size_t entriesAfterSignal = 0;
+    PosixFileSystem fs(NameRules{}, [&] {
+        RunSignalCleanup();
+        entriesAfterSignal = EntryCount(dir.Root);
+    });
+    WriteWhole(dir.Path("old.txt"), "old text");
+    FileHandle standIn = fs.CreateReplacement(dir.Path("old.txt"));
+    ASSERT_NE(standIn, NoFile);
+    const std::string text = "new text";
+    ASSERT_TRUE(
+        fs.WriteFile(standIn, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), {}));
+    EXPECT_FALSE(fs.CloseFile(standIn)) << "the signal took the stand-in away";
+    EXPECT_EQ(entriesAfterSignal, 1u);
+    EXPECT_EQ(ReadWhole(dir.Path("old.txt")), "old text");
+    EXPECT_EQ(EntryCount(dir.Root), 1u);
+}
+
 TEST(SignalCleanup, ForgetsClosedFiles) {
     ScratchFolder dir;
     PosixFileSystem fs;
     FileHandle file = fs.CreateFile(dir.Path("done.txt"));
     ASSERT_NE(file, NoFile);
     ASSERT_TRUE(fs.CloseFile(file));
+    WriteWhole(dir.Path("old.txt"), "old text");
+    FileHandle standIn = fs.CreateReplacement(dir.Path("old.txt"));
+    ASSERT_NE(standIn, NoFile);
+    ASSERT_TRUE(fs.CloseFile(standIn));
     RunSignalCleanup();
     EXPECT_TRUE(Exists(dir.Path("done.txt")));
+    EXPECT_TRUE(Exists(dir.Path("old.txt")));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tome::test {
 namespace {
@@ -70,10 +71,10 @@ TEST(PosixFileSystem, ExamineSeesEveryKindOfNameWithoutOpeningIt) {
         {std::string("a\0b", 3), NameKind::Free},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fs.Examine(c.Name), c.Kind) << c.Name;
+        EXPECT_EQ(fs.Examine(c.Name).Kind, c.Kind) << c.Name;
     AsOrdinaryUser user;
     if (user.Switched) {
-        EXPECT_EQ(fs.Examine(dir.Path("write-only")), NameKind::ReadOnlyFile)
+        EXPECT_EQ(fs.Examine(dir.Path("write-only")).Kind, NameKind::ReadOnlyFile)
             << "another user's file that only its owner may write";
     }
 }
@@ -119,7 +120,7 @@ TEST(PosixFileSystem, NamesAreCodePage437) {
     FileHandle file = fs.CreateFile(dir.Path("caf\x82.txt"));
     ASSERT_NE(file, NoFile);
     fs.CloseFile(file);
-    EXPECT_EQ(fs.Examine(dir.Path("caf\x82.txt")), NameKind::File);
+    EXPECT_EQ(fs.Examine(dir.Path("caf\x82.txt")).Kind, NameKind::File);
     struct stat st;
     EXPECT_EQ(stat(dir.Path("caf\xc3\xa9.txt").c_str(), &st), 0);
 }
@@ -152,7 +153,7 @@ TEST(PosixFileSystem, TildeSlashIsTheHomeFolder) {
     FileHandle file = fs.CreateFile("~/notes.txt");
     ASSERT_NE(file, NoFile);
     EXPECT_TRUE(fs.CloseFile(file));
-    EXPECT_EQ(fs.Examine("~/notes.txt"), NameKind::File);
+    EXPECT_EQ(fs.Examine("~/notes.txt").Kind, NameKind::File);
     struct stat st;
     EXPECT_EQ(stat(dir.Path("notes.txt").c_str(), &st), 0);
 }
@@ -199,6 +200,22 @@ TEST(PosixFileSystem, ReplacementFollowsASymbolicLink) {
     ASSERT_EQ(lstat(dir.Path("link.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(ReadWhole(dir.Path("real.txt")), "new");
+}
+
+// Any name the folder takes leaves room for its stand-in, one of the longest too (its end
+// \x82, two bytes in UTF-8, which the stand-in's name never cuts in two).
+TEST(PosixFileSystem, LongestNameIsReplacedToo) {
+    ScratchFolder dir;
+    PosixFileSystem fs;
+    const std::size_t most = static_cast<std::size_t>(pathconf(dir.Root.c_str(), _PC_NAME_MAX));
+    std::string name = dir.Path(std::string(most - 2, 'a') + "\xc3\xa9");
+    WriteWhole(name, "old");
+    FileHandle file = fs.CreateReplacement(dir.Path(std::string(most - 2, 'a') + "\x82"));
+    ASSERT_NE(file, NoFile);
+    Write(fs, file, "new");
+    ASSERT_TRUE(fs.CloseFile(file));
+    EXPECT_EQ(ReadWhole(name), "new");
+    EXPECT_EQ(EntryCount(dir.Root), 1u);
 }
 
 TEST(PosixFileSystem, NoReplacementForDevicesPipesOrMissingFiles) {

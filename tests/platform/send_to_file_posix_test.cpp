@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <utility>
 
 namespace tome::test {
 namespace {
@@ -28,6 +30,18 @@ std::string FileOf(int count) {
         text += "Line " + std::to_string(i) + "\r\n";
     return text;
 }
+
+// The real file system, where something may happen to a name right after T first looks at
+// it: while its question is on the screen.
+struct ChangingFiles : PosixFileSystem {
+    NameState Examine(std::string_view name) override {
+        NameState state = PosixFileSystem::Examine(name);
+        if (std::function<void()> change = std::exchange(AfterFirstLook, nullptr))
+            change();
+        return state;
+    }
+    std::function<void()> AfterFirstLook;
+};
 
 // A reader on the real file system, working in a scratch folder as its current folder.
 struct RealFiles {
@@ -59,7 +73,7 @@ struct RealFiles {
                                                                        : T.ShownRowText(Bottom);
     }
     ScratchFolder Dir;
-    PosixFileSystem Fs;
+    ChangingFiles Fs;
     TestReader T;
     std::string Saved;
 };
@@ -165,6 +179,55 @@ TEST(SendToFileOnLinux, ReadOnlyFileAsksItsOwnQuestion) {
     struct stat st;
     stat(r.Dir.Path("ro.txt").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// The answer is for the file the question showed: a name removed meanwhile is simply
+// created, a name made a link meanwhile is asked about again.
+TEST(SendToFileOnLinux, NameChangedDuringTheQuestion) {
+    struct Case {
+        const char* Label;
+        bool MadeALink; // else removed
+        const char* Answers;
+        const char* Target; // what elsewhere/target.txt holds afterwards
+        bool Written;       // old.txt, or the file it leads to, holds the text
+    };
+    const Case cases[] = {
+        {"removed", false, "y", "precious", true},
+        {"made a link, then no", true, "yn", "precious", false},
+        {"made a link, then yes", true, "yy", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        RealFiles r(3);
+        mkdir(r.Dir.Path("elsewhere").c_str(), 0755);
+        WriteWhole(r.Dir.Path("elsewhere/target.txt"), "precious");
+        WriteWhole(r.Dir.Path("old.txt"), "old");
+        r.Fs.AfterFirstLook = [&] {
+            unlink(r.Dir.Path("old.txt").c_str());
+            if (c.MadeALink)
+                symlink("elsewhere/target.txt", r.Dir.Path("old.txt").c_str());
+        };
+        r.Send(std::string("wold.txt<Enter>") + c.Answers);
+        EXPECT_EQ(r.T.ShownRowText(Bottom).find("Cannot"), std::string::npos) << c.Label;
+        EXPECT_EQ(ReadWhole(r.Dir.Path("elsewhere/target.txt")),
+                  c.Target != nullptr ? std::string(c.Target) : FileOf(3))
+            << c.Label;
+        struct stat st;
+        ASSERT_EQ(lstat(r.Dir.Path("old.txt").c_str(), &st), 0) << c.Label;
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.MadeALink) << c.Label << ": a link stays a link";
+        if (c.Written) {
+            EXPECT_EQ(ReadWhole(r.Dir.Path("old.txt")), FileOf(3)) << c.Label;
+        }
+        EXPECT_EQ(EntryCount(r.Dir.Path("elsewhere")), 1u) << c.Label;
+    }
+}
+
+// An empty answer to the name's question names no file: nothing is tried, as after Esc.
+TEST(SendToFileOnLinux, EmptyNameIsLikeEsc) {
+    RealFiles r(3);
+    std::string bar = r.T.RowText(Bottom);
+    r.Send("w<Enter>");
+    EXPECT_EQ(r.T.RowText(Bottom), bar);
+    EXPECT_EQ(EntryCount(r.Dir.Root), 0u);
 }
 
 TEST(SendToFileOnLinux, FullDevice) {

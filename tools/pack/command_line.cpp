@@ -248,14 +248,6 @@ bool SameFile(const std::string& a, const std::string& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// Whether OUTPUT itself (a symbolic link there is what gets replaced) is the file at path.
-bool OutputIs(const std::string& output, const std::string& path) {
-    struct stat first {
-    }, second{};
-    return lstat(output.c_str(), &first) == 0 && stat(path.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 // A source named "-" is standard input.
 std::string SourcePath(const std::string& source) {
     return source == "-" ? "/dev/stdin" : source;
@@ -294,9 +286,12 @@ int Unpack(const Options& options, std::ostream& out, Messages& err) {
     for (const std::string& note : notes)
         Say(err, std::string(Program) + ": " + options.Unpack + ": " + note);
     if (!options.Output.empty()) {
-        if (SameFile(options.Unpack, options.Output))
+        OutputTarget target;
+        if (auto cannot = ChooseOutput(options.Output, target))
+            return Fail(err, *cannot);
+        if (target.Way != OutputWay::StandardOutput && SameFile(options.Unpack, options.Output))
             return Fail(err, "OUTPUT " + options.Output + " is the reader itself");
-        if (auto cannot = ReplaceFile(options.Output, source, 0644))
+        if (auto cannot = WriteOutput(target, source, 0644, out))
             return Fail(err, *cannot);
         return 0;
     }
@@ -436,7 +431,12 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
     if (options.Output.empty())
         return Usage(err, "no OUTPUT given (-o OUTPUT)");
     const std::string& input = options.Source.empty() ? options.FromImage : options.Source;
-    if (SameFile(SourcePath(input), options.Output))
+    OutputTarget target;
+    if (auto cannot = ChooseOutput(options.Output, target))
+        return Fail(err, *cannot);
+    // What is replaced is checked through any links: the file they lead to.
+    bool replaces = target.Way == OutputWay::Replace;
+    if (replaces && SameFile(SourcePath(input), target.Path))
         return Fail(err, "OUTPUT " + options.Output + " is the input file itself");
 
     // The reader beside tome-pack is checked against the architecture asked for, by default
@@ -455,10 +455,10 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
             options.Reader += "-" + wantedName;
     }
     std::string reader;
-    if (OutputIs(options.Output, options.Reader))
+    if (replaces && SameFile(target.Path, options.Reader))
         return Fail(err, "OUTPUT " + options.Output + " is the reader being copied (" +
                              options.Reader + "); write the new reader elsewhere");
-    if (OutputIs(options.Output, "/proc/self/exe"))
+    if (replaces && SameFile(target.Path, "/proc/self/exe"))
         return Fail(err, "OUTPUT " + options.Output + " is tome-pack itself");
     if (auto fault = ReadWholeFile(options.Reader, ReaderLimit, ReaderLimitText, reader))
         return Fail(err, *fault + " (the reader to copy; name another with --reader)");
@@ -513,12 +513,14 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string executable;
     if (auto fault = WriteReader(reader, raw, executable))
         return Fail(err, options.Reader + ": " + *fault);
-    if (auto fault = ReplaceFile(options.Output, executable, mode))
+    if (auto fault = WriteOutput(target, executable, mode, out))
         return Fail(err, *fault);
+    // A reader sent to standard output leaves the summary to standard error.
+    std::ostream& summaryStream = target.Way == OutputWay::StandardOutput ? errors : out;
     std::string summary = Summary(options.Output, ReaderKind(reader), BindRawImage(raw.data()),
                                   options.FromImage.empty() ? &packed : nullptr, plainForms) +
                           MarkdownNotes(counts);
-    out << PrintableText(summary, TextEncoding::Utf8, encoding) << '\n';
+    summaryStream << PrintableText(summary, TextEncoding::Utf8, encoding) << '\n';
     return 0;
 }
 

@@ -2,14 +2,17 @@
 #include "pack_files.h"
 
 #include "packing/source_reader.h"
+#include "support/stand_in_name.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tome {
@@ -27,9 +30,21 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string KindOfFile(mode_t mode) {
+// Terminals by their device numbers: the virtual consoles and serial lines, /dev/tty and
+// the console, and the pseudo-terminals.
+bool IsTerminal(dev_t device) {
+    unsigned number = major(device);
+    return number == 4 || number == 5 || (number >= 136 && number <= 143);
+}
+
+std::string KindOfFile(const struct stat& info) {
+    mode_t mode = info.st_mode;
+    if (S_ISLNK(mode))
+        return "a symbolic link";
     if (S_ISDIR(mode))
         return "a folder";
+    if (S_ISCHR(mode) && IsTerminal(info.st_rdev))
+        return "a terminal";
     if (S_ISCHR(mode))
         return "a character device";
     if (S_ISBLK(mode))
@@ -39,6 +54,21 @@ std::string KindOfFile(mode_t mode) {
     if (S_ISSOCK(mode))
         return "a socket";
     return "no ordinary file";
+}
+
+std::string Refusal(const std::string& path, const struct stat& info) {
+    return "OUTPUT " + path + " is " + KindOfFile(info) +
+           ", not an ordinary file, a pipe or /dev/null; it is left as it is";
+}
+
+bool SameId(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsNullDevice(const struct stat& info) {
+    struct stat null {};
+    return S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+           info.st_rdev == null.st_rdev;
 }
 
 // The temporary file a signal must remove. A handler may use only what is set up before the
@@ -163,16 +193,17 @@ std::optional<std::string> FileMode(const std::string& path, mode_t& mode) {
 
 std::optional<std::string> ReplaceFile(const std::string& path, std::string_view bytes,
                                        mode_t mode) {
-    // Only an ordinary file (or a symbolic link, which is replaced itself) gives way; a
-    // device, pipe, socket or folder by that name is never replaced by a file.
+    // Only an ordinary file gives way; a link, device, pipe, socket or folder by that name
+    // is never replaced by a file.
     struct stat existing {};
-    if (lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
-        !S_ISLNK(existing.st_mode))
-        return "OUTPUT " + path + " is " + KindOfFile(existing.st_mode) +
-               ", not an ordinary file; it is left as it is";
+    if (lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return Refusal(path, existing);
     std::string name = path.substr(path.find_last_of('/') + 1);
     std::string folder = FolderOf(path);
-    std::string temporary = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
+    long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    std::string temporary =
+        (folder == "/" ? "" : folder) + "/" +
+        StandInName(name, ".XXXXXX", nameMax > 0 ? static_cast<std::size_t>(nameMax) : NAME_MAX);
     TemporaryGuard guard;
     int fd = guard.CreateWatched(temporary);
     if (fd < 0)
@@ -201,6 +232,80 @@ std::optional<std::string> ReplaceFile(const std::string& path, std::string_view
     if (fault)
         unlink(temporary.c_str());
     guard.Forget();
+    return fault;
+}
+
+std::optional<std::string> ChooseOutput(const std::string& output, OutputTarget& target) {
+    target = {};
+    if (output == "-") {
+        target.Way = OutputWay::StandardOutput;
+        return std::nullopt;
+    }
+    struct stat info {
+    }, named{}, standard{};
+    if (stat(output.c_str(), &info) != 0) {
+        if (lstat(output.c_str(), &named) == 0)
+            return "OUTPUT " + output +
+                   " is a symbolic link that leads nowhere; it is left as it is";
+        target.Path = output; // a new file
+        return std::nullopt;
+    }
+    // The file standard output already writes to is written there, never replaced beside it.
+    bool isStandard = fstat(STDOUT_FILENO, &standard) == 0 && SameId(info, standard);
+    if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)) {
+        if (isStandard) {
+            target.Way = OutputWay::StandardOutput;
+            return std::nullopt;
+        }
+    }
+    if (S_ISFIFO(info.st_mode) || IsNullDevice(info)) {
+        target.Way = OutputWay::Stream;
+        target.Path = output;
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode))
+        return Refusal(output, info);
+    // A symbolic link stays; the ordinary file it leads to is replaced, beside itself.
+    char* real = realpath(output.c_str(), nullptr);
+    if (real == nullptr)
+        return SystemFault("cannot follow", output);
+    target.Path = real;
+    std::free(real);
+    return std::nullopt;
+}
+
+std::optional<std::string> WriteOutput(const OutputTarget& target, std::string_view bytes,
+                                       mode_t mode, std::ostream& out) {
+    if (target.Way == OutputWay::Replace)
+        return ReplaceFile(target.Path, bytes, mode);
+    if (target.Way == OutputWay::StandardOutput) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out)
+            return std::string("cannot write to standard output");
+        return std::nullopt;
+    }
+    // A named pipe waits here for its reader, as a shell's redirection does.
+    int fd = open(target.Path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return SystemFault("cannot open", target.Path);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !(S_ISFIFO(info.st_mode) || IsNullDevice(info))) {
+        close(fd);
+        return Refusal(target.Path, info);
+    }
+    std::optional<std::string> fault;
+    for (std::size_t done = 0; !fault && done < bytes.size();) {
+        ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            fault = SystemFault("cannot write", target.Path);
+        else
+            done += static_cast<std::size_t>(wrote);
+    }
+    if (close(fd) != 0 && !fault)
+        fault = SystemFault("cannot write", target.Path);
     return fault;
 }
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -40,10 +41,28 @@ class TemporaryGuard {
 
 // Writes bytes to path through a temporary file in the same folder, renamed over path once it
 // is complete, so path is never left half written, and a signal removes the temporary file.
-// The file gets mode, less the umask. An existing path that is neither an ordinary file nor
-// a symbolic link (a device, pipe, socket or folder) is refused.
+// The file gets mode, less the umask. An existing path that is not an ordinary file (a
+// symbolic link, device, pipe, socket or folder) is refused.
 std::optional<std::string> ReplaceFile(const std::string& path, std::string_view bytes,
                                        mode_t mode);
+
+// How OUTPUT is written: to standard output ("-", or the very file standard output is), as a
+// stream where it is (a pipe, a named pipe or /dev/null), or by replacing an ordinary file
+// whole (the file a symbolic link leads to, the link kept).
+enum class OutputWay { StandardOutput, Stream, Replace };
+struct OutputTarget {
+    OutputWay Way = OutputWay::Replace;
+    std::string Path; // a stream's path, or the ordinary file to replace (links followed)
+};
+
+// Decides how output is written, or why it is not: a terminal, a socket, any other device, a
+// folder and a link that leads nowhere are refused, named for what they are.
+std::optional<std::string> ChooseOutput(const std::string& output, OutputTarget& target);
+
+// Writes bytes as target says: standard output into out, a stream where it is, an ordinary
+// file through ReplaceFile with mode.
+std::optional<std::string> WriteOutput(const OutputTarget& target, std::string_view bytes,
+                                       mode_t mode, std::ostream& out);
 
 // The folder of the running program, from /proc/self/exe; empty when it cannot be found.
 std::string ProgramFolder();

@@ -2,6 +2,7 @@
 
 #include "platform/files/exit_cleanup.h"
 #include "platform/files/posix_io.h"
+#include "support/stand_in_name.h"
 
 #include <cerrno>
 #include <climits>
@@ -26,8 +27,15 @@ int OpenForWriting(const std::string& path, int flags) {
     return fd;
 }
 
-// Name lengths are bounded by the folder's file system; keep the stand-in's within it.
-constexpr std::size_t StandInBaseLimit = 200;
+FileId IdOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// The longest name the folder takes, as its file system says.
+std::size_t NameMax(const std::string& folder) {
+    long most = pathconf(folder.empty() ? "/" : folder.c_str(), _PC_NAME_MAX);
+    return most > 0 ? static_cast<std::size_t>(most) : NAME_MAX;
+}
 
 } // namespace
 
@@ -54,23 +62,28 @@ PosixFileSystem::OpenFile* PosixFileSystem::Find(FileHandle file) {
     return &Open_[static_cast<std::size_t>(file)];
 }
 
-NameKind PosixFileSystem::Examine(std::string_view name) {
+NameState PosixFileSystem::Examine(std::string_view name) {
     std::optional<std::string> path = PathFromName(name, Rules_);
     struct stat st;
     if (!path || lstat(path->c_str(), &st) != 0)
-        return NameKind::Free;
+        return {NameKind::Free, {}, {}};
+    NameState state{NameKind::Other, IdOf(st), IdOf(st)};
     // A symbolic link stands for what it points to; one that points nowhere still takes
     // the name, and nothing is created through it.
-    if (S_ISLNK(st.st_mode) && stat(path->c_str(), &st) != 0)
-        return NameKind::Other;
+    if (S_ISLNK(st.st_mode)) {
+        if (stat(path->c_str(), &st) != 0)
+            return state;
+        state.Target = IdOf(st);
+    }
     if (S_ISDIR(st.st_mode))
-        return NameKind::Folder;
+        state.Kind = NameKind::Folder;
     if (!S_ISREG(st.st_mode))
-        return NameKind::Other;
+        return state;
     // A file without any write permission is read-only even to root, who may write it.
     bool writable =
         (st.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path->c_str(), W_OK, AT_EACCESS) == 0;
-    return writable ? NameKind::File : NameKind::ReadOnlyFile;
+    state.Kind = writable ? NameKind::File : NameKind::ReadOnlyFile;
+    return state;
 }
 
 FileHandle PosixFileSystem::CreateFile(std::string_view name) {
@@ -116,8 +129,8 @@ FileHandle PosixFileSystem::CreateReplacement(std::string_view name) {
         return NoFile;
     std::size_t slash = target.rfind('/');
     std::string folder = target.substr(0, slash + 1);
-    std::string base = target.substr(slash + 1, StandInBaseLimit);
-    std::string standIn = folder + "." + base + ".tome-XXXXXX";
+    std::string standIn =
+        folder + StandInName(target.substr(slash + 1), ".tome-XXXXXX", NameMax(folder));
     int fd = mkostemp(standIn.data(), O_CLOEXEC);
     if (fd < 0)
         return NoFile;
@@ -151,15 +164,20 @@ bool PosixFileSystem::CloseFile(FileHandle file) {
         return false;
     OpenFile closing = std::move(*f);
     f->Fd = -1;
-    ForgetOnSignal(closing.SignalSlot);
-    if (closing.StandIn.empty())
+    if (closing.StandIn.empty()) {
+        ForgetOnSignal(closing.SignalSlot);
         return close(closing.Fd) == 0;
-    // The stand-in reaches the disk before it takes the old file's name.
+    }
+    // The stand-in reaches the disk before it takes the old file's name; until the rename
+    // is done a signal still removes it.
     bool ok = !closing.Failed && fsync(closing.Fd) == 0;
     ok = close(closing.Fd) == 0 && ok;
+    if (ok && BeforeRename_)
+        BeforeRename_();
     ok = ok && rename(closing.StandIn.c_str(), closing.Target.c_str()) == 0;
     if (!ok)
         unlink(closing.StandIn.c_str());
+    ForgetOnSignal(closing.SignalSlot);
     return ok;
 }
 

@@ -5,6 +5,7 @@
 #include "output/ports.h"
 #include "platform/files/posix_io.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,11 +21,15 @@ class PosixFileSystem : public FileSystem {
   public:
     PosixFileSystem() = default;
     explicit PosixFileSystem(NameRules rules) : Rules_(std::move(rules)) {}
+    // beforeRename runs when a closing stand-in is on the disk and about to take its
+    // target's name: the moment a test sends its signal.
+    PosixFileSystem(NameRules rules, std::function<void()> beforeRename)
+        : Rules_(std::move(rules)), BeforeRename_(std::move(beforeRename)) {}
     ~PosixFileSystem() override;
     PosixFileSystem(const PosixFileSystem&) = delete;
     PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
-    NameKind Examine(std::string_view name) override;
+    NameState Examine(std::string_view name) override;
     FileHandle CreateFile(std::string_view name) override;
     FileHandle CreateReplacement(std::string_view name) override;
     FileHandle OpenInPlace(std::string_view name) override;
@@ -43,6 +48,7 @@ class PosixFileSystem : public FileSystem {
         int SignalSlot = -1; // the path a signal must remove: a stand-in or a new file
     };
     NameRules Rules_;
+    std::function<void()> BeforeRename_;
     std::vector<OpenFile> Open_;
     FileHandle Keep(OpenFile file);
     OpenFile* Find(FileHandle file);

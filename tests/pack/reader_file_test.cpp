@@ -36,7 +36,7 @@ void Put(std::string& file, std::size_t at, std::uint64_t value, int bytes) {
 TEST(ReaderFile, OverlappingSegmentsAreSearchedOnce) {
     std::size_t searched[2] = {};
     for (std::size_t round = 0; round < 2; ++round) {
-        std::size_t n = 1000 << round;
+        std::size_t n = std::size_t{1000} << round;
         std::vector<ElfSegment> segments;
         for (std::size_t k = 0; k < n; ++k)
             segments.push_back({k % 2 == 0 ? 0 : k, Huge});

@@ -63,6 +63,17 @@ def test_a_full_disk_is_a_write_error():
                                   timeout=SECONDS)
         assert done.returncode == 1, args
         assert done.stderr == b"tome: write error: No space left on device\n", done.stderr
+    tool = os.path.join(os.path.dirname(READER), "tome-pack")
+    for args in ([tool, "--help"], [tool, "--version"]):
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=full,
+                                  stderr=subprocess.PIPE, env=dict(os.environ, **UTF8),
+                                  timeout=SECONDS)
+        assert done.returncode == 1, args
+        assert done.stderr == b"tome-pack: write error on standard output\n", done.stderr
+    # The help ends its last line, as every text a tool writes does.
+    done = subprocess.run([tool, "--help"], capture_output=True, timeout=SECONDS)
+    assert done.returncode == 0 and done.stdout.endswith(b"was.\n"), done.stdout[-20:]
     # Without TERM the text still goes into a pipe: no terminal is needed for it.
     env = dict(os.environ, **UTF8)
     env.pop("TERM", None)

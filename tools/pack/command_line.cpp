@@ -118,7 +118,8 @@ The second copies tome-aarch64, the aarch64 reader beside tome-pack. The
 summary line starts with the reader's architecture, read from its ELF header.
 
 Exit status is 0 on success and 1 after an error; OUTPUT is then left as it
-was.)";
+was.
+)";
 
 struct Options {
     std::string Source;

@@ -24,5 +24,12 @@ tome::TextEncoding LocaleEncoding() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return tome::RunTomePack(args, std::cout, std::cerr, LocaleEncoding());
+    int status = tome::RunTomePack(args, std::cout, std::cerr, LocaleEncoding());
+    // What standard output did not take is an error, as for any Unix tool: --help into a full
+    // disk must not end with 0. The stream keeps no errno of the failed write to name.
+    if (!std::cout.flush()) {
+        std::cerr << "tome-pack: write error on standard output\n";
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }

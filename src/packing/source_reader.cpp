@@ -6,6 +6,7 @@
 
 #include "document/document_image.h"
 #include "support/cp437.h"
+#include "support/text_encoding.h"
 
 #include <array>
 #include <charconv>
@@ -57,37 +58,6 @@ std::string Describe(const SourceChar& c) {
 
 Diagnostic At(std::size_t line, const SourceChar& c, const std::string& message) {
     return {line, "column " + std::to_string(c.Column) + ": " + message};
-}
-
-// Decodes one UTF-8 sequence at text[i]; gives its length, or 0 when it is not valid UTF-8
-// (overlong forms, surrogates and values past U+10FFFF included).
-std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& code) {
-    auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-    std::uint8_t lead = byte(i);
-    std::size_t length;
-    char32_t min;
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, min = 0x80, code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, min = 0x800, code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, min = 0x10000, code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
 }
 
 // firstColumn is the column of the line's first character.

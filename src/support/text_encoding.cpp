@@ -50,9 +50,27 @@ bool AppendControlEscape(std::string& out, std::uint32_t code) {
     return false;
 }
 
-// Decodes one UTF-8 sequence at text[i]; gives its length, or 0 when it is no UTF-8
-// (overlong forms, surrogates and values past U+10FFFF included).
-std::size_t DecodeOne(std::string_view text, std::size_t i, char32_t& code) {
+// Code page 437 code c, in code page 437 output.
+void AppendCp437Code(std::string& out, std::uint8_t c) {
+    if (!AppendControlEscape(out, c))
+        out += static_cast<char>(c);
+}
+
+// Character code, no control, whose UTF-8 is utf8, in output encoding to.
+void AppendCharacter(std::string& out, char32_t code, std::string_view utf8, TextEncoding to) {
+    if (to == TextEncoding::Utf8 || code < 0x80)
+        out.append(utf8);
+    else if (std::optional<std::uint8_t> mapped = UnicodeToCp437(code))
+        AppendCp437Code(out, *mapped);
+    else if (code > 0xFFFF)
+        AppendHex(out, "\\U", code, 8);
+    else
+        AppendHex(out, "\\u", code, 4);
+}
+
+} // namespace
+
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& code) {
     auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
     std::uint8_t lead = byte(i);
     std::size_t length = 0;
@@ -81,26 +99,6 @@ std::size_t DecodeOne(std::string_view text, std::size_t i, char32_t& code) {
     return length;
 }
 
-// Code page 437 code c, in code page 437 output.
-void AppendCp437Code(std::string& out, std::uint8_t c) {
-    if (!AppendControlEscape(out, c))
-        out += static_cast<char>(c);
-}
-
-// Character code, no control, whose UTF-8 is utf8, in output encoding to.
-void AppendCharacter(std::string& out, char32_t code, std::string_view utf8, TextEncoding to) {
-    if (to == TextEncoding::Utf8 || code < 0x80)
-        out.append(utf8);
-    else if (std::optional<std::uint8_t> mapped = UnicodeToCp437(code))
-        AppendCp437Code(out, *mapped);
-    else if (code > 0xFFFF)
-        AppendHex(out, "\\U", code, 8);
-    else
-        AppendHex(out, "\\u", code, 4);
-}
-
-} // namespace
-
 std::string PrintableText(std::string_view bytes, TextEncoding from, TextEncoding to) {
     std::string out;
     out.reserve(bytes.size());
@@ -116,7 +114,7 @@ std::string PrintableText(std::string_view bytes, TextEncoding from, TextEncodin
     }
     for (std::size_t i = 0; i < bytes.size();) {
         char32_t code = 0;
-        std::size_t length = DecodeOne(bytes, i, code);
+        std::size_t length = DecodeUtf8(bytes, i, code);
         if (length == 0) {
             AppendHex(out, "\\x", static_cast<std::uint8_t>(bytes[i]), 2);
             ++i;

@@ -19,6 +19,10 @@ void AppendEncoded(std::string& out, std::uint8_t c, TextEncoding encoding);
 // decides.
 bool LocaleNameSaysUtf8();
 
+// Decodes one UTF-8 sequence at text[i]; gives its length, or 0 when it is not valid UTF-8
+// (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& code);
+
 // Text for a terminal: bytes read in encoding from (a message is UTF-8, a document's title
 // code page 437), written in encoding to, the locale's, with nothing left that a terminal
 // could take for a control. Every message, and the title --version shows, passes here.

@@ -56,21 +56,19 @@ def test_text_into_a_pipe_in_both_locales():
 
 
 def test_a_full_disk_is_a_write_error():
-    for args in ([READER], [READER, "--help"], [READER, "--version"]):
-        with open("/dev/full", "wb") as full:
-            done = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=full,
-                                  stderr=subprocess.PIPE, env=dict(os.environ, **UTF8),
-                                  timeout=SECONDS)
-        assert done.returncode == 1, args
-        assert done.stderr == b"tome: write error: No space left on device\n", done.stderr
     tool = os.path.join(os.path.dirname(READER), "tome-pack")
-    for args in ([tool, "--help"], [tool, "--version"]):
+    reader_fault = b"tome: write error: No space left on device\n"
+    pack_fault = b"tome-pack: write error on standard output\n"
+    cases = [([READER], reader_fault), ([READER, "--help"], reader_fault),
+             ([READER, "--version"], reader_fault), ([tool, "--help"], pack_fault),
+             ([tool, "--version"], pack_fault)]
+    for args, fault in cases:
         with open("/dev/full", "wb") as full:
             done = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=full,
                                   stderr=subprocess.PIPE, env=dict(os.environ, **UTF8),
                                   timeout=SECONDS)
         assert done.returncode == 1, args
-        assert done.stderr == b"tome-pack: write error on standard output\n", done.stderr
+        assert done.stderr == fault, done.stderr
     # The help ends its last line, as every text a tool writes does.
     done = subprocess.run([tool, "--help"], capture_output=True, timeout=SECONDS)
     assert done.returncode == 0 and done.stdout.endswith(b"was.\n"), done.stdout[-20:]

@@ -1,4 +1,5 @@
-// The range question; the screen range ends on the last text row, never past the document.
+// The range question (the screen range ends on the last text row, never past the document),
+// the output line, and the answer to a port that waits.
 #include "output/output_range.h"
 
 #include "dialogs/prompt_dialogs.h"
@@ -46,10 +47,6 @@ LineBuffer ExpandOutputLine(const Page& page, std::uint16_t n) {
     line.Append(expanded.View());
     return line;
 }
-
-} // namespace tome
-
-namespace tome {
 
 PortWait AnswerWait(Page& page, const std::function<void()>& redraw) {
     ScreenState& screen = page.Screen;

@@ -73,6 +73,17 @@ void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t co
 
 namespace {
 
+// Whether a link's text says its address already: the same, or the address without its
+// mailto:, http:// or https://.
+bool ShowsItsAddress(std::string_view shown, std::string_view target) {
+    if (shown == target)
+        return true;
+    for (std::string_view scheme : {"mailto:", "http://", "https://"})
+        if (target.starts_with(scheme) && shown == target.substr(scheme.size()))
+            return true;
+    return false;
+}
+
 // A link's text, then its address in angle brackets unless the text is the address.
 void Link(Renderer& r, cmark_node* node, std::uint8_t style, std::size_t line, std::size_t column,
           std::size_t depth, Text& out) {
@@ -81,11 +92,8 @@ void Link(Renderer& r, cmark_node* node, std::uint8_t style, std::size_t line, s
     const char* address = cmark_node_get_url(node);
     Text url;
     Append(r, address ? address : "", line, column, style, url);
-    std::string shown = PlainBytes(text), target = PlainBytes(url);
-    bool same = shown == target;
-    for (std::string_view scheme : {"mailto:", "http://", "https://"})
-        if (target.starts_with(scheme) && shown == target.substr(scheme.size()))
-            same = true;
+    std::string target = PlainBytes(url);
+    bool same = ShowsItsAddress(PlainBytes(text), target);
     AppendText(out, text);
     if (same || target.empty() || r.LabelText)
         return;
@@ -147,12 +155,7 @@ void FlatInlines(Renderer& r, cmark_node* top, std::uint8_t style, std::size_t l
                 Text text;
                 Append(r, Literal(child), at, 1, shown, text);
                 r.PlainForms = plainForms;
-                std::string plain = PlainBytes(text), target = PlainBytes(url);
-                bool same = plain == target;
-                for (std::string_view scheme : {"mailto:", "http://", "https://"})
-                    if (target.starts_with(scheme) && plain == target.substr(scheme.size()))
-                        same = true;
-                if (same)
+                if (ShowsItsAddress(PlainBytes(text), PlainBytes(url)))
                     break;
             }
             if (child)

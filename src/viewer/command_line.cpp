@@ -4,6 +4,7 @@
 #include "viewer/startup.h"
 
 #include <algorithm>
+#include <array>
 
 #ifndef TOME_VERSION
 #define TOME_VERSION "unknown"
@@ -65,9 +66,9 @@ Exit status:
 // A stretch of a --help key line: the keys of one or two rows of the key table, named by
 // their help text, then its own words for them.
 struct UsageCell {
-    std::size_t Column; // where the keys start
-    std::string_view Row;
-    std::string_view Words;
+    std::size_t Column = 0;    // where the keys start
+    std::string_view Row = {}; // empty: no cell
+    std::string_view Words = {};
     std::size_t WordsColumn = 0; // where the words start; 0: two spaces after the keys
     std::string_view SecondRow = {};
     std::string_view Joiner = {}; // between the keys of the two rows
@@ -75,16 +76,19 @@ struct UsageCell {
 
 using namespace key_help;
 
-const std::vector<std::vector<UsageCell>> UsageLines = {
-    {{2, LineDownHelp, "one line down / up", 48, LineUpHelp, " / "}},
-    {{2, PageDownHelp, "one page down / up", 48, PageUpHelp, " / "}},
-    {{2, StartHelp, "start / end of the document", 48, EndHelp, " / "}},
-    {{2, ColumnHelp, "the text sideways", 48, TabHelp, ", "}},
-    {{2, FindHelp, "find a text"}, {22, RepeatHelp, "find again"}, {48, MenuHelp, "contents menu"}},
-    {{2, InfoHelp, "info box"}, {22, SendHelp, "send to a file"}, {48, PrintHelp, "print"}},
-    {{2, ColoursHelp, "next colour scheme"}, {48, HelpHelp, "all the keys"}},
-    {{2, QuitHelp, "quit at once"}, {22, AskQuitHelp, "quit, after a question"}},
-};
+// Made at compile time, so that --help costs the reader's start-up nothing.
+constexpr std::array<std::array<UsageCell, 3>, 8> UsageLines{{
+    {{{2, LineDownHelp, "one line down / up", 48, LineUpHelp, " / "}}},
+    {{{2, PageDownHelp, "one page down / up", 48, PageUpHelp, " / "}}},
+    {{{2, StartHelp, "start / end of the document", 48, EndHelp, " / "}}},
+    {{{2, ColumnHelp, "the text sideways", 48, TabHelp, ", "}}},
+    {{{2, FindHelp, "find a text"},
+      {22, RepeatHelp, "find again"},
+      {48, MenuHelp, "contents menu"}}},
+    {{{2, InfoHelp, "info box"}, {22, SendHelp, "send to a file"}, {48, PrintHelp, "print"}}},
+    {{{2, ColoursHelp, "next colour scheme"}, {48, HelpHelp, "all the keys"}}},
+    {{{2, QuitHelp, "quit at once"}, {22, AskQuitHelp, "quit, after a question"}}},
+}};
 
 void PadTo(std::string& text, std::size_t column) {
     text.resize(std::max(column, text.size() + 1), ' ');
@@ -102,9 +106,11 @@ bool Placed(std::string_view row) {
 // own for each row that it does not place.
 std::string UsageKeys() {
     std::string text;
-    for (const std::vector<UsageCell>& line : UsageLines) {
+    for (const std::array<UsageCell, 3>& line : UsageLines) {
         std::string out;
         for (const UsageCell& cell : line) {
+            if (cell.Row.empty())
+                continue;
             PadTo(out, cell.Column);
             out += UsageLabels(cell.Row);
             if (!cell.SecondRow.empty())

@@ -2,16 +2,14 @@
 """The layer check finds what it is for: climbing includes (from sub-folders too), system
 headers outside platform, a layer graph out of order, and a layer table out of step with
 src/layers.txt. Each case builds a small source tree or page and names the fault expected."""
-import importlib.util
 import pathlib
 import sys
 import tempfile
 import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-spec = importlib.util.spec_from_file_location("check_layers", ROOT / "scripts/check_layers.py")
-check_layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layers)
+sys.path.insert(0, str(ROOT / "scripts"))
+import check_layers  # noqa: E402  (the script, loaded as a module)
 
 LAYERS = """\
 # layer  folder        kind     links

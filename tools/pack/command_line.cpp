@@ -44,7 +44,10 @@ constexpr std::string_view HelpText =
 Pack the text document SOURCE into OUTPUT, a copy of the tome reader that
 shows it.
 
-  -o, --output=OUTPUT      the reader to write; replaced only once complete
+  -o, --output=OUTPUT      the reader to write; replaced only once complete (a
+                           link stays, the file it leads to is replaced); -
+                           is standard output; a pipe or /dev/null is written
+                           as a stream
       --arch=ARCH          pack into the reader for x86_64 or aarch64 (arm64)
                            beside tome-pack: tome-ARCH, else tome (default:
                            this machine's); with --reader, check the reader

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "packing/markdown_reader.h"
+
 namespace tome::fuzz {
 
 namespace {
@@ -18,7 +20,114 @@ void FillString(WritableImage& image, std::size_t offset, std::size_t capacity,
         std::memcpy(image.Header + offset + 1, from, std::min(available, capacity));
 }
 
+// Appends count copies of piece, as many as fit under the generator's cap.
+void Repeat(std::string& out, std::string_view piece, std::size_t count) {
+    for (std::size_t k = 0; k < count && out.size() + piece.size() <= MaxShapedMarkdown; ++k)
+        out.append(piece);
+}
+
 } // namespace
+
+std::string ShapedMarkdown(const std::uint8_t* data, std::size_t size) {
+    static constexpr std::string_view Markers[] = {"> ", "- ", "1. ", "* ",
+                                                   "  ", ">",  "+ ",  "- [ ] "};
+    static constexpr std::string_view Delimiters[] = {"*", "_", "~", "**", "`", "[", "](", "<"};
+    static constexpr std::string_view Pieces[] = {
+        "[a](b) *c* ", "`c` ",        "<b>x</b> ", "**a** _b_ ", "[x] ",          "\\* ",
+        "&amp; ",      "<!-- c --> ", "![i](p) ",  "a\\\n",      "<http://a.b> ", "~~s~~ ",
+        "[^1] ",       "*a",          "_a",        "| "};
+    std::string out;
+    std::string prefix; // the quote and list markers that open each line made
+    std::size_t i = 0;
+    auto next = [&]() -> std::size_t { return i < size ? data[i++] : 0; };
+    auto text = [&](std::size_t bytes) {
+        bytes = std::min(bytes, size - i);
+        out.append(reinterpret_cast<const char*>(data + i), bytes);
+        i += bytes;
+    };
+    while (i < size && out.size() < MaxShapedMarkdown) {
+        const std::size_t command = next();
+        // A count from the next byte, or the next two when the command's top bit is set.
+        std::size_t count = next();
+        if ((command & 0x80) != 0)
+            count |= next() << 8;
+        const std::size_t variant = (command >> 4) & 7;
+        switch (command & 15) {
+        case 0: // deeper: quote or list markers for the lines that follow
+            for (std::size_t k = 0; k < count && prefix.size() < MaxShapedMarkdown / 16; ++k)
+                prefix.append(Markers[variant]);
+            break;
+        case 1: // shallower
+            prefix.resize(prefix.size() - std::min(prefix.size(), count));
+            break;
+        case 2: // a line of raw text
+            out += prefix;
+            text(count % 64);
+            out += '\n';
+            break;
+        case 3: // a word inside a run of one delimiter on either side
+            out += prefix;
+            Repeat(out, Delimiters[variant], count);
+            out += 'w';
+            Repeat(out, Delimiters[(variant + (count & 1)) % 8], count);
+            out += '\n';
+            break;
+        case 4: // a run of links, code spans, HTML and the like in one paragraph
+            out += prefix;
+            Repeat(out, Pieces[variant + ((count & 1) << 3)], count);
+            out += '\n';
+            break;
+        case 5: { // a table as wide as count, with a few body rows
+            const std::size_t rows = 2 + variant;
+            for (std::size_t row = 0; row <= rows; ++row) {
+                out += prefix;
+                Repeat(out, row == 1 ? "|-" : (row == 0 ? "|h" : "|c"), count);
+                out += "|\n";
+            }
+            break;
+        }
+        case 6: // a heading, ATX or setext
+            out += prefix;
+            if (variant < 4) {
+                out.append(count % 8, '#');
+                out += " h\n";
+            } else {
+                out += "h\n" + prefix + std::string(1 + count % 4, variant & 1 ? '=' : '-') + "\n";
+            }
+            break;
+        case 7: // a fenced or indented code block round raw text
+            out += prefix + (variant < 4 ? "```\n" : "    ");
+            text(count % 64);
+            out += "\n" + prefix + (variant < 4 ? "```\n" : "\n");
+            break;
+        default: // a blank line
+            out += prefix + "\n";
+            break;
+        }
+    }
+    if (out.size() > MaxShapedMarkdown)
+        out.resize(MaxShapedMarkdown);
+    return out;
+}
+
+void ReadAndCheckMarkdown(const FuzzSource& source) {
+    SourceDocument document;
+    MarkdownCounts counts;
+    if (ReadMarkdown("fuzz.md", source.Text, source.Options, document, counts))
+        return;
+    if (document.Sections.size() > MaxSections || document.Title.size() > TitleCapacity)
+        std::abort();
+    for (const DocumentLine& line : document.Lines)
+        if (ExpandedWidth(line.Bytes) > LineCapacity)
+            std::abort();
+    for (std::size_t k = 0; k < document.Sections.size(); ++k)
+        if (document.Sections[k].Label.size() > LabelCapacity ||
+            (k >= MaxMenuEntries && !document.Sections[k].Label.empty()))
+            std::abort();
+    PackOptions packOptions;
+    packOptions.Packing = false;
+    PackAndVerify(document, packOptions);
+}
 
 FuzzImage ImageFromBytes(const std::uint8_t* data, std::size_t size) {
     FuzzImage result = NewBlankImage();

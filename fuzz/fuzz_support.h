@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tome::fuzz {
@@ -31,6 +32,17 @@ struct FuzzSource {
 };
 // None for an empty input.
 std::optional<FuzzSource> SourceFromBytes(const std::uint8_t* data, std::size_t size);
+
+// Markdown in the shapes that stress its reading, made from fuzz bytes taken as commands: quote
+// and list prefixes held for the lines that follow, runs of emphasis, links and code spans,
+// wide tables, headings, blank lines and raw text. At most MaxShapedMarkdown bytes.
+constexpr std::size_t MaxShapedMarkdown = 1 << 20;
+std::string ShapedMarkdown(const std::uint8_t* data, std::size_t size);
+
+// Reads source as Markdown; aborts when the lines, labels or sections it gives do not fit the
+// image, or when they do not pack (without phrases, which the pack target covers) into an image
+// that reads back to them.
+void ReadAndCheckMarkdown(const FuzzSource& source);
 
 // Packs a document that was read without fault; aborts when the image the packer makes does
 // not read back to the document.

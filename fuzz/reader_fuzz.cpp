@@ -46,6 +46,9 @@ void CheckBackOnThePage(const Reader& reader, const CheckedConsole& console) {
             std::abort();
 }
 
+// Keys past this many mostly repeat what shorter runs reach, at a screen's drawing each.
+constexpr std::size_t MaxKeys = 128;
+
 } // namespace
 
 // Input: two bytes giving the length of the image part, the image part, then keys as pairs
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t rows = static_cast<std::uint8_t>(25 + (keyBytes % 3) * 12);
     CheckedConsole console(rows, (imageBytes & 1) == 0);
     console.WindDownWhenOut = true;
-    for (std::size_t i = 0; i + 1 < keyBytes && console.Keys.size() < 400; i += 2) {
+    for (std::size_t i = 0; i + 1 < keyBytes && console.Keys.size() < MaxKeys; i += 2) {
         Key key{(keys[i] & 1) != 0, keys[i + 1]};
         // Ctrl-Break ends the process, and a console never hands over an ordinary 0 (that
         // marks an extended key).

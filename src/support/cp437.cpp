@@ -1,5 +1,10 @@
 #include "support/cp437.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <iterator>
+
 namespace tome {
 
 namespace {
@@ -266,6 +271,31 @@ constexpr char32_t Glyphs[256] = {
     U'\u00A0',
 };
 
+// The codes by their glyphs, for the way back from Unicode: the control codes' glyphs and the
+// upper half (printable ASCII maps to itself), ordered by glyph, the lowest code first where two
+// codes share one.
+struct GlyphCode {
+    char32_t Glyph;
+    std::uint8_t Code;
+};
+constexpr std::size_t MappedCodes = 255 - (0x7F - 0x20);
+constexpr std::array<GlyphCode, MappedCodes> SortedGlyphs() {
+    std::array<GlyphCode, MappedCodes> table{};
+    std::size_t n = 0;
+    for (int c = 1; c < 256; ++c)
+        if (c < 0x20 || c >= 0x7F)
+            table[n++] = {Glyphs[c], static_cast<std::uint8_t>(c)};
+    // Insertion sort, stable, so the lowest code stays first among equal glyphs.
+    for (std::size_t i = 1; i < n; ++i)
+        for (std::size_t k = i; k > 0 && table[k].Glyph < table[k - 1].Glyph; --k) {
+            GlyphCode t = table[k];
+            table[k] = table[k - 1];
+            table[k - 1] = t;
+        }
+    return table;
+}
+constexpr std::array<GlyphCode, MappedCodes> ByGlyph = SortedGlyphs();
+
 } // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t c) {
@@ -284,12 +314,11 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t u) {
         return 0xED;
     if (u == U'∈')
         return 0xEE;
-    for (int c = 1; c < 256; ++c) {
-        if (c >= 0x20 && c < 0x7F)
-            continue;
-        if (Glyphs[c] == u)
-            return static_cast<std::uint8_t>(c);
-    }
+    const auto* found =
+        std::lower_bound(std::begin(ByGlyph), std::end(ByGlyph), u,
+                         [](const GlyphCode& entry, char32_t code) { return entry.Glyph < code; });
+    if (found != std::end(ByGlyph) && found->Glyph == u)
+        return found->Code;
     return std::nullopt;
 }
 

@@ -133,6 +133,8 @@ FollowNews FollowedFile::Take() {
     Events events = ReadEvents();
     if (events.CheckDue && IdentityOf(Path_) != Identity_)
         events.WatchAgain = events.MaybeSaved = true;
+    // Folders that could not all be watched, or kept changing, are tried again at each check.
+    events.WatchAgain |= events.CheckDue && WatchAgainAtCheck_;
     if (events.WatchAgain && WatchFolders())
         events.MaybeSaved = true;
     if (events.Saved)
@@ -252,7 +254,8 @@ bool FollowedFile::WatchFolders() {
     Identity_ = IdentityOf(Path_);
     std::vector<int> added;
     std::vector<Watch> next;
-    bool unwatched = false;
+    bool unwatched = false; // steps above those watched
+    bool failed = false;    // a folder that cannot be watched
     bool settled = false;
     // A folder made or gone while the steps were being watched is looked at again, a few
     // times; a path that keeps changing is left to the check once a second.
@@ -279,9 +282,10 @@ bool FollowedFile::WatchFolders() {
                 known->second |= events;
         }
         std::vector<int> descriptors;
+        failed = false;
         for (const auto& [folder, events] : folders) {
             descriptors.push_back(inotify_add_watch(Notify_, folder.c_str(), events));
-            unwatched |= descriptors.back() < 0;
+            failed |= descriptors.back() < 0;
             added.push_back(descriptors.back());
         }
         for (Watch& step : next) {
@@ -298,7 +302,8 @@ bool FollowedFile::WatchFolders() {
             now[i].Descriptor = next[i].Descriptor;
         settled = now == next;
     }
-    CheckEverySecond(unwatched || !settled);
+    WatchAgainAtCheck_ = failed || !settled;
+    CheckEverySecond(unwatched || WatchAgainAtCheck_);
     for (const Watch& old : Watches_)
         added.push_back(old.Descriptor);
     for (int descriptor : added) {

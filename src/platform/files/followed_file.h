@@ -38,7 +38,8 @@ class FollowedFile final : public DocumentWatch {
   private:
     // A step of the path as it resolves now: Name in Folder (a path without links), which is
     // the file, a link or a folder on the way to it, or a name that is missing on the way
-    // (Above: watched until it is made). Descriptor watches Folder, -1 when it is not.
+    // (Above: watched until it is made). Descriptor watches Folder for Name, or for a folder
+    // on the way the folder Name itself, for its own renaming or removal; -1 when unwatched.
     struct Watch {
         enum class Kind { File, Link, Folder, Above };
         int Descriptor = -1;
@@ -82,6 +83,7 @@ class FollowedFile final : public DocumentWatch {
     int Notify_ = -1;         // inotify
     int Timer_ = -1;          // the second between checks of the path
     bool Checking_ = false;
+    bool WatchAgainAtCheck_ = false;   // the folders were not all watched, or kept changing
     std::optional<Identity> Identity_; // what the path named when last looked at
     std::vector<Watch> Watches_;
     std::string Fault_; // the fault shown since the last good version, if any

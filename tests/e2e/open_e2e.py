@@ -315,32 +315,38 @@ def test_follow_shows_each_save():
 
 
 def test_follow_waits_for_a_folder_that_goes_and_comes_back():
-    folder = scratch_folder()
-    os.mkdir(os.path.join(folder, "docs"))
-    path = os.path.join(folder, "docs", "doc.tome")
-    save_in_place(path, version("First"))
-    with Pane("%s --follow docs/doc.tome" % READER, cwd=folder) as pane:
-        pane.wait_text("First line 23")
-        bar = pane.text()[24]
-        # A checkout: the folder renamed away, then made again with a new version.
-        os.rename(os.path.join(folder, "docs"), os.path.join(folder, "docs.old"))
-        notice = "docs/doc.tome: gone; waiting for it to come back"
-        pane.wait_for(lambda s: s[24].rstrip() == notice, what="the notice on the bottom row")
-        assert pane.text()[1].startswith("First line 1"), "the last good text stays"
-        assert pane.cells()[24][0][1:] != pane.cells()[1][0][1:], "in the prompt colour"
-        pid = reader_pid(pane)
-        before = cpu_ticks(pid)
-        time.sleep(2)
-        assert cpu_ticks(pid) == before, "the reader used CPU time while waiting"
+    # A checkout: a folder on the way renamed away, then made again with a new version; the
+    # file's own folder, and one two levels above it.
+    cases = [
+        ("docs/doc.tome", "docs"),
+        ("top/docs/doc.tome", "top"),
+    ]
+    for name, away in cases:
+        folder = scratch_folder()
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path))
+        save_in_place(path, version("First"))
+        with Pane("%s --follow %s" % (READER, name), cwd=folder) as pane:
+            pane.wait_text("First line 23")
+            bar = pane.text()[24]
+            os.rename(os.path.join(folder, away), os.path.join(folder, away + ".old"))
+            notice = name + ": gone; waiting for it to come back"
+            pane.wait_for(lambda s: s[24].rstrip() == notice, what="the notice on the bottom row")
+            assert pane.text()[1].startswith("First line 1"), "the last good text stays"
+            assert pane.cells()[24][0][1:] != pane.cells()[1][0][1:], "in the prompt colour"
+            pid = reader_pid(pane)
+            before = cpu_ticks(pid)
+            time.sleep(2)
+            assert cpu_ticks(pid) == before, "the reader used CPU time while waiting"
 
-        os.mkdir(os.path.join(folder, "docs"))
-        save_in_place(path, version("Second"))
-        pane.wait_for(lambda s: s[1].startswith("Second line 1"), what="the new version")
-        assert pane.text()[24] == bar, (pane.text()[24], bar)
-        save_by_rename(path, version("Third"))
-        pane.wait_for(lambda s: s[1].startswith("Third line 1"), what="a save after it")
-        pane.type("q")
-        assert pane.exit_status() == 0
+            os.makedirs(os.path.dirname(path))
+            save_in_place(path, version("Second"))
+            pane.wait_for(lambda s: s[1].startswith("Second line 1"), what="the new version")
+            assert pane.text()[24] == bar, (pane.text()[24], bar)
+            save_by_rename(path, version("Third"))
+            pane.wait_for(lambda s: s[1].startswith("Third line 1"), what="a save after it")
+            pane.type("q")
+            assert pane.exit_status() == 0
 
 
 if __name__ == "__main__":

@@ -19,9 +19,9 @@
 namespace tome::test {
 namespace {
 
-bool Readable(int fd) {
+bool Readable(int fd, int waitMs = 2000) {
     pollfd watch{fd, POLLIN, 0};
-    return poll(&watch, 1, 2000) == 1;
+    return poll(&watch, 1, waitMs) == 1;
 }
 
 std::string TitleOf(const FollowNews& news) {
@@ -98,12 +98,18 @@ void RunShell(const std::string& command) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// The next news, once the watch has some; Nothing when none comes.
-FollowNews NextNews(FollowedFile& followed) {
-    if (!Readable(followed.Fd()))
-        return {};
-    return followed.Take();
+// The next news, once the watch has some; Nothing when none comes. A path checked once a
+// second may wake the watch with no news first.
+FollowNews NextNews(FollowedFile& followed, int waitMs = 2000) {
+    for (int wake = 0; wake < 4 && Readable(followed.Fd(), waitMs); ++wake) {
+        if (FollowNews news = followed.Take(); news.Kind != FollowNews::Kind::Nothing)
+            return news;
+    }
+    return {};
 }
+
+// Folders deeper than the reader watches: a change at the top is found by the check.
+constexpr const char* Deep = "a/b/c/d/e/f/g/h/i/j/doc.tome";
 
 std::string Gone(const std::string& path) {
     return path + ": gone; waiting for it to come back";
@@ -116,6 +122,7 @@ TEST(FollowedFile, AFolderThatGoesIsWaitedForAndFollowedWhenItComesBack) {
         const char* Away; // shell commands run in the scratch folder
         const char* Back;
         const char* TitleBack;
+        const char* Before = nullptr; // makes the folders of File, else mkdir -p
     };
     const Case cases[] = {
         {"renamed away and back", "dir/doc.tome", "mv dir dir.away", "mv dir.away dir", "One"},
@@ -126,15 +133,27 @@ TEST(FollowedFile, AFolderThatGoesIsWaitedForAndFollowedWhenItComesBack) {
          "Two"},
         {"a folder above deleted and made again", "a/b/doc.tome", "rm -r a",
          "mkdir -p a/b && printf '@title Two\\ntext\\n' >a/b/doc.tome", "Two"},
+        {"a folder two above renamed away and made again", "a/b/c/doc.tome", "mv a a.old",
+         "mkdir -p a/b/c && printf '@title Two\\ntext\\n' >a/b/c/doc.tome", "Two"},
+        {"a folder above the watched ones renamed away and back", Deep, "mv a a.old", "mv a.old a",
+         "One"},
+        {"a linked folder's target renamed away and made again", "link/doc.tome",
+         "mv real real.old", "mkdir real && printf '@title Two\\ntext\\n' >real/doc.tome", "Two",
+         "mkdir real && ln -s real link"},
+        {"a linked folder's target deleted", "link/doc.tome", "rm -r real",
+         "mkdir real && printf '@title Two\\ntext\\n' >real/doc.tome", "Two",
+         "mkdir real && ln -s real link"},
+        {"a linked folder's link removed and made again", "link/doc.tome", "rm link",
+         "ln -s real link", "One", "mkdir real && ln -s real link"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         ScratchFolder folder;
         std::string path = folder.Path(c.File);
-        RunShell("mkdir -p " + path.substr(0, path.find_last_of('/')));
+        std::string in = "cd " + folder.Root + " && ";
+        RunShell(c.Before ? in + c.Before : "mkdir -p " + path.substr(0, path.find_last_of('/')));
         FollowedFile followed;
         Follow(followed, path, "@title One\ntext\n");
-        std::string in = "cd " + folder.Root + " && ";
 
         RunShell(in + c.Away);
         FollowNews news = NextNews(followed);
@@ -152,6 +171,91 @@ TEST(FollowedFile, AFolderThatGoesIsWaitedForAndFollowedWhenItComesBack) {
         ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
         EXPECT_EQ(TitleOf(news), "Three");
     }
+}
+
+TEST(FollowedFile, APathThatNamesAnotherFileAtOnceIsFollowedThere) {
+    // A checkout of another branch, or a link on the way pointed elsewhere: the path names
+    // another file in other folders, and saves are seen there.
+    struct Case {
+        const char* What;
+        const char* File;   // under the scratch folder
+        const char* Before; // shell commands run in the scratch folder, before File is written
+        const char* Change;
+    };
+    const Case cases[] = {
+        {"a folder two above swapped for another", "a/b/c/doc.tome", "mkdir -p a/b/c",
+         "mkdir -p new/b/c && printf '@title Two\\ntext\\n' >new/b/c/doc.tome && "
+         "mv a a.old && mv new a"},
+        {"a folder above the watched ones swapped for another", Deep,
+         "mkdir -p a/b/c/d/e/f/g/h/i/j",
+         "mkdir -p new/b/c/d/e/f/g/h/i/j && printf '@title Two\\ntext\\n' "
+         ">new/b/c/d/e/f/g/h/i/j/doc.tome && mv a a.old && mv new a"},
+        {"a linked folder pointed elsewhere", "link/doc.tome",
+         "mkdir real other && ln -s real link && printf '@title Two\\ntext\\n' >other/doc.tome",
+         "ln -s other link.new && mv -T link.new link"},
+        {"a linked folder's target swapped for another", "link/doc.tome",
+         "mkdir real other && ln -s real link && printf '@title Two\\ntext\\n' >other/doc.tome",
+         "mv real real.old && mv other real"},
+        {"a link on the way to a linked folder pointed elsewhere", "outer/doc.tome",
+         "mkdir real other && ln -s real inner && ln -s inner outer && "
+         "printf '@title Two\\ntext\\n' >other/doc.tome",
+         "ln -s other inner.new && mv -T inner.new inner"},
+        {"a link whose target climbs out of a linked folder", "link/doc.tome",
+         "mkdir -p x/y/z x/y/real x/y/other && ln -s y/z x/deep && ln -s x/deep/../real link && "
+         "printf '@title Two\\ntext\\n' >x/y/other/doc.tome",
+         "mv x/y/real x/y/real.old && mv x/y/other x/y/real"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ScratchFolder folder;
+        std::string path = folder.Path(c.File);
+        std::string in = "cd " + folder.Root + " && ";
+        RunShell(in + c.Before);
+        FollowedFile followed;
+        Follow(followed, path, "@title One\ntext\n");
+
+        RunShell(in + c.Change);
+        FollowNews news = NextNews(followed);
+        ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
+        EXPECT_EQ(TitleOf(news), "Two");
+
+        // A save by rename in the folder the path leads to now.
+        std::string swap = path.substr(0, path.find_last_of('/')) + "/.swp";
+        WriteWhole(swap, "@title Three\ntext\n");
+        ASSERT_EQ(std::rename(swap.c_str(), path.c_str()), 0);
+        news = NextNews(followed);
+        ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
+        EXPECT_EQ(TitleOf(news), "Three");
+    }
+}
+
+TEST(FollowedFile, OnlyTheFoldersNearestTheFileAreWatchedAndTheRestIsChecked) {
+    // However deep the path, the same few watches; the check once a second wakes the watch
+    // only for a path deeper than they reach, and each wake is taken, not left to spin.
+    std::size_t watched[2] = {};
+    for (int depth : {20, 40}) {
+        SCOPED_TRACE(depth);
+        ScratchFolder folder;
+        std::string file;
+        for (int n = 0; n < depth; ++n)
+            file += "f/";
+        RunShell("mkdir -p " + folder.Path(file));
+        FollowedFile followed;
+        Follow(followed, folder.Path(file + "doc.tome"), "@title One\ntext\n");
+        watched[depth / 40] = followed.WatchedSteps();
+        ASSERT_TRUE(Readable(followed.Fd(), 3000)) << "the check is due";
+        EXPECT_EQ(followed.Take().Kind, FollowNews::Kind::Nothing);
+        pollfd watch{followed.Fd(), POLLIN, 0};
+        EXPECT_EQ(poll(&watch, 1, 0), 0) << "the wake was taken";
+    }
+    EXPECT_EQ(watched[0], watched[1]);
+    EXPECT_LE(watched[1], 8u);
+
+    ScratchFolder folder;
+    RunShell("mkdir -p " + folder.Path("a/b"));
+    FollowedFile followed;
+    Follow(followed, folder.Path("a/b/doc.tome"), "@title One\ntext\n");
+    EXPECT_FALSE(Readable(followed.Fd(), 1500)) << "a path watched whole is not checked";
 }
 
 TEST(FollowedFile, ALinkIsFollowedIntoTheFolderOfItsTarget) {

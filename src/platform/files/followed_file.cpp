@@ -1,7 +1,9 @@
 // inotify: the folder is watched rather than the file, since a file renamed over the old one
-// is a new file that a watch on the old one would never see. The folders are watched by
-// name and watched again whenever one of them goes, comes or a link on the way changes, so
-// that a folder made again (a checkout) is the one watched.
+// is a new file that a watch on the old one would never see. The folders on the way are
+// watched by name, each step of the path resolved here as the system resolves it, and
+// watched again whenever one of them goes, comes or a link on the way changes, so that a
+// folder made again (a checkout) is the one watched. A path deeper than the steps watched is
+// checked once a second by the identity of the file it names, from a timer beside inotify.
 #include "platform/files/followed_file.h"
 
 #include "document/document_image.h"
@@ -9,11 +11,14 @@
 #include "platform/files/document_file_reading.h"
 #include "support/cp437.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace tome {
@@ -22,8 +27,12 @@ namespace {
 
 constexpr std::uint32_t WatchedEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE |
                                         IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t SelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // Links followed on the way to the file, as many as the system itself follows.
 constexpr int MostLinks = 40;
+// The steps of the path watched, those nearest the file: one watch each, however deep the
+// path. A change above them is found by the check once a second.
+constexpr std::size_t MostWatchedSteps = 8;
 
 std::string FolderOf(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
@@ -32,52 +41,38 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) {
-    return path.substr(path.find_last_of('/') + 1);
+std::string Join(const std::string& folder, const std::string& name) {
+    return (folder == "/" ? "/" : folder + "/") + name;
 }
 
-// path without ".", ".." and doubled slashes, from the root.
-std::string Normal(std::string_view path) {
-    std::vector<std::string_view> parts;
+// Puts the names of path before those in rest, which holds the last name first.
+void PutNamesBefore(std::vector<std::string>& rest, std::string_view path) {
+    std::vector<std::string> names;
     while (!path.empty()) {
         std::size_t slash = path.find('/');
-        std::string_view part = path.substr(0, slash);
+        std::string_view name = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
+        if (!name.empty() && name != ".")
+            names.emplace_back(name);
     }
-    std::string normal;
-    for (std::string_view part : parts) {
-        normal += '/';
-        normal += part;
-    }
-    return normal.empty() ? "/" : normal;
+    rest.insert(rest.end(), names.rbegin(), names.rend());
 }
 
 std::string Absolute(const std::string& path) {
     if (path.starts_with('/'))
-        return Normal(path);
+        return path;
     char folder[PATH_MAX];
     if (getcwd(folder, sizeof folder) == nullptr)
-        return Normal(path);
-    return Normal(std::string(folder) + "/" + path);
+        return "/" + path;
+    return std::string(folder) + "/" + path;
 }
 
-// Where the link at path points, from the root; none when path is no link.
-std::optional<std::string> LinkTarget(const std::string& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return std::nullopt;
+std::optional<std::string> LinkText(const std::string& path) {
     char target[PATH_MAX];
     ssize_t length = readlink(path.c_str(), target, sizeof target);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
         return std::nullopt;
-    std::string_view to(target, static_cast<std::size_t>(length));
-    return Normal(to.starts_with('/') ? std::string(to) : FolderOf(path) + "/" + std::string(to));
+    return std::string(target, static_cast<std::size_t>(length));
 }
 
 bool Missing(const std::string& path) {
@@ -88,8 +83,10 @@ bool Missing(const std::string& path) {
 } // namespace
 
 FollowedFile::~FollowedFile() {
-    if (Fd_ >= 0)
-        close(Fd_);
+    for (int fd : {Fd_, Notify_, Timer_}) {
+        if (fd >= 0)
+            close(fd);
+    }
 }
 
 std::optional<std::string> FollowedFile::Start(const std::string& path,
@@ -97,11 +94,33 @@ std::optional<std::string> FollowedFile::Start(const std::string& path,
     Path_ = path;
     WatchedPath_ = Absolute(path);
     Shown_ = std::move(raw);
-    Fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     std::string folder = FolderOf(path);
-    if (Fd_ < 0 || inotify_add_watch(Fd_, folder.c_str(), WatchedEvents) < 0)
+    auto fault = [&] {
         return "tome: cannot watch " + folder + " for saves: " + std::strerror(errno);
+    };
+    Notify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (Notify_ < 0)
+        return fault();
+    int first = inotify_add_watch(Notify_, folder.c_str(), WatchedEvents);
+    if (first < 0)
+        return fault();
+    Timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    Fd_ = epoll_create1(EPOLL_CLOEXEC);
+    if (Timer_ < 0 || Fd_ < 0)
+        return fault();
+    for (int source : {Notify_, Timer_}) {
+        epoll_event wake{};
+        wake.events = EPOLLIN;
+        wake.data.fd = source;
+        if (epoll_ctl(Fd_, EPOLL_CTL_ADD, source, &wake) != 0)
+            return fault();
+    }
     WatchFolders();
+    bool kept = false;
+    for (const Watch& watch : Watches_)
+        kept |= watch.Descriptor == first;
+    if (!kept)
+        inotify_rm_watch(Notify_, first);
     return std::nullopt;
 }
 
@@ -112,6 +131,10 @@ WritableImage FollowedFile::Image() {
 FollowNews FollowedFile::Take() {
     Previous_.clear();
     Events events = ReadEvents();
+    if (events.CheckDue && IdentityOf(Path_) != Identity_)
+        events.WatchAgain = events.MaybeSaved = true;
+    // Folders that could not all be watched, or kept changing, are tried again at each check.
+    events.WatchAgain |= events.CheckDue && WatchAgainAtCheck_;
     if (events.WatchAgain && WatchFolders())
         events.MaybeSaved = true;
     if (events.Saved)
@@ -125,9 +148,11 @@ FollowNews FollowedFile::Take() {
 
 FollowedFile::Events FollowedFile::ReadEvents() const {
     Events events;
+    std::uint64_t expirations = 0;
+    events.CheckDue = read(Timer_, &expirations, sizeof expirations) == sizeof expirations;
     alignas(inotify_event) char buffer[16384];
     for (;;) {
-        ssize_t got = read(Fd_, buffer, sizeof buffer);
+        ssize_t got = read(Notify_, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -162,6 +187,8 @@ FollowedFile::Events FollowedFile::ReadEvents() const {
                     events.WatchAgain = true;
                     events.MaybeGone = true;
                     break;
+                case Watch::Kind::Folder:
+                    break; // watched in itself: its own renaming or removal is all it tells
                 case Watch::Kind::Above:
                     events.WatchAgain = true;
                     break;
@@ -171,59 +198,138 @@ FollowedFile::Events FollowedFile::ReadEvents() const {
     }
 }
 
-bool FollowedFile::WatchFolders() {
-    std::vector<int> added;
-    auto watchFolder = [&](const std::string& folder) {
-        int descriptor = inotify_add_watch(Fd_, folder.c_str(), WatchedEvents);
-        if (descriptor >= 0)
-            added.push_back(descriptor);
-        return descriptor;
-    };
-    std::vector<Watch> next;
-    // A folder made while the one above it was being watched is looked at again, a few times.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        next.clear();
-        std::string missing;
-        std::string at = WatchedPath_;
-        for (int hop = 0; hop <= MostLinks; ++hop) {
-            std::string folder = FolderOf(at);
-            int descriptor = watchFolder(folder);
-            if (descriptor < 0) {
-                // The nearest folder above that is there, for the missing one to be made in.
-                for (missing = folder; missing != "/"; missing = FolderOf(missing)) {
-                    descriptor = watchFolder(FolderOf(missing));
-                    if (descriptor >= 0) {
-                        next.push_back({descriptor, NameOf(missing), Watch::Kind::Above});
-                        break;
-                    }
-                }
-                break;
-            }
-            std::optional<std::string> target = LinkTarget(at);
-            next.push_back(
-                {descriptor, NameOf(at), target ? Watch::Kind::Link : Watch::Kind::File});
-            if (!target)
-                break;
-            at = *target;
+std::vector<FollowedFile::Watch> FollowedFile::StepsTo(const std::string& path) {
+    std::vector<Watch> steps;
+    std::vector<std::string> rest;
+    PutNamesBefore(rest, path);
+    std::string at = "/";
+    int links = 0;
+    while (!rest.empty()) {
+        std::string name = std::move(rest.back());
+        rest.pop_back();
+        if (name == "..") {
+            at = FolderOf(at);
+            continue;
         }
-        if (missing.empty() || Missing(missing))
+        std::string next = Join(at, name);
+        bool last = rest.empty();
+        struct stat info {};
+        if (lstat(next.c_str(), &info) != 0) {
+            steps.push_back({-1, at, name, last ? Watch::Kind::File : Watch::Kind::Above});
             break;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            steps.push_back({-1, at, name, Watch::Kind::Link});
+            std::optional<std::string> target = LinkText(next);
+            if (!target || ++links > MostLinks)
+                break;
+            if (target->starts_with('/'))
+                at = "/";
+            PutNamesBefore(rest, *target);
+            continue;
+        }
+        if (last) {
+            steps.push_back({-1, at, name, Watch::Kind::File});
+            break;
+        }
+        // A file where a folder should be is watched until a folder takes its name.
+        bool folder = S_ISDIR(info.st_mode);
+        steps.push_back({-1, at, name, folder ? Watch::Kind::Folder : Watch::Kind::Above});
+        if (!folder)
+            break;
+        at = std::move(next);
     }
+    return steps;
+}
+
+std::optional<FollowedFile::Identity> FollowedFile::IdentityOf(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return Identity{static_cast<std::uint64_t>(info.st_dev),
+                    static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool FollowedFile::WatchFolders() {
+    Identity_ = IdentityOf(Path_);
+    std::vector<int> added;
+    std::vector<Watch> next;
+    bool unwatched = false; // steps above those watched
+    bool failed = false;    // a folder that cannot be watched
+    bool settled = false;
+    // A folder made or gone while the steps were being watched is looked at again, a few
+    // times; a path that keeps changing is left to the check once a second.
+    for (int attempt = 0; attempt < 4 && !settled; ++attempt) {
+        next = StepsTo(WatchedPath_);
+        unwatched = next.size() > MostWatchedSteps;
+        next.erase(next.begin(), next.end() - static_cast<std::ptrdiff_t>(
+                                                  std::min(next.size(), MostWatchedSteps)));
+        // A folder on the way is watched for its own renaming or removal only, which keeps
+        // the other names in busy folders such as /tmp from waking the reader; a folder that
+        // holds the file, a link or a missing name is watched for that name too.
+        std::vector<std::pair<std::string, std::uint32_t>> folders;
+        auto watched = [&](const Watch& step) {
+            return step.Kind == Watch::Kind::Folder ? Join(step.Folder, step.Name) : step.Folder;
+        };
+        for (const Watch& step : next) {
+            std::string folder = watched(step);
+            std::uint32_t events = step.Kind == Watch::Kind::Folder ? SelfEvents : WatchedEvents;
+            auto known = std::find_if(folders.begin(), folders.end(),
+                                      [&](const auto& entry) { return entry.first == folder; });
+            if (known == folders.end())
+                folders.emplace_back(std::move(folder), events);
+            else
+                known->second |= events;
+        }
+        std::vector<int> descriptors;
+        failed = false;
+        for (const auto& [folder, events] : folders) {
+            descriptors.push_back(inotify_add_watch(Notify_, folder.c_str(), events));
+            failed |= descriptors.back() < 0;
+            added.push_back(descriptors.back());
+        }
+        for (Watch& step : next) {
+            std::string folder = watched(step);
+            for (std::size_t i = 0; i < folders.size(); ++i) {
+                if (folders[i].first == folder)
+                    step.Descriptor = descriptors[i];
+            }
+        }
+        std::vector<Watch> now = StepsTo(WatchedPath_);
+        now.erase(now.begin(),
+                  now.end() - static_cast<std::ptrdiff_t>(std::min(now.size(), MostWatchedSteps)));
+        for (std::size_t i = 0; i < now.size() && i < next.size(); ++i)
+            now[i].Descriptor = next[i].Descriptor;
+        settled = now == next;
+    }
+    WatchAgainAtCheck_ = failed || !settled;
+    CheckEverySecond(unwatched || WatchAgainAtCheck_);
     for (const Watch& old : Watches_)
         added.push_back(old.Descriptor);
     for (int descriptor : added) {
         bool kept = false;
         for (const Watch& watch : next)
             kept |= watch.Descriptor == descriptor;
-        if (!kept)
-            inotify_rm_watch(Fd_, descriptor);
+        if (!kept && descriptor >= 0)
+            inotify_rm_watch(Notify_, descriptor);
     }
     bool changed = next != Watches_;
     Watches_ = std::move(next);
     return changed;
 }
 
+void FollowedFile::CheckEverySecond(bool check) {
+    if (check == Checking_)
+        return;
+    itimerspec every{};
+    if (check)
+        every.it_interval.tv_sec = every.it_value.tv_sec = 1;
+    if (timerfd_settime(Timer_, 0, &every, nullptr) == 0)
+        Checking_ = check;
+}
+
 FollowNews FollowedFile::ReadAgain(bool onlyIfChanged) {
+    Identity_ = IdentityOf(Path_);
     FileBytes file = ReadDocumentBytes(Path_, DocumentFileLimit);
     if (file.Status == FileReading::Missing)
         return Faulted(Path_ + ": gone; waiting for it to come back");

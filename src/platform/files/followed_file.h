@@ -1,7 +1,9 @@
 // The file that tome --follow shows: inotify on its folder tells when it is saved, in place
-// or by writing a new file renamed over it, and each save is read and packed again. A
-// symbolic link is followed into the folder of its target; a folder that goes is waited for
-// by watching the nearest folder above it that is still there.
+// or by writing a new file renamed over it, and each save is read and packed again. The
+// folders on the way to it are watched too, through symbolic links, so that a folder renamed,
+// removed or pointed elsewhere is seen; a folder that goes is waited for in the nearest
+// folder above it that is still there. Past the folders nearest the file, which are all it
+// watches, the path is checked once a second.
 #pragma once
 
 #include "viewer/follow.h"
@@ -26,19 +28,31 @@ class FollowedFile final : public DocumentWatch {
     std::optional<std::string> Start(const std::string& path, std::vector<std::uint8_t> raw);
     // The shown version, to begin with.
     WritableImage Image();
-    // Readable when the folder has news: the console's event source.
+    // Readable when a watched folder has news or a check of the path is due: the console's
+    // event source.
     int Fd() const { return Fd_; }
     FollowNews Take() override;
+    // The steps of the path watched now, at most a fixed few however deep the path.
+    std::size_t WatchedSteps() const { return Watches_.size(); }
 
   private:
-    // A watched folder: one on the way to the file holds Name, the file itself or a link
-    // that leads to it; one above a missing folder waits for Name to be made in it.
+    // A step of the path as it resolves now: Name in Folder (a path without links), which is
+    // the file, a link or a folder on the way to it, or a name that is missing on the way
+    // (Above: watched until it is made). Descriptor watches Folder for Name, or for a folder
+    // on the way the folder Name itself, for its own renaming or removal; -1 when unwatched.
     struct Watch {
-        enum class Kind { File, Link, Above };
+        enum class Kind { File, Link, Folder, Above };
         int Descriptor = -1;
+        std::string Folder;
         std::string Name;
         Kind Kind = Kind::File;
         bool operator==(const Watch&) const = default;
+    };
+    // The file the path names: its device and inode, none when it names nothing.
+    struct Identity {
+        std::uint64_t Device = 0;
+        std::uint64_t Inode = 0;
+        bool operator==(const Identity&) const = default;
     };
     // What the events since the last Take call for.
     struct Events {
@@ -46,11 +60,18 @@ class FollowedFile final : public DocumentWatch {
         bool MaybeSaved = false; // a save may have gone unseen: read the file and compare
         bool MaybeGone = false;  // the file or a folder on its way was removed or renamed
         bool WatchAgain = false; // the folders to watch may have changed
+        bool CheckDue = false;   // the path is checked once a second and a second has passed
     };
     Events ReadEvents() const;
-    // Watches the folders that lead to the file as they are now; true when they changed,
-    // so that a save may have gone unseen.
+    // The steps from the root to the file that path (from the root) names now, each link
+    // followed, up to the first missing name.
+    static std::vector<Watch> StepsTo(const std::string& path);
+    static std::optional<Identity> IdentityOf(const std::string& path);
+    // Watches the folders nearest the file on the way to it as they are now; true when they
+    // changed, so that a save may have gone unseen. The path is checked once a second while
+    // it reaches beyond them, a folder on it cannot be watched or it keeps changing.
     bool WatchFolders();
+    void CheckEverySecond(bool check);
     // Reads the file again: a new version or a fault; nothing when onlyIfChanged and the
     // shown version is unchanged.
     FollowNews ReadAgain(bool onlyIfChanged);
@@ -58,7 +79,12 @@ class FollowedFile final : public DocumentWatch {
 
     std::string Path_;
     std::string WatchedPath_; // Path_ made absolute, for the folders above it
-    int Fd_ = -1;
+    int Fd_ = -1;             // epoll on the two below
+    int Notify_ = -1;         // inotify
+    int Timer_ = -1;          // the second between checks of the path
+    bool Checking_ = false;
+    bool WatchAgainAtCheck_ = false;   // the folders were not all watched, or kept changing
+    std::optional<Identity> Identity_; // what the path named when last looked at
     std::vector<Watch> Watches_;
     std::string Fault_; // the fault shown since the last good version, if any
     std::vector<std::uint8_t> Shown_;

@@ -259,9 +259,11 @@ std::optional<Diagnostic> WriteWideImage(const WideDocument& document,
     SetLong(out, WideMetaBytesOffset, out.size() - fieldsStart);
 
     std::size_t framesStart = out.size() + frames.size() * WideIndexEntrySize;
-    if (framesStart + compressed.size() > MaxWideImageBytes)
+    if (framesStart + compressed.size() > MaxWideImageBytes) {
+        written = {};
         return Whole("the image would be " + GroupedNumber(framesStart + compressed.size()) +
                      " bytes, more than " + GroupedNumber(MaxWideImageBytes));
+    }
     for (const WideFrame& frame : frames) {
         PutLong(out, frame.FirstLine);
         PutLong(out, frame.LineCount);

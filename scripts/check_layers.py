@@ -32,7 +32,13 @@ SYSTEM_LAYER = "platform"
 # tome-pack's own files, which read and write files with POSIX calls.
 FILES_LAYER = "pack"
 # Libraries without a terminal, a file or a process of their own, usable by any layer.
-PURE_LIBRARY_HEADERS = {"utf8proc.h", "cmark-gfm.h", "cmark-gfm-core-extensions.h"}
+PURE_LIBRARY_HEADERS = {
+    "utf8proc.h",
+    "cmark-gfm.h",
+    "cmark-gfm-core-extensions.h",
+    "zstd.h",
+    "zstd_errors.h",
+}
 # Headers that only platform may include, in tools/pack too.
 PLATFORM_ONLY = re.compile(r"^(curses\.h|ncurses.*|term\.h|termcap\.h|termios\.h|cups/.*)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)

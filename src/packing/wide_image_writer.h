@@ -1,0 +1,56 @@
+// Writes a document into the wide image (docs/WIDE-IMAGE.md): the fields, the frame index and
+// the text in independent zstd frames, every limit checked as the reader checks it.
+#pragma once
+
+#include "packing/source_reader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tome {
+
+struct WideMenuItem {
+    std::uint8_t Level = 1;    // 1 to 3
+    std::uint32_t Section = 0; // from 1, into WideDocument::Sections
+    std::string Label;
+};
+
+// A document for the wide image. Text is UTF-8 in NFC; each line holds its characters and
+// elements (AppendWideElement) and no line feed.
+struct WideDocument {
+    std::string Title;
+    std::uint8_t Scheme = 0;
+    std::uint8_t Margin = 0;
+    std::uint8_t OutputRights = 3;
+    std::uint8_t MenuStyle = 1;
+    std::vector<std::string> Headings;
+    std::vector<std::string> Info;
+    std::vector<std::uint32_t> Sections; // first lines, from 1, ascending
+    std::vector<WideMenuItem> Menu;
+    std::vector<std::string> Lines;
+};
+
+struct WideWriteOptions {
+    int Level = 12;                          // zstd's compression level, 1 to 19
+    std::size_t FrameTextBytes = 128u << 10; // a frame closes at the first line end past this
+};
+
+// A written image and what it holds.
+struct WrittenWideImage {
+    std::vector<std::uint8_t> Bytes;
+    std::size_t TextBytes = 0;       // the lines and their line feeds
+    std::size_t CompressedBytes = 0; // the frames alone
+    std::size_t Frames = 0;
+};
+
+// Writes document into written (replacing what it held). Fails with the first line or field
+// that the reader would refuse: a diagnostic of line n (from 1) for a line, of line 0 for a
+// field or a limit of the whole.
+std::optional<Diagnostic> WriteWideImage(const WideDocument& document,
+                                         const WideWriteOptions& options,
+                                         WrittenWideImage& written);
+
+} // namespace tome

@@ -190,17 +190,25 @@ std::vector<BacktickRun> BacktickRuns(std::string_view line) {
 // The rewriting of one run of lines: the delimiters kept so far outside and inside what may be
 // code or HTML, against the budget of each.
 struct Rewrite {
-    std::size_t Budget = 0;
     bool Emphasis = false;
+    std::size_t Budget = 0;
     std::size_t Kept = 0;
     std::size_t RawKept = 0;
 };
 
-// Rewrites line into out: with keptCells, its pipes past KeptTableColumns escaped or, with cut,
-// the line cut before them.
+// What a document has left of the spare steps.
+struct Spare {
+    std::size_t Walk = SpareDelimiterWalk;
+    std::size_t Cells = SpareCellWalk;
+};
+
+// Rewrites line into out: with keptCells, its pipes from the KeptTableColumns-th on (a leading
+// one not counted) escaped or, with cut, the line cut before them.
 void RewriteLine(std::string_view line, bool inFence, bool keptCells, bool cut, Rewrite& rewrite,
                  std::string& out, MarkdownBounds& bounds) {
     std::size_t pipes = 0;
+    std::size_t blanks = 0;
+    std::size_t leading = ContentStart(line, blanks);
     std::size_t rawEnd = 0; // the end of the code span or tag the scan is in
     std::vector<BacktickRun> runs;
     if (rewrite.Emphasis && !inFence)
@@ -209,12 +217,12 @@ void RewriteLine(std::string_view line, bool inFence, bool keptCells, bool cut, 
     for (std::size_t i = 0; i < line.size();) {
         char c = line[i];
         if (IsCellPipe(line, i)) {
-            ++pipes;
-            if (pipes > KeptTableColumns && cut) {
+            pipes += i == leading ? 0u : 1u;
+            if (pipes >= KeptTableColumns && cut) {
                 bounds.CutCells += CellPipes(line.substr(i));
                 return;
             }
-            if (pipes > KeptTableColumns && keptCells) {
+            if (pipes >= KeptTableColumns && keptCells) {
                 out += '\\';
                 ++bounds.Escaped;
             }
@@ -275,14 +283,16 @@ void RewriteLine(std::string_view line, bool inFence, bool keptCells, bool cut, 
     }
 }
 
-// Rewrites the run of lines within the limits into out; fence is the fenced block open at its
-// start.
-void RewriteRun(std::string_view run, const RunShape& shape, std::optional<Fence> fence,
-                std::string& out, MarkdownBounds& bounds) {
+// Rewrites the run of lines within the limits into out, its delimiters past the budget with
+// emphasis; fence is the fenced block open at its start.
+void RewriteRun(std::string_view run, const RunShape& shape, bool emphasis,
+                std::optional<Fence> fence, Spare& spare, std::string& out,
+                MarkdownBounds& bounds) {
     Rewrite rewrite;
-    std::size_t walk = DelimiterWalkPerByte * run.size();
-    rewrite.Emphasis = shape.Delimiters * shape.Brackets > walk;
-    rewrite.Budget = walk / std::max<std::size_t>(shape.Brackets, 1);
+    rewrite.Emphasis = emphasis;
+    rewrite.Budget =
+        std::min(DelimiterWalkPerByte * run.size() / std::max<std::size_t>(shape.Brackets, 1),
+                 MaxKeptDelimiters);
     bool keptAbove = false;
     std::size_t cellSteps = 0;
     for (std::size_t at = 0, next = 0; at < run.size(); at = next) {
@@ -290,6 +300,10 @@ void RewriteRun(std::string_view run, const RunShape& shape, std::optional<Fence
         bool inFence = InFence(fence, line);
         std::size_t pipes = CellPipes(line);
         bool kept = shape.Wide && pipes > KeptTableColumns;
+        if (kept && inFence && CellSteps(pipes) <= spare.Cells) {
+            spare.Cells -= CellSteps(pipes);
+            kept = false;
+        }
         // A delimiter row under a row cut to its cells is cut to the same cells, the table
         // kept; elsewhere a backslash would end the delimiter row, which is then text.
         bool cut = kept && keptAbove && !inFence && IsDelimiterRow(line);
@@ -298,9 +312,9 @@ void RewriteRun(std::string_view run, const RunShape& shape, std::optional<Fence
         RewriteLine(line, inFence, kept, cut, rewrite, out, bounds);
         out += run.substr(at + line.size(), next - at - line.size());
     }
-    std::size_t kept = rewrite.Emphasis ? std::min(rewrite.Kept, rewrite.Budget) +
-                                              std::min(rewrite.RawKept, rewrite.Budget)
-                                        : shape.Delimiters;
+    std::size_t kept = emphasis ? std::min(rewrite.Kept, rewrite.Budget) +
+                                      std::min(rewrite.RawKept, rewrite.Budget)
+                                : shape.Delimiters;
     bounds.ParserSteps += kept * shape.Brackets + cellSteps;
     bounds.Steps += run.size();
 }
@@ -312,6 +326,7 @@ MarkdownBounds BoundMarkdown(std::string& text) {
     std::string out;
     std::size_t copied = 0; // the bytes of text up to here are in out
     std::optional<Fence> fence;
+    Spare spare;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t next = 0;
@@ -330,12 +345,18 @@ MarkdownBounds BoundMarkdown(std::string& text) {
         std::string_view run = std::string_view(text).substr(begin, at - begin);
         RunShape shape = Shape(run);
         bounds.Steps += run.size();
-        if (!shape.Wide && shape.Delimiters * shape.Brackets <= DelimiterWalkPerByte * run.size()) {
-            bounds.ParserSteps += shape.Delimiters * shape.Brackets + shape.CellSteps;
+        std::size_t walk = shape.Delimiters * shape.Brackets;
+        bool emphasis = walk > DelimiterWalkPerByte * run.size();
+        if (emphasis && walk <= spare.Walk) {
+            spare.Walk -= walk;
+            emphasis = false;
+        }
+        if (!emphasis && !shape.Wide) {
+            bounds.ParserSteps += walk + shape.CellSteps;
             continue;
         }
         out.append(text, copied, begin - copied);
-        RewriteRun(run, shape, fenceAtStart, out, bounds);
+        RewriteRun(run, shape, emphasis, fenceAtStart, spare, out, bounds);
         copied = at;
     }
     if (copied != 0) {

@@ -17,7 +17,15 @@ constexpr std::size_t KeptTableColumns = 8;
 
 // In a run of lines without a blank one, the emphasis delimiters times the links stay within
 // this many per byte of the run: cmark-gfm walks its delimiter stack again for each link.
-constexpr std::size_t DelimiterWalkPerByte = 16;
+constexpr std::size_t DelimiterWalkPerByte = 8;
+// A run past that keeps at most this many delimiters, a stack the processor's cache holds.
+constexpr std::size_t MaxKeptDelimiters = 4096;
+// The steps a document may walk past the budget on its runs dense with links and emphasis
+// before they are bounded, so that the odd busy paragraph reads as it is.
+constexpr std::size_t SpareDelimiterWalk = std::size_t{1} << 22;
+// The cell steps the lines of fenced code under a wide line may take and be left as they are:
+// cmark-gfm finds no table in code, but a fence may be none in a block this pass cannot see.
+constexpr std::size_t SpareCellWalk = std::size_t{1} << 22;
 
 // What the bounds did to the source and the work they left for cmark-gfm.
 struct MarkdownBounds {

@@ -280,5 +280,18 @@ TEST(BoundMarkdown, EscapesDelimitersPastTheBudgetOutsideCode) {
     EXPECT_TRUE(text.ends_with(" `*k*`\n\nnext *p* [q]()\n")) << text.substr(text.size() - 40);
 }
 
+// A long paragraph converts in pieces: a letter and its mark past the first piece still
+// compose, and a message still names the character's column.
+TEST(LongParagraph, ConvertsAsOneText) {
+    std::string markdown = Times("a", 1 << 16) + " e\u0301 \u2603\n";
+    SourceDocument document;
+    MarkdownCounts counts;
+    ASSERT_FALSE(ReadMarkdown("long.md", markdown, {.Lossy = true}, document, counts));
+    EXPECT_NE(PlainText(document).find(" \x82 ? "), std::string::npos); // é, then ? for ☃
+    std::optional<Diagnostic> error = ReadMarkdown("long.md", markdown, {}, document, counts);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->Message.starts_with("column 65540: ")) << error->Message;
+}
+
 } // namespace
 } // namespace tome

@@ -112,15 +112,14 @@ bool InFence(std::optional<Fence>& fence, std::string_view line) {
     return false;
 }
 
-// The line at `at` of text without its ending, and where the next one starts.
+// The line at `at` of text without its ending (a line feed, a carriage return or both, as
+// cmark-gfm ends lines), and where the next one starts.
 std::string_view LineAt(std::string_view text, std::size_t at, std::size_t& next) {
-    std::size_t end = text.find('\n', at);
-    next = end == std::string_view::npos ? text.size() : end + 1;
-    std::string_view line =
-        text.substr(at, (end == std::string_view::npos ? text.size() : end) - at);
-    if (line.ends_with('\r'))
-        line.remove_suffix(1);
-    return line;
+    std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    next = end;
+    if (next < text.size())
+        next += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2u : 1u;
+    return text.substr(at, end - at);
 }
 
 // The counts of a run of lines the limits are checked on.

@@ -241,18 +241,23 @@ INSTANTIATE_TEST_SUITE_P(
                  LinksAndEmphasis(3000) + "`x*y*z` <span>*q*</span>\n",
                  {Numbered("c", 2999), "x*y*z", "*q*"}}));
 
-// A table past the limit keeps its first cells as columns; the delimiter row is cut to match.
+// A table past the limit keeps its first cells as columns; the delimiter row is cut to match,
+// whatever ends its lines.
 TEST(PastTheParserLimits, WideTableKeepsItsFirstColumns) {
-    for (bool outerPipes : {true, false}) {
-        SourceDocument document;
-        MarkdownCounts counts;
-        ASSERT_FALSE(ReadMarkdown("wide.md", WideTable(100, outerPipes), {}, document, counts));
-        ASSERT_FALSE(document.Lines.empty());
-        const std::string& top = document.Lines[0].Bytes;
-        EXPECT_EQ(std::count(top.begin(), top.end(), '\xC2'), // ┬ in code page 437
-                  static_cast<std::ptrdiff_t>(markdown::KeptTableColumns - 1))
-            << outerPipes;
-    }
+    for (std::string_view ending : {"\n", "\r\n", "\r"})
+        for (bool outerPipes : {true, false}) {
+            std::string table;
+            for (char c : WideTable(100, outerPipes))
+                table += c == '\n' ? std::string(ending) : std::string(1, c);
+            SourceDocument document;
+            MarkdownCounts counts;
+            ASSERT_FALSE(ReadMarkdown("wide.md", table, {}, document, counts));
+            ASSERT_FALSE(document.Lines.empty());
+            const std::string& top = document.Lines[0].Bytes;
+            EXPECT_EQ(std::count(top.begin(), top.end(), '\xC2'), // ┬ in code page 437
+                      static_cast<std::ptrdiff_t>(markdown::KeptTableColumns - 1))
+                << outerPipes << " " << ending.size();
+        }
 }
 
 // Within the limits the source goes to cmark-gfm as it is, so ordinary documents read as

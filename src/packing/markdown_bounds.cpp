@@ -208,7 +208,8 @@ void RewriteLine(std::string_view line, bool inFence, bool keptCells, bool cut, 
     std::size_t pipes = 0;
     std::size_t blanks = 0;
     std::size_t leading = ContentStart(line, blanks);
-    std::size_t rawEnd = 0; // the end of the code span or tag the scan is in
+    std::size_t rawEnd = 0;  // the end of the code span or tag the scan is in
+    std::size_t closing = 0; // the next '>' from here, or the line's end for none
     std::vector<BacktickRun> runs;
     if (rewrite.Emphasis && !inFence)
         runs = BacktickRuns(line);
@@ -257,9 +258,12 @@ void RewriteLine(std::string_view line, bool inFence, bool keptCells, bool cut, 
         if (!raw && c == '<' && i + 1 < line.size() &&
             (std::isalpha(static_cast<unsigned char>(line[i + 1])) != 0 || line[i + 1] == '/' ||
              line[i + 1] == '!' || line[i + 1] == '?')) {
-            std::size_t close = line.find('>', i);
-            if (close != std::string_view::npos)
-                rawEnd = close + 1;
+            if (closing <= i) {
+                closing = std::min(line.find('>', i), line.size());
+                bounds.Steps += closing - i;
+            }
+            if (closing < line.size())
+                rawEnd = closing + 1;
         }
         if (IsDelimiter(c)) {
             std::size_t end = i;

@@ -179,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](std::size_t n) { return Times("*c* ", n) + Times("[a](b) ", n) + "\n"; }},
         GrowthCase{"StruckTextAndImages",
                    [](std::size_t n) { return Times("~~s~~ ![i](j)\n", n); }},
+        GrowthCase{"TagOpenersAmongEmphasisAndLinks",
+                   [](std::size_t n) { return Times("<a *c* *d* [a](b) ", n) + "\n"; }},
         GrowthCase{"EmphasisInCodeSpansAndLinks",
                    [](std::size_t n) { return Times("`*c*` *d* [a](b) ", n) + "\n"; }}));
 

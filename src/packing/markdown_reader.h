@@ -21,7 +21,9 @@ struct MarkdownCounts {
     std::size_t UnlabelledSections = 0; // level-1 and -2 headings past the 56 menu entries
     std::size_t PlainHeadings = 0;      // level-1 and -2 headings past the 140 sections
     std::size_t CutLines = 0;           // code and table lines cut at 255 columns
-    std::size_t Steps = 0;              // the walk's units of work, linear in the source
+    // Units of work, linear in the source: the bounds pass's, the most cmark-gfm's delimiter
+    // and cell lists take, and the walk's.
+    std::size_t Steps = 0;
 };
 
 // True for a file name ending in .md or .markdown, in any case.

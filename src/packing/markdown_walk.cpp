@@ -58,16 +58,25 @@ bool IsType(cmark_node* node, const char* name) {
 
 void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t column,
             std::uint8_t style, Text& out, bool keepTabs) {
-    if (r.Error || text.empty())
-        return;
-    std::string bytes;
-    if (auto error = ConvertCharacters(text, line, column, r.Options, bytes, r.PlainForms)) {
-        r.Error = error;
-        return;
-    }
-    for (char c : bytes) {
-        auto byte = static_cast<std::uint8_t>(c);
-        out.push_back({!keepTabs && byte == TabByte ? std::uint8_t{' '} : byte, style});
+    // A long text converts in pieces cut before a blank, which no character composes with,
+    // so that the conversion's own memory is a piece's, not a long paragraph's.
+    constexpr std::size_t Piece = std::size_t{1} << 16;
+    while (!r.Error && !text.empty()) {
+        std::size_t cut =
+            text.size() > Piece ? std::min(text.find(' ', Piece), text.size()) : text.size();
+        std::string bytes;
+        if (auto error = ConvertCharacters(text.substr(0, cut), line, column, r.Options, bytes,
+                                           r.PlainForms)) {
+            r.Error = error;
+            return;
+        }
+        for (char c : bytes) {
+            auto byte = static_cast<std::uint8_t>(c);
+            out.push_back({!keepTabs && byte == TabByte ? std::uint8_t{' '} : byte, style});
+        }
+        for (char c : text.substr(0, cut))
+            column += (static_cast<std::uint8_t>(c) & 0xC0) != 0x80 ? 1 : 0;
+        text.remove_prefix(cut);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "document/document_image.h"
+#include "packing/markdown_bounds.h"
 #include "packing/markdown_reader.h"
 #include "packing/markdown_walk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,11 +46,8 @@ std::ostream& operator<<(std::ostream& out, const DeepCase& c) {
     return out << c.Name;
 }
 
-class DeepNesting : public ::testing::TestWithParam<DeepCase> {};
-
-// Nesting far past the limits is laid out at the last level: no crash, no word lost or cut.
-TEST_P(DeepNesting, KeepsEveryWordWithinTheLine) {
-    const DeepCase& c = GetParam();
+// Reads c and expects its words whole and in order, no line cut or past the line capacity.
+void ExpectEveryWordWithinTheLine(const DeepCase& c) {
     SourceDocument document;
     MarkdownCounts counts;
     std::optional<Diagnostic> error = ReadMarkdown("deep.md", c.Markdown, {}, document, counts);
@@ -63,6 +62,13 @@ TEST_P(DeepNesting, KeepsEveryWordWithinTheLine) {
     }
     for (const DocumentLine& line : document.Lines)
         EXPECT_LE(ExpandedWidth(line.Bytes), LineCapacity);
+}
+
+class DeepNesting : public ::testing::TestWithParam<DeepCase> {};
+
+// Nesting far past the limits is laid out at the last level: no crash, no word lost or cut.
+TEST_P(DeepNesting, KeepsEveryWordWithinTheLine) {
+    ExpectEveryWordWithinTheLine(GetParam());
 }
 
 const std::string Quotes = Times(">", 18073);
@@ -162,7 +168,137 @@ INSTANTIATE_TEST_SUITE_P(
                        return out;
                    }},
         GrowthCase{"DeepEmphasis",
-                   [](std::size_t n) { return Times("*", n) + "a" + Times("*", n) + "\n"; }}));
+                   [](std::size_t n) { return Times("*", n) + "a" + Times("*", n) + "\n"; }},
+        GrowthCase{"WideTableWithoutOuterPipes",
+                   [](std::size_t n) {
+                       return "a" + Times("|a", n) + "\n-" + Times("|-", n) + "\nb" +
+                              Times("|b", n) + "\n";
+                   }},
+        GrowthCase{"WideLinesInAParagraph", [](std::size_t n) { return Times("a|", n) + "\n"; }},
+        GrowthCase{"EmphasisThenLinks",
+                   [](std::size_t n) { return Times("*c* ", n) + Times("[a](b) ", n) + "\n"; }},
+        GrowthCase{"StruckTextAndImages",
+                   [](std::size_t n) { return Times("~~s~~ ![i](j)\n", n); }},
+        GrowthCase{"TagOpenersAmongEmphasisAndLinks",
+                   [](std::size_t n) { return Times("<a *c* *d* [a](b) ", n) + "\n"; }},
+        GrowthCase{"EmphasisInCodeSpansAndLinks",
+                   [](std::size_t n) { return Times("`*c*` *d* [a](b) ", n) + "\n"; }}));
+
+// Words made unique to one place: the word, its number, then z.
+std::string Numbered(std::string_view word, std::size_t k) {
+    return std::string(word) + std::to_string(k) + "z";
+}
+
+std::string NumberedRow(std::string_view word, std::size_t columns, bool outerPipes) {
+    std::string row = outerPipes ? "|" : "";
+    for (std::size_t k = 0; k < columns; ++k)
+        row += " " + Numbered(word, k) + (k + 1 < columns || outerPipes ? " |" : "");
+    return row + "\n";
+}
+
+std::string WideTable(std::size_t columns, bool outerPipes) {
+    std::string delimiters = outerPipes ? "|" : "";
+    for (std::size_t k = 0; k < columns; ++k)
+        delimiters += k + 1 < columns || outerPipes ? "---|" : "---";
+    return NumberedRow("h", columns, outerPipes) + delimiters + "\n" +
+           NumberedRow("b", columns, outerPipes);
+}
+
+std::vector<std::string> NumberedWords(const std::vector<std::string>& words, std::size_t count) {
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < count; ++k)
+        for (const std::string& word : words)
+            out.push_back(Numbered(word, k));
+    return out;
+}
+
+std::vector<std::string> TableWords(std::size_t columns) {
+    std::vector<std::string> out = NumberedWords({"h"}, columns);
+    for (const std::string& word : NumberedWords({"b"}, columns))
+        out.push_back(word);
+    return out;
+}
+
+std::string LinksAndEmphasis(std::size_t count) {
+    std::string out;
+    for (std::size_t k = 0; k < count; ++k)
+        out += "[" + Numbered("a", k) + "](" + Numbered("b", k) + ") *" + Numbered("c", k) + "* ";
+    return out + "\n";
+}
+
+class PastTheParserLimits : public ::testing::TestWithParam<DeepCase> {};
+
+// Rows past the table limit and delimiters past the budget are kept as text: no word lost.
+TEST_P(PastTheParserLimits, KeepsEveryWordWithinTheLine) {
+    ExpectEveryWordWithinTheLine(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markdown, PastTheParserLimits,
+    ::testing::Values(
+        DeepCase{"WideTable", WideTable(300, true), TableWords(300)},
+        DeepCase{"WideTableWithoutOuterPipes", WideTable(300, false), TableWords(300)},
+        DeepCase{"LinksAndEmphasis", LinksAndEmphasis(3000), NumberedWords({"a", "b", "c"}, 3000)},
+        DeepCase{"CodeSpanAfterTheBudget",
+                 LinksAndEmphasis(3000) + "`x*y*z` <span>*q*</span>\n",
+                 {Numbered("c", 2999), "x*y*z", "*q*"}}));
+
+// A table past the limit keeps its first cells as columns; the delimiter row is cut to match,
+// whatever ends its lines.
+TEST(PastTheParserLimits, WideTableKeepsItsFirstColumns) {
+    for (std::string_view ending : {"\n", "\r\n", "\r"})
+        for (bool outerPipes : {true, false}) {
+            std::string table;
+            for (char c : WideTable(100, outerPipes))
+                table += c == '\n' ? std::string(ending) : std::string(1, c);
+            SourceDocument document;
+            MarkdownCounts counts;
+            ASSERT_FALSE(ReadMarkdown("wide.md", table, {}, document, counts));
+            ASSERT_FALSE(document.Lines.empty());
+            const std::string& top = document.Lines[0].Bytes;
+            EXPECT_EQ(std::count(top.begin(), top.end(), '\xC2'), // ┬ in code page 437
+                      static_cast<std::ptrdiff_t>(markdown::KeptTableColumns - 1))
+                << outerPipes << " " << ending.size();
+        }
+}
+
+// Within the limits the source goes to cmark-gfm as it is, so ordinary documents read as
+// before; past them only the text past the limits changes.
+TEST(BoundMarkdown, LeavesTextWithinTheLimitsAsItIs) {
+    std::string table = WideTable(markdown::MaxTableColumns, true);
+    std::string busy = Times("*a* [b](c) ", 100) + "\n";
+    std::string fenced = "```\n" + Times("|", 200) + "*a*\n```\n";
+    for (const std::string& input :
+         {table, busy, fenced, Times("a_b ", 5000) + "\n", Times("**a** ", 5000) + "[b](c)\n"}) {
+        std::string text = input;
+        markdown::MarkdownBounds bounds = markdown::BoundMarkdown(text);
+        EXPECT_EQ(bounds.Escaped, 0u) << input.substr(0, 40);
+        EXPECT_EQ(text, input);
+    }
+}
+
+TEST(BoundMarkdown, EscapesDelimitersPastTheBudgetOutsideCode) {
+    std::string input = Times("*c* ", 3000) + Times("[a]() ", 3000) + "`*k*`\n\nnext *p* [q]()\n";
+    std::string text = input;
+    markdown::MarkdownBounds bounds = markdown::BoundMarkdown(text);
+    EXPECT_GT(bounds.Escaped, 0u);
+    EXPECT_TRUE(text.starts_with("*c* *c* "));
+    EXPECT_NE(text.find("\\*c\\* [a]() "), std::string::npos);
+    EXPECT_TRUE(text.ends_with(" `*k*`\n\nnext *p* [q]()\n")) << text.substr(text.size() - 40);
+}
+
+// A long paragraph converts in pieces: a letter and its mark past the first piece still
+// compose, and a message still names the character's column.
+TEST(LongParagraph, ConvertsAsOneText) {
+    std::string markdown = Times("a", 1 << 16) + " e\u0301 \u2603\n";
+    SourceDocument document;
+    MarkdownCounts counts;
+    ASSERT_FALSE(ReadMarkdown("long.md", markdown, {.Lossy = true}, document, counts));
+    EXPECT_NE(PlainText(document).find(" \x82 ? "), std::string::npos); // é, then ? for ☃
+    std::optional<Diagnostic> error = ReadMarkdown("long.md", markdown, {}, document, counts);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->Message.starts_with("column 65540: ")) << error->Message;
+}
 
 } // namespace
 } // namespace tome

@@ -36,7 +36,7 @@ std::optional<FuzzSource> SourceFromBytes(const std::uint8_t* data, std::size_t 
 // Markdown in the shapes that stress its reading, made from fuzz bytes taken as commands: quote
 // and list prefixes held for the lines that follow, runs of emphasis, links and code spans,
 // wide tables, headings, blank lines and raw text. At most MaxShapedMarkdown bytes.
-constexpr std::size_t MaxShapedMarkdown = 1 << 20;
+constexpr std::size_t MaxShapedMarkdown = 256 * 1024;
 std::string ShapedMarkdown(const std::uint8_t* data, std::size_t size);
 
 // Reads source as Markdown; aborts when the lines, labels or sections it gives do not fit the

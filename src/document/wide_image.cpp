@@ -2,6 +2,7 @@
 #include "document/wide_image.h"
 
 #include "support/text_encoding.h"
+#include "support/whole_number.h"
 
 #include <utf8proc.h>
 #include <zstd.h>
@@ -13,17 +14,6 @@
 namespace tome {
 
 namespace {
-
-std::string Grouped(std::size_t value) {
-    std::string digits = std::to_string(value);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
-}
 
 WideProblem Damaged(std::string what) {
     return {WideFault::Damaged, std::move(what)};
@@ -89,8 +79,8 @@ std::optional<std::string> ReadField(FieldReader& reader, const std::string& nam
     std::optional<std::string_view> text = reader.Text(length);
     if (!text) {
         if (length > MaxWideFieldBytes)
-            return name + " is " + Grouped(length) + " bytes, more than " +
-                   Grouped(MaxWideFieldBytes);
+            return name + " is " + GroupedNumber(length) + " bytes, more than " +
+                   GroupedNumber(MaxWideFieldBytes);
         return name + " passes the end of the fields";
     }
     if (std::optional<std::string> fault = CheckWideField(*text, maxColumns))
@@ -108,12 +98,12 @@ std::optional<std::string> ReadFields(FieldReader& reader, WideImage& image) {
     if (!headings)
         return "the heading count passes the end of the fields";
     if (*headings > MaxWideHeadings)
-        return "it has " + Grouped(*headings) + " menu headings, more than " +
-               Grouped(MaxWideHeadings);
+        return "it has " + GroupedNumber(*headings) + " menu headings, more than " +
+               GroupedNumber(MaxWideHeadings);
     for (std::size_t k = 1; k <= *headings; ++k) {
         std::string_view text;
         if (std::optional<std::string> fault =
-                ReadField(reader, "menu heading " + Grouped(k), MaxWideHeadingColumns, text))
+                ReadField(reader, "menu heading " + GroupedNumber(k), MaxWideHeadingColumns, text))
             return fault;
         image.Headings.push_back(text);
     }
@@ -122,11 +112,12 @@ std::optional<std::string> ReadFields(FieldReader& reader, WideImage& image) {
     if (!info)
         return "the info line count passes the end of the fields";
     if (*info > MaxWideInfoLines)
-        return "it has " + Grouped(*info) + " info lines, more than " + Grouped(MaxWideInfoLines);
+        return "it has " + GroupedNumber(*info) + " info lines, more than " +
+               GroupedNumber(MaxWideInfoLines);
     for (std::size_t i = 1; i <= *info; ++i) {
         std::string_view text;
         if (std::optional<std::string> fault =
-                ReadField(reader, "info line " + Grouped(i), MaxWideInfoColumns, text))
+                ReadField(reader, "info line " + GroupedNumber(i), MaxWideInfoColumns, text))
             return fault;
         image.Info.push_back(text);
     }
@@ -135,18 +126,20 @@ std::optional<std::string> ReadFields(FieldReader& reader, WideImage& image) {
     if (!sections)
         return "the section count passes the end of the fields";
     if (*sections > MaxWideSections)
-        return "it has " + Grouped(*sections) + " sections, more than " + Grouped(MaxWideSections);
+        return "it has " + GroupedNumber(*sections) + " sections, more than " +
+               GroupedNumber(MaxWideSections);
     if (reader.Left() / 4 < *sections)
-        return "its " + Grouped(*sections) + " sections pass the end of the fields";
+        return "its " + GroupedNumber(*sections) + " sections pass the end of the fields";
     image.SectionStarts.reserve(*sections);
     std::uint32_t previous = 0;
     for (std::size_t k = 1; k <= *sections; ++k) {
         std::uint32_t start = *reader.Long32();
         if (start == 0 || start > image.LineCount)
-            return "section " + Grouped(k) + " starts at line " + Grouped(start) +
+            return "section " + GroupedNumber(k) + " starts at line " + GroupedNumber(start) +
                    ", outside the document";
         if (start <= previous)
-            return "section " + Grouped(k) + " does not start after section " + Grouped(k - 1);
+            return "section " + GroupedNumber(k) + " does not start after section " +
+                   GroupedNumber(k - 1);
         image.SectionStarts.push_back(start);
         previous = start;
     }
@@ -155,29 +148,29 @@ std::optional<std::string> ReadFields(FieldReader& reader, WideImage& image) {
     if (!entries)
         return "the menu entry count passes the end of the fields";
     if (*entries > MaxWideMenuEntries)
-        return "it has " + Grouped(*entries) + " menu entries, more than " +
-               Grouped(MaxWideMenuEntries);
+        return "it has " + GroupedNumber(*entries) + " menu entries, more than " +
+               GroupedNumber(MaxWideMenuEntries);
     constexpr std::size_t MinEntryBytes = 1 + 4 + 2;
     if (reader.Left() / MinEntryBytes < *entries)
-        return "its " + Grouped(*entries) + " menu entries pass the end of the fields";
+        return "its " + GroupedNumber(*entries) + " menu entries pass the end of the fields";
     image.Menu.reserve(*entries);
     std::uint32_t previousSection = 0;
     std::uint8_t previousLevel = 0;
     for (std::size_t k = 1; k <= *entries; ++k) {
-        std::string name = "menu entry " + Grouped(k);
+        std::string name = "menu entry " + GroupedNumber(k);
         WideMenuEntry entry;
         std::optional<std::uint8_t> level = reader.Byte();
         std::optional<std::uint32_t> section = reader.Long32();
         if (!level || !section)
             return name + " passes the end of the fields";
         if (*level < 1 || *level > MaxWideMenuLevel)
-            return name + " is at level " + Grouped(*level) + ", outside 1 to " +
-                   Grouped(MaxWideMenuLevel);
+            return name + " is at level " + GroupedNumber(*level) + ", outside 1 to " +
+                   GroupedNumber(MaxWideMenuLevel);
         if (*level > previousLevel + 1)
-            return name + " is at level " + Grouped(*level) + ", deeper than one below the " +
+            return name + " is at level " + GroupedNumber(*level) + ", deeper than one below the " +
                    "entry before it";
         if (*section == 0 || *section > image.SectionStarts.size())
-            return name + " leads to section " + Grouped(*section) + ", which is not there";
+            return name + " leads to section " + GroupedNumber(*section) + ", which is not there";
         if (*section <= previousSection)
             return name + " does not lead past the section of the entry before it";
         if (std::optional<std::string> fault =
@@ -192,7 +185,7 @@ std::optional<std::string> ReadFields(FieldReader& reader, WideImage& image) {
         previousLevel = *level;
     }
     if (reader.Left() != 0)
-        return Grouped(reader.Left()) + " bytes follow the last field";
+        return GroupedNumber(reader.Left()) + " bytes follow the last field";
     return std::nullopt;
 }
 
@@ -206,27 +199,29 @@ std::optional<std::string> ReadIndex(std::span<const std::uint8_t> index, WideIm
     for (std::size_t k = 0; k < frames; ++k) {
         const std::uint8_t* p = index.data() + k * WideIndexEntrySize;
         WideFrame frame{Long(p), Long(p + 4), Long(p + 8), Long(p + 12), Long(p + 16)};
-        std::string name = "frame " + Grouped(k + 1);
+        std::string name = "frame " + GroupedNumber(k + 1);
         if (frame.FirstLine != nextLine)
-            return name + " starts at line " + Grouped(frame.FirstLine) + ", not " +
-                   Grouped(nextLine) + ": the index is out of order";
+            return name + " starts at line " + GroupedNumber(frame.FirstLine) + ", not " +
+                   GroupedNumber(nextLine) + ": the index is out of order";
         if (frame.LineCount == 0)
             return name + " holds no lines";
         if (frame.LineCount > image.LineCount - (nextLine - 1))
-            return name + "'s lines pass the document's last line, " + Grouped(image.LineCount);
+            return name + "'s lines pass the document's last line, " +
+                   GroupedNumber(image.LineCount);
         if (frame.DecodedBytes > MaxWideFrameBytes)
-            return name + " claims " + Grouped(frame.DecodedBytes) + " bytes, more than " +
-                   Grouped(MaxWideFrameBytes);
+            return name + " claims " + GroupedNumber(frame.DecodedBytes) + " bytes, more than " +
+                   GroupedNumber(MaxWideFrameBytes);
         if (frame.DecodedBytes < frame.LineCount)
-            return name + " claims " + Grouped(frame.LineCount) + " lines in " +
-                   Grouped(frame.DecodedBytes) + " bytes";
+            return name + " claims " + GroupedNumber(frame.LineCount) + " lines in " +
+                   GroupedNumber(frame.DecodedBytes) + " bytes";
         if (frame.Offset != nextOffset)
-            return name + " starts at byte " + Grouped(frame.Offset) + ", not " +
-                   Grouped(nextOffset) + ": the index is out of order";
+            return name + " starts at byte " + GroupedNumber(frame.Offset) + ", not " +
+                   GroupedNumber(nextOffset) + ": the index is out of order";
         if (frame.CompressedBytes == 0 ||
             frame.CompressedBytes > ZSTD_COMPRESSBOUND(std::size_t{frame.DecodedBytes}))
-            return name + " is " + Grouped(frame.CompressedBytes) + " bytes compressed, which " +
-                   Grouped(frame.DecodedBytes) + " bytes cannot be";
+            return name + " is " + GroupedNumber(frame.CompressedBytes) +
+                   " bytes compressed, which " + GroupedNumber(frame.DecodedBytes) +
+                   " bytes cannot be";
         if (frame.CompressedBytes > image.Bytes.size() - frame.Offset)
             return name + " passes the end of the image";
         nextLine += frame.LineCount;
@@ -235,18 +230,18 @@ std::optional<std::string> ReadIndex(std::span<const std::uint8_t> index, WideIm
         image.Frames.push_back(frame);
     }
     if (nextLine - 1 != image.LineCount)
-        return "its frames hold " + Grouped(nextLine - 1) + " lines, not " +
-               Grouped(image.LineCount);
+        return "its frames hold " + GroupedNumber(nextLine - 1) + " lines, not " +
+               GroupedNumber(image.LineCount);
     if (decoded != image.TextBytes)
-        return "its frames hold " + Grouped(decoded) + " bytes of text, not " +
-               Grouped(image.TextBytes);
+        return "its frames hold " + GroupedNumber(decoded) + " bytes of text, not " +
+               GroupedNumber(image.TextBytes);
     if (nextOffset != image.Bytes.size())
-        return Grouped(image.Bytes.size() - nextOffset) + " bytes follow the last frame";
+        return GroupedNumber(image.Bytes.size() - nextOffset) + " bytes follow the last frame";
     return std::nullopt;
 }
 
 std::string FrameName(std::size_t k) {
-    return "frame " + Grouped(k + 1);
+    return "frame " + GroupedNumber(k + 1);
 }
 
 } // namespace
@@ -272,7 +267,7 @@ WideImageRead ReadWideImage(std::span<const std::uint8_t> bytes) {
     if (!HasWideMagic(bytes))
         return Refuse("it does not begin with " + std::string(WideMagic));
     if (bytes.size() < WideHeaderSize)
-        return Refuse("it is " + Grouped(bytes.size()) + " bytes, shorter than its header");
+        return Refuse("it is " + GroupedNumber(bytes.size()) + " bytes, shorter than its header");
     const std::uint8_t* h = bytes.data();
     WideImage image;
     image.Bytes = bytes;
@@ -281,35 +276,35 @@ WideImageRead ReadWideImage(std::span<const std::uint8_t> bytes) {
         return Refuse("it states version 0");
     if (image.Version > WideFormatVersion)
         return {std::nullopt,
-                {WideFault::Newer, "it is version " + Grouped(image.Version) +
+                {WideFault::Newer, "it is version " + GroupedNumber(image.Version) +
                                        " of the wide image, and this reader knows version " +
-                                       Grouped(WideFormatVersion)}};
+                                       GroupedNumber(WideFormatVersion)}};
     if (bytes.size() > MaxWideImageBytes)
-        return Refuse("it is " + Grouped(bytes.size()) + " bytes, more than " +
-                      Grouped(MaxWideImageBytes));
+        return Refuse("it is " + GroupedNumber(bytes.size()) + " bytes, more than " +
+                      GroupedNumber(MaxWideImageBytes));
     std::size_t stated = Long(h + WideImageBytesOffset);
     if (stated > bytes.size())
-        return Refuse("it is cut short: " + Grouped(bytes.size()) + " of its " + Grouped(stated) +
-                      " bytes");
+        return Refuse("it is cut short: " + GroupedNumber(bytes.size()) + " of its " +
+                      GroupedNumber(stated) + " bytes");
     if (stated < bytes.size())
-        return Refuse(Grouped(bytes.size() - stated) + " bytes follow its end");
+        return Refuse(GroupedNumber(bytes.size() - stated) + " bytes follow its end");
 
     image.Scheme = h[WideSchemeOffset];
     image.Margin = h[WideMarginOffset];
     image.OutputRights = h[WideOutputRightsOffset];
     image.MenuStyle = h[WideMenuStyleOffset];
     if (image.Scheme > MaxWideScheme)
-        return Refuse("its colour scheme is " + Grouped(image.Scheme) + ", more than " +
-                      Grouped(MaxWideScheme));
+        return Refuse("its colour scheme is " + GroupedNumber(image.Scheme) + ", more than " +
+                      GroupedNumber(MaxWideScheme));
     if (image.Margin > MaxWideMargin)
-        return Refuse("its left margin is " + Grouped(image.Margin) + ", more than " +
-                      Grouped(MaxWideMargin));
+        return Refuse("its left margin is " + GroupedNumber(image.Margin) + ", more than " +
+                      GroupedNumber(MaxWideMargin));
     if (image.OutputRights > MaxWideOutputRights)
-        return Refuse("its output rights are " + Grouped(image.OutputRights) + ", more than " +
-                      Grouped(MaxWideOutputRights));
+        return Refuse("its output rights are " + GroupedNumber(image.OutputRights) +
+                      ", more than " + GroupedNumber(MaxWideOutputRights));
     if (image.MenuStyle < 1 || image.MenuStyle > MaxWideMenuStyle)
-        return Refuse("its menu style is " + Grouped(image.MenuStyle) + ", outside 1 to " +
-                      Grouped(MaxWideMenuStyle));
+        return Refuse("its menu style is " + GroupedNumber(image.MenuStyle) + ", outside 1 to " +
+                      GroupedNumber(MaxWideMenuStyle));
 
     std::memcpy(image.KindsUsed, h + WideKindsUsedOffset, WideKindSetSize);
     if (InKindSet(image.KindsUsed, 0) || InKindSet(image.KindsUsed, LastWideKind + 1))
@@ -317,7 +312,7 @@ WideImageRead ReadWideImage(std::span<const std::uint8_t> bytes) {
     for (std::size_t k = 1; k <= LastWideKind; ++k) {
         if (InKindSet(image.KindsUsed, k) && !KnownWideKind(static_cast<std::uint8_t>(k)))
             return {std::nullopt,
-                    {WideFault::Newer, "its text has elements of kind " + Grouped(k) +
+                    {WideFault::Newer, "its text has elements of kind " + GroupedNumber(k) +
                                            ", which this reader does not know"}};
     }
 
@@ -328,23 +323,25 @@ WideImageRead ReadWideImage(std::span<const std::uint8_t> bytes) {
     if (image.LineCount == 0)
         return Refuse("it has no lines");
     if (image.LineCount > MaxWideLines)
-        return Refuse("it has " + Grouped(image.LineCount) + " lines, more than " +
-                      Grouped(MaxWideLines));
+        return Refuse("it has " + GroupedNumber(image.LineCount) + " lines, more than " +
+                      GroupedNumber(MaxWideLines));
     if (image.TextBytes > MaxWideTextBytes)
-        return Refuse("it has " + Grouped(image.TextBytes) + " bytes of text, more than " +
-                      Grouped(MaxWideTextBytes));
+        return Refuse("it has " + GroupedNumber(image.TextBytes) + " bytes of text, more than " +
+                      GroupedNumber(MaxWideTextBytes));
     if (image.TextBytes < image.LineCount)
-        return Refuse("it has " + Grouped(image.LineCount) + " lines in " +
-                      Grouped(image.TextBytes) + " bytes of text");
+        return Refuse("it has " + GroupedNumber(image.LineCount) + " lines in " +
+                      GroupedNumber(image.TextBytes) + " bytes of text");
     if (frames == 0 || frames > MaxWideFrames || frames > image.LineCount)
-        return Refuse("it has " + Grouped(frames) + " frames, outside 1 to " +
-                      Grouped(std::min<std::size_t>(MaxWideFrames, image.LineCount)));
+        return Refuse("it has " + GroupedNumber(frames) + " frames, outside 1 to " +
+                      GroupedNumber(std::min<std::size_t>(MaxWideFrames, image.LineCount)));
     std::size_t left = bytes.size() - WideHeaderSize;
     if (metaBytes > left)
-        return Refuse("its fields (" + Grouped(metaBytes) + " bytes) pass the end of the image");
+        return Refuse("its fields (" + GroupedNumber(metaBytes) +
+                      " bytes) pass the end of the image");
     left -= metaBytes;
     if (frames > left / WideIndexEntrySize)
-        return Refuse("its index of " + Grouped(frames) + " frames passes the end of the image");
+        return Refuse("its index of " + GroupedNumber(frames) +
+                      " frames passes the end of the image");
 
     FieldReader fields{bytes.subspan(WideHeaderSize, metaBytes)};
     if (std::optional<std::string> fault = ReadFields(fields, image))
@@ -373,12 +370,12 @@ WideFrameRead DecodeWideFrame(const WideImage& image, std::size_t k) {
         return {std::nullopt, Damaged(name + " does not state its size")};
     if (content != frame.DecodedBytes)
         return {std::nullopt,
-                Damaged(name + " states " + Grouped(content) + " bytes where the index gives " +
-                        Grouped(frame.DecodedBytes))};
+                Damaged(name + " states " + GroupedNumber(content) +
+                        " bytes where the index gives " + GroupedNumber(frame.DecodedBytes))};
     std::size_t whole = ZSTD_findFrameCompressedSize(source, sourceBytes);
     if (ZSTD_isError(whole) || whole != sourceBytes)
         return {std::nullopt, Damaged(name + " is not one whole zstd frame of " +
-                                      Grouped(sourceBytes) + " bytes")};
+                                      GroupedNumber(sourceBytes) + " bytes")};
 
     WideFrameText text;
     text.Text.resize(frame.DecodedBytes);
@@ -393,13 +390,13 @@ WideFrameRead DecodeWideFrame(const WideImage& image, std::size_t k) {
     if (ZSTD_isError(got)) {
         if (ZSTD_getErrorCode(got) == ZSTD_error_dstSize_tooSmall)
             return {std::nullopt, Damaged(name + " decodes to more than its " +
-                                          Grouped(frame.DecodedBytes) + " bytes")};
+                                          GroupedNumber(frame.DecodedBytes) + " bytes")};
         return {std::nullopt,
                 Damaged(name + " does not decode: " + std::string(ZSTD_getErrorName(got)))};
     }
     if (got != frame.DecodedBytes)
-        return {std::nullopt, Damaged(name + " decodes to " + Grouped(got) + " bytes, not " +
-                                      Grouped(frame.DecodedBytes))};
+        return {std::nullopt, Damaged(name + " decodes to " + GroupedNumber(got) + " bytes, not " +
+                                      GroupedNumber(frame.DecodedBytes))};
 
     text.LineStarts.reserve(frame.LineCount);
     std::string_view all = text.Text;
@@ -407,22 +404,22 @@ WideFrameRead DecodeWideFrame(const WideImage& image, std::size_t k) {
     while (start < all.size()) {
         if (text.LineStarts.size() == frame.LineCount)
             return {std::nullopt, Damaged(name + " holds more lines than the " +
-                                          Grouped(frame.LineCount) + " its index gives")};
+                                          GroupedNumber(frame.LineCount) + " its index gives")};
         std::size_t end = all.find(static_cast<char>(WideLineEnd), start);
         std::uint32_t n = frame.FirstLine + static_cast<std::uint32_t>(text.LineStarts.size());
         if (end == std::string_view::npos)
-            return {std::nullopt, Damaged("line " + Grouped(n) + " has no end in " + name)};
+            return {std::nullopt, Damaged("line " + GroupedNumber(n) + " has no end in " + name)};
         if (std::optional<WideProblem> problem =
                 CheckWideLine(all.substr(start, end - start), image.KindsUsed)) {
-            problem->What = "line " + Grouped(n) + " " + problem->What;
+            problem->What = "line " + GroupedNumber(n) + " " + problem->What;
             return {std::nullopt, std::move(*problem)};
         }
         text.LineStarts.push_back(static_cast<std::uint32_t>(start));
         start = end + 1;
     }
     if (text.LineStarts.size() != frame.LineCount)
-        return {std::nullopt, Damaged(name + " holds " + Grouped(text.LineStarts.size()) +
-                                      " lines, not " + Grouped(frame.LineCount))};
+        return {std::nullopt, Damaged(name + " holds " + GroupedNumber(text.LineStarts.size()) +
+                                      " lines, not " + GroupedNumber(frame.LineCount))};
     return {std::move(text), {}};
 }
 
@@ -457,10 +454,10 @@ std::optional<std::string> CheckCharacters(std::string_view text, std::size_t& c
         char32_t code = 0;
         std::size_t length = DecodeUtf8(text, i, code);
         if (length == 0)
-            return "holds a byte that is not UTF-8 at byte " + Grouped(i + 1);
+            return "holds a byte that is not UTF-8 at byte " + GroupedNumber(i + 1);
         if (code < 0x20 || (code >= 0x7F && code < 0xA0))
             return "holds the control character " + std::to_string(static_cast<unsigned>(code)) +
-                   " at byte " + Grouped(i + 1);
+                   " at byte " + GroupedNumber(i + 1);
         columns += static_cast<std::size_t>(
             std::max(0, utf8proc_charwidth(static_cast<utf8proc_int32_t>(code))));
         i += length;
@@ -472,8 +469,8 @@ std::optional<std::string> CheckCharacters(std::string_view text, std::size_t& c
 
 std::optional<WideProblem> CheckWideLine(std::string_view line, const std::uint8_t* kindsUsed) {
     if (line.size() > MaxWideLineBytes)
-        return Damaged("is " + Grouped(line.size()) + " bytes, more than " +
-                       Grouped(MaxWideLineBytes));
+        return Damaged("is " + GroupedNumber(line.size()) + " bytes, more than " +
+                       GroupedNumber(MaxWideLineBytes));
     std::size_t columns = 0;
     std::size_t i = 0;
     while (i < line.size()) {
@@ -488,13 +485,13 @@ std::optional<WideProblem> CheckWideLine(std::string_view line, const std::uint8
         auto kindByte = static_cast<std::uint8_t>(line[element + 1]);
         if (kindByte < WideKindBase + 1 || kindByte > WideKindBase + LastWideKind)
             return Damaged("holds an element of no kind (byte " + std::to_string(kindByte) +
-                           ") at byte " + Grouped(element + 2));
+                           ") at byte " + GroupedNumber(element + 2));
         auto kind = static_cast<std::uint8_t>(kindByte - WideKindBase);
         if (kindsUsed != nullptr && !InKindSet(kindsUsed, kind))
-            return Damaged("holds an element of kind " + Grouped(kind) +
+            return Damaged("holds an element of kind " + GroupedNumber(kind) +
                            ", which the header does not list");
         if (!KnownWideKind(kind))
-            return WideProblem{WideFault::Newer, "holds an element of kind " + Grouped(kind) +
+            return WideProblem{WideFault::Newer, "holds an element of kind " + GroupedNumber(kind) +
                                                      ", which this reader does not know"};
         i = element + 2;
         if (kind == static_cast<std::uint8_t>(WideKind::Tab))
@@ -502,10 +499,11 @@ std::optional<WideProblem> CheckWideLine(std::string_view line, const std::uint8
         if (kind >= FirstPayloadKind) {
             std::size_t end = line.find(static_cast<char>(WideElementByte), i);
             if (end == std::string_view::npos)
-                return Damaged("ends inside the payload of an element of kind " + Grouped(kind));
+                return Damaged("ends inside the payload of an element of kind " +
+                               GroupedNumber(kind));
             if (end - i > MaxWidePayloadBytes)
-                return Damaged("holds a payload of " + Grouped(end - i) + " bytes, more than " +
-                               Grouped(MaxWidePayloadBytes));
+                return Damaged("holds a payload of " + GroupedNumber(end - i) +
+                               " bytes, more than " + GroupedNumber(MaxWidePayloadBytes));
             std::size_t ignored = 0;
             if (std::optional<std::string> fault =
                     CheckCharacters(line.substr(i, end - i), ignored))
@@ -514,8 +512,8 @@ std::optional<WideProblem> CheckWideLine(std::string_view line, const std::uint8
         }
     }
     if (columns > MaxWideLineColumns)
-        return Damaged("is " + Grouped(columns) + " columns wide, more than " +
-                       Grouped(MaxWideLineColumns));
+        return Damaged("is " + GroupedNumber(columns) + " columns wide, more than " +
+                       GroupedNumber(MaxWideLineColumns));
     return std::nullopt;
 }
 
@@ -524,7 +522,8 @@ std::optional<std::string> CheckWideField(std::string_view text, std::size_t max
     if (std::optional<std::string> fault = CheckCharacters(text, columns))
         return fault;
     if (columns > maxColumns)
-        return "is " + Grouped(columns) + " columns wide, more than " + Grouped(maxColumns);
+        return "is " + GroupedNumber(columns) + " columns wide, more than " +
+               GroupedNumber(maxColumns);
     return std::nullopt;
 }
 
@@ -591,7 +590,7 @@ WideFrameCache::Lookup WideFrameCache::Get(const WideImage& image, std::size_t k
 
 WideFrameCache::LineLookup WideFrameCache::Line(const WideImage& image, std::uint32_t n) {
     if (n == 0 || n > image.LineCount)
-        return {{}, Damaged("it has no line " + Grouped(n))};
+        return {{}, Damaged("it has no line " + GroupedNumber(n))};
     std::size_t k = WideFrameOfLine(image, n);
     Lookup lookup = Get(image, k);
     if (lookup.Frame == nullptr)

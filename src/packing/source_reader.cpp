@@ -550,15 +550,4 @@ std::size_t ExpandedWidth(std::string_view bytes) {
     return width;
 }
 
-std::string GroupedNumber(std::size_t value) {
-    std::string digits = std::to_string(value);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
 } // namespace tome

@@ -2,6 +2,8 @@
 // page 437, into the fields and stored line bytes of a document image.
 #pragma once
 
+#include "support/whole_number.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -75,8 +77,5 @@ std::string TitleFromFileName(std::string_view fileName);
 
 // The width of stored line bytes once each tab is eight blanks.
 std::size_t ExpandedWidth(std::string_view bytes);
-
-// A number with a comma between each group of three digits: 64,512.
-std::string GroupedNumber(std::size_t value);
 
 } // namespace tome

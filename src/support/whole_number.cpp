@@ -38,4 +38,15 @@ std::optional<std::int64_t> ReadWholeNumber(std::string_view text, bool skipSpac
     return negative ? -value : value;
 }
 
+std::string GroupedNumber(std::size_t value) {
+    std::string digits = std::to_string(value);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 } // namespace tome

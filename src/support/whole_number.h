@@ -1,8 +1,10 @@
-// Reads a whole number the way the reader's prompts and arguments take one.
+// Whole numbers: read as the reader's prompts and arguments take them, shown with grouped digits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tome {
@@ -17,5 +19,8 @@ std::optional<std::int64_t> ReadWholeNumber(std::string_view text, bool skipSpac
 constexpr unsigned PercentHalfUp(unsigned part, unsigned whole) {
     return (200 * part + whole) / (2 * whole);
 }
+
+// A number with a comma between each group of three digits: 64,512.
+std::string GroupedNumber(std::size_t value);
 
 } // namespace tome

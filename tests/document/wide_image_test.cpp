@@ -1,5 +1,7 @@
 #include "document/wide_image.h"
 
+#include "fixture/wide_element.h"
+
 #include <gtest/gtest.h>
 #include <zstd.h>
 
@@ -10,11 +12,7 @@
 namespace tome {
 namespace {
 
-std::string Element(WideKind kind, std::string_view payload = {}) {
-    std::string bytes;
-    AppendWideElement(bytes, kind, payload);
-    return bytes;
-}
+using test::Element;
 
 struct LineCase {
     const char* Name;

@@ -1,6 +1,8 @@
 #include "document/wide_image.h"
 #include "packing/wide_image_writer.h"
 
+#include "fixture/wide_element.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,11 +14,7 @@
 namespace tome {
 namespace {
 
-std::string Element(WideKind kind, std::string_view payload = {}) {
-    std::string bytes;
-    AppendWideElement(bytes, kind, payload);
-    return bytes;
-}
+using test::Element;
 
 // A document with every element kind, text in several scripts and a menu of three levels.
 WideDocument EveryKindDocument() {

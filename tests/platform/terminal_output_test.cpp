@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_output.h"
 
 #include "platform/terminal/terminfo.h"
+#include "screen/text_screen.h"
 #include "support/cp437.h"
 #include "vt_screen.h"
 
@@ -71,7 +72,8 @@ class Writer {
     void WriteRow(int row, const std::string& text, std::uint8_t attr) {
         for (int c = 1; c <= Width; ++c) {
             std::size_t i = static_cast<std::size_t>(c - 1);
-            At(row, c) = Cell{static_cast<std::uint8_t>(i < text.size() ? text[i] : ' '), attr};
+            At(row, c) =
+                Cp437Cell(static_cast<std::uint8_t>(i < text.size() ? text[i] : ' '), attr);
         }
     }
     // Rows top..bottom move down (a blank comes in at top) or up, as the console's insert
@@ -106,7 +108,7 @@ class Writer {
                     continue;
                 }
                 const Cell& cell = Cells[static_cast<std::size_t>(r * Width + c)];
-                char32_t glyph = GlyphFor(cell.Ch, [](char32_t) { return true; });
+                char32_t glyph = GlyphFor(Cp437Of(cell), [](char32_t) { return true; });
                 CellLook look = LookOfAttribute(cell.Attr, Shown.BlinkOff, a.Depth);
                 bool blank = glyph == U' ';
                 bool same = got.Ch == glyph && got.Background == look.Background &&
@@ -116,7 +118,7 @@ class Writer {
                 if (!same) {
                     std::ostringstream why;
                     why << "row " << r + 1 << " column " << c + 1 << ": wanted code "
-                        << int(cell.Ch) << " attribute " << int(cell.Attr) << ", shows U+"
+                        << int(Cp437Of(cell)) << " attribute " << int(cell.Attr) << ", shows U+"
                         << std::hex << unsigned(got.Ch) << std::dec << " fg " << got.Foreground
                         << " bg " << got.Background << (got.Bold ? " bold" : "")
                         << (got.Reverse ? " reverse" : "") << (got.Underline ? " underline" : "");
@@ -168,7 +170,7 @@ void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool 
             case 0: // a few cells, any code at all
                 for (int k = int(random() % 10); k >= 0; --k)
                     w.At(1 + int(random() % unsigned(rows)), 1 + int(random() % across)) =
-                        Cell{static_cast<std::uint8_t>(random() % 256), attr()};
+                        Cp437Cell(static_cast<std::uint8_t>(random() % 256), attr());
                 break;
             case 1:
                 w.WriteRow(1 + int(random() % unsigned(rows)), text(), attr());
@@ -272,7 +274,7 @@ TEST(ComposeFrame, ADownLetsTheTerminalScroll) {
     for (int i = 0; i < 20; ++i) {
         w.Scroll(2, 24, false);
         w.WriteRow(24, RandomText(random, 70), 0x07);
-        w.At(25, 8) = Cell{static_cast<std::uint8_t>('0' + i % 10), 0x70};
+        w.At(25, 8) = Cp437Cell(static_cast<std::uint8_t>('0' + i % 10), 0x70);
         w.Present();
         ASSERT_TRUE(w.Shows());
         EXPECT_EQ(w.Vt.Scrolls(), i + 1);

@@ -65,7 +65,8 @@ const std::string& GlyphOf(TerminalScreen& s, const Frame& frame, std::uint32_t 
     if (!wide && ch < FirstClusterCh)
         if (std::optional<std::uint8_t> code = UnicodeToCp437(ch))
             return s.Glyphs[*code];
-    std::u32string_view points = CellPoints(Cell{ch}, frame.Clusters);
+    const Cell cell{ch};
+    std::u32string_view points = CellPoints(cell, frame.Clusters);
     s.Scratch.clear();
     if (s.Utf8) {
         for (char32_t u : points)

@@ -26,24 +26,30 @@ CellKind KindOf(std::uint32_t value) {
     return static_cast<CellKind>((value >> 21) & 3);
 }
 
-// Cell (row, column) of the frame as the writer compares it. Half of a wide character whose
-// other half is missing, or that the right edge cuts, is a blank; a tail takes the attribute
-// of its left half, in which the terminal draws the whole character.
-std::uint32_t WantedAt(const TerminalScreen& s, const Frame& frame, int row, int column) {
+// Half of a wide character, as WantedAt gives it.
+std::uint32_t WideValueAt(const TerminalScreen& s, const Frame& frame, int row, int column) {
     const std::vector<Cell>& cells = *frame.Cells;
     std::size_t i = CellIndex(s, row, column);
     const Cell& cell = cells[i];
-    if (cell.Kind == CellKind::Narrow)
-        return CellValueOf(cell.Ch, cell.Attr, CellKind::Narrow);
+    int width = std::min(s.Columns, s.Abilities.Columns);
     if (cell.Kind == CellKind::Wide) {
-        if (column + 1 < std::min(s.Columns, s.Abilities.Columns) &&
-            cells[i + 1].Kind == CellKind::Tail && cells[i + 1].Ch == cell.Ch)
+        if (column + 1 < width && cells[i + 1].Kind == CellKind::Tail && cells[i + 1].Ch == cell.Ch)
             return CellValueOf(cell.Ch, cell.Attr, CellKind::Wide);
-    } else if (column > 0 && cells[i - 1].Kind == CellKind::Wide && cells[i - 1].Ch == cell.Ch &&
-               column < std::min(s.Columns, s.Abilities.Columns)) {
+    } else if (column > 0 && column < width && cells[i - 1].Kind == CellKind::Wide &&
+               cells[i - 1].Ch == cell.Ch) {
         return CellValueOf(cell.Ch, cells[i - 1].Attr, CellKind::Tail);
     }
     return CellValueOf(U' ', cell.Attr, CellKind::Narrow);
+}
+
+// Cell (row, column) of the frame as the writer compares it. Half of a wide character whose
+// other half is missing, or that the right edge cuts, is a blank; a tail takes the attribute
+// of its left half, in which the terminal draws the whole character.
+inline std::uint32_t WantedAt(const TerminalScreen& s, const Frame& frame, int row, int column) {
+    const Cell& cell = (*frame.Cells)[CellIndex(s, row, column)];
+    if (cell.Kind == CellKind::Narrow) [[likely]]
+        return CellValueOf(cell.Ch, cell.Attr, CellKind::Narrow);
+    return WideValueAt(s, frame, row, column);
 }
 
 // A character for a UTF-8 terminal; '?' for one that a terminal could take for a control.
@@ -62,7 +68,9 @@ const std::string& GlyphOf(TerminalScreen& s, const Frame& frame, std::uint32_t 
     bool wide = KindOf(value) == CellKind::Wide;
     if (!wide && ch < 0x80)
         return s.Glyphs[ch];
-    if (!wide && ch < FirstClusterCh)
+    if (!wide && ch < s.Cp437Codes.size() && s.Cp437Codes[ch] != 0)
+        return s.Glyphs[s.Cp437Codes[ch]];
+    if (!wide && ch >= s.Cp437Codes.size() && ch < FirstClusterCh)
         if (std::optional<std::uint8_t> code = UnicodeToCp437(ch))
             return s.Glyphs[*code];
     const Cell cell{ch};
@@ -637,6 +645,11 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
 } // namespace
 
 void StartTerminalScreen(TerminalScreen& screen, int rows, int columns) {
+    if (screen.Cp437Codes.empty()) {
+        screen.Cp437Codes.resize(0x2600);
+        for (char32_t u = 0x80; u < screen.Cp437Codes.size(); ++u)
+            screen.Cp437Codes[u] = UnicodeToCp437(u).value_or(0);
+    }
     screen.Rows = rows;
     screen.Columns = columns;
     screen.Shown.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),

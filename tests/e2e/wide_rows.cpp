@@ -18,12 +18,12 @@ using namespace tome;
 // Backgrounds with the same foreground, so a glyph (or a font's lack of one) does not show.
 constexpr std::uint8_t Blue = 0x11, Green = 0x22, Red = 0x44;
 
-struct Row {
+struct TestRow {
     int Row, Column, Width, Offset;
     std::vector<const char*> Characters; // each in the other colour of the two
 };
 
-const Row Rows[] = {
+const TestRow Rows[] = {
     {3, 1, 80, 0, {"中", "文", "字", "符", "a", "測", "試"}},                     // CJK
     {5, 1, 80, 0, {"\U0001F600", "\U0001F601", "x", "\U0001F602", "\U0001F923"}}, // emoji
     {7, 1, 80, 0, {"e\u0301", "a\u0308", "o\u0302", "\u4E2D", "n\u0303"}},        // marks
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     ScreenState screen;
     DetectVideo(screen, terminal);
     CursorOff(screen);
-    for (const Row& row : Rows) {
+    for (const TestRow& row : Rows) {
         int column = row.Column, left = row.Width, offset = row.Offset;
         std::uint8_t attr = Blue;
         for (const char* text : row.Characters) {
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     std::FILE* out = std::fopen(argv[1], "w");
     if (!out)
         return 1;
-    for (const Row& row : Rows) {
+    for (const TestRow& row : Rows) {
         std::string colours;
         for (int column = 1; column <= screen.Columns; ++column) {
             std::uint8_t attr = ScreenAttrAt(screen, column, row.Row);

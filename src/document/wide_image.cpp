@@ -1,10 +1,10 @@
 // Reading and checking the wide document image: header, fields, index, then frame by frame.
 #include "document/wide_image.h"
 
+#include "support/char_width.h"
 #include "support/text_encoding.h"
 #include "support/whole_number.h"
 
-#include <utf8proc.h>
 #include <zstd.h>
 #include <zstd_errors.h>
 
@@ -458,8 +458,7 @@ std::optional<std::string> CheckCharacters(std::string_view text, std::size_t& c
         if (code < 0x20 || (code >= 0x7F && code < 0xA0))
             return "holds the control character " + std::to_string(static_cast<unsigned>(code)) +
                    " at byte " + GroupedNumber(i + 1);
-        columns += static_cast<std::size_t>(
-            std::max(0, utf8proc_charwidth(static_cast<utf8proc_int32_t>(code))));
+        columns += static_cast<std::size_t>(std::max(0, CharWidth(code)));
         i += length;
     }
     return std::nullopt;

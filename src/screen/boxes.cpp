@@ -65,6 +65,10 @@ void RestoreArea(ScreenState& screen, int left, int top, int right, int bottom,
             if (index >= 0)
                 screen.Cells[static_cast<std::size_t>(index)] = buffer[i];
         }
+        // What the box covered may have cut a wide character at its sides.
+        for (int column : {left, right + 1})
+            if (int index = CellOffset(screen, column, row); index >= 0)
+                MendCellEdge(screen.Cells, static_cast<std::size_t>(index));
     }
 }
 

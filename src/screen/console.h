@@ -1,8 +1,14 @@
 // The console port: what the screen layer needs from a real terminal or a test double.
 #pragma once
 
+#include "support/char_width.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tome {
@@ -11,12 +17,44 @@ constexpr int ScreenColumns = 80; // the narrowest screen, and the layout of eve
 constexpr int MaxScreenRows = 255;
 constexpr int MaxScreenColumns = 255; // a wider window shows this many at its left
 
-// One screen cell: a code page 437 character and a PC attribute byte.
+// How a cell takes part in a character: the whole of it, or the left or right half (the
+// tail) of a wide one. Both halves hold the same Ch; the tail shows nothing of its own.
+enum class CellKind : std::uint8_t { Narrow, Wide, Tail };
+
+// Ch values from here on name a cluster of the screen's ClusterTable (a character with its
+// combining marks and joiners) instead of a lone character.
+constexpr char32_t FirstClusterCh = 0x110000;
+constexpr std::size_t MaxClusters = 8192;
+
+// One screen cell: a Unicode character (code page 437 code 0 is U+0000, every other code its
+// glyph, so a classic screen holds what it always showed) and a PC attribute byte.
 struct Cell {
-    std::uint8_t Ch = ' ';
+    char32_t Ch = U' ';
     std::uint8_t Attr = 0x07;
+    CellKind Kind = CellKind::Narrow;
     friend bool operator==(const Cell&, const Cell&) = default;
 };
+
+// The characters with marks that cells of one screen name, each kept once, at most
+// MaxClusters of at most MaxClusterMarks marks each: a cluster once named keeps its number
+// for the screen's lifetime, so cells saved under a box and what a terminal shows stay
+// right. Past the bound a new cluster shows as its base character alone.
+struct ClusterTable {
+    std::vector<char32_t> Points;         // the clusters' characters, one after another
+    std::vector<std::uint32_t> Starts{0}; // cluster i is Points[Starts[i]] .. Starts[i + 1]
+    std::unordered_map<std::u32string, std::uint32_t> Numbers; // a cluster's index
+};
+
+// The characters a cell shows: its cluster's, or its own character alone.
+inline std::u32string_view CellPoints(const Cell& cell, const ClusterTable* clusters) {
+    if (cell.Ch >= FirstClusterCh && clusters) {
+        std::size_t i = cell.Ch - FirstClusterCh;
+        if (i + 1 < clusters->Starts.size())
+            return std::u32string_view(clusters->Points.data() + clusters->Starts[i],
+                                       clusters->Starts[i + 1] - clusters->Starts[i]);
+    }
+    return std::u32string_view(&cell.Ch, 1);
+}
 
 // One key as the keyboard delivers it: an ordinary character, or an extended key's scan code.
 struct Key {
@@ -46,6 +84,7 @@ struct Frame {
     std::uint8_t Rows = 25;
     std::uint8_t Columns = ScreenColumns;     // 80 or more
     const std::vector<Cell>* Cells = nullptr; // rows * columns, row after row
+    const ClusterTable* Clusters = nullptr;   // what cells with a cluster's Ch show
     std::uint8_t CursorColumn = 1;            // from 1
     std::uint8_t CursorRow = 1;               // from 1
     std::uint8_t CursorStart = 6;             // scan lines of the cursor; start > end hides it

@@ -1,6 +1,8 @@
 // Cell-buffer writers, centring and the console's cursor and window.
 #include "screen/text_screen.h"
 
+#include "support/cp437.h"
+
 #include <algorithm>
 
 namespace tome {
@@ -33,6 +35,24 @@ RunPart OnScreen(const ScreenState& screen, int index, std::size_t count) {
             static_cast<std::size_t>(index + first)};
 }
 
+// The Ch of a character with marks: the cluster's number in the table, entered there the
+// first time; the base character alone once the table is full.
+char32_t ClusterCh(ClusterTable& table, const TextCluster& cluster) {
+    if (cluster.PointCount == 1)
+        return cluster.Points[0];
+    std::u32string points(cluster.Points, cluster.PointCount);
+    auto found = table.Numbers.find(points);
+    if (found != table.Numbers.end())
+        return FirstClusterCh + found->second;
+    if (table.Numbers.size() >= MaxClusters)
+        return cluster.Points[0];
+    auto number = static_cast<std::uint32_t>(table.Starts.size() - 1);
+    table.Points.insert(table.Points.end(), points.begin(), points.end());
+    table.Starts.push_back(static_cast<std::uint32_t>(table.Points.size()));
+    table.Numbers.emplace(std::move(points), number);
+    return FirstClusterCh + number;
+}
+
 void ScrollWindowRows(ScreenState& screen, int fromRow, bool down) {
     const Window& w = screen.ActiveWindow;
     if (fromRow < w.Top || fromRow > w.Bottom)
@@ -49,6 +69,13 @@ void ScrollWindowRows(ScreenState& screen, int fromRow, bool down) {
             std::copy_n(rowStart(row + 1), width, rowStart(row));
         std::fill_n(rowStart(w.Bottom), width, blank);
     }
+    // A window narrower than the screen may have cut wide characters at its sides.
+    if (w.Left > 1 || w.Right < screen.Columns)
+        for (int row = w.Top; row <= w.Bottom; ++row) {
+            MendCellEdge(screen.Cells, static_cast<std::size_t>(CellIndex(screen, w.Left, row)));
+            MendCellEdge(screen.Cells,
+                         static_cast<std::size_t>(CellIndex(screen, w.Right, row) + 1));
+        }
     if (screen.ConsolePort && w.Left == 1 && w.Right == screen.Columns)
         screen.ConsolePort->ScrollRows(static_cast<std::uint8_t>(fromRow), w.Bottom, down);
 }
@@ -87,6 +114,7 @@ void PresentScreen(ScreenState& screen) {
     frame.Rows = screen.Rows;
     frame.Columns = screen.Columns;
     frame.Cells = &screen.Cells;
+    frame.Clusters = &screen.Clusters;
     frame.CursorColumn = screen.CursorColumn;
     frame.CursorRow = screen.CursorRow;
     frame.CursorStart = screen.CursorStart;
@@ -111,11 +139,79 @@ std::string CellRow(const ScreenState& screen, std::size_t count, std::uint8_t c
     return std::string(count, static_cast<char>(c));
 }
 
+Cell Cp437Cell(std::uint8_t c, std::uint8_t attr) {
+    return Cell{c == 0 ? U'\0' : Cp437ToUnicode(c), attr};
+}
+
+std::uint8_t Cp437Of(const Cell& cell) {
+    if (cell.Kind != CellKind::Narrow)
+        return '?';
+    return UnicodeToCp437(cell.Ch).value_or('?');
+}
+
+void MendCellEdge(std::vector<Cell>& cells, std::size_t i) {
+    std::size_t n = cells.size();
+    bool pair = i > 0 && i < n && cells[i - 1].Kind == CellKind::Wide &&
+                cells[i].Kind == CellKind::Tail && cells[i - 1].Ch == cells[i].Ch;
+    if (pair)
+        return;
+    if (i > 0 && i <= n && cells[i - 1].Kind == CellKind::Wide)
+        cells[i - 1] = Cell{U' ', cells[i - 1].Attr};
+    if (i < n && cells[i].Kind == CellKind::Tail)
+        cells[i] = Cell{U' ', cells[i].Attr};
+}
+
+int WriteText(ScreenState& screen, int column, int row, int width, int offset, std::uint8_t attr,
+              std::string_view text) {
+    if (row < 1 || row > screen.Rows || column < 1 || column > screen.Columns ||
+        screen.Cells.size() < static_cast<std::size_t>(screen.Rows) * screen.Columns)
+        return 0;
+    width = std::min(width, screen.Columns - column + 1);
+    if (width <= 0)
+        return 0;
+    auto first = static_cast<std::size_t>(CellIndex(screen, column, row));
+    int written = 0;
+    int x = -std::max(offset, 0); // where the next character starts, from column
+    for (std::size_t at = 0; at < text.size() && x < width;) {
+        TextCluster cluster = NextCluster(text, at);
+        if (cluster.PointCount == 0)
+            break;
+        at = cluster.End;
+        int start = x;
+        x += cluster.Width;
+        if (x <= 0)
+            continue;
+        Cell* cell = &screen.Cells[first];
+        if (start < 0 || x > width) {
+            // Cut by an edge: blanks where its visible part would be.
+            for (int k = std::max(start, 0); k < std::min(x, width); ++k)
+                cell[k] = Cell{U' ', attr};
+        } else {
+            char32_t ch = ClusterCh(screen.Clusters, cluster);
+            if (cluster.Width == 2) {
+                cell[start] = Cell{ch, attr, CellKind::Wide};
+                cell[start + 1] = Cell{ch, attr, CellKind::Tail};
+            } else {
+                cell[start] = Cell{ch, attr};
+            }
+        }
+        written = std::min(x, width);
+    }
+    MendCellEdge(screen.Cells, first);
+    MendCellEdge(screen.Cells, first + static_cast<std::size_t>(written));
+    return written;
+}
+
 void WriteAt(ScreenState& screen, int column, int row, std::uint8_t attr, std::string_view text) {
     int index = CellIndex(screen, column, row);
     RunPart part = OnScreen(screen, index, text.size());
     for (std::size_t i = 0; i < part.Count; ++i)
-        screen.Cells[part.Cell + i] = Cell{static_cast<std::uint8_t>(text[part.Skip + i]), attr};
+        screen.Cells[part.Cell + i] =
+            Cp437Cell(static_cast<std::uint8_t>(text[part.Skip + i]), attr);
+    if (part.Count > 0) {
+        MendCellEdge(screen.Cells, part.Cell);
+        MendCellEdge(screen.Cells, part.Cell + part.Count);
+    }
 }
 
 void WriteColours(ScreenState& screen, int column, int row, std::uint8_t foreground,
@@ -126,8 +222,14 @@ void WriteColours(ScreenState& screen, int column, int row, std::uint8_t foregro
 void WriteChars(ScreenState& screen, int column, int row, std::string_view text) {
     int index = CellIndex(screen, column, row);
     RunPart part = OnScreen(screen, index, text.size());
-    for (std::size_t i = 0; i < part.Count; ++i)
-        screen.Cells[part.Cell + i].Ch = static_cast<std::uint8_t>(text[part.Skip + i]);
+    for (std::size_t i = 0; i < part.Count; ++i) {
+        Cell& cell = screen.Cells[part.Cell + i];
+        cell = Cp437Cell(static_cast<std::uint8_t>(text[part.Skip + i]), cell.Attr);
+    }
+    if (part.Count > 0) {
+        MendCellEdge(screen.Cells, part.Cell);
+        MendCellEdge(screen.Cells, part.Cell + part.Count);
+    }
 }
 
 void PaintAttr(ScreenState& screen, int column, int row, std::uint8_t attr, int count) {
@@ -141,7 +243,14 @@ std::uint8_t ScreenCharAt(const ScreenState& screen, int column, int row) {
     int index = CellIndex(screen, column, row);
     if (index < 0 || index >= CellCount(screen))
         return ' ';
-    return screen.Cells[static_cast<std::size_t>(index)].Ch;
+    return Cp437Of(screen.Cells[static_cast<std::size_t>(index)]);
+}
+
+Cell ScreenCellAt(const ScreenState& screen, int column, int row) {
+    int index = CellIndex(screen, column, row);
+    if (index < 0 || index >= CellCount(screen))
+        return Cell{};
+    return screen.Cells[static_cast<std::size_t>(index)];
 }
 
 std::uint8_t ScreenAttrAt(const ScreenState& screen, int column, int row) {

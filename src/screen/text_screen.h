@@ -31,6 +31,7 @@ struct ScreenState {
     std::uint8_t Rows = 25;               // the console's row count
     std::uint8_t Columns = ScreenColumns; // the console's column count, 80 or more
     std::vector<Cell> Cells;              // rows * columns cells, row after row
+    ClusterTable Clusters;                // what cells with a cluster's Ch show
     std::uint8_t CurrentAttr = 0x07;
     Window ActiveWindow;
     std::uint8_t CursorColumn = 1, CursorRow = 1; // screen coordinates
@@ -65,6 +66,24 @@ std::string CharRow(std::size_t count, std::uint8_t c);
 // 80-column screen, where it is CharRow), one copy above.
 std::string CellRow(const ScreenState& screen, std::size_t count, std::uint8_t c);
 
+// The cell of code page 437 code c: U+0000 for code 0, else the glyph the PC shows for it.
+Cell Cp437Cell(std::uint8_t c, std::uint8_t attr);
+// The code page 437 code of a cell's character, '?' where code page 437 has none (a wide
+// character, a cluster).
+std::uint8_t Cp437Of(const Cell& cell);
+
+// Leaves no half of a wide character at the edge before cell index i of the buffer: a wide
+// cell whose tail was overwritten, or a tail whose left half was, becomes a blank.
+void MendCellEdge(std::vector<Cell>& cells, std::size_t i);
+
+// Writes UTF-8 text on row from column, in at most width columns and never past the row's
+// end, starting offset columns into the text (a sideways move). Columns follow CharWidth: a
+// wide character takes a cell and its tail, marks stay in their character's cell, and a wide
+// character cut by either edge shows as a blank there, never as half of itself. Cells past
+// the text are left as they are. Gives the columns written from column on.
+int WriteText(ScreenState& screen, int column, int row, int width, int offset, std::uint8_t attr,
+              std::string_view text);
+
 // Cell writers: no clipping at the row's end (text runs on into the next row), but nothing
 // is ever written outside the buffer. The cursor does not move.
 void WriteAt(ScreenState& screen, int column, int row, std::uint8_t attr, std::string_view text);
@@ -72,7 +91,10 @@ void WriteColours(ScreenState& screen, int column, int row, std::uint8_t foregro
                   std::uint8_t background, std::string_view text);
 void WriteChars(ScreenState& screen, int column, int row, std::string_view text);
 void PaintAttr(ScreenState& screen, int column, int row, std::uint8_t attr, int count);
+// The code page 437 code of the cell's character (Cp437Of), ' ' off the screen.
 std::uint8_t ScreenCharAt(const ScreenState& screen, int column, int row);
+// The cell itself, a blank off the screen.
+Cell ScreenCellAt(const ScreenState& screen, int column, int row);
 std::uint8_t ScreenAttrAt(const ScreenState& screen, int column, int row);
 void PaintArea(ScreenState& screen, int left, int top, int right, int bottom,
                std::uint8_t foreground, std::uint8_t background);

@@ -191,10 +191,8 @@ void MarkMatch(Page& page, std::uint16_t n, int row, int position, int length) {
         return;
     for (int i = position - 1; i < position - 1 + length; ++i) {
         int col = LeftMargin(page.Image) + i - view.ColumnOffset + 1;
-        if (col >= 1 && col <= page.Screen.Columns) {
-            std::uint8_t ch = ScreenCharAt(page.Screen, col, row);
-            WriteAt(page.Screen, col, row, view.MatchColour, ByteText(ch));
-        }
+        if (col >= 1 && col <= page.Screen.Columns)
+            PaintAttr(page.Screen, col, row, view.MatchColour, 1);
     }
 }
 

@@ -48,7 +48,7 @@ Cell Shown(const TestReader& t, int column, int row) {
 std::string ShownText(const TestReader& t, int column, int row, std::size_t length) {
     std::string text;
     for (std::size_t k = 0; k < length; ++k)
-        text += static_cast<char>(Shown(t, column + static_cast<int>(k), row).Ch);
+        text += static_cast<char>(Cp437Of(Shown(t, column + static_cast<int>(k), row)));
     return text;
 }
 
@@ -137,17 +137,17 @@ TEST(ContentsMenu, ColoursFrameHeadingsAndPrompt) {
         const std::uint8_t normal = MakeAttr(c.Foreground, c.Background);
         const int rows = c.Rows;
 
-        EXPECT_EQ(Shown(t, 1, 1), (Cell{0xDA, normal}));
-        EXPECT_EQ(Shown(t, 80, 1), (Cell{0xBF, normal}));
-        EXPECT_EQ(Shown(t, 1, rows), (Cell{0xC0, normal}));
-        EXPECT_EQ(Shown(t, 80, rows), (Cell{0xD9, normal}));
-        EXPECT_EQ(Shown(t, 80, rows / 2), (Cell{0xB3, normal}));
+        EXPECT_EQ(Shown(t, 1, 1), (Cp437Cell(0xDA, normal)));
+        EXPECT_EQ(Shown(t, 80, 1), (Cp437Cell(0xBF, normal)));
+        EXPECT_EQ(Shown(t, 1, rows), (Cp437Cell(0xC0, normal)));
+        EXPECT_EQ(Shown(t, 80, rows), (Cp437Cell(0xD9, normal)));
+        EXPECT_EQ(Shown(t, 80, rows / 2), (Cp437Cell(0xB3, normal)));
         EXPECT_EQ(Shown(t, 40, rows - 2), (Cell{' ', normal}));
         // Headings centred on rows 1 to 3 in yellow; an empty one leaves the frame line.
         EXPECT_EQ(ShownText(t, 37, 1, 8), "Contents");
         EXPECT_EQ(Shown(t, 37, 1).Attr, MakeAttr(14, c.Background));
-        EXPECT_EQ(Shown(t, 36, 1).Ch, 0xC4);
-        EXPECT_EQ(Shown(t, 2, 2).Ch, ' ');
+        EXPECT_EQ(Cp437Of(Shown(t, 36, 1)), 0xC4);
+        EXPECT_EQ(Cp437Of(Shown(t, 2, 2)), ' ');
         EXPECT_EQ(ShownText(t, 37, 3, 8), "Pick one");
         // Three entries about row 13 whatever the screen's height, entry 1 highlighted.
         EXPECT_EQ(ShownText(t, 38, 12, 6), "Apple ");

@@ -30,7 +30,7 @@ DocumentPlan HelpDocument(std::uint8_t rights, int labels) {
 std::string ShownText(const TestReader& t) {
     std::string text;
     for (const Cell& cell : t.Console.LastFrame)
-        text += static_cast<char>(cell.Ch);
+        text += static_cast<char>(Cp437Of(cell));
     return text;
 }
 
@@ -145,8 +145,8 @@ TEST(HelpBox, ABoxOpenWhileTheScreenNarrowsLeavesNoTrace) {
         for (int row = 1; row <= 25; ++row) {
             std::string want;
             for (int column = 0; column < 80; ++column)
-                want +=
-                    static_cast<char>(before[static_cast<std::size_t>((row - 1) * 80 + column)].Ch);
+                want += static_cast<char>(
+                    Cp437Of(before[static_cast<std::size_t>((row - 1) * 80 + column)]));
             EXPECT_EQ(t.RowText(row), want) << "row " << row;
         }
         EXPECT_TRUE(t.Session.Screen.Cells == before) << "the colours";

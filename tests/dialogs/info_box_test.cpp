@@ -30,7 +30,7 @@ Cell Shown(const TestReader& t, int column, int row) {
 std::string ShownRow(const TestReader& t, int row, int from, int to) {
     std::string text;
     for (int column = from; column <= to; ++column)
-        text += static_cast<char>(Shown(t, column, row).Ch);
+        text += static_cast<char>(Cp437Of(Shown(t, column, row)));
     return text;
 }
 
@@ -49,8 +49,8 @@ TEST(InfoBox, ShowsTheLinesCentredInTheBoxColours) {
         for (int row = 6; row <= 20; ++row)
             for (int column = 8; column <= 72; ++column)
                 ASSERT_EQ(Shown(t, column, row).Attr, c.Attr) << column << "," << row;
-        EXPECT_EQ(Shown(t, 9, 6).Ch, 0xDA);
-        EXPECT_EQ(Shown(t, 71, 20).Ch, 0xD9);
+        EXPECT_EQ(Cp437Of(Shown(t, 9, 6)), 0xDA);
+        EXPECT_EQ(Cp437Of(Shown(t, 71, 20)), 0xD9);
         EXPECT_EQ(ShownRow(t, 7, 10, 70), std::string(61, ' '));
         // "First line" (10 characters) starts at 10 + (61 - 10) div 2 = 35.
         EXPECT_EQ(ShownRow(t, 8, 10, 70),
@@ -71,7 +71,7 @@ TEST(InfoBox, WithNoInfoLinesShowsTheEmptyFrameAndWaits) {
     InfoBox(t.Session);
     for (int row = 7; row <= 19; ++row)
         EXPECT_EQ(ShownRow(t, row, 10, 70), std::string(61, ' '));
-    EXPECT_EQ(Shown(t, 40, 6).Ch, 0xC4);
+    EXPECT_EQ(Cp437Of(Shown(t, 40, 6)), 0xC4);
     EXPECT_TRUE(t.Console.Keys.empty());
     EXPECT_EQ(t.Console.ReadsPastEnd, 0u);
 }

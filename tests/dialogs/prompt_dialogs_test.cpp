@@ -41,8 +41,8 @@ struct DialogFixture {
     std::string ShownBottom() const {
         std::string text;
         for (int column = 1; column <= 80; ++column)
-            text += static_cast<char>(
-                T.Console.LastFrame[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)].Ch);
+            text += static_cast<char>(Cp437Of(
+                T.Console.LastFrame[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)]));
         return text;
     }
     std::uint8_t ShownAttr(int column) const {

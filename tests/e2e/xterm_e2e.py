@@ -4,12 +4,15 @@ out. Only what tmux cannot show is tested here; skipped where no X display can s
 
 import os
 import signal
+import sys
+import time
 
 from fixtures import numbered_lines, pack
-from tmux_harness import reader_path
+from tmux_harness import reader_path, scratch_folder
 from xterm_harness import Xterm, run_suite
 
 READER = reader_path()
+WIDE_ROWS = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
 DOC = pack(READER, numbered_lines(300), packing=False)
 
 # xterm's own palette: colour 7 (light grey) is gray90, colour 8 (dark grey) gray50.
@@ -55,6 +58,49 @@ def test_the_wheel_scrolls_down_and_back(display):
         term.wheel(4, 3)
         term.wait_for(lambda image: text_area(term, image) == text_area(term, first),
                       "the first page again after as many notches up")
+        term.key("q")
+        assert term.finished() == 0
+
+
+def colour_class(rgb):
+    """b, g, r for xterm's blue, green and red backgrounds, . for black."""
+    r, g, b = rgb
+    if max(rgb) < 60:
+        return "."
+    for name, value, others in (("b", b, (r, g)), ("g", g, (r, b)), ("r", r, (g, b))):
+        if value > 150 and max(others) < 100:
+            return name
+    return "?"
+
+
+def test_wide_characters_line_up_as_the_cells_say(display):
+    # The rows program writes CJK, emoji, marks, a joiner and wide characters cut by the
+    # edges, each character on a background of its own, and the colour of every cell: in a
+    # UTF-8 xterm each row's cells show those colours column for column.
+    if WIDE_ROWS is None:
+        raise AssertionError("usage: xterm_e2e.py READER WIDE-ROWS")
+    cells = os.path.join(scratch_folder(), "cells")
+    with Xterm(display, "%s %s" % (WIDE_ROWS, cells), env={"LC_ALL": "C.UTF-8"},
+               options=["-u8"]) as term:
+        deadline = time.time() + 15
+        while not (os.path.exists(cells) and open(cells).read().count("\n") == 7):
+            if time.time() > deadline:
+                raise AssertionError("the rows program wrote no cells")
+            time.sleep(0.1)
+        wanted = {int(row): colours for row, colours in
+                  (line.split() for line in open(cells).read().splitlines())}
+        assert "b" in wanted[3] and "r" in wanted[3]
+
+        def shown(image):
+            return {row: "".join(colour_class(term.cell_background(image, row, column))
+                                 for column in range(1, 81)) for row in wanted}
+
+        try:
+            term.wait_for(lambda image: shown(image) == wanted, "the rows as the cells say")
+        except AssertionError:
+            got = shown(term.shot())
+            raise AssertionError("\n".join("row %d\n  cells %s\n  xterm %s" %
+                                            (row, wanted[row], got[row]) for row in wanted))
         term.key("q")
         assert term.finished() == 0
 
@@ -109,4 +155,5 @@ if __name__ == "__main__":
         test_the_wheel_scrolls_down_and_back,
         test_xterms_modes_come_back_on_every_way_out,
         test_ctrl_z_puts_the_modes_back_and_fg_takes_them_again,
+        test_wide_characters_line_up_as_the_cells_say,
     ])

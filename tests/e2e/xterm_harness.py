@@ -93,7 +93,8 @@ class Xterm:
     job control on, a command stopped by Ctrl-Z is probed while stopped (/stopped) and then
     brought back with fg."""
 
-    def __init__(self, display, command, env=None, columns=80, rows=24, scroll_first=False):
+    def __init__(self, display, command, env=None, columns=80, rows=24, scroll_first=False,
+                 options=()):
         self.display = display
         self.folder = scratch_folder()
         self.columns, self.rows = columns, rows
@@ -123,8 +124,8 @@ class Xterm:
         for _ in range(3):
             with open(errors, "w") as log:
                 self.process = subprocess.Popen(
-                    ["xterm", "-geometry", "%dx%d+0+0" % (columns, rows), "-fn", "fixed",
-                     "-e", "bash", "--norc", "--noprofile", "-c", script],
+                    ["xterm", "-geometry", "%dx%d+0+0" % (columns, rows), "-fn", "fixed"] +
+                    list(options) + ["-e", "bash", "--norc", "--noprofile", "-c", script],
                     env=environment, stdout=subprocess.DEVNULL, stderr=log)
             self.window = self._find_window()
             if self.window:
@@ -193,6 +194,18 @@ class Xterm:
         data = subprocess.run(["xwd", "-silent", "-id", self.window], env=env,
                               capture_output=True, check=True, timeout=30).stdout
         return XwdImage(data)
+
+    def cell_background(self, image, row, column):
+        """The colour most of a cell's pixels have."""
+        count = {}
+        ch = (image.height - 4) / self.rows
+        cw = (image.width - 4) / self.columns
+        x0, y0 = int(2 + (column - 1) * cw), int(2 + (row - 1) * ch)
+        for y in range(y0 + 1, int(y0 + ch) - 1):
+            for x in range(x0 + 1, int(x0 + cw) - 1):
+                colour = image.pixel(x, y)
+                count[colour] = count.get(colour, 0) + 1
+        return max(count, key=count.get)
 
     def cell_colour(self, image, row):
         """The colour most of row's pixels have (a bar's background)."""

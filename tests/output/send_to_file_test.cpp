@@ -106,7 +106,7 @@ TEST(WriteRangeToFile, NoticeShowsTheNameInCapitalsWhileLinesAreWritten) {
     const std::vector<Cell>& frame = f.T.Console.LastFrame;
     std::string bottom;
     for (int column = 0; column < 80; ++column)
-        bottom += static_cast<char>(frame[static_cast<std::size_t>(24 * 80 + column)].Ch);
+        bottom += static_cast<char>(Cp437Of(frame[static_cast<std::size_t>(24 * 80 + column)]));
     std::string notice = " . . . sending text to NOTES.TXT ";
     EXPECT_EQ(bottom, notice + barBefore.substr(notice.size()));
     EXPECT_EQ(frame[24 * 80].Attr, f.T.Session.View.PromptColour);

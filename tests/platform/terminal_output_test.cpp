@@ -1,6 +1,8 @@
 #include "platform/terminal/terminal_output.h"
 
 #include "platform/terminal/terminfo.h"
+#include "screen/text_screen.h"
+#include "support/char_width.h"
 #include "support/cp437.h"
 #include "vt_screen.h"
 
@@ -71,7 +73,8 @@ class Writer {
     void WriteRow(int row, const std::string& text, std::uint8_t attr) {
         for (int c = 1; c <= Width; ++c) {
             std::size_t i = static_cast<std::size_t>(c - 1);
-            At(row, c) = Cell{static_cast<std::uint8_t>(i < text.size() ? text[i] : ' '), attr};
+            At(row, c) =
+                Cp437Cell(static_cast<std::uint8_t>(i < text.size() ? text[i] : ' '), attr);
         }
     }
     // Rows top..bottom move down (a blank comes in at top) or up, as the console's insert
@@ -106,7 +109,7 @@ class Writer {
                     continue;
                 }
                 const Cell& cell = Cells[static_cast<std::size_t>(r * Width + c)];
-                char32_t glyph = GlyphFor(cell.Ch, [](char32_t) { return true; });
+                char32_t glyph = GlyphFor(Cp437Of(cell), [](char32_t) { return true; });
                 CellLook look = LookOfAttribute(cell.Attr, Shown.BlinkOff, a.Depth);
                 bool blank = glyph == U' ';
                 bool same = got.Ch == glyph && got.Background == look.Background &&
@@ -116,7 +119,7 @@ class Writer {
                 if (!same) {
                     std::ostringstream why;
                     why << "row " << r + 1 << " column " << c + 1 << ": wanted code "
-                        << int(cell.Ch) << " attribute " << int(cell.Attr) << ", shows U+"
+                        << int(Cp437Of(cell)) << " attribute " << int(cell.Attr) << ", shows U+"
                         << std::hex << unsigned(got.Ch) << std::dec << " fg " << got.Foreground
                         << " bg " << got.Background << (got.Bold ? " bold" : "")
                         << (got.Reverse ? " reverse" : "") << (got.Underline ? " underline" : "");
@@ -168,7 +171,7 @@ void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool 
             case 0: // a few cells, any code at all
                 for (int k = int(random() % 10); k >= 0; --k)
                     w.At(1 + int(random() % unsigned(rows)), 1 + int(random() % across)) =
-                        Cell{static_cast<std::uint8_t>(random() % 256), attr()};
+                        Cp437Cell(static_cast<std::uint8_t>(random() % 256), attr());
                 break;
             case 1:
                 w.WriteRow(1 + int(random() % unsigned(rows)), text(), attr());
@@ -255,6 +258,200 @@ TEST(ComposeFrame, TheTerminalShowsEveryFrameExactly) {
     }
 }
 
+// The frame writer on a terminal that measures characters as a UTF-8 xterm does (or shows
+// code page 437's look-alikes and '?'), with Unicode text written as the screen writes it.
+struct WideWriter {
+    WideWriter(const TerminalAbilities& abilities, bool utf8, int rows, int width = ScreenColumns)
+        : W(abilities, rows, width) {
+        W.Screen.Utf8 = utf8;
+        if (utf8) {
+            W.Vt.MeasureWidths();
+        } else {
+            for (int c = 0; c < 256; ++c) {
+                auto code = static_cast<std::uint8_t>(c);
+                W.Screen.Glyphs[code] = std::string(1, AsciiLookAlike(code));
+            }
+        }
+        Model.Rows = static_cast<std::uint8_t>(rows);
+        Model.Columns = static_cast<std::uint8_t>(width);
+        W.Shown.Clusters = &Model.Clusters;
+    }
+    void Write(int row, int column, int width, int offset, std::uint8_t attr,
+               std::string_view text) {
+        Model.Cells = W.Cells;
+        WriteText(Model, column, row, width, offset, attr, text);
+        W.Cells = Model.Cells;
+    }
+    void WriteBytes(int row, int column, std::uint8_t attr, std::string_view bytes) {
+        Model.Cells = W.Cells;
+        WriteAt(Model, column, row, attr, bytes);
+        W.Cells = Model.Cells;
+    }
+    // On a UTF-8 terminal every cell shows its characters, a wide one over both its cells,
+    // in the cell's colours (the foreground of a blank does not show).
+    ::testing::AssertionResult Shows() const {
+        const TerminalAbilities& a = W.Screen.Abilities;
+        if (!W.Vt.Unknown().empty())
+            return ::testing::AssertionFailure()
+                   << "sent what no terminal knows: " << W.Vt.Unknown();
+        for (int r = 0; r < std::min(int(W.Shown.Rows), a.Lines); ++r) {
+            for (int c = 0; c < W.Width; ++c) {
+                const VtCell& got = W.Vt.At(r, c);
+                const Cell& cell = W.Cells[static_cast<std::size_t>(r * W.Width + c)];
+                std::u32string_view points = CellPoints(cell, &Model.Clusters);
+                bool pairedTail = cell.Kind == CellKind::Tail && got.Tail;
+                bool sameChars =
+                    cell.Kind == CellKind::Tail ||
+                    (got.Ch == (points[0] == 0 ? U' ' : points[0]) &&
+                     got.Marks == points.substr(1) && got.Wide == (cell.Kind == CellKind::Wide));
+                CellLook look = LookOfAttribute(cell.Attr, W.Shown.BlinkOff, a.Depth);
+                bool blank = got.Ch == U' ' && cell.Kind == CellKind::Narrow;
+                bool sameLook =
+                    got.Background == look.Background &&
+                    (blank || (got.Foreground == look.Foreground && got.Bold == look.Bold));
+                if (!(sameChars && (pairedTail || cell.Kind != CellKind::Tail)) ||
+                    (!pairedTail && !sameLook)) {
+                    std::string want;
+                    for (char32_t u : points)
+                        AppendUtf8(want, u);
+                    return ::testing::AssertionFailure()
+                           << "row " << r + 1 << " column " << c + 1 << ": wanted " << want
+                           << " kind " << int(cell.Kind) << " attribute " << int(cell.Attr)
+                           << ", shows U+" << std::hex << unsigned(got.Ch) << std::dec
+                           << (got.Wide ? " wide" : "") << (got.Tail ? " tail" : "") << " fg "
+                           << got.Foreground << " bg " << got.Background;
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+    Writer W;
+    ScreenState Model;
+};
+
+// What a row of Unicode text sends, in a UTF-8 locale and in another: a wide character goes
+// out once and the next character follows it with no cursor move; elsewhere a character
+// shows as code page 437 content does where code page 437 has it, else as '?' ("??" wide).
+TEST(ComposeFrame, UnicodeTextInEachLocale) {
+    struct Case {
+        const char* Text;
+        std::string_view Utf8, Other;
+    } cases[] = {
+        {"a中b", "a中b", "a??b"},
+        {"e\u0301x", "e\u0301x", "ex"},
+        {"\U0001F468\u200D\U0001F469!", "\U0001F468\u200D\U0001F469!", "?\?\?\?!"},
+        {"ő╔é", "ő╔é", "?+e"},
+        {"╔═╗", "╔═╗", "+=+"},
+    };
+    for (const Case& c : cases) {
+        for (bool utf8 : {true, false}) {
+            SCOPED_TRACE(std::string(c.Text) + (utf8 ? " in UTF-8" : " elsewhere"));
+            WideWriter w(AbilitiesOf("xterm-256color", 25, 80), utf8, 25);
+            w.Write(3, 5, 80, 0, 0x07, c.Text);
+            w.Write(3, 30, 80, 0, 0x07, "end");
+            w.W.Present();
+            EXPECT_NE(w.W.Last.find(std::string(utf8 ? c.Utf8 : c.Other)), std::string::npos)
+                << w.W.Last;
+            if (utf8) {
+                EXPECT_TRUE(w.Shows());
+            }
+            // A change right of the text: the cursor's bookkeeping puts it where it belongs.
+            w.Write(3, 30, 80, 0, 0x07, "END");
+            w.W.Present();
+            EXPECT_TRUE(w.W.Last.ends_with("\x1b[3;30HEND") || w.W.Last.ends_with("END"));
+            if (utf8) {
+                EXPECT_TRUE(w.Shows());
+            }
+            EXPECT_EQ(w.W.Vt.At(2, 29).Ch, U'E');
+        }
+    }
+    // A cell holding a control never reaches the terminal as one.
+    for (bool utf8 : {true, false}) {
+        WideWriter w(AbilitiesOf("xterm-256color", 25, 80), utf8, 25);
+        w.W.At(2, 2) = Cell{U'\u0085', 0x07};
+        w.W.At(2, 3) = Cell{U'\u009B', 0x07};
+        w.W.Present();
+        EXPECT_NE(w.W.Last.find("??"), std::string::npos);
+        EXPECT_EQ(w.W.Last.find("\xC2\x85"), std::string::npos);
+        EXPECT_EQ(w.W.Last.find("\xC2\x9B"), std::string::npos);
+    }
+}
+
+std::string RandomUnicode(std::mt19937& random, int length) {
+    static const char* const words[] = {
+        "the ", "中文 ", "字", "e\u0301 ", "\U0001F600", "\U0001F468\u200D\U0001F469 ",
+        "a",    "été ",  "и ", "╔═",       "  "};
+    std::string text;
+    while (TextColumns(text) < length)
+        text += words[random() % std::size(words)];
+    return text;
+}
+
+// Wide characters, marks, bytes over halves of them, scrolls and colour changes on a UTF-8
+// terminal: after each update it shows exactly the frame, the cursor where it belongs.
+TEST(ComposeFrame, WideTextShowsExactlyOnAUtf8Terminal) {
+    struct Case {
+        const char* Term;
+        int Columns;
+        bool DelayedWrap;
+    } cases[] = {{"xterm-256color", 80, true},
+                 {"xterm-256color", 80, false},
+                 {"xterm-256color", 100, true},
+                 {"screen", 80, true},
+                 {"vt100", 80, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Term) + " " + std::to_string(c.Columns) +
+                     (c.DelayedWrap ? "" : ", wrapping at once"));
+        TerminalAbilities abilities = AbilitiesOf(c.Term, 25, c.Columns);
+        abilities.EatNewlineGlitch = abilities.EatNewlineGlitch && c.DelayedWrap;
+        const int rows = 25;
+        WideWriter w(abilities, true, rows, c.Columns);
+        std::mt19937 random(5);
+        const std::uint8_t attrs[] = {0x07, 0x1E, 0x70, 0x4F, 0x9F};
+        auto attr = [&] { return attrs[random() % std::size(attrs)]; };
+        auto row = [&] { return 1 + int(random() % unsigned(rows)); };
+        auto column = [&] { return 1 + int(random() % unsigned(c.Columns)); };
+        for (int step = 0; step < 300; ++step) {
+            for (int e = 1 + int(random() % 3); e > 0; --e) {
+                switch (random() % 6) {
+                case 0: // a whole line from a sideways offset
+                    w.Write(row(), 1, c.Columns, int(random() % 3), attr(),
+                            RandomUnicode(random, c.Columns + 2));
+                    break;
+                case 1: // a few characters anywhere, cut by the row's end
+                    w.Write(row(), column(), int(random() % 12), int(random() % 2), attr(),
+                            RandomUnicode(random, 10));
+                    break;
+                case 2: // code page 437 bytes over whatever is there
+                    w.WriteBytes(row(), column(), attr(), std::string(1 + random() % 3, '\xC4'));
+                    break;
+                case 3:
+                    w.W.Scroll(2, rows - 1, random() % 2 == 0);
+                    break;
+                case 4: { // another colour for a few cells, half a wide character included
+                    int r = row(), from = column();
+                    for (int k = from; k < std::min(c.Columns, from + 3); ++k)
+                        w.W.At(r, k).Attr = attr();
+                    break;
+                }
+                default:
+                    w.W.Shown.CursorStart = 6;
+                    w.W.Shown.CursorEnd = 7;
+                    w.W.Shown.CursorRow = static_cast<std::uint8_t>(row());
+                    w.W.Shown.CursorColumn = static_cast<std::uint8_t>(column());
+                    break;
+                }
+            }
+            w.W.Present();
+            ASSERT_TRUE(w.Shows()) << "step " << step;
+            if (w.W.Shown.CursorStart <= w.W.Shown.CursorEnd) {
+                ASSERT_EQ(w.W.Vt.Row(), w.W.Shown.CursorRow - 1) << "step " << step;
+                ASSERT_EQ(w.W.Vt.Column(), w.W.Shown.CursorColumn - 1) << "step " << step;
+            }
+        }
+    }
+}
+
 // A page of text lines under and over the two bars, as the viewer draws it.
 void DrawPage(Writer& w, std::mt19937& random, int rows) {
     w.WriteRow(1, "A document title                                                 <I>nfo", 0x70);
@@ -272,7 +469,7 @@ TEST(ComposeFrame, ADownLetsTheTerminalScroll) {
     for (int i = 0; i < 20; ++i) {
         w.Scroll(2, 24, false);
         w.WriteRow(24, RandomText(random, 70), 0x07);
-        w.At(25, 8) = Cell{static_cast<std::uint8_t>('0' + i % 10), 0x70};
+        w.At(25, 8) = Cp437Cell(static_cast<std::uint8_t>('0' + i % 10), 0x70);
         w.Present();
         ASSERT_TRUE(w.Shows());
         EXPECT_EQ(w.Vt.Scrolls(), i + 1);

@@ -4,6 +4,8 @@
 // writer: auto margins, xterm's delayed wrap (xenl), and erasing in the current background.
 #pragma once
 
+#include "support/char_width.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,8 @@ namespace tome::test {
 
 struct VtCell {
     char32_t Ch = U' ';
+    std::u32string Marks;                 // characters of no width that stay with it
+    bool Wide = false, Tail = false;      // the left and right half of a wide character
     int Foreground = -1, Background = -1; // -1: the terminal's default colour
     bool Bold = false, Underline = false, Reverse = false, Blink = false;
 };
@@ -31,6 +35,10 @@ class VtScreen {
     bool CursorVisible() const { return CursorVisible_; }
     int CursorShape() const { return CursorShape_; }
     int Scrolls() const { return Scrolls_; }
+    // From now on characters take the columns CharWidth gives them, as a UTF-8 xterm's do:
+    // a wide one two cells, a mark none (it joins the cell before the cursor). Writing over
+    // half of a wide character blanks its other half.
+    void MeasureWidths() { Widths_ = true; }
     // Bytes the screen did not understand (a writer must send none).
     const std::string& Unknown() const { return Unknown_; }
 
@@ -114,16 +122,64 @@ class VtScreen {
             Unknown_ += static_cast<char>(b);
         }
     }
+    // Blanks the other half of a wide character that column belongs to.
+    void Unpair(int row, int column) {
+        VtCell& cell = Cell(row, column);
+        if (cell.Tail && column > 0)
+            Cell(row, column - 1) = Blank();
+        if (cell.Wide && column + 1 < Columns_)
+            Cell(row, column + 1) = Blank();
+    }
     void Print(char32_t u) {
+        int width = Widths_ ? CharWidth(u) : 1;
+        if (width == 0) {
+            // As xterm, with the character printed last, even where the cursor wrapped since.
+            if (MarkRow_ >= 0)
+                Cell(MarkRow_, MarkColumn_).Marks += u;
+            else
+                Unknown_ += "a mark with no character before it";
+            return;
+        }
+        MarkRow_ = -1;
+        if (width == 2) {
+            if (Column_ + 1 >= Columns_ || Pending_) {
+                Unknown_ += "a wide character at the last column";
+                return;
+            }
+            Unpair(Row_, Column_);
+            Unpair(Row_, Column_ + 1);
+            VtCell& left = Cell(Row_, Column_);
+            left = Pen_;
+            left.Ch = u;
+            left.Wide = true;
+            VtCell& right = Cell(Row_, Column_ + 1);
+            right = Pen_;
+            right.Ch = u;
+            right.Tail = true;
+            MarkRow_ = Row_;
+            MarkColumn_ = Column_;
+            ++Column_;
+            Last_ = U' ';
+            Advance();
+            return;
+        }
         if (Pending_ && AutoMargin_) {
             Column_ = 0;
             LineFeed();
         }
         Pending_ = false;
+        if (Widths_)
+            Unpair(Row_, Column_);
         VtCell& cell = Cell(Row_, Column_);
         cell = Pen_;
         cell.Ch = u;
         Last_ = u;
+        MarkRow_ = Row_;
+        MarkColumn_ = Column_;
+        Advance();
+    }
+    // The cursor after a character that ends in its column.
+    void Advance() {
         if (Column_ < Columns_ - 1) {
             ++Column_;
         } else if (AutoMargin_ && Wrap_) {
@@ -320,6 +376,8 @@ class VtScreen {
     int Row_ = 0, Column_ = 0;
     bool Pending_ = false;
     bool Wrap_ = true;
+    bool Widths_ = false;
+    int MarkRow_ = -1, MarkColumn_ = 0; // the cell a mark joins
     int Top_ = 0, Bottom_;
     VtCell Pen_;
     char32_t Last_ = U' ';

@@ -15,8 +15,8 @@ struct BoxesTest : ::testing::Test {
         DetectVideo(Screen, Console);
         // Every cell different from its neighbours, so a misplaced copy shows.
         for (std::size_t i = 0; i < Screen.Cells.size(); ++i)
-            Screen.Cells[i] =
-                Cell{static_cast<std::uint8_t>('A' + i % 26), static_cast<std::uint8_t>(i % 251)};
+            Screen.Cells[i] = Cp437Cell(static_cast<std::uint8_t>('A' + i % 26),
+                                        static_cast<std::uint8_t>(i % 251));
     }
     Cell At(int column, int row) const {
         return Screen.Cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
@@ -50,7 +50,7 @@ TEST_F(BoxesTest, InfoBoxRectangleIsClearedAndFramedOneColumnIn) {
                 expected = 0xC4;
             else if (frameColumn)
                 expected = 0xB3;
-            EXPECT_EQ(cell.Ch, expected);
+            EXPECT_EQ(Cp437Of(cell), expected);
         }
     }
     EXPECT_EQ(Boxes.Depth, 1);
@@ -97,7 +97,7 @@ TEST_F(BoxesTest, NestedBoxesCloseInReverseOrder) {
     OpenBox(Screen, Boxes, 8, 6, 72, 20, 15, 1, 1);
     const std::vector<Cell> withFirst = Screen.Cells;
     OpenBox(Screen, Boxes, 30, 3, 79, 12, 14, 4, 2);
-    EXPECT_EQ(At(31, 3).Ch, 0xC9);
+    EXPECT_EQ(Cp437Of(At(31, 3)), 0xC9);
     CloseBox(Screen, Boxes);
     EXPECT_EQ(Screen.Cells, withFirst);
     CloseBox(Screen, Boxes);
@@ -136,8 +136,8 @@ TEST_F(BoxesTest, BoxPastTheScreenEdgeStaysInsideTheBuffer) {
     const std::vector<Cell> before = Screen.Cells;
     OpenBox(Screen, Boxes, 60, 20, 120, 40, 15, 1, 1);
     EXPECT_EQ(Screen.Cells.size(), before.size());
-    EXPECT_EQ(At(60, 20).Ch, ' ');
-    EXPECT_EQ(At(61, 20).Ch, 0xDA);
+    EXPECT_EQ(Cp437Of(At(60, 20)), ' ');
+    EXPECT_EQ(Cp437Of(At(61, 20)), 0xDA);
     CloseBox(Screen, Boxes);
     EXPECT_EQ(Screen.Cells, before);
 }
@@ -158,17 +158,17 @@ TEST_F(BoxesTest, FrameStyles) {
         SCOPED_TRACE(testing::Message() << "style " << c.Style);
         const std::vector<Cell> before = Screen.Cells;
         DrawFrame(Screen, 1, 1, 80, 25, 14, 4, c.Style);
-        EXPECT_EQ(At(1, 1), (Cell{c.Chars.TopLeft, a}));
-        EXPECT_EQ(At(80, 1), (Cell{c.Chars.TopRight, a}));
-        EXPECT_EQ(At(1, 25), (Cell{c.Chars.BottomLeft, a}));
-        EXPECT_EQ(At(80, 25), (Cell{c.Chars.BottomRight, a}));
+        EXPECT_EQ(At(1, 1), (Cp437Cell(c.Chars.TopLeft, a)));
+        EXPECT_EQ(At(80, 1), (Cp437Cell(c.Chars.TopRight, a)));
+        EXPECT_EQ(At(1, 25), (Cp437Cell(c.Chars.BottomLeft, a)));
+        EXPECT_EQ(At(80, 25), (Cp437Cell(c.Chars.BottomRight, a)));
         for (int column = 2; column <= 79; ++column) {
-            EXPECT_EQ(At(column, 1), (Cell{c.Chars.Horizontal, a}));
-            EXPECT_EQ(At(column, 25), (Cell{c.Chars.Horizontal, a}));
+            EXPECT_EQ(At(column, 1), (Cp437Cell(c.Chars.Horizontal, a)));
+            EXPECT_EQ(At(column, 25), (Cp437Cell(c.Chars.Horizontal, a)));
         }
         for (int row = 2; row <= 24; ++row) {
-            EXPECT_EQ(At(1, row), (Cell{c.Chars.Vertical, a}));
-            EXPECT_EQ(At(80, row), (Cell{c.Chars.Vertical, a}));
+            EXPECT_EQ(At(1, row), (Cp437Cell(c.Chars.Vertical, a)));
+            EXPECT_EQ(At(80, row), (Cp437Cell(c.Chars.Vertical, a)));
             for (int column = 2; column <= 79; ++column)
                 ASSERT_EQ(At(column, row),
                           before[static_cast<std::size_t>((row - 1) * 80 + column - 1)]);
@@ -181,7 +181,7 @@ TEST_F(BoxesTest, ClearAreaStopsAtColumnEighty) {
     ClearArea(Screen, 70, 3, 95, 3, 7, 0);
     for (int column = 70; column <= 80; ++column)
         EXPECT_EQ(At(column, 3), (Cell{' ', 0x07}));
-    EXPECT_EQ(At(69, 3).Ch, 'A' + (2 * 80 + 68) % 26);
+    EXPECT_EQ(Cp437Of(At(69, 3)), 'A' + (2 * 80 + 68) % 26);
     EXPECT_EQ(At(1, 4), nextRow);
 }
 

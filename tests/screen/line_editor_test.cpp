@@ -113,11 +113,12 @@ TEST(EditLine, FieldWhileEditingAndAfterwards) {
 
         // While editing: the prompt in white on the caller's background, then the field.
         for (int column = 1; column < FieldStart; ++column) {
-            EXPECT_EQ(editor.Shown(column).Ch, FindPrompt[static_cast<std::size_t>(column - 1)]);
+            EXPECT_EQ(Cp437Of(editor.Shown(column)),
+                      FindPrompt[static_cast<std::size_t>(column - 1)]);
             EXPECT_EQ(editor.Shown(column).Attr, 0x4F) << column;
         }
         for (int column = FieldStart; column <= FieldEnd; ++column) {
-            EXPECT_EQ(editor.Shown(column).Ch,
+            EXPECT_EQ(Cp437Of(editor.Shown(column)),
                       column < FieldStart + 3 ? "abc"[column - FieldStart] : ' ');
             EXPECT_EQ(editor.Shown(column).Attr, field) << column;
         }
@@ -130,10 +131,10 @@ TEST(EditLine, FieldWhileEditingAndAfterwards) {
         EXPECT_EQ(result, "abc");
         std::string expected = std::string(FindPrompt) + "abc" + std::string(34, ' ');
         for (int column = 1; column <= FieldEnd; ++column)
-            EXPECT_EQ(
-                editor.Now(column),
-                (Cell{static_cast<std::uint8_t>(expected[static_cast<std::size_t>(column - 1)]),
-                      CallerAttr}))
+            EXPECT_EQ(editor.Now(column),
+                      (Cp437Cell(
+                          static_cast<std::uint8_t>(expected[static_cast<std::size_t>(column - 1)]),
+                          CallerAttr)))
                 << column;
         EXPECT_EQ(editor.Now(FieldEnd + 1), (Cell{'#', 0x70}));
         EXPECT_EQ(editor.Screen.CurrentAttr, CallerAttr);
@@ -147,7 +148,7 @@ TEST(EditLine, EscShowsTheInitialTextAgain) {
     editor.Edit("abcdef", "<Home><Del><Del>x<Esc>");
     std::string expected = std::string(FindPrompt) + "abcdef" + std::string(31, ' ');
     for (int column = 1; column <= FieldEnd; ++column)
-        EXPECT_EQ(editor.Now(column).Ch,
+        EXPECT_EQ(Cp437Of(editor.Now(column)),
                   static_cast<std::uint8_t>(expected[static_cast<std::size_t>(column - 1)]))
             << column;
 }

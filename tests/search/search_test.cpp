@@ -33,7 +33,7 @@ std::string ShownBottom(const TestReader& t) {
     std::string text;
     for (int column = 1; column <= 80; ++column)
         text += static_cast<char>(
-            t.Console.LastFrame[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)].Ch);
+            Cp437Of(t.Console.LastFrame[static_cast<std::size_t>((Bottom - 1) * 80 + column - 1)]));
     return text;
 }
 
@@ -429,10 +429,8 @@ class ProgressConsole : public HeadlessConsole {
         HeadlessConsole::Present(frame);
         std::string row; // the bottom row, whatever the screen's size
         for (int column = 1; column <= 80; ++column)
-            row +=
-                static_cast<char>((*frame.Cells)[static_cast<std::size_t>(
-                                                     (frame.Rows - 1) * frame.Columns + column - 1)]
-                                      .Ch);
+            row += static_cast<char>(Cp437Of((*frame.Cells)[static_cast<std::size_t>(
+                (frame.Rows - 1) * frame.Columns + column - 1)]));
         if (row.starts_with(" Searching (") &&
             (Figures.empty() || Figures.back() != row.substr(12, 4)))
             Figures.push_back(row.substr(12, 4));

@@ -121,7 +121,7 @@ class RecordingConsole : public HeadlessConsole {
         HeadlessConsole::Present(frame);
         std::string text;
         for (const Cell& cell : LastFrame)
-            text += static_cast<char>(cell.Ch);
+            text += static_cast<char>(Cp437Of(cell));
         Shown.push_back(std::move(text));
     }
     bool Showed(std::string_view text) const {
@@ -449,7 +449,7 @@ TEST(KeyLoop, TheInfoBoxStandsCentredOnAWiderScreen) {
     const std::vector<Cell>& frame = t.Console.LastFrame;
     ASSERT_EQ(frame.size(), 30u * 100u);
     auto at = [&](int column, int row) {
-        return frame[static_cast<std::size_t>((row - 1) * 100 + column - 1)].Ch;
+        return Cp437Of(frame[static_cast<std::size_t>((row - 1) * 100 + column - 1)]);
     };
     // Columns 8 to 72 on 80 columns; 10 further right on 100, one column in.
     EXPECT_EQ(at(19, 6), 0xDA);

@@ -148,6 +148,7 @@ OpenStatus TerminalConsole::Open() {
         Screen_.Glyphs[code] = Utf8_ ? Utf8Of(GlyphFor(code, [](char32_t) { return true; }))
                                      : GlyphBytes(GlyphFor(code, LocaleShows));
     }
+    Screen_.Utf8 = Utf8_;
     StartTerminalScreen(Screen_, Rows_, Columns_);
     Screen_.BlinkOff = false;
     Screen_.ShapeSent = false;

@@ -1,6 +1,8 @@
 // The frame writer: a diff against what the terminal shows, composed into one string.
 #include "platform/terminal/terminal_output.h"
 
+#include "support/cp437.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -14,15 +16,78 @@ std::size_t CellIndex(const TerminalScreen& s, int row, int column) {
     return static_cast<std::size_t>(row * s.Columns + column);
 }
 
-std::uint32_t CellValue(const Cell& cell) {
-    return cell.Ch | static_cast<std::uint32_t>(cell.Attr) << 8;
+std::uint8_t AttrOf(std::uint32_t value) {
+    return static_cast<std::uint8_t>(value >> 23);
+}
+char32_t CharOf(std::uint32_t value) {
+    return value & 0x1FFFFF;
+}
+CellKind KindOf(std::uint32_t value) {
+    return static_cast<CellKind>((value >> 21) & 3);
 }
 
-std::uint8_t CharOf(std::uint32_t value) {
-    return static_cast<std::uint8_t>(value & 0xFF);
+// Half of a wide character, as WantedAt gives it.
+std::uint32_t WideValueAt(const TerminalScreen& s, const Frame& frame, int row, int column) {
+    const std::vector<Cell>& cells = *frame.Cells;
+    std::size_t i = CellIndex(s, row, column);
+    const Cell& cell = cells[i];
+    int width = std::min(s.Columns, s.Abilities.Columns);
+    if (cell.Kind == CellKind::Wide) {
+        if (column + 1 < width && cells[i + 1].Kind == CellKind::Tail && cells[i + 1].Ch == cell.Ch)
+            return CellValueOf(cell.Ch, cell.Attr, CellKind::Wide);
+    } else if (column > 0 && column < width && cells[i - 1].Kind == CellKind::Wide &&
+               cells[i - 1].Ch == cell.Ch) {
+        return CellValueOf(cell.Ch, cells[i - 1].Attr, CellKind::Tail);
+    }
+    return CellValueOf(U' ', cell.Attr, CellKind::Narrow);
 }
-std::uint8_t AttrOf(std::uint32_t value) {
-    return static_cast<std::uint8_t>(value >> 8);
+
+// Cell (row, column) of the frame as the writer compares it. Half of a wide character whose
+// other half is missing, or that the right edge cuts, is a blank; a tail takes the attribute
+// of its left half, in which the terminal draws the whole character.
+inline std::uint32_t WantedAt(const TerminalScreen& s, const Frame& frame, int row, int column) {
+    const Cell& cell = (*frame.Cells)[CellIndex(s, row, column)];
+    if (cell.Kind == CellKind::Narrow) [[likely]]
+        return CellValueOf(cell.Ch, cell.Attr, CellKind::Narrow);
+    return WideValueAt(s, frame, row, column);
+}
+
+// A character for a UTF-8 terminal; '?' for one that a terminal could take for a control.
+void AppendShown(std::string& out, char32_t u) {
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || (u >= 0xD800 && u < 0xE000) || u > 0x10FFFF)
+        out += '?';
+    else
+        AppendUtf8(out, u);
+}
+
+// The bytes that show a cell: a code page 437 character as it always showed, anything else
+// as itself on a UTF-8 terminal, elsewhere as its base character where code page 437 has
+// it, else '?' ("??" for a wide character, so that the columns stay).
+const std::string& GlyphOf(TerminalScreen& s, const Frame& frame, std::uint32_t value) {
+    char32_t ch = CharOf(value);
+    bool wide = KindOf(value) == CellKind::Wide;
+    if (!wide && ch < 0x80)
+        return s.Glyphs[ch];
+    if (!wide && ch < s.Cp437Codes.size() && s.Cp437Codes[ch] != 0)
+        return s.Glyphs[s.Cp437Codes[ch]];
+    if (!wide && ch >= s.Cp437Codes.size() && ch < FirstClusterCh)
+        if (std::optional<std::uint8_t> code = UnicodeToCp437(ch))
+            return s.Glyphs[*code];
+    const Cell cell{ch};
+    std::u32string_view points = CellPoints(cell, frame.Clusters);
+    s.Scratch.clear();
+    if (s.Utf8) {
+        for (char32_t u : points)
+            AppendShown(s.Scratch, u);
+    } else if (wide) {
+        s.Scratch = "??";
+    } else if (std::optional<std::uint8_t> code = UnicodeToCp437(points[0]);
+               code && points[0] < FirstClusterCh) {
+        return s.Glyphs[*code];
+    } else {
+        s.Scratch = "?";
+    }
+    return s.Scratch;
 }
 
 // A capability of s.abilities with its parameters filled in, from the cache where it was
@@ -221,31 +286,43 @@ const CellLook& LookOf(const TerminalScreen& s, std::uint32_t value) {
     return s.Looks[AttrOf(value)];
 }
 
-void PutCell(TerminalScreen& s, int row, int column, std::uint32_t value) {
+// Writes a cell, a wide character over its tail too, at the cursor; gives the cells written.
+int PutCell(TerminalScreen& s, const Frame& frame, int row, int column, std::uint32_t value) {
     const TerminalAbilities& a = s.Abilities;
     SetLook(s, LookOf(s, value));
+    int cells = KindOf(value) == CellKind::Wide ? 2 : 1;
+    int end = column + cells - 1;
+    // Writing over half of a wide character blanks its other half.
+    if (column > 0 && KindOf(s.Shown[CellIndex(s, row, column)]) == CellKind::Tail)
+        s.Shown[CellIndex(s, row, column - 1)] = UnknownCell;
+    if (end + 1 < s.Columns && KindOf(s.Shown[CellIndex(s, row, end)]) == CellKind::Wide)
+        s.Shown[CellIndex(s, row, end + 1)] = UnknownCell;
     s.Shown[CellIndex(s, row, column)] = value;
-    bool lastColumn = column == a.Columns - 1;
+    if (cells == 2)
+        s.Shown[CellIndex(s, row, end)] = CellValueOf(CharOf(value), AttrOf(value), CellKind::Tail);
+    const std::string& glyph = GlyphOf(s, frame, value);
+    bool lastColumn = end == a.Columns - 1;
     if (lastColumn && row == a.Lines - 1 && a.AutoMargin && !a.EatNewlineGlitch) {
         // The bottom-right cell of a terminal that wraps at once would scroll the screen:
         // it is written with the margins off, or left as it is where they cannot be.
         if (!a[Capability::MarginsOff].empty() && !a[Capability::MarginsOn].empty())
-            s.Out += a[Capability::MarginsOff] + s.Glyphs[CharOf(value)] + a[Capability::MarginsOn];
+            s.Out += a[Capability::MarginsOff] + glyph + a[Capability::MarginsOn];
         s.CursorRow = s.CursorColumn = -1;
-        return;
+        return cells;
     }
-    s.Out += s.Glyphs[CharOf(value)];
+    s.Out += glyph;
     if (!lastColumn) {
-        s.CursorColumn = column + 1;
+        s.CursorColumn = end + 1;
     } else if (!a.AutoMargin) {
-        s.CursorColumn = column;
+        s.CursorColumn = end;
     } else if (a.EatNewlineGlitch) {
-        s.CursorColumn = column;
+        s.CursorColumn = end;
         s.WrapPending = true;
     } else {
         s.CursorRow = row + 1;
         s.CursorColumn = 0;
     }
+    return cells;
 }
 
 // True when erasing (or scrolling) in this look leaves blanks that look like its cells:
@@ -258,7 +335,7 @@ bool Erasable(const TerminalScreen& s, const CellLook& look) {
 }
 
 bool IsBlank(std::uint32_t value) {
-    return CharOf(value) == ' ' || CharOf(value) == 0;
+    return KindOf(value) == CellKind::Narrow && (CharOf(value) == ' ' || CharOf(value) == 0);
 }
 
 // Ends a row whose remaining cells are all blanks in one attribute with one erase, where the
@@ -267,12 +344,11 @@ bool IsBlank(std::uint32_t value) {
 // only where the row ends at column 80; on a wider terminal the count of cells is erased.
 bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int width) {
     const TerminalAbilities& a = s.Abilities;
-    const std::vector<Cell>& cells = *frame.Cells;
-    std::uint32_t first = CellValue(cells[CellIndex(s, row, column)]);
+    std::uint32_t first = WantedAt(s, frame, row, column);
     if (!IsBlank(first))
         return false;
     for (int c = column + 1; c < width; ++c) {
-        std::uint32_t v = CellValue(cells[CellIndex(s, row, c)]);
+        std::uint32_t v = WantedAt(s, frame, row, c);
         if (!IsBlank(v) || AttrOf(v) != AttrOf(first))
             return false;
     }
@@ -290,7 +366,7 @@ bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int w
     SetLook(s, look);
     s.Out += erase;
     for (int c = column; c < width; ++c)
-        s.Shown[CellIndex(s, row, c)] = CellValue(cells[CellIndex(s, row, c)]);
+        s.Shown[CellIndex(s, row, c)] = WantedAt(s, frame, row, c);
     return true;
 }
 
@@ -300,13 +376,12 @@ int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int wi
     const TerminalAbilities& a = s.Abilities;
     if (a[Capability::RepeatChar].empty() || column == 0 || s.WrapPending)
         return 0;
-    const std::vector<Cell>& cells = *frame.Cells;
-    std::uint32_t value = CellValue(cells[CellIndex(s, row, column - 1)]);
-    std::uint8_t ch = CharOf(value);
-    if (ch < 0x20 || ch > 0x7E)
+    std::uint32_t value = WantedAt(s, frame, row, column - 1);
+    char32_t ch = CharOf(value);
+    if (ch < 0x20 || ch > 0x7E || KindOf(value) != CellKind::Narrow)
         return 0; // plain ASCII only: every terminal repeats that the same way
     int end = column;
-    while (end < width && CellValue(cells[CellIndex(s, row, end)]) == value &&
+    while (end < width && WantedAt(s, frame, row, end) == value &&
            s.Shown[CellIndex(s, row, end)] != value)
         ++end;
     int count = end - column;
@@ -316,7 +391,7 @@ int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int wi
     constexpr int ShortestRepeat = 8; // a repeat costs about as many bytes as this
     if (count < ShortestRepeat)
         return 0;
-    std::string repeat = Expand(s, Capability::RepeatChar, ch, count);
+    std::string repeat = Expand(s, Capability::RepeatChar, static_cast<int>(ch), count);
     if (repeat.empty() || static_cast<int>(repeat.size()) >= count)
         return 0;
     s.Out += repeat;
@@ -327,8 +402,7 @@ int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int wi
 }
 
 void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
-    const std::vector<Cell>& cells = *frame.Cells;
-    auto wanted = [&](int c) { return CellValue(cells[CellIndex(s, row, c)]); };
+    auto wanted = [&](int c) { return WantedAt(s, frame, row, c); };
     auto same = [&](int c) { return s.Shown[CellIndex(s, row, c)] == wanted(c); };
     int c = 0;
     while (c < width) {
@@ -336,16 +410,20 @@ void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
             ++c;
             continue;
         }
+        // A tail is drawn with its left half (WantedAt gives none without one).
+        if (KindOf(wanted(c)) == CellKind::Tail)
+            --c;
         if (EraseRest(s, frame, row, c, width))
             return;
         MoveTo(s, row, c);
         for (;;) {
-            PutCell(s, row, c, wanted(c));
-            ++c;
+            c += PutCell(s, frame, row, c, wanted(c));
             c += RepeatRun(s, frame, row, c, width);
             if (c >= width)
                 return;
             if (!same(c)) {
+                if (KindOf(wanted(c)) == CellKind::Tail)
+                    break;
                 if (EraseRest(s, frame, row, c, width))
                     return;
                 continue;
@@ -360,8 +438,11 @@ void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
             std::size_t rewrite = 0;
             bool sameLook = true;
             for (int k = c; k < next && sameLook; ++k) {
-                sameLook = LookOf(s, wanted(k)) == s.Look;
-                rewrite += s.Glyphs[CharOf(wanted(k))].size();
+                std::uint32_t v = wanted(k);
+                if (KindOf(v) == CellKind::Tail)
+                    continue;
+                sameLook = LookOf(s, v) == s.Look;
+                rewrite += GlyphOf(s, frame, v).size();
             }
             // No move is shorter than three bytes.
             if (s.WrapPending || !sameLook ||
@@ -369,8 +450,10 @@ void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
                 c = next;
                 break;
             }
-            for (; c < next; ++c)
-                PutCell(s, row, c, wanted(c));
+            while (c < next)
+                c += PutCell(s, frame, row, c, wanted(c));
+            if (c >= width)
+                return;
         }
     }
 }
@@ -432,9 +515,9 @@ void EmitScrolls(TerminalScreen& s, const Frame& frame) {
             s.Look = CellLook{};
             s.LookKnown = !a[Capability::AttributesOff].empty();
         } else if (single && scroll.Bottom <= frame.Rows) {
-            std::uint32_t v = CellValue((*frame.Cells)[CellIndex(s, uncovered, s.Columns - 1)]);
+            std::uint32_t v = WantedAt(s, frame, uncovered, s.Columns - 1);
             if (IsBlank(v) && Erasable(s, LookOf(s, v))) {
-                fill = ' ' | static_cast<std::uint32_t>(AttrOf(v)) << 8;
+                fill = CellValueOf(U' ', AttrOf(v), CellKind::Narrow);
                 SetLook(s, LookOf(s, v));
             }
         }
@@ -493,7 +576,7 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
         bool known = true;
         int length = 0;
         for (int c = 0; c < s.Columns; ++c) {
-            std::uint32_t v = CellValue((*frame.Cells)[CellIndex(s, r, c)]);
+            std::uint32_t v = WantedAt(s, frame, r, c);
             std::uint32_t w = s.Shown[CellIndex(s, r, c)];
             hashWanted = (hashWanted ^ v) * 1099511628211ull;
             hashShown = (hashShown ^ w) * 1099511628211ull;
@@ -562,6 +645,11 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
 } // namespace
 
 void StartTerminalScreen(TerminalScreen& screen, int rows, int columns) {
+    if (screen.Cp437Codes.empty()) {
+        screen.Cp437Codes.resize(0x2600);
+        for (char32_t u = 0x80; u < screen.Cp437Codes.size(); ++u)
+            screen.Cp437Codes[u] = UnicodeToCp437(u).value_or(0);
+    }
     screen.Rows = rows;
     screen.Columns = columns;
     screen.Shown.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),

@@ -4,6 +4,7 @@
 
 #include "document/document_image.h"
 #include "packing/markdown_bounds.h"
+#include "packing/markdown_nesting.h"
 #include "packing/markdown_sections.h"
 #include "packing/markdown_text.h"
 #include "packing/markdown_walk.h"
@@ -80,6 +81,7 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
             ? Utf8FromCp437(source)
             : std::string(source.starts_with("\xEF\xBB\xBF") ? source.substr(3) : source);
     BlankFrontMatter(text);
+    markdown::NestingBounds nesting = markdown::BoundNesting(text);
     markdown::MarkdownBounds bounds = markdown::BoundMarkdown(text);
     SourceOptions utf8 = options;
     utf8.Encoding = SourceEncoding::Utf8;
@@ -108,7 +110,8 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
             r.LineStarts.push_back(i + 1);
     markdown::Lines lines;
     markdown::Blocks(r, root.get(), TextWidth, LineCapacity, false, lines);
-    counts.Steps = bounds.Steps + bounds.ParserSteps + r.Steps;
+    counts.Steps =
+        nesting.Steps + nesting.ParserSteps + bounds.Steps + bounds.ParserSteps + r.Steps;
     if (r.Error)
         return r.Error;
     return markdown::Assemble(lines, document, counts);

@@ -213,8 +213,9 @@ WideImageFind FindWideImage(std::string_view file) {
     const WideTrailer& trailer = *read.Trailer;
     std::optional<std::uint64_t> end = ElfProgramEnd(file.substr(0, file.size() - WideTrailerSize));
     if (!end)
-        return FindFault("it ends in a wide image's trailer, but is no ELF program whose "
-                         "headers lie inside it");
+        return FindFault(
+            "it ends in a wide image's trailer, but is no little-endian ELF64 program whose "
+            "headers lie inside it");
     if (*end > trailer.ImageOffset)
         return FindFault("its wide image at " + Number(trailer.ImageOffset) +
                          " overlaps the ELF program, which ends at " + Number(*end));

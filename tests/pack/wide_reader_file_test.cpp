@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -188,6 +189,27 @@ TEST(WideReaderFile, AttachedReaderStillRuns) {
     rmdir(folder);
 }
 
+// The real strip writes the program without what follows it: the wide image goes with the
+// trailer, and what is left is the reader as built, a classic reader again.
+TEST(WideReaderFile, RealStripDropsTheImage) {
+    std::vector<BuiltReader> readers = BuiltReaders();
+    if (readers.empty() || access("/usr/bin/strip", X_OK) != 0)
+        GTEST_SKIP() << "no reader in this build, or no strip";
+    char folder[] = "/tmp/tome-wide-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/stripped";
+    const std::string reader = ReadFile(readers[0].Path);
+    std::ofstream(path, std::ios::binary) << MustAttach(reader, SmallImage());
+    ASSERT_EQ(std::system(("/usr/bin/strip " + path).c_str()), 0);
+    std::string stripped = ReadFile(path);
+    WideImageFind find = FindWideImage(stripped);
+    EXPECT_FALSE(find.Place);
+    EXPECT_FALSE(find.Fault) << *find.Fault;
+    EXPECT_EQ(ElfProgramEnd(stripped), stripped.size());
+    unlink(path.c_str());
+    rmdir(folder);
+}
+
 // The first bytes of an image start past the last page (as large as aarch64's) of every
 // executable segment, with zeros between; a program whose executable pages end before its
 // end needs no gap.
@@ -281,7 +303,7 @@ TEST(WideReaderFile, TrailersThatDoNotFitTheProgram) {
          "wide image at 200 overlaps the ELF program, which ends at " +
              GroupedNumber(reader.size())},
         {"a trailer on a file that is no program", withTrailer("plain text\n" + image, 11, 11),
-         "no ELF program whose headers lie inside it"},
+         "ELF64 program whose headers lie inside it"},
         {"headers pointing into the trailer",
          [&] {
              std::string file = withTrailer(reader + image, reader.size(), reader.size());
@@ -290,7 +312,7 @@ TEST(WideReaderFile, TrailersThatDoNotFitTheProgram) {
              Put(file, 0x3C, 1, 2);
              return file;
          }(),
-         "no ELF program whose headers lie inside it"},
+         "ELF64 program whose headers lie inside it"},
     };
     for (const Case& c : cases) {
         WideImageFind find = FindWideImage(c.File);

@@ -1,0 +1,86 @@
+// Reading the wide image of a reader file with pread(2): the trailer, then the image.
+#include "platform/files/own_wide_image.h"
+
+#include "packing/wide_reader_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tome {
+
+namespace {
+
+CarriedWideImage Fault(CarriedWide status, std::string what) {
+    CarriedWideImage carried;
+    carried.Status = status;
+    carried.Fault = std::move(what);
+    return carried;
+}
+
+// Reads size bytes at offset into data, going on after interrupts and short reads; a fault
+// when the file ends first or the read fails.
+std::optional<std::string> ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
+    auto* bytes = static_cast<char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t got = pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::string("it cannot be read: ") + std::strerror(errno);
+        if (got == 0)
+            return std::string("it is cut short: it changed while it was read");
+        done += static_cast<std::size_t>(got);
+    }
+    return std::nullopt;
+}
+
+// Closes a descriptor when it goes.
+struct OpenFile {
+    int Fd = -1;
+    ~OpenFile() {
+        if (Fd >= 0)
+            close(Fd);
+    }
+};
+
+} // namespace
+
+CarriedWideImage ReadCarriedWideImage(const std::string& path) {
+    OpenFile file;
+    file.Fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (file.Fd < 0)
+        return Fault(CarriedWide::Unreadable,
+                     std::string("it cannot be read: ") + std::strerror(errno));
+    struct stat info {};
+    if (fstat(file.Fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return Fault(CarriedWide::Unreadable, "it is no ordinary file");
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size < WideTrailerSize)
+        return {};
+    std::string tail(WideTrailerSize, '\0');
+    if (auto fault = ReadAt(file.Fd, tail.data(), tail.size(), size - WideTrailerSize))
+        return Fault(CarriedWide::Unreadable, *fault);
+    WideTrailerRead read = ReadWideTrailer(tail, size);
+    if (read.Fault)
+        return Fault(CarriedWide::Damaged, *read.Fault);
+    if (!read.Trailer)
+        return {};
+    // ReadWideTrailer has bounded the image by MaxWideImageBytes and the file's size.
+    CarriedWideImage carried;
+    carried.Bytes.resize(static_cast<std::size_t>(read.Trailer->ImageBytes));
+    if (auto fault =
+            ReadAt(file.Fd, carried.Bytes.data(), carried.Bytes.size(), read.Trailer->ImageOffset))
+        return Fault(CarriedWide::Unreadable, *fault);
+    carried.Status = CarriedWide::Found;
+    return carried;
+}
+
+CarriedWideImage ReadOwnWideImage() {
+    return ReadCarriedWideImage("/proc/self/exe");
+}
+
+} // namespace tome

@@ -1,11 +1,8 @@
 // The wide image's trailer in a reader file: any bytes give none, a fault or an image that
 // lies after the ELF program and right before the trailer; a found image detaches to the
 // program alone, and attaching an image to any file gives a file where it is found again.
-// wide_image.h comes before document_image.h: its scoped element kinds share names with
-// the classic image's style bytes, which would shadow them the other way round.
-#include "document/wide_image.h"
-
 #include "document/document_image.h"
+#include "document/wide_image.h"
 #include "packing/wide_reader_file.h"
 
 #include <cstdlib>

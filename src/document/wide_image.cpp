@@ -247,9 +247,9 @@ std::string FrameName(std::size_t k) {
 } // namespace
 
 bool KnownWideKind(std::uint8_t k) {
-    return (k >= static_cast<std::uint8_t>(WideKind::BoldOn) &&
-            k <= static_cast<std::uint8_t>(WideKind::LinkOff)) ||
-           k == static_cast<std::uint8_t>(WideKind::LinkOn);
+    return (k >= static_cast<std::uint8_t>(WideKind::BoldStart) &&
+            k <= static_cast<std::uint8_t>(WideKind::LinkEnd)) ||
+           k == static_cast<std::uint8_t>(WideKind::LinkStart);
 }
 
 std::string WideProblemMessage(const WideProblem& problem) {

@@ -70,22 +70,22 @@ constexpr std::uint8_t LastWideKind = 126;
 
 enum class WideKind : std::uint8_t {
     Text = 0, // a run of characters, stored as themselves
-    BoldOn = 1,
-    BoldOff = 2,
-    ItalicOn = 3,
-    ItalicOff = 4,
-    UnderlineOn = 5,
-    UnderlineOff = 6,
+    BoldStart = 1,
+    BoldEnd = 2,
+    ItalicStart = 3,
+    ItalicEnd = 4,
+    UnderlineStart = 5,
+    UnderlineEnd = 6,
     Tab = 7,
     HiddenMark = 8,
-    CodeOn = 9,
-    CodeOff = 10,
-    StrikeOn = 11,
-    StrikeOff = 12,
-    RuleLine = 13, // the line is a rule across the text
-    FoldMark = 14, // the line goes on from the line before it
-    LinkOff = 15,  // the end of a link's text
-    LinkOn = 64,   // the start of a link's text; the payload is its target
+    CodeStart = 9,
+    CodeEnd = 10,
+    StrikeStart = 11,
+    StrikeEnd = 12,
+    RuleLine = 13,  // the line is a rule across the text
+    FoldMark = 14,  // the line goes on from the line before it
+    LinkEnd = 15,   // the end of a link's text
+    LinkStart = 64, // the start of a link's text; the payload is its target
 };
 
 // Whether this reader knows kind k (1 to 126).

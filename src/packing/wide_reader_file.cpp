@@ -1,11 +1,8 @@
 // Attaching a wide image to a reader file, and finding it again through the trailer.
 #include "packing/wide_reader_file.h"
 
-// wide_image.h comes before document_image.h: its scoped element kinds share names with
-// the classic image's style bytes, which would shadow them the other way round.
-#include "document/wide_image.h"
-
 #include "document/document_image.h"
+#include "document/wide_image.h"
 #include "packing/reader_file.h"
 #include "packing/source_reader.h"
 

@@ -41,10 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Empty", "", ""},
         LineCase{"ScriptsAndMarks", "Привет, Γειά, 你好, नमस्ते, e\xCC\x81, 😀", ""},
         LineCase{"EveryKnownElement",
-                 Element(WideKind::BoldOn) + "b" + Element(WideKind::BoldOff) +
+                 Element(WideKind::BoldStart) + "b" + Element(WideKind::BoldEnd) +
                      Element(WideKind::Tab) + Element(WideKind::HiddenMark) +
-                     Element(WideKind::LinkOn, "https://example.org/~user") + "link" +
-                     Element(WideKind::LinkOff) + Element(WideKind::FoldMark),
+                     Element(WideKind::LinkStart, "https://example.org/~user") + "link" +
+                     Element(WideKind::LinkEnd) + Element(WideKind::FoldMark),
                  ""},
         LineCase{"TruncatedSequence", "ab\xC3", "holds a byte that is not UTF-8 at byte 3"},
         LineCase{"Surrogate", "\xED\xA0\x80", "holds a byte that is not UTF-8 at byte 1"},
@@ -103,9 +103,9 @@ TEST(WideLine, WideCharactersAndMarksTakeTheirColumns) {
 }
 
 TEST(WideLine, ElementsWalkInOrder) {
-    std::string line = "Вот " + Element(WideKind::ItalicOn) + "это" + Element(WideKind::ItalicOff) +
-                       Element(WideKind::LinkOn, "https://example.org") + "ссылка" +
-                       Element(WideKind::LinkOff);
+    std::string line =
+        "Вот " + Element(WideKind::ItalicStart) + "это" + Element(WideKind::ItalicEnd) +
+        Element(WideKind::LinkStart, "https://example.org") + "ссылка" + Element(WideKind::LinkEnd);
     ASSERT_FALSE(CheckWideLine(line, nullptr));
     std::vector<std::pair<WideKind, std::string>> seen;
     for (std::string_view rest = line; !rest.empty();) {
@@ -114,20 +114,20 @@ TEST(WideLine, ElementsWalkInOrder) {
     }
     std::vector<std::pair<WideKind, std::string>> expected = {
         {WideKind::Text, "Вот "},
-        {WideKind::ItalicOn, ""},
+        {WideKind::ItalicStart, ""},
         {WideKind::Text, "это"},
-        {WideKind::ItalicOff, ""},
-        {WideKind::LinkOn, "https://example.org"},
+        {WideKind::ItalicEnd, ""},
+        {WideKind::LinkStart, "https://example.org"},
         {WideKind::Text, "ссылка"},
-        {WideKind::LinkOff, ""}};
+        {WideKind::LinkEnd, ""}};
     EXPECT_EQ(seen, expected);
 }
 
 TEST(WideLine, OnlyTheKindsTheHeaderListsMayStand) {
     std::uint8_t kinds[WideKindSetSize] = {};
-    kinds[0] = 1u << static_cast<int>(WideKind::BoldOn);
-    EXPECT_FALSE(CheckWideLine(Element(WideKind::BoldOn), kinds));
-    std::optional<WideProblem> problem = CheckWideLine(Element(WideKind::BoldOff), kinds);
+    kinds[0] = 1u << static_cast<int>(WideKind::BoldStart);
+    EXPECT_FALSE(CheckWideLine(Element(WideKind::BoldStart), kinds));
+    std::optional<WideProblem> problem = CheckWideLine(Element(WideKind::BoldEnd), kinds);
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->What, "holds an element of kind 2, which the header does not list");
     EXPECT_EQ(problem->Fault, WideFault::Damaged);

@@ -28,17 +28,17 @@ WideDocument EveryKindDocument() {
     d.Info = {"Ελληνικά και русский", "हिन्दी में जानकारी 😀"};
     d.Lines = {
         "Глава первая",
-        Element(WideKind::BoldOn) + "Жирный" + Element(WideKind::BoldOff) + " " +
-            Element(WideKind::ItalicOn) + "κλίση" + Element(WideKind::ItalicOff) + " " +
-            Element(WideKind::UnderlineOn) + "下划线" + Element(WideKind::UnderlineOff),
+        Element(WideKind::BoldStart) + "Жирный" + Element(WideKind::BoldEnd) + " " +
+            Element(WideKind::ItalicStart) + "κλίση" + Element(WideKind::ItalicEnd) + " " +
+            Element(WideKind::UnderlineStart) + "下划线" + Element(WideKind::UnderlineEnd),
         Element(WideKind::Tab) + "tab, a hidden" + Element(WideKind::HiddenMark) +
             "mark and a tilde ~ that shows",
-        Element(WideKind::CodeOn) + "x := 1" + Element(WideKind::CodeOff) + " " +
-            Element(WideKind::StrikeOn) + "gone" + Element(WideKind::StrikeOff),
+        Element(WideKind::CodeStart) + "x := 1" + Element(WideKind::CodeEnd) + " " +
+            Element(WideKind::StrikeStart) + "gone" + Element(WideKind::StrikeEnd),
         Element(WideKind::RuleLine),
         "A long line cut here and " + Element(WideKind::FoldMark) + "folded on",
-        "See " + Element(WideKind::LinkOn, "https://example.org/~user/вики") + "the page" +
-            Element(WideKind::LinkOff) + ".",
+        "See " + Element(WideKind::LinkStart, "https://example.org/~user/вики") + "the page" +
+            Element(WideKind::LinkEnd) + ".",
         "é is composed, and 👍🏽 and 👨‍👩‍👧 stay whole",
         "",
         "The last line",

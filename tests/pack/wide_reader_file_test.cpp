@@ -1,10 +1,7 @@
 #include "packing/wide_reader_file.h"
 
-// wide_image.h comes before document_image.h: its scoped element kinds share names with
-// the classic image's style bytes, which would shadow them the other way round.
-#include "document/wide_image.h"
-
 #include "document/document_image.h"
+#include "document/wide_image.h"
 #include "packing/reader_file.h"
 #include "packing/wide_image_writer.h"
 

@@ -31,6 +31,12 @@ bool IsDelimiter(char c) {
     return c == '*' || c == '_' || c == '~';
 }
 
+// An image's opener "![" at `at`; "![^" opens no image, as cmark-gfm keeps it for footnotes.
+bool IsImageOpener(std::string_view line, std::size_t at) {
+    return line[at] == '!' && at + 1 < line.size() && line[at + 1] == '[' &&
+           (at + 2 == line.size() || line[at + 2] != '^');
+}
+
 bool IsBlankLine(std::string_view line) {
     return std::all_of(line.begin(), line.end(), IsWhite);
 }
@@ -125,6 +131,7 @@ std::string_view LineAt(std::string_view text, std::size_t at, std::size_t& next
 // The counts of a run of lines the limits are checked on.
 struct RunShape {
     std::size_t Delimiters = 0; // runs of delimiters that may open or close
+    std::size_t Images = 0;     // image openers, each passed over once a link closes
     std::size_t Brackets = 0;   // closing brackets, each a link at most
     std::size_t CellSteps = 0;  // the cell list steps of its lines
     bool Wide = false;          // a line with more than MaxTableColumns cells
@@ -146,6 +153,8 @@ RunShape Shape(std::string_view run) {
             }
             if (line[i] == ']')
                 ++shape.Brackets;
+            if (IsImageOpener(line, i))
+                ++shape.Images;
             ++i;
         }
         std::size_t pipes = CellPipes(line);
@@ -230,7 +239,7 @@ void RewriteLine(std::string_view line, bool inFence, bool keptCells, bool cut, 
             ++i;
             continue;
         }
-        if (!rewrite.Emphasis || (inFence && !IsDelimiter(c))) {
+        if (!rewrite.Emphasis || (inFence && !IsDelimiter(c) && !IsImageOpener(line, i))) {
             out += c;
             ++i;
             continue;
@@ -264,6 +273,18 @@ void RewriteLine(std::string_view line, bool inFence, bool keptCells, bool cut, 
             }
             if (closing < line.size())
                 rawEnd = closing + 1;
+        }
+        // An image opener past the budget keeps its '!' and its '[' as text: cmark-gfm walks
+        // past every open one each time a link closes.
+        if (IsImageOpener(line, i)) {
+            out += c;
+            if (++(raw ? rewrite.RawKept : rewrite.Kept) > rewrite.Budget) {
+                out += '\\';
+                ++bounds.Escaped;
+            }
+            out += '[';
+            i += 2;
+            continue;
         }
         if (IsDelimiter(c)) {
             std::size_t end = i;
@@ -317,7 +338,7 @@ void RewriteRun(std::string_view run, const RunShape& shape, bool emphasis,
     }
     std::size_t kept = emphasis ? std::min(rewrite.Kept, rewrite.Budget) +
                                       std::min(rewrite.RawKept, rewrite.Budget)
-                                : shape.Delimiters;
+                                : shape.Delimiters + shape.Images;
     bounds.ParserSteps += kept * shape.Brackets + cellSteps;
     bounds.Steps += run.size();
 }
@@ -348,7 +369,7 @@ MarkdownBounds BoundMarkdown(std::string& text) {
         std::string_view run = std::string_view(text).substr(begin, at - begin);
         RunShape shape = Shape(run);
         bounds.Steps += run.size();
-        std::size_t walk = shape.Delimiters * shape.Brackets;
+        std::size_t walk = (shape.Delimiters + shape.Images) * shape.Brackets;
         bool emphasis = walk > DelimiterWalkPerByte * run.size();
         if (emphasis && walk <= spare.Walk) {
             spare.Walk -= walk;

@@ -137,11 +137,16 @@ struct RunShape {
     bool Wide = false;          // a line with more than MaxTableColumns cells
 };
 
+// The counts of run; a character a backslash escapes opens and closes nothing.
 RunShape Shape(std::string_view run) {
     RunShape shape;
     for (std::size_t at = 0, next = 0; at < run.size(); at = next) {
         std::string_view line = LineAt(run, at, next);
         for (std::size_t i = 0; i < line.size();) {
+            if (line[i] == '\\' && i + 1 < line.size() && IsPunctuation(line[i + 1])) {
+                i += 2;
+                continue;
+            }
             if (IsDelimiter(line[i])) {
                 std::size_t end = i;
                 while (end < line.size() && line[end] == line[i])
@@ -319,6 +324,7 @@ void RewriteRun(std::string_view run, const RunShape& shape, bool emphasis,
                  MaxKeptDelimiters);
     bool keptAbove = false;
     std::size_t cellSteps = 0;
+    std::size_t start = out.size();
     for (std::size_t at = 0, next = 0; at < run.size(); at = next) {
         std::string_view line = LineAt(run, at, next);
         bool inFence = InFence(fence, line);
@@ -336,11 +342,10 @@ void RewriteRun(std::string_view run, const RunShape& shape, bool emphasis,
         RewriteLine(line, inFence, kept, cut, rewrite, out, bounds);
         out += run.substr(at + line.size(), next - at - line.size());
     }
-    std::size_t kept = emphasis ? std::min(rewrite.Kept, rewrite.Budget) +
-                                      std::min(rewrite.RawKept, rewrite.Budget)
-                                : shape.Delimiters + shape.Images;
-    bounds.ParserSteps += kept * shape.Brackets + cellSteps;
-    bounds.Steps += run.size();
+    // The walks are bounded from the text cmark-gfm is given, what was escaped left out.
+    RunShape given = Shape(std::string_view(out).substr(start));
+    bounds.ParserSteps += (given.Delimiters + given.Images) * given.Brackets + cellSteps;
+    bounds.Steps += run.size() + (out.size() - start);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Reading Markdown that drives cmark-gfm's lists: a wide table, links among emphasis and one
-// long paragraph, each at two sizes, so that the times show how the work grows with the input.
+// Reading Markdown that drives cmark-gfm's lists: a wide table, links among emphasis, links
+// among open image openers and one long paragraph, each at two sizes, so that the times show how
+// the work grows with the input.
 #include "packing/markdown_reader.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +30,11 @@ std::string LinksAndEmphasis(std::size_t count) {
     return Times("[a](b) *c* ", count) + "\n";
 }
 
+// One paragraph of that many image openers left open, each with a link inside.
+std::string OpenImagesAndLinks(std::size_t count) {
+    return Times("![[]()", count) + "\n";
+}
+
 // One paragraph on one line of about that many bytes.
 std::string LongParagraph(std::size_t bytes) {
     return Times("word wordy ", bytes / 11) + "\n";
@@ -52,6 +58,10 @@ BENCHMARK_CAPTURE(ReadMarkdownOf, WideTable, WideTable)
 BENCHMARK_CAPTURE(ReadMarkdownOf, LinksAndEmphasis, LinksAndEmphasis)
     ->Arg(10000)
     ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadMarkdownOf, OpenImagesAndLinks, OpenImagesAndLinks)
+    ->Arg(40000)
+    ->Arg(80000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadMarkdownOf, LongParagraph, LongParagraph)
     ->Arg(8'000'000)

@@ -31,6 +31,12 @@ bool IsDelimiter(char c) {
     return c == '*' || c == '_' || c == '~';
 }
 
+// An image's opener "![" at `at`; "![^" opens no image, as cmark-gfm keeps it for footnotes.
+bool IsImageOpener(std::string_view line, std::size_t at) {
+    return line[at] == '!' && at + 1 < line.size() && line[at + 1] == '[' &&
+           (at + 2 == line.size() || line[at + 2] != '^');
+}
+
 bool IsBlankLine(std::string_view line) {
     return std::all_of(line.begin(), line.end(), IsWhite);
 }
@@ -125,16 +131,22 @@ std::string_view LineAt(std::string_view text, std::size_t at, std::size_t& next
 // The counts of a run of lines the limits are checked on.
 struct RunShape {
     std::size_t Delimiters = 0; // runs of delimiters that may open or close
+    std::size_t Images = 0;     // image openers, each passed over once a link closes
     std::size_t Brackets = 0;   // closing brackets, each a link at most
     std::size_t CellSteps = 0;  // the cell list steps of its lines
     bool Wide = false;          // a line with more than MaxTableColumns cells
 };
 
+// The counts of run; a character a backslash escapes opens and closes nothing.
 RunShape Shape(std::string_view run) {
     RunShape shape;
     for (std::size_t at = 0, next = 0; at < run.size(); at = next) {
         std::string_view line = LineAt(run, at, next);
         for (std::size_t i = 0; i < line.size();) {
+            if (line[i] == '\\' && i + 1 < line.size() && IsPunctuation(line[i + 1])) {
+                i += 2;
+                continue;
+            }
             if (IsDelimiter(line[i])) {
                 std::size_t end = i;
                 while (end < line.size() && line[end] == line[i])
@@ -146,6 +158,8 @@ RunShape Shape(std::string_view run) {
             }
             if (line[i] == ']')
                 ++shape.Brackets;
+            if (IsImageOpener(line, i))
+                ++shape.Images;
             ++i;
         }
         std::size_t pipes = CellPipes(line);
@@ -230,7 +244,7 @@ void RewriteLine(std::string_view line, bool inFence, bool keptCells, bool cut, 
             ++i;
             continue;
         }
-        if (!rewrite.Emphasis || (inFence && !IsDelimiter(c))) {
+        if (!rewrite.Emphasis || (inFence && !IsDelimiter(c) && !IsImageOpener(line, i))) {
             out += c;
             ++i;
             continue;
@@ -265,6 +279,18 @@ void RewriteLine(std::string_view line, bool inFence, bool keptCells, bool cut, 
             if (closing < line.size())
                 rawEnd = closing + 1;
         }
+        // An image opener past the budget keeps its '!' and its '[' as text: cmark-gfm walks
+        // past every open one each time a link closes.
+        if (IsImageOpener(line, i)) {
+            out += c;
+            if (++(raw ? rewrite.RawKept : rewrite.Kept) > rewrite.Budget) {
+                out += '\\';
+                ++bounds.Escaped;
+            }
+            out += '[';
+            i += 2;
+            continue;
+        }
         if (IsDelimiter(c)) {
             std::size_t end = i;
             while (end < line.size() && line[end] == c)
@@ -298,6 +324,7 @@ void RewriteRun(std::string_view run, const RunShape& shape, bool emphasis,
                  MaxKeptDelimiters);
     bool keptAbove = false;
     std::size_t cellSteps = 0;
+    std::size_t start = out.size();
     for (std::size_t at = 0, next = 0; at < run.size(); at = next) {
         std::string_view line = LineAt(run, at, next);
         bool inFence = InFence(fence, line);
@@ -315,11 +342,10 @@ void RewriteRun(std::string_view run, const RunShape& shape, bool emphasis,
         RewriteLine(line, inFence, kept, cut, rewrite, out, bounds);
         out += run.substr(at + line.size(), next - at - line.size());
     }
-    std::size_t kept = emphasis ? std::min(rewrite.Kept, rewrite.Budget) +
-                                      std::min(rewrite.RawKept, rewrite.Budget)
-                                : shape.Delimiters;
-    bounds.ParserSteps += kept * shape.Brackets + cellSteps;
-    bounds.Steps += run.size();
+    // The walks are bounded from the text cmark-gfm is given, what was escaped left out.
+    RunShape given = Shape(std::string_view(out).substr(start));
+    bounds.ParserSteps += (given.Delimiters + given.Images) * given.Brackets + cellSteps;
+    bounds.Steps += run.size() + (out.size() - start);
 }
 
 } // namespace
@@ -348,7 +374,7 @@ MarkdownBounds BoundMarkdown(std::string& text) {
         std::string_view run = std::string_view(text).substr(begin, at - begin);
         RunShape shape = Shape(run);
         bounds.Steps += run.size();
-        std::size_t walk = shape.Delimiters * shape.Brackets;
+        std::size_t walk = (shape.Delimiters + shape.Images) * shape.Brackets;
         bool emphasis = walk > DelimiterWalkPerByte * run.size();
         if (emphasis && walk <= spare.Walk) {
             spare.Walk -= walk;

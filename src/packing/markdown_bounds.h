@@ -15,8 +15,9 @@ constexpr std::size_t MaxTableColumns = 63;
 // the last about half of an 80-column screen.
 constexpr std::size_t KeptTableColumns = 8;
 
-// In a run of lines without a blank one, the emphasis delimiters times the links stay within
-// this many per byte of the run: cmark-gfm walks its delimiter stack again for each link.
+// In a run of lines without a blank one, the emphasis delimiters and image openers times the
+// links stay within this many per byte of the run: cmark-gfm walks its delimiter stack and its
+// open image openers again for each link.
 constexpr std::size_t DelimiterWalkPerByte = 8;
 // A run past that keeps at most this many delimiters, a stack the processor's cache holds.
 constexpr std::size_t MaxKeptDelimiters = 4096;
@@ -31,14 +32,15 @@ constexpr std::size_t SpareCellWalk = std::size_t{1} << 22;
 struct MarkdownBounds {
     std::size_t Steps = 0;       // the pass's units of work: bytes looked at
     std::size_t ParserSteps = 0; // the most cmark-gfm's delimiter and cell list walks take
-    std::size_t Escaped = 0;     // delimiters and pipes given a backslash, kept as literals
+    std::size_t Escaped = 0;     // delimiters, brackets and pipes given a backslash, kept as text
     std::size_t CutCells = 0;    // cells of dashes cut from table delimiter rows
 };
 
 // Bounds the Markdown source text in place: in a run of lines with a line of more than
 // MaxTableColumns cells, the pipes past KeptTableColumns of each line are escaped (a delimiter
 // row under such a line is cut to the same cells instead, losing only its dashes), and in a run
-// with more delimiters than the budget allows, the later delimiters are escaped. Text within
+// with more delimiters and image openers than the budget allows, the later ones are escaped (an
+// image opener's '['). Text within
 // the limits is left as it is, not copied.
 MarkdownBounds BoundMarkdown(std::string& text);
 

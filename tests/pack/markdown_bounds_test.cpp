@@ -182,7 +182,20 @@ INSTANTIATE_TEST_SUITE_P(
         GrowthCase{"TagOpenersAmongEmphasisAndLinks",
                    [](std::size_t n) { return Times("<a *c* *d* [a](b) ", n) + "\n"; }},
         GrowthCase{"EmphasisInCodeSpansAndLinks",
-                   [](std::size_t n) { return Times("`*c*` *d* [a](b) ", n) + "\n"; }}));
+                   [](std::size_t n) { return Times("`*c*` *d* [a](b) ", n) + "\n"; }},
+        // Image openers left open, each passed over again as a link closes; enough of them
+        // that both sizes are past the spare steps.
+        GrowthCase{"ImageOpenersAndLinks",
+                   [](std::size_t n) { return Times("![[]()", 4 * n) + "\n"; }},
+        GrowthCase{
+            "ImageOpenersThenLinks",
+            [](std::size_t n) { return Times("![a ", 4 * n) + Times("[]() ", 4 * n) + "\n"; }},
+        GrowthCase{"ImageOpenersAndReferenceLinks",
+                   [](std::size_t n) { return "[x]: /u\n\n" + Times("![[x]", 4 * n) + "\n"; }},
+        GrowthCase{"ImageOpenersAndLinksOnManyLines",
+                   [](std::size_t n) { return Times("![[]()\n", 4 * n); }},
+        GrowthCase{"ImageOpenersAmongEmphasisAndLinks",
+                   [](std::size_t n) { return Times("![*[]() ", 4 * n) + "\n"; }}));
 
 // Words made unique to one place: the word, its number, then z.
 std::string Numbered(std::string_view word, std::size_t k) {
@@ -226,6 +239,14 @@ std::string LinksAndEmphasis(std::size_t count) {
     return out + "\n";
 }
 
+// Image openers left open among links, each link's text and the words after it numbered.
+std::string OpenImagesAndLinks(std::size_t count) {
+    std::string out;
+    for (std::size_t k = 0; k < count; ++k)
+        out += "![[" + Numbered("a", k) + "](" + Numbered("b", k) + ") " + Numbered("c", k) + " ";
+    return out + "\n";
+}
+
 class PastTheParserLimits : public ::testing::TestWithParam<DeepCase> {};
 
 // Rows past the table limit and delimiters past the budget are kept as text: no word lost.
@@ -241,7 +262,11 @@ INSTANTIATE_TEST_SUITE_P(
         DeepCase{"LinksAndEmphasis", LinksAndEmphasis(3000), NumberedWords({"a", "b", "c"}, 3000)},
         DeepCase{"CodeSpanAfterTheBudget",
                  LinksAndEmphasis(3000) + "`x*y*z` <span>*q*</span>\n",
-                 {Numbered("c", 2999), "x*y*z", "*q*"}}));
+                 {Numbered("c", 2999), "x*y*z", "*q*"}},
+        DeepCase{"OpenImagesAndLinks", OpenImagesAndLinks(8000), NumberedWords({"a", "c"}, 8000)},
+        DeepCase{"ImagesAfterTheBudget",
+                 OpenImagesAndLinks(8000) + "![alpha](i) `![x]` ![^beta]\n",
+                 {Numbered("c", 7999), "alpha", "![x]", "![^beta]"}}));
 
 // A table past the limit keeps its first cells as columns; the delimiter row is cut to match,
 // whatever ends its lines.
@@ -268,8 +293,11 @@ TEST(BoundMarkdown, LeavesTextWithinTheLimitsAsItIs) {
     std::string table = WideTable(markdown::MaxTableColumns, true);
     std::string busy = Times("*a* [b](c) ", 100) + "\n";
     std::string fenced = "```\n" + Times("|", 200) + "*a*\n```\n";
+    std::string badges = Times("[![a](b)](c) ", 100) + "\n";
+    std::string images = Times("![a](b) *c* [d](e) ", 100) + "\n";
     for (const std::string& input :
-         {table, busy, fenced, Times("a_b ", 5000) + "\n", Times("**a** ", 5000) + "[b](c)\n"}) {
+         {table, busy, fenced, badges, images, Times("a_b ", 5000) + "\n",
+          Times("**a** ", 5000) + "[b](c)\n", Times("![a ", 5000) + "[b](c)\n"}) {
         std::string text = input;
         markdown::MarkdownBounds bounds = markdown::BoundMarkdown(text);
         EXPECT_EQ(bounds.Escaped, 0u) << input.substr(0, 40);
@@ -285,6 +313,17 @@ TEST(BoundMarkdown, EscapesDelimitersPastTheBudgetOutsideCode) {
     EXPECT_TRUE(text.starts_with("*c* *c* "));
     EXPECT_NE(text.find("\\*c\\* [a]() "), std::string::npos);
     EXPECT_TRUE(text.ends_with(" `*k*`\n\nnext *p* [q]()\n")) << text.substr(text.size() - 40);
+}
+
+TEST(BoundMarkdown, EscapesImageOpenersPastTheBudget) {
+    std::string input = Times("![[]() ", 8000) + "![^a] `![k]`\n\nnext ![p](q) [r]()\n";
+    std::string text = input;
+    markdown::MarkdownBounds bounds = markdown::BoundMarkdown(text);
+    EXPECT_GT(bounds.Escaped, 0u);
+    EXPECT_TRUE(text.starts_with("![[]() ![[]() "));
+    EXPECT_NE(text.find("!\\[[]() "), std::string::npos);
+    EXPECT_TRUE(text.ends_with("]() ![^a] `![k]`\n\nnext ![p](q) [r]()\n"))
+        << text.substr(text.size() - 40);
 }
 
 // A long paragraph converts in pieces: a letter and its mark past the first piece still

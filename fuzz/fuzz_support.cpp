@@ -35,7 +35,7 @@ std::string ShapedMarkdown(const std::uint8_t* data, std::size_t size) {
     static constexpr std::string_view Pieces[] = {
         "[a](b) *c* ", "`c` ",        "<b>x</b> ", "**a** _b_ ", "[x] ",          "\\* ",
         "&amp; ",      "<!-- c --> ", "![i](p) ",  "a\\\n",      "<http://a.b> ", "~~s~~ ",
-        "[^1] ",       "*a",          "_a",        "| "};
+        "[^1] ",       "*a",          "![",        "| "};
     std::string out;
     std::string prefix; // the quote and list markers that open each line made
     std::size_t i = 0;

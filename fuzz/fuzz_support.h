@@ -34,8 +34,8 @@ struct FuzzSource {
 std::optional<FuzzSource> SourceFromBytes(const std::uint8_t* data, std::size_t size);
 
 // Markdown in the shapes that stress its reading, made from fuzz bytes taken as commands: quote
-// and list prefixes held for the lines that follow, runs of emphasis, links and code spans,
-// wide tables, headings, blank lines and raw text. At most MaxShapedMarkdown bytes.
+// and list prefixes held for the lines that follow, runs of emphasis, links, image openers and
+// code spans, wide tables, headings, blank lines and raw text. At most MaxShapedMarkdown bytes.
 constexpr std::size_t MaxShapedMarkdown = 256 * 1024;
 std::string ShapedMarkdown(const std::uint8_t* data, std::size_t size);
 

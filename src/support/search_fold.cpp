@@ -96,26 +96,29 @@ void OrderMarks(std::vector<std::int32_t>& work) {
     }
 }
 
-// A combining mark, which belongs to the character before it; variation selectors are marks
-// too but pick a glyph, so a match may end before one.
+// A combining mark that the screen keeps with the character before it. Variation selectors
+// and joiners stay with it too but only pick a glyph or join two, so a match may end before one.
 bool IsCombiningMark(char32_t u) {
     if ((u >= 0xFE00 && u <= 0xFE0F) || (u >= 0xE0100 && u <= 0xE01EF) ||
-        (u >= 0x180B && u <= 0x180D))
+        (u >= 0x180B && u <= 0x180D) || CharWidth(u) != 0)
         return false;
     utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(u));
     return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC ||
            category == UTF8PROC_CATEGORY_ME;
 }
 
-// Whether a character of folded text begins at byte at: its start or end, or a code point
-// that is no combining mark.
-bool IsCharacterStart(std::string_view text, std::size_t at) {
+// Whether a match may begin or end at byte at of folded text: where a character of the
+// original begins, or inside one's folded form before a code point that is no combining mark.
+bool IsMatchBoundary(const FoldedText& folded, std::size_t at) {
+    std::string_view text = folded.Text;
     if (at == 0 || at >= text.size() || static_cast<unsigned char>(text[at]) < 0x80)
         return true;
-    char32_t u = 0;
-    if (DecodeUtf8(text, at, u) == 0)
+    auto after = std::upper_bound(folded.Pieces.begin(), folded.Pieces.end(), at,
+                                  [](std::size_t f, const FoldPiece& p) { return f < p.Folded; });
+    if (after == folded.Pieces.begin() || (after - 1)->Folded == at)
         return true;
-    return !IsCombiningMark(u);
+    char32_t u = 0;
+    return DecodeUtf8(text, at, u) == 0 || !IsCombiningMark(u);
 }
 
 // The original bytes of the character that folded byte at belongs to.
@@ -132,14 +135,81 @@ ByteRange CharacterOf(const FoldedText& folded, std::size_t at) {
     return {original, original + 1};
 }
 
+// Records the character at original bytes begin..end, folded to bytes start..folded.
+void AddPiece(FoldedText& out, std::size_t start, std::size_t folded, std::size_t begin,
+              std::size_t end) {
+    if (end - begin == 1 && folded - start == 1)
+        return; // a one-byte character folded to one byte maps without a piece
+    out.Pieces.push_back(
+        {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(folded - start),
+         static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)});
+}
+
+// The code point at text[at] (U+FFFD for a byte that is no UTF-8) and its length.
+std::size_t DecodeAt(std::string_view text, std::size_t at, char32_t& u) {
+    std::size_t length = DecodeUtf8(text, at, u);
+    if (length != 0)
+        return length;
+    u = 0xFFFD;
+    return 1;
+}
+
+// Makes room in out.Text for bytes more after folded.
+void Reserve(FoldedText& out, std::size_t folded, std::size_t bytes) {
+    if (out.Text.size() < folded + bytes)
+        out.Text.resize(std::max(folded + bytes, 2 * out.Text.size()));
+}
+
+// Appends the fold of code point u at folded when it is one code point; false when it is more,
+// which the general path composes.
+bool FoldAlone(char32_t u, FoldedText& out, std::size_t& folded, std::size_t rest) {
+    utf8proc_int32_t single[4];
+    int boundClass = 0;
+    if (utf8proc_decompose_char(static_cast<utf8proc_int32_t>(u), single, 4, FoldOptions,
+                                &boundClass) != 1)
+        return false;
+    Reserve(out, folded, 4 + rest);
+    auto* to = reinterpret_cast<utf8proc_uint8_t*>(out.Text.data() + folded);
+    folded += static_cast<std::size_t>(utf8proc_encode_char(single[0], to));
+    return true;
+}
+
+// Folds the character (the cluster) at utf8[begin] the general way: every code point
+// decomposed and folded, marks ordered, composed again. Gives where the character ends.
+std::size_t FoldCluster(std::string_view utf8, std::size_t begin, FoldedText& out,
+                        std::size_t& folded) {
+    std::size_t end = std::max(NextCluster(utf8, begin).End, begin + 1);
+    out.Work.clear();
+    for (std::size_t i = begin; i < end;) {
+        char32_t u = 0;
+        i += DecodeAt(utf8, i, u);
+        AppendDecomposed(u, out.Work);
+    }
+    // One code point is in order and composes with nothing.
+    std::size_t points = out.Work.size();
+    if (points > 1) {
+        OrderMarks(out.Work);
+        points = static_cast<std::size_t>(utf8proc_normalize_utf32(
+            out.Work.data(), static_cast<utf8proc_ssize_t>(points), FoldOptions));
+    }
+    Reserve(out, folded, 4 * points + (utf8.size() - end));
+    std::size_t start = folded;
+    for (std::size_t k = 0; k < points; ++k) {
+        auto* to = reinterpret_cast<utf8proc_uint8_t*>(out.Text.data() + folded);
+        folded += static_cast<std::size_t>(utf8proc_encode_char(out.Work[k], to));
+    }
+    AddPiece(out, start, folded, begin, end);
+    return end;
+}
+
 } // namespace
 
 void FoldForSearch(std::string_view utf8, FoldedText& out) {
     const std::size_t size = utf8.size();
     out.Pieces.clear();
-    // Room for the rest of the text as ASCII; a character that folds longer makes more.
-    if (out.Text.size() < size)
-        out.Text.resize(size);
+    // Every step keeps room for the rest of the text as ASCII; a character that folds longer
+    // makes more.
+    Reserve(out, 0, size);
     std::size_t folded = 0;
     std::size_t at = 0;
     while (at < size) {
@@ -148,42 +218,38 @@ void FoldForSearch(std::string_view utf8, FoldedText& out) {
             folded += run - at;
             break;
         }
-        // An ASCII byte before a byte of 0x80 or above may take marks: it starts a character
-        // folded the long way.
+        // An ASCII byte before a byte of 0x80 or above may take marks: from it on, the text
+        // is folded a code point at a time up to the next ASCII byte.
         std::size_t begin = run > at ? run - 1 : run;
         folded += begin - at;
-
-        TextCluster cluster = NextCluster(utf8, begin);
-        std::size_t end = std::max(cluster.End, begin + 1);
-        out.Work.clear();
-        for (std::size_t i = begin; i < end;) {
-            char32_t u = 0;
-            std::size_t length = DecodeUtf8(utf8, i, u);
-            if (length == 0) {
-                u = 0xFFFD;
-                length = 1;
+        char32_t u = 0;
+        std::size_t length = DecodeAt(utf8, begin, u);
+        bool starts = !StaysWithCharacterBefore(u);
+        for (;;) {
+            // A code point that begins a character and takes nothing after it is a character
+            // of its own, and usually folds to one code point.
+            std::size_t next = begin + length;
+            char32_t v = 0;
+            std::size_t nextLength = 0; // 0: ASCII or the end follows
+            bool nextStarts = true;
+            if (next < size && static_cast<unsigned char>(utf8[next]) >= 0x80) {
+                nextLength = DecodeAt(utf8, next, v);
+                nextStarts = !StaysWithCharacterBefore(v);
             }
-            AppendDecomposed(u, out.Work);
-            i += length;
+            std::size_t start = folded;
+            if (!starts || !nextStarts || !FoldAlone(u, out, folded, size - next)) {
+                begin = FoldCluster(utf8, begin, out, folded);
+                break;
+            }
+            AddPiece(out, start, folded, begin, next);
+            begin = next;
+            if (nextLength == 0)
+                break;
+            u = v;
+            length = nextLength;
+            starts = nextStarts;
         }
-        OrderMarks(out.Work);
-        auto points = static_cast<std::size_t>(utf8proc_normalize_utf32(
-            out.Work.data(), static_cast<utf8proc_ssize_t>(out.Work.size()), FoldOptions));
-
-        std::size_t need = folded + 4 * points + (size - end);
-        if (out.Text.size() < need)
-            out.Text.resize(std::max(need, 2 * out.Text.size()));
-        std::size_t start = folded;
-        for (std::size_t k = 0; k < points; ++k) {
-            auto* to = reinterpret_cast<utf8proc_uint8_t*>(out.Text.data() + folded);
-            folded += static_cast<std::size_t>(utf8proc_encode_char(out.Work[k], to));
-        }
-        if (end - begin != 1 || folded - start != 1) {
-            out.Pieces.push_back(
-                {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(folded - start),
-                 static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)});
-        }
-        at = end;
+        at = begin;
     }
     out.Text.resize(folded);
 }
@@ -218,7 +284,7 @@ std::optional<ByteRange> FindFolded(std::string_view line, const FoldedText& key
         if (hit == nullptr)
             return std::nullopt;
         std::size_t found = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-        if (IsCharacterStart(text, found) && IsCharacterStart(text, found + k.size())) {
+        if (IsMatchBoundary(scratch, found) && IsMatchBoundary(scratch, found + k.size())) {
             ByteRange range = OriginalRange(scratch, {found, found + k.size()});
             if (range.Begin >= from)
                 return range;

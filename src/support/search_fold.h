@@ -46,11 +46,11 @@ ByteRange OriginalRange(const FoldedText& folded, ByteRange in);
 std::size_t FoldedOffset(const FoldedText& folded, std::size_t original);
 
 // The first match of key (folded by FoldForSearch) in line whose characters begin at or after
-// byte from of line, as the whole characters of line it covers. A match begins and ends between
-// characters of the folded text, where no combining mark follows: "s" finds the ß of "Straße"
-// (folded "ss"), "f" the ligature "ﬁ" ("fi"), but "e" finds no "é" and "i" no "İ" (folded i
-// and a combining dot), as "a" finds no "á". An empty key finds nothing. line is folded into
-// scratch, whose buffers are reused from line to line.
+// byte from of line, as the whole characters of line it covers. A match begins and ends where
+// a character of line does, or inside one character's folded form where no combining mark
+// follows: "s" finds the ß of "Straße" (folded "ss"), "f" the ligature "ﬁ" ("fi"), but "e"
+// finds no "é" and "i" no "İ" (folded i and a combining dot), as "a" finds no "á". An empty
+// key finds nothing. line is folded into scratch, whose buffers are reused from line to line.
 std::optional<ByteRange> FindFolded(std::string_view line, const FoldedText& key,
                                     FoldedText& scratch, std::size_t from = 0);
 

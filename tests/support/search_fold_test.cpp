@@ -141,6 +141,9 @@ TEST(FindFolded, CoversWholeCharacters) {
         {"slice: [\U0001F355]", "\U0001F355"},
         {"\U0001F468\u200D[\U0001F469\u200D]\U0001F467", "\U0001F469"},
         {"x[\u0927\u093F]", "\u0927\u093F"},
+        // A wide tone mark begins a character on the screen; folding puts the mark after it
+        // first, by their classes.
+        {"x[\u302F\u031D]", "\u302F\u031D"},
     };
     for (const FindCase& c : cases)
         CheckFind(c);

@@ -18,7 +18,7 @@ struct ByteRange {
 };
 
 // One character (a cluster as NextCluster reads it) whose folded form is not its own single
-// byte: its bytes in the folded text and in the original.
+// byte: its bytes in the folded text and in the original (a text, a line, under 4 GiB).
 struct FoldPiece {
     std::uint32_t Folded = 0, FoldedSize = 0;
     std::uint32_t Original = 0, OriginalSize = 0;

@@ -39,6 +39,10 @@ int CharWidth(char32_t u) {
     return utf8proc_charwidth(static_cast<utf8proc_int32_t>(u));
 }
 
+bool StaysWithCharacterBefore(char32_t u) {
+    return !IsControl(u) && (CharWidth(u) == 0 || IsBidiControl(u));
+}
+
 TextCluster NextCluster(std::string_view text, std::size_t at) {
     TextCluster cluster;
     std::size_t length = 0;
@@ -67,7 +71,7 @@ TextCluster NextCluster(std::string_view text, std::size_t at) {
     cluster.Width = width;
     while (cluster.End < text.size()) {
         char32_t u = Decode(text, cluster.End, length);
-        if (IsControl(u) || (CharWidth(u) != 0 && !IsBidiControl(u)))
+        if (!StaysWithCharacterBefore(u))
             break;
         if (!IsBidiControl(u) && cluster.PointCount < std::size(cluster.Points))
             cluster.Points[cluster.PointCount++] = u;

@@ -11,6 +11,10 @@ namespace tome {
 // joiner that stays with the character before it, else 1. Controls count 0 here.
 int CharWidth(char32_t u);
 
+// Whether u stays with the character before it: a combining mark or joiner (no control), or a
+// bidirectional control, which shows nothing.
+bool StaysWithCharacterBefore(char32_t u);
+
 // Combining marks and joiners kept with one character; further ones are dropped.
 constexpr std::size_t MaxClusterMarks = 7;
 

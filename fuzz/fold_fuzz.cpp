@@ -115,7 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         --a;
     while (b < line.size() && !boundaries[b])
         ++b;
-    if (a < b) {
+    // Canonical order may move a mark across a character the screen shows (after a wide
+    // tone mark), and the fold then keeps the run as one: a part is cut where the fold cuts.
+    auto foldBoundary = [&](std::size_t at) {
+        if (at == 0 || at >= line.size())
+            return true;
+        std::size_t offset = FoldedOffset(folded, at);
+        return offset < folded.Text.size() &&
+               OriginalRange(folded, {offset, offset + 1}).Begin == at;
+    };
+    if (a < b && foldBoundary(a) && foldBoundary(b)) {
         FoldedText part;
         FoldForSearch(line.substr(a, b - a), part);
         std::optional<ByteRange> partFound = FindFolded(line, part, scratch);

@@ -179,6 +179,15 @@ bool FoldAlone(char32_t u, FoldedText& out, std::size_t& folded, std::size_t res
 std::size_t FoldCluster(std::string_view utf8, std::size_t begin, FoldedText& out,
                         std::size_t& folded) {
     std::size_t end = std::max(NextCluster(utf8, begin).End, begin + 1);
+    // Canonical order reaches over a whole run of marks, also where the screen begins a
+    // character inside it (a wide tone mark), so the fold takes the characters of the run.
+    while (end < utf8.size()) {
+        char32_t v = 0;
+        std::size_t length = DecodeAt(utf8, end, v);
+        if (CombiningClass(static_cast<std::int32_t>(v)) == 0)
+            break;
+        end = std::max(NextCluster(utf8, end).End, end + length);
+    }
     out.Work.clear();
     for (std::size_t i = begin; i < end;) {
         char32_t u = 0;
@@ -234,7 +243,8 @@ void FoldForSearch(std::string_view utf8, FoldedText& out) {
             bool nextStarts = true;
             if (next < size && static_cast<unsigned char>(utf8[next]) >= 0x80) {
                 nextLength = DecodeAt(utf8, next, v);
-                nextStarts = !StaysWithCharacterBefore(v);
+                nextStarts = !StaysWithCharacterBefore(v) &&
+                             CombiningClass(static_cast<std::int32_t>(v)) == 0;
             }
             std::size_t start = folded;
             if (!starts || !nextStarts || !FoldAlone(u, out, folded, size - next)) {

@@ -37,6 +37,10 @@ TEST(FoldForSearch, ComposesAndFoldsCase) {
          "b\xc3",
          "a\uFFFDb\uFFFD"},
         {"\x01\t\x7f", "\x01\t\x7f"},
+        // Wide tone marks begin characters on the screen, but canonical order takes the whole
+        // run of marks: the mark of the lower class goes first.
+        {"\u302F\u302F\u032F", "\u032F\u302F\u302F"},
+        {"x\u302F\u302F\u032F", "x\u032F\u302F\u302F"},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -141,9 +145,9 @@ TEST(FindFolded, CoversWholeCharacters) {
         {"slice: [\U0001F355]", "\U0001F355"},
         {"\U0001F468\u200D[\U0001F469\u200D]\U0001F467", "\U0001F469"},
         {"x[\u0927\u093F]", "\u0927\u093F"},
-        // A wide tone mark begins a character on the screen; folding puts the mark after it
-        // first, by their classes.
-        {"x[\u302F\u031D]", "\u302F\u031D"},
+        // A wide tone mark begins a character on the screen, but canonical order moves the
+        // mark after it to the letter before: the run is found with its letter.
+        {"a [x\u302F\u031D]", "X\u031D\u302F"},
     };
     for (const FindCase& c : cases)
         CheckFind(c);

@@ -188,16 +188,17 @@ std::optional<Diagnostic> WideDirective(ReadState& state, std::size_t line,
 
 // A directive that adds a line to a list of at most maxCount, each of at most capacity.
 std::optional<Diagnostic> ListDirective(ReadState& state, std::size_t line, std::string_view name,
-                                        std::string_view what, KindLimit limit,
-                                        const std::string& argument, std::size_t maxCount,
-                                        std::size_t capacity, std::vector<std::string>& list) {
+                                        std::string_view what, KindLimit countLimit,
+                                        KindLimit lengthLimit, const std::string& argument,
+                                        std::size_t maxCount, std::size_t capacity,
+                                        std::vector<std::string>& list) {
     if (list.size() == maxCount)
-        return Limited(state, limit, line,
+        return Limited(state, countLimit, line,
                        "this is " + std::string(name) + " line " + std::to_string(maxCount + 1) +
                            ", and the limit is " + std::to_string(maxCount));
     std::size_t length = state.Kind.FieldLength(argument);
     if (length > capacity)
-        return Limited(state, limit, line,
+        return Limited(state, lengthLimit, line,
                        TooLong(state, "the " + std::string(what), length, capacity));
     list.push_back(argument);
     return std::nullopt;
@@ -272,11 +273,13 @@ std::optional<Diagnostic> Directive(ReadState& state, std::size_t line) {
     if (word == "output")
         return OutputDirective(state, line, argument, written);
     if (word == "heading")
-        return ListDirective(state, line, "@heading", "heading line", KindLimit::Heading, argument,
-                             kind.Headings, kind.HeadingLength, document.Headings);
+        return ListDirective(state, line, "@heading", "heading line",
+                             KindLimit::None, // as many headings as the wide image holds
+                             KindLimit::Heading, argument, kind.Headings, kind.HeadingLength,
+                             document.Headings);
     if (word == "info")
-        return ListDirective(state, line, "@info", "info line", KindLimit::Info, argument,
-                             kind.InfoLines, kind.InfoLength, document.Info);
+        return ListDirective(state, line, "@info", "info line", KindLimit::Info, KindLimit::Info,
+                             argument, kind.InfoLines, kind.InfoLength, document.Info);
     if (word == "section")
         return SectionDirective(state, line, argument);
     if (word == "wide")

@@ -117,8 +117,12 @@ TEST(ChooseImageKind, ClassicWhenItHoldsTheTextAsItIsElseWideWithTheReason) {
 }
 
 TEST(ChooseImageKind, AFaultThatIsNoClassicLimitStaysWithTheClassicPacking) {
-    const std::vector<std::string> sources = {"x\n@bogus\n", "ab\xFF\n", "@scheme 19\nx\n",
-                                              "@section A\n@section B\nx\n", ""};
+    const std::vector<std::string> sources = {"x\n@bogus\n",
+                                              "ab\xFF\n",
+                                              "@scheme 19\nx\n",
+                                              "@section A\n@section B\nx\n",
+                                              "",
+                                              Repeat("@heading h\n", 4) + "x\n"};
     for (const std::string& source : sources) {
         KindChoice choice = ChooseImageKind("doc.tome", source, {}, KindRequest::Choose);
         EXPECT_EQ(choice.Kind, ImageKind::Classic) << source;

@@ -22,39 +22,42 @@ bool IsControl(char32_t code) {
     return code < 0x20 || (code >= 0x7F && code < 0xA0);
 }
 
+struct WideCharacter {
+    char32_t Code = 0;
+    std::optional<Diagnostic> Error; // set: the character cannot be kept
+};
+
 // The character c as the wide image keeps it: a code page 437 byte as its glyph, a C0
 // control or DEL as the glyph the classic screen shows for that code, a C1 control as "?"
 // under --lossy (else an error), any other character as itself.
-std::optional<char32_t> WideCharacter(const SourceChar& c, std::size_t line,
-                                      const SourceOptions& options, ConversionTally& tally,
-                                      std::optional<Diagnostic>& error) {
+WideCharacter KeptCharacter(const SourceChar& c, std::size_t line, const SourceOptions& options,
+                            ConversionTally& tally) {
     if (c.Byte >= 0)
-        return IsControl(c.Code) ? Cp437ToUnicode(static_cast<std::uint8_t>(c.Byte)) : c.Code;
+        return {IsControl(c.Code) ? Cp437ToUnicode(static_cast<std::uint8_t>(c.Byte)) : c.Code,
+                std::nullopt};
     if (c.Code < 0x20 || c.Code == 0x7F)
-        return Cp437ToUnicode(static_cast<std::uint8_t>(c.Code));
+        return {Cp437ToUnicode(static_cast<std::uint8_t>(c.Code)), std::nullopt};
     if (!IsControl(c.Code))
-        return c.Code;
+        return {c.Code, std::nullopt};
     if (options.Lossy) {
         ++tally.LossyCharacters;
-        return U'?';
+        return {U'?', std::nullopt};
     }
     tally.Limit = KindLimit::Character;
-    error = At(line, c,
-               Describe(c) + " is a control character, which no document can hold "
-                             "(--lossy writes ? for it)");
-    return std::nullopt;
+    return {0, At(line, c,
+                  Describe(c) + " is a control character, which no document can hold (--lossy "
+                                "writes ? for it)")};
 }
 
 std::optional<Diagnostic> ConvertWideField(const SourceText& text, std::size_t from,
                                            std::size_t line, const SourceOptions& options,
                                            std::string& out, ConversionTally& tally) {
     out.clear();
-    std::optional<Diagnostic> error;
     for (std::size_t k = from; k < text.size(); ++k) {
-        std::optional<char32_t> code = WideCharacter(text[k], line, options, tally, error);
-        if (!code)
-            return error;
-        AppendUtf8(out, *code);
+        WideCharacter kept = KeptCharacter(text[k], line, options, tally);
+        if (kept.Error)
+            return kept.Error;
+        AppendUtf8(out, kept.Code);
     }
     if (out.size() > MaxWideFieldBytes)
         return Diagnostic{line, "the text is " + GroupedNumber(out.size()) +
@@ -95,7 +98,6 @@ std::optional<Diagnostic> ConvertWideLine(const SourceText& text, std::size_t fr
                                           std::string& out, ConversionTally& tally) {
     out.clear();
     std::size_t columns = 0;
-    std::optional<Diagnostic> error;
     for (std::size_t k = from; k < text.size(); ++k) {
         const SourceChar& c = text[k];
         FoundMark found = MarkAt(text, k);
@@ -115,11 +117,11 @@ std::optional<Diagnostic> ConvertWideLine(const SourceText& text, std::size_t fr
             columns += TabColumns;
             continue;
         }
-        std::optional<char32_t> code = WideCharacter(c, line, options, tally, error);
-        if (!code)
-            return error;
-        AppendUtf8(out, *code);
-        columns += static_cast<std::size_t>(std::max(0, CharWidth(*code)));
+        WideCharacter kept = KeptCharacter(c, line, options, tally);
+        if (kept.Error)
+            return kept.Error;
+        AppendUtf8(out, kept.Code);
+        columns += static_cast<std::size_t>(std::max(0, CharWidth(kept.Code)));
     }
     if (columns > MaxWideLineColumns) {
         tally.Limit = KindLimit::LineWidth;

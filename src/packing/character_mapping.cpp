@@ -193,9 +193,36 @@ bool AsciiLetters(std::string_view text) {
 
 } // namespace
 
+bool MayChangeInNfc(char32_t code) {
+    // Combining marks start at U+0300; no character below it changes or combines.
+    if (code < 0x300)
+        return false;
+    const utf8proc_property_t* property =
+        utf8proc_get_property(static_cast<utf8proc_int32_t>(code));
+    // Marks reorder or combine with the character before them; a vowel sign that combines
+    // is a mark too, and Hangul jamo combine into syllables.
+    if (property->combining_class != 0 || property->category == UTF8PROC_CATEGORY_MN ||
+        property->category == UTF8PROC_CATEGORY_MC || property->category == UTF8PROC_CATEGORY_ME ||
+        (code >= 0x1100 && code <= 0x11FF) || property->comp_exclusion)
+        return true;
+    // A character without a canonical decomposition stays (a compatibility one is not NFC's);
+    // one with it stays when its decomposition composes back into it, which a singleton
+    // such as the ohm sign does not.
+    if (property->decomp_seqindex == UINT16_MAX || property->decomp_type != 0)
+        return false;
+    utf8proc_int32_t parts[8];
+    int boundary = 0;
+    utf8proc_ssize_t length = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(code), parts, 8,
+                                                      UTF8PROC_DECOMPOSE, &boundary);
+    if (length < 1 || length > 8)
+        return true;
+    length = utf8proc_normalize_utf32(
+        parts, length, static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+    return length != 1 || parts[0] != static_cast<utf8proc_int32_t>(code);
+}
+
 std::u32string ComposeText(const std::u32string& text) {
-    // Combining marks start at U+0300; text below it is already composed.
-    if (std::none_of(text.begin(), text.end(), [](char32_t c) { return c >= 0x300; }))
+    if (std::none_of(text.begin(), text.end(), MayChangeInNfc))
         return text;
     std::optional<std::string> composed = Mapped(EncodeUtf8(text), UTF8PROC_COMPOSE);
     if (!composed)

@@ -1,22 +1,25 @@
-// The pipeline from source text to a checked image.
+// The pipeline from source text to a checked image, and the choice of the kind of image.
 #include "packing/pack_source.h"
+
+#include "document/document_image.h"
+#include "support/whole_number.h"
 
 #include <string>
 #include <utility>
 
 namespace tome {
 
-PackedSource PackSourceText(std::string_view name, std::string_view text,
-                            const SourcePackOptions& options) {
-    PackedSource result;
-    SourceDocument document;
-    std::optional<Diagnostic> error =
-        options.Markdown ? ReadMarkdown(name, text, options.Source, document, result.Counts)
-                         : ReadSource(name, text, options.Source, document, result.Warnings);
-    if (!error)
-        error = FitVisibleTildes(document, options.Pack);
-    if (!error)
-        error = PackDocument(document, options.Pack, result.Packed);
+namespace {
+
+std::optional<Diagnostic> ReadClassic(std::string_view name, std::string_view text,
+                                      const SourcePackOptions& options, SourceDocument& document,
+                                      PackedSource& result) {
+    return options.Markdown ? ReadMarkdown(name, text, options.Source, document, result.Counts)
+                            : ReadSource(name, text, options.Source, document, result.Warnings);
+}
+
+// Ends result with error, or with the check of its packed image.
+void Finish(std::optional<Diagnostic> error, SourceDocument& document, PackedSource& result) {
     result.PlainForms = document.PlainForms;
     if (error) {
         result.Fault = PackFault{PackFaultKind::Source, std::move(*error)};
@@ -26,7 +29,89 @@ PackedSource PackSourceText(std::string_view name, std::string_view text,
     }
     if (result.Fault)
         result.Packed.Raw.clear();
+}
+
+// Why a limit of the classic image sends a document to the wide one.
+std::string LimitReason(KindLimit limit) {
+    switch (limit) {
+    case KindLimit::Character:
+        break;
+    case KindLimit::Lines:
+        return "more than " + GroupedNumber(MaxLines) + " lines";
+    case KindLimit::LineWidth:
+        return "a line over " + GroupedNumber(LineCapacity) + " columns";
+    case KindLimit::Title:
+        return "a title over " + GroupedNumber(TitleCapacity) + " characters";
+    case KindLimit::Heading:
+        return "a menu heading over " + GroupedNumber(HeadingCapacity) + " characters";
+    case KindLimit::Info:
+        return "more than " + GroupedNumber(MaxInfoLines) + " info lines or one over " +
+               GroupedNumber(InfoCapacity) + " characters";
+    case KindLimit::Sections:
+        return "more than " + GroupedNumber(MaxSections) + " sections";
+    case KindLimit::MenuEntries:
+        return "more than " + GroupedNumber(MaxMenuEntries) + " menu entries";
+    case KindLimit::Label:
+        return "a label over " + GroupedNumber(LabelCapacity) + " characters";
+    case KindLimit::None:
+        break;
+    }
+    return "characters code page 437 lacks";
+}
+
+KindChoice Wide(std::string reason) {
+    KindChoice choice;
+    choice.Kind = ImageKind::Wide;
+    choice.Reason = std::move(reason);
+    return choice;
+}
+
+} // namespace
+
+PackedSource PackSourceText(std::string_view name, std::string_view text,
+                            const SourcePackOptions& options) {
+    PackedSource result;
+    SourceDocument document;
+    std::optional<Diagnostic> error = ReadClassic(name, text, options, document, result);
+    if (!error)
+        error = FitVisibleTildes(document, options.Pack);
+    if (!error)
+        error = PackDocument(document, options.Pack, result.Packed);
+    Finish(std::move(error), document, result);
     return result;
+}
+
+KindChoice ChooseImageKind(std::string_view name, std::string_view text,
+                           const SourcePackOptions& options, KindRequest request) {
+    if (request == KindRequest::Wide)
+        return Wide("--wide");
+    KindChoice choice;
+    if (request == KindRequest::Classic) {
+        choice.Classic = PackSourceText(name, text, options);
+        return choice;
+    }
+    // The classic reading first: the checks that send a document to the wide image all come
+    // before the packing, which alone decides whether the body holds it.
+    PackedSource& result = choice.Classic;
+    SourceDocument document;
+    std::optional<Diagnostic> error = ReadClassic(name, text, options, document, result);
+    if (error && document.Limit != KindLimit::None)
+        return Wide(LimitReason(document.Limit));
+    if (!error) {
+        if (document.Wide)
+            return Wide("@wide");
+        if (document.PlainForms > 0 || document.LossyCharacters > 0)
+            return Wide(LimitReason(KindLimit::Character));
+        // A tilde written as "-" under --lossy is a character changed, as a plain form is.
+        PackOptions keepTildes = options.Pack;
+        keepTildes.Lossy = false;
+        if (FitVisibleTildes(document, keepTildes))
+            return Wide("tildes the classic image cannot store");
+        if (PackDocument(document, options.Pack, result.Packed))
+            return Wide("too large for the classic body");
+    }
+    Finish(std::move(error), document, result);
+    return choice;
 }
 
 } // namespace tome

@@ -7,7 +7,9 @@
 #include "packing/source_reader.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,5 +43,24 @@ struct PackedSource {
 // Packs text, the source named name (for the title and messages), with options.
 PackedSource PackSourceText(std::string_view name, std::string_view text,
                             const SourcePackOptions& options);
+
+enum class ImageKind : std::uint8_t { Classic, Wide };
+
+// The kind the command line asks for: chosen by the document, or one whatever it holds.
+enum class KindRequest : std::uint8_t { Choose, Classic, Wide };
+
+struct KindChoice {
+    ImageKind Kind = ImageKind::Classic;
+    std::string Reason;   // why a wide image, for the summary line ("@wide", "--wide", ...)
+    PackedSource Classic; // with Kind Classic: the classic packing, its fault included
+};
+
+// Chooses the kind of image for text as PackSourceText reads it: classic when the classic
+// image holds it as it is (no plain form or "?" for a character, no @wide, every classic
+// limit and the body kept), else wide with the reason. A classic choice carries its packing,
+// so that nothing is packed twice; a fault that is no classic limit stays with the classic
+// packing, as PackSourceText gives it.
+KindChoice ChooseImageKind(std::string_view name, std::string_view text,
+                           const SourcePackOptions& options, KindRequest request);
 
 } // namespace tome

@@ -44,7 +44,23 @@ struct DocumentSection {
     std::string Label;         // empty: a section with no menu entry
 };
 
-// A document as read from its source, in code page 437 bytes.
+// The limit of a kind of document that stopped a reading, where one did: the wide image
+// holds far more than the classic one, so the choice of kind looks at it.
+enum class KindLimit : std::uint8_t {
+    None,
+    Character, // a character the kind cannot store
+    Lines,
+    LineWidth,
+    Title,
+    Heading,
+    Info,
+    Sections,
+    MenuEntries,
+    Label,
+};
+
+// A document as read from its source, in code page 437 bytes (the wide reader's: UTF-8 with
+// the wide image's elements).
 struct SourceDocument {
     std::string Title;
     std::uint8_t Scheme = 0;
@@ -55,7 +71,10 @@ struct SourceDocument {
     std::vector<std::string> Info;
     std::vector<DocumentSection> Sections;
     std::vector<DocumentLine> Lines;
-    std::size_t PlainForms = 0; // characters written in their plain form (or dropped)
+    std::size_t PlainForms = 0;        // characters written in their plain form (or dropped)
+    std::size_t LossyCharacters = 0;   // characters the kind lacks, written as "?" (--lossy)
+    KindLimit Limit = KindLimit::None; // the limit that stopped the reading, if one did
+    bool Wide = false;                 // @wide: packed as a wide image whatever the text
 };
 
 // Reads source (the bytes of file fileName) into document. Warnings are appended to

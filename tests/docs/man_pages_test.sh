@@ -46,6 +46,11 @@ for word in --output --arch --reader --format --encoding --lossy --strict --no-p
     grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
     grep -qF -- "$word" <<<"$guide" || fail "the guide lacks $word"
 done
+# The directives of the wide image, in the reference pages.
+for word in @wide; do
+    grep -qF -- "$word" <<<"$pack_page" || fail "tome-pack(1) lacks $word"
+    grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
+done
 # How to make a document for both kinds of machine.
 for word in "--arch=aarch64" tome-aarch64 arm64; do
     grep -qF -- "$word" <<<"$pack_help" || fail "tome-pack --help lacks $word"

@@ -254,6 +254,8 @@ TEST(ReadSource, ErrorsNameTheLineTheFigureAndTheLimit) {
         {"a\rb\n", 1, "column 2: U+000D is code 13"},
         {"○\n", 1, "which means a tab"},
         {"\x10\n", 1, "U+0010 is code 16 of code page 437, which means a style code"},
+        {"@wide\n@wide\nx\n", 2, "@wide is given twice (first on line 1)"},
+        {"@wide yes\nx\n", 1, "@wide takes no argument, not 'yes'"},
     };
     for (const ErrorCase& c : cases) {
         Read read = ReadText(c.Source);
@@ -263,6 +265,17 @@ TEST(ReadSource, ErrorsNameTheLineTheFigureAndTheLimit) {
         EXPECT_NE(read.Error->Message.find(c.Message), std::string::npos)
             << shown << "\n  gave: " << read.Error->Message;
     }
+}
+
+TEST(ReadSource, RecordsWideWithoutChangingTheDocument) {
+    Read wide = ReadText("@title T\n@wide\nline {b}one{/b}\n");
+    Read classic = ReadText("@title T\nline {b}one{/b}\n");
+    ASSERT_FALSE(wide.Error) << wide.Error->Message;
+    ASSERT_FALSE(classic.Error);
+    EXPECT_TRUE(wide.Document.Wide);
+    EXPECT_FALSE(classic.Document.Wide);
+    EXPECT_EQ(LineBytes(wide.Document), LineBytes(classic.Document));
+    EXPECT_EQ(wide.Document.Title, classic.Document.Title);
 }
 
 TEST(ReadSource, LimitsThemselvesAreAccepted) {

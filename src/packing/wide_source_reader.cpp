@@ -1,0 +1,209 @@
+// The native source read for the wide image: the shared reading with Unicode text and the
+// wide image's elements and limits.
+#include "packing/wide_source_reader.h"
+
+#include "packing/character_mapping.h"
+#include "packing/source_reading.h"
+
+#include "document/wide_image.h"
+#include "support/char_width.h"
+#include "support/cp437.h"
+#include "support/text_encoding.h"
+#include "support/whole_number.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tome {
+
+namespace {
+
+bool IsControl(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code < 0xA0);
+}
+
+struct WideCharacter {
+    char32_t Code = 0;
+    std::optional<Diagnostic> Error; // set: the character cannot be kept
+};
+
+// The character c as the wide image keeps it: a code page 437 byte as its glyph, a C0
+// control or DEL as the glyph the classic screen shows for that code, a C1 control as "?"
+// under --lossy (else an error), any other character as itself.
+WideCharacter KeptCharacter(const SourceChar& c, std::size_t line, const SourceOptions& options,
+                            ConversionTally& tally) {
+    if (c.Byte >= 0)
+        return {IsControl(c.Code) ? Cp437ToUnicode(static_cast<std::uint8_t>(c.Byte)) : c.Code,
+                std::nullopt};
+    if (c.Code < 0x20 || c.Code == 0x7F)
+        return {Cp437ToUnicode(static_cast<std::uint8_t>(c.Code)), std::nullopt};
+    if (!IsControl(c.Code))
+        return {c.Code, std::nullopt};
+    if (options.Lossy) {
+        ++tally.LossyCharacters;
+        return {U'?', std::nullopt};
+    }
+    tally.Limit = KindLimit::Character;
+    return {0, At(line, c,
+                  Describe(c) + " is a control character, which no document can hold (--lossy "
+                                "writes ? for it)")};
+}
+
+std::optional<Diagnostic> ConvertWideField(const SourceText& text, std::size_t from,
+                                           std::size_t line, const SourceOptions& options,
+                                           std::string& out, ConversionTally& tally) {
+    out.clear();
+    for (std::size_t k = from; k < text.size(); ++k) {
+        WideCharacter kept = KeptCharacter(text[k], line, options, tally);
+        if (kept.Error)
+            return kept.Error;
+        AppendUtf8(out, kept.Code);
+    }
+    if (out.size() > MaxWideFieldBytes)
+        return Diagnostic{line, "the text is " + GroupedNumber(out.size()) +
+                                    " bytes long in UTF-8; the limit is " +
+                                    GroupedNumber(MaxWideFieldBytes)};
+    return std::nullopt;
+}
+
+WideKind MarkKind(SourceMark mark) {
+    switch (mark) {
+    case SourceMark::BoldOn:
+        return WideKind::BoldStart;
+    case SourceMark::BoldOff:
+        return WideKind::BoldEnd;
+    case SourceMark::ItalicOn:
+        return WideKind::ItalicStart;
+    case SourceMark::ItalicOff:
+        return WideKind::ItalicEnd;
+    case SourceMark::UnderlineOn:
+        return WideKind::UnderlineStart;
+    case SourceMark::UnderlineOff:
+        return WideKind::UnderlineEnd;
+    case SourceMark::Hidden:
+        return WideKind::HiddenMark;
+    case SourceMark::Brace:
+    case SourceMark::None:
+        break;
+    }
+    return WideKind::Text;
+}
+
+constexpr std::size_t TabColumns = 8;
+
+// A text line: style marks and the hidden mark become elements, "{{" a brace, a tab the tab
+// element; the line's bytes and columns are checked against the wide limits.
+std::optional<Diagnostic> ConvertWideLine(const SourceText& text, std::size_t from,
+                                          std::size_t line, const SourceOptions& options,
+                                          std::string& out, ConversionTally& tally) {
+    out.clear();
+    std::size_t columns = 0;
+    for (std::size_t k = from; k < text.size(); ++k) {
+        const SourceChar& c = text[k];
+        FoundMark found = MarkAt(text, k);
+        if (found.Mark == SourceMark::Brace) {
+            out += '{';
+            ++columns;
+            k += found.Length - 1;
+            continue;
+        }
+        if (found.Mark != SourceMark::None) {
+            AppendWideElement(out, MarkKind(found.Mark));
+            k += found.Length - 1;
+            continue;
+        }
+        if (c.Code == '\t') {
+            AppendWideElement(out, WideKind::Tab);
+            columns += TabColumns;
+            continue;
+        }
+        WideCharacter kept = KeptCharacter(c, line, options, tally);
+        if (kept.Error)
+            return kept.Error;
+        AppendUtf8(out, kept.Code);
+        columns += static_cast<std::size_t>(std::max(0, CharWidth(kept.Code)));
+    }
+    if (columns > MaxWideLineColumns) {
+        tally.Limit = KindLimit::LineWidth;
+        return Diagnostic{line, "the line is " + GroupedNumber(columns) +
+                                    " columns wide once tabs are eight blanks; the limit is " +
+                                    GroupedNumber(MaxWideLineColumns)};
+    }
+    if (out.size() > MaxWideLineBytes) {
+        tally.Limit = KindLimit::LineWidth;
+        return Diagnostic{line, "the line is " + GroupedNumber(out.size()) +
+                                    " bytes long as stored; the limit is " +
+                                    GroupedNumber(MaxWideLineBytes)};
+    }
+    return std::nullopt;
+}
+
+std::size_t FieldColumns(std::string_view stored) {
+    return WideColumns(stored);
+}
+
+constexpr SourceKind WideSourceKind = {
+    MaxWideTitleColumns, MaxWideHeadings,  MaxWideHeadingColumns, MaxWideInfoLines,
+    MaxWideInfoColumns,  MaxWideSections,  MaxWideMenuEntries,    MaxWideLabelColumns,
+    MaxWideLines,        MaxWideLineBytes, MaxWideTextBytes,      "columns wide",
+    ConvertWideField,    ConvertWideLine,  FieldColumns,
+};
+
+} // namespace
+
+std::optional<Diagnostic> ReadWideSource(std::string_view fileName, std::string_view source,
+                                         const SourceOptions& options, WideDocument& document,
+                                         std::vector<Diagnostic>& warnings) {
+    document = WideDocument{};
+    SourceDocument read;
+    read.Title = WideTitleFromFileName(fileName);
+    if (std::optional<Diagnostic> error =
+            ReadSourceAs(WideSourceKind, source, options, read, warnings))
+        return error;
+    document.Title = std::move(read.Title);
+    document.Scheme = read.Scheme;
+    document.Margin = read.Margin;
+    document.OutputRights = read.OutputRights;
+    document.MenuStyle = read.MenuStyle;
+    document.Headings = std::move(read.Headings);
+    document.Info = std::move(read.Info);
+    document.Sections.reserve(read.Sections.size());
+    for (DocumentSection& section : read.Sections) {
+        document.Sections.push_back(static_cast<std::uint32_t>(section.FirstLine));
+        if (!section.Label.empty())
+            document.Menu.push_back({1, static_cast<std::uint32_t>(document.Sections.size()),
+                                     std::move(section.Label)});
+    }
+    document.Lines.reserve(read.Lines.size());
+    for (DocumentLine& line : read.Lines)
+        document.Lines.push_back(std::move(line.Bytes));
+    return std::nullopt;
+}
+
+std::string WideTitleFromFileName(std::string_view fileName) {
+    std::size_t slash = fileName.find_last_of('/');
+    if (slash != std::string_view::npos)
+        fileName.remove_prefix(slash + 1);
+    std::size_t dot = fileName.find_last_of('.');
+    if (dot != std::string_view::npos && dot > 0)
+        fileName = fileName.substr(0, dot);
+    std::u32string codes;
+    for (std::size_t i = 0; i < fileName.size();) {
+        char32_t code = 0;
+        std::size_t length = DecodeUtf8(fileName, i, code);
+        codes += length == 0 || IsControl(code) ? U'?' : code;
+        i += length ? length : 1;
+    }
+    std::string title;
+    std::size_t columns = 0;
+    for (char32_t code : ComposeText(codes)) {
+        auto width = static_cast<std::size_t>(std::max(0, CharWidth(code)));
+        if (columns + width > MaxWideTitleColumns || title.size() + 4 > MaxWideFieldBytes)
+            break;
+        columns += width;
+        AppendUtf8(title, code);
+    }
+    return title;
+}
+
+} // namespace tome

@@ -97,13 +97,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t from = line.empty() ? 0 : data[1] % (line.size() + 1);
     while (from > 0 && !boundaries[from])
         --from;
+    // Canonical order may move a mark across a character the screen shows (after a wide
+    // tone mark), and the fold then keeps the run as one: a part is cut where the fold cuts.
+    auto foldBoundary = [&](std::size_t at) {
+        if (at == 0 || at >= line.size())
+            return true;
+        std::size_t offset = FoldedOffset(folded, at);
+        return offset < folded.Text.size() &&
+               OriginalRange(folded, {offset, offset + 1}).Begin == at;
+    };
     std::optional<ByteRange> found = FindFolded(line, key, scratch, from);
     if (found) {
         CheckMatch(line, key, boundaries, from, *found, scratch);
         Check(FindFolded(line, key, scratch, found->Begin) == found, __LINE__);
     }
-    Check(key.Text.empty() || found || from > 0 || line.find(keyText) == std::string::npos ||
-              !boundaries[line.find(keyText)] || !boundaries[line.find(keyText) + keyText.size()],
+    const std::size_t literal = line.find(keyText);
+    Check(key.Text.empty() || found || from > 0 || literal == std::string::npos ||
+              !boundaries[literal] || !boundaries[literal + keyText.size()] ||
+              !foldBoundary(literal) || !foldBoundary(literal + keyText.size()),
           __LINE__);
 
     // A part of the line made of whole characters is found, no later than where it is.
@@ -115,15 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         --a;
     while (b < line.size() && !boundaries[b])
         ++b;
-    // Canonical order may move a mark across a character the screen shows (after a wide
-    // tone mark), and the fold then keeps the run as one: a part is cut where the fold cuts.
-    auto foldBoundary = [&](std::size_t at) {
-        if (at == 0 || at >= line.size())
-            return true;
-        std::size_t offset = FoldedOffset(folded, at);
-        return offset < folded.Text.size() &&
-               OriginalRange(folded, {offset, offset + 1}).Begin == at;
-    };
     if (a < b && foldBoundary(a) && foldBoundary(b)) {
         FoldedText part;
         FoldForSearch(line.substr(a, b - a), part);

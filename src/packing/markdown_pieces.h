@@ -9,8 +9,9 @@
 
 namespace tome::markdown {
 
-// Texts up to this size are parsed whole.
-constexpr std::size_t PieceSize = std::size_t{1} << 20;
+// Texts up to this size are parsed whole. A piece's tree and laid-out lines take up to about
+// 250 bytes for each of its bytes (a paragraph node and a text node for a short line).
+constexpr std::size_t PieceSize = std::size_t{1} << 18;
 
 // Where the pieces of text start: 0 first, then each cut at the first place after the piece
 // before has pieceSize bytes. A text no larger than pieceSize, or one with a link reference

@@ -170,6 +170,10 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
             lines.erase(lines.begin());
         if (!r.Error)
             markdown::AppendLines(lines, assembly, document, counts);
+        // The first piece's lines foretell the document's, which are then allocated once
+        // rather than grown by doubling (three times their size while they move).
+        if (first == 0 && last + 1 < cuts.size())
+            document.Lines.reserve(document.Lines.size() * text.size() / cuts[last]);
         first = last;
     }
     counts.Steps =

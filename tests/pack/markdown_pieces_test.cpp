@@ -90,11 +90,14 @@ TEST(MarkdownPieces, LongDocumentReadsInPiecesAsWhole) {
     Read pieces = ReadIn(text, Small);
     ASSERT_TRUE(pieces.Error);
     EXPECT_NE(pieces.Error->Message.find("lines; the limit is"), std::string::npos);
-    EXPECT_GT(pieces.Counts.Pieces, text.size() / (2 * Small));
+    EXPECT_LE(pieces.Counts.Pieces, text.size() / Small + 1);
+    EXPECT_GE(pieces.Counts.Pieces, text.size() / (Small + Part(999).size()));
     // A piece ends at the first cut past its size: at most one part later.
     EXPECT_LE(pieces.Counts.LargestPiece, Small + Part(999).size());
     Read byDefault = ReadIn(text, markdown::PieceSize);
-    EXPECT_EQ(byDefault.Counts.Pieces, 2u);
+    // Every piece but the last has at least the size.
+    EXPECT_LE(byDefault.Counts.Pieces, text.size() / markdown::PieceSize + 1);
+    EXPECT_GE(byDefault.Counts.Pieces, text.size() / (markdown::PieceSize + Part(999).size()));
     EXPECT_LE(byDefault.Counts.LargestPiece, markdown::PieceSize + Part(999).size());
     // Documents up to the size are parsed whole.
     EXPECT_EQ(ReadIn(text.substr(0, markdown::PieceSize), markdown::PieceSize).Counts.Pieces, 1u);

@@ -118,24 +118,56 @@ void Follow(Scan& scan, std::string_view line) {
 
 } // namespace
 
-std::vector<std::size_t> PieceStarts(std::string_view text, std::size_t pieceSize) {
-    std::vector<std::size_t> starts{0};
-    if (text.size() <= pieceSize || text.find("]:") != std::string_view::npos)
-        return starts;
+Pieces CutPieces(std::string_view text, std::size_t pieceSize) {
+    Pieces pieces{{0}, {}};
+    if (text.size() <= pieceSize)
+        return pieces;
     Scan scan;
-    bool blankBefore = false;
-    for (std::size_t at = 0; at < text.size();) {
+    bool blankBefore = true;
+    bool inDefinition = false;
+    std::size_t lineNumber = 0;
+    for (std::size_t at = 0; at < text.size(); ++lineNumber) {
         std::size_t end = text.find('\n', at);
         end = end == std::string_view::npos ? text.size() : end;
         std::string_view line = text.substr(at, end - at);
-        if (blankBefore && at - starts.back() >= pieceSize && scan.Fence == 0 && !HtmlOpen(scan) &&
+        bool blank = IsBlankLine(line);
+        bool quiet = scan.Fence == 0 && !HtmlOpen(scan);
+        if (blankBefore && quiet && at > 0 && at - pieces.Starts.back() >= pieceSize &&
             StartsFresh(line))
-            starts.push_back(at);
+            pieces.Starts.push_back(at);
+        if (blank) {
+            inDefinition = false;
+        } else if (inDefinition) {
+            pieces.Definitions.back().End = std::min(end + 1, text.size());
+            pieces.Definitions.back().LastLine = lineNumber + 1;
+        } else if (blankBefore && quiet && line.find_first_not_of(' ') < 4 &&
+                   line[line.find_first_not_of(' ')] == '[') {
+            inDefinition = true;
+            pieces.Definitions.push_back(
+                {at, std::min(end + 1, text.size()), lineNumber + 1, lineNumber + 1});
+        }
         Follow(scan, line);
-        blankBefore = IsBlankLine(line);
+        blankBefore = blank;
         at = end + 1;
     }
-    return starts;
+    // Every "]:" must stand in a block taken for definitions, none of them a footnote's.
+    std::erase_if(pieces.Definitions, [&](const Definition& d) {
+        return text.substr(d.Begin, d.End - d.Begin).find("]:") == std::string_view::npos;
+    });
+    std::size_t next = 0;
+    for (std::size_t at = text.find("]:"); at != std::string_view::npos;
+         at = text.find("]:", at + 1)) {
+        while (next < pieces.Definitions.size() && pieces.Definitions[next].End <= at)
+            ++next;
+        if (next == pieces.Definitions.size() || pieces.Definitions[next].Begin > at)
+            return Pieces{{0}, {}};
+    }
+    for (const Definition& d : pieces.Definitions)
+        if (text.substr(d.Begin, d.End - d.Begin).find("[^") != std::string_view::npos)
+            return Pieces{{0}, {}};
+    if (pieces.Starts.size() == 1)
+        pieces.Definitions.clear();
+    return pieces;
 }
 
 } // namespace tome::markdown

@@ -44,7 +44,8 @@ std::size_t CharColumn(Renderer& r, std::size_t line, int byteColumn) {
 
 std::size_t StartLine(const Renderer& r, cmark_node* node, std::size_t fallback) {
     int line = cmark_node_get_start_line(node);
-    return line > 0 ? r.LineOffset + static_cast<std::size_t>(line) : fallback;
+    auto at = static_cast<std::size_t>(std::max(line, 0));
+    return at > r.SkippedLines ? r.LineOffset + at - r.SkippedLines : fallback;
 }
 
 std::string_view Literal(cmark_node* node) {

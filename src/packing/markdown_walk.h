@@ -41,8 +41,9 @@ struct Renderer {
     std::size_t Notes = 0;
     bool LabelText = false; // text for a label: no link addresses, no images
     ColumnMark Column;
-    std::size_t Steps = 0;      // units of work: bytes counted, nodes visited, columns narrowed
-    std::size_t LineOffset = 0; // the source lines before the piece cmark-gfm parsed
+    std::size_t Steps = 0;        // units of work: bytes counted, nodes visited, columns narrowed
+    std::size_t LineOffset = 0;   // the source lines before the piece cmark-gfm parsed
+    std::size_t SkippedLines = 0; // the lines of definitions it read before the piece
 };
 
 // The source line node starts on, fallback when cmark-gfm gives none.

@@ -64,7 +64,7 @@ void ExpectSameInPieces(std::string_view markdown, std::size_t pieceSize, const 
 std::string Part(std::size_t n) {
     std::string k = std::to_string(n);
     return "# Part " + k + "\n\nA paragraph *with emphasis* and `code` that runs on\nover two " +
-           "lines, " + k + ".\n\n## Lists " + k +
+           "lines, " + k + ", with [a link][site] and [site].\n\n## Lists " + k +
            "\n\n- one\n- two\n\n  still two\n\n1. first\n2. second\n   - inner\n\n" +
            "> quoted\n>\n> more\n\nBelow the quote.\n\n```\ncode " + k +
            "\n\nAfter a blank line in code\n\n# not a heading\n```\n\n" +
@@ -116,18 +116,44 @@ TEST(MarkdownPieces, ErrorsNameTheirSourceLineInALaterPiece) {
     }
 }
 
-// Definitions are shared by the whole document, so a document with any is parsed whole.
-TEST(MarkdownPieces, DefinitionsKeepTheDocumentWhole) {
+// Link reference definitions are read before each piece, so that links resolve to them
+// from any; a document with a footnote, or with something that is not only definitions where
+// the scan took it for them, is read whole.
+TEST(MarkdownPieces, DefinitionsResolveFromEveryPiece) {
+    struct Case {
+        std::string End;
+        bool Cut;
+    };
+    const Case cases[] = {
+        {"[site]: https://x.org\n", true},
+        {"[Site]:\n  https://x.org\n  'Its title'\n[other]: /o\n", true},
+        {"[Multi\nline]: /there\n\n[multi line]\n", true},
+        {"[site]: /second\n", true}, // the first definition, at the start, is the one
+        {"A note.[^1]\n\n[^1]: The note.\n", false},
+        {"> [site]: /quoted\n", false},
+        {"[site]: /x\nText after the definition.\n", false},
+        {"[a link](/inline) starts a paragraph.\n\n[site]: /x\n", true},
+        {"- item\n  ```\n```\n\n[site]: /in-code\n\n```\n", false},
+        {"<pre>\n\n[site]: /in-html\n\n</pre>\n", false},
+    };
     std::string body = LongDocument(64 * 1024);
-    for (std::string end :
-         {std::string("See [the site][site] and [site].\n\n[site]: https://x.org\n"),
-          std::string("A note.[^1]\n\n[^1]: The note.\n"),
-          std::string("[Multi\nline]: /there\n\n[multi line]\n")}) {
-        std::string text = "Early [site] and [multi line] and a note[^1].\n\n" + body + end;
+    for (const Case& c : cases) {
+        std::string start = c.End.starts_with("[site]: /second") ? "[site]: /first\n\n" : "";
+        std::string text =
+            start + "Early [site] and [multi line] and a note[^1].\n\n" + body + c.End;
         Read pieces = ReadIn(text, Small);
-        EXPECT_EQ(pieces.Counts.Pieces, 1u) << end;
-        ExpectSameInPieces(text, Small, end.c_str());
+        EXPECT_EQ(pieces.Counts.Pieces > 1, c.Cut) << c.End;
+        ExpectSameInPieces(text, Small, c.End.c_str());
     }
+}
+
+TEST(MarkdownPieces, LongDocumentWithDefinitionsAndFootnotes) {
+    std::string text = LongDocument(1536 * 1024) + "[site]: https://x.org\n";
+    ExpectSameInPieces(text, Small, "definitions");
+    EXPECT_GT(ReadIn(text, markdown::PieceSize).Counts.Pieces, 1u);
+    text += "A note.[^1]\n\n[^1]: The note.\n";
+    ExpectSameInPieces(text, Small, "footnotes");
+    EXPECT_EQ(ReadIn(text, markdown::PieceSize).Counts.Pieces, 1u);
 }
 
 // Texts a cut could go wrong in: fences the scan takes for top-level ones (in a list item, its

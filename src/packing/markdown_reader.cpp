@@ -222,10 +222,10 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
             lines.erase(lines.begin());
         if (!r.Error)
             markdown::AppendLines(lines, assembly, document, counts);
-        // The first piece's lines foretell the document's, which are then allocated once
-        // rather than grown by doubling (three times their size while they move).
+        // The first piece's lines foretell the document's, which are then allocated once, an
+        // eighth to spare, rather than grown by doubling (three times their size as they move).
         if (first == 0 && last + 1 < cuts.size())
-            document.Lines.reserve(document.Lines.size() * text.size() / cuts[last]);
+            document.Lines.reserve(document.Lines.size() * text.size() / cuts[last] * 9 / 8);
         first = last;
     }
     counts.Steps =

@@ -11,6 +11,7 @@ void AppendLines(Lines& lines, Assembly& assembly, SourceDocument& document,
                  MarkdownCounts& counts) {
     if (document.Lines.empty())
         document.Lines.reserve(lines.size());
+    std::string bytes;
     for (OutLine& l : lines) {
         if (!l.Verbatim)
             while (!l.Chars.empty() && IsBlank(l.Chars.back()))
@@ -31,11 +32,10 @@ void AppendLines(Lines& lines, Assembly& assembly, SourceDocument& document,
                 ++counts.PlainHeadings;
             }
         }
-        std::string bytes;
+        // Encoded in one buffer used again, each line is stored in a string of its own size.
         if (Encode(l.Chars, bytes))
             ++counts.CutLines;
-        bytes.shrink_to_fit();
-        document.Lines.push_back({std::move(bytes), l.SourceLine});
+        document.Lines.push_back({bytes, l.SourceLine});
         Text().swap(l.Chars);
     }
     Lines().swap(lines);

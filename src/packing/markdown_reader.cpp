@@ -176,6 +176,7 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
     r.SkippedLines = static_cast<std::size_t>(std::ranges::count(definitions, '\n'));
     if (!definitions.empty()) {
         std::unique_ptr<cmark_node, NodeFree> root = ParsePiece({}, definitions);
+        counts.ParsedBytes += definitions.size();
         if (definitions.size() > pieceSize || !root || cmark_node_first_child(root.get()))
             return ReadMarkdown(fileName, source, options, document, counts, Whole);
     }
@@ -190,6 +191,7 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
             std::string_view piece =
                 std::string_view(text).substr(cuts[first], cuts[last] - cuts[first]);
             root = ParsePiece(definitions, piece);
+            counts.ParsedBytes += definitions.size() + piece.size();
             if (!root)
                 return Diagnostic{0, "out of memory while reading the Markdown"};
             if (last + 1 == cuts.size() || EndsClosed(root.get(), piece, r.SkippedLines))

@@ -26,6 +26,7 @@ struct MarkdownCounts {
     std::size_t Steps = 0;
     std::size_t Pieces = 0;       // the pieces cmark-gfm parsed one at a time
     std::size_t LargestPiece = 0; // the bytes of the largest
+    std::size_t ParsedBytes = 0;  // the bytes it was given, pieces parsed again counted again
 };
 
 // True for a file name ending in .md or .markdown, in any case.

@@ -188,6 +188,21 @@ TEST(MarkdownPieces, CutsChangeNothing) {
     }
 }
 
+// A cut the scan makes inside fenced code is found from the piece's tree, and the piece
+// parsed again with twice as many cuts each time: the bytes parsed stay a small multiple of
+// the text's however long the code runs.
+TEST(MarkdownPieces, PiecesCutInsideCodeAreParsedAgainBoundedly) {
+    std::string words;
+    for (std::size_t n = 0; words.size() < 128 * 1024; ++n)
+        words += "Words " + std::to_string(n) + ".\n\n";
+    std::string text = words + "- item\n  ```\n```\n" + words + "```\n\n" + words;
+    ExpectSameInPieces(text, Small, "code after a list item");
+    Read pieces = ReadIn(text, Small);
+    EXPECT_GT(pieces.Counts.ParsedBytes, text.size());
+    EXPECT_LE(pieces.Counts.ParsedBytes, 3 * text.size());
+    EXPECT_GE(pieces.Counts.LargestPiece, words.size());
+}
+
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

@@ -5,6 +5,7 @@
 #include "document/document_image.h"
 #include "packing/markdown_bounds.h"
 #include "packing/markdown_nesting.h"
+#include "packing/markdown_pieces.h"
 #include "packing/markdown_sections.h"
 #include "packing/markdown_text.h"
 #include "packing/markdown_walk.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -23,6 +25,7 @@ namespace tome {
 namespace {
 
 constexpr std::size_t TextWidth = 80 - MarkdownMargin;
+constexpr std::size_t Whole = std::numeric_limits<std::size_t>::max();
 
 // Blanks out a block of YAML front matter ("---", lines of "key: value", "---" or "...") at
 // the start, which static site generators read and Markdown would take for a heading; the
@@ -66,6 +69,71 @@ struct NodeFree {
     void operator()(cmark_node* node) const { cmark_node_free(node); }
 };
 
+// The tree of one piece of the text read after before, null when out of memory.
+std::unique_ptr<cmark_node, NodeFree> ParsePiece(std::string_view before, std::string_view piece) {
+    cmark_gfm_core_extensions_ensure_registered();
+    std::unique_ptr<cmark_parser, ParserFree> parser(
+        cmark_parser_new(CMARK_OPT_FOOTNOTES | CMARK_OPT_UNSAFE));
+    if (!parser)
+        return nullptr;
+    for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
+        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser.get(), extension);
+    cmark_parser_feed(parser.get(), before.data(), before.size());
+    cmark_parser_feed(parser.get(), piece.data(), piece.size());
+    return std::unique_ptr<cmark_node, NodeFree>(cmark_parser_finish(parser.get()));
+}
+
+// The lines of the definitions, each block followed by a blank line.
+std::string DefinitionText(std::string_view text, const markdown::Pieces& pieces) {
+    std::string out;
+    for (const markdown::Definition& d : pieces.Definitions) {
+        out += text.substr(d.Begin, d.End - d.Begin);
+        out += out.ends_with('\n') ? "\n" : "\n\n";
+    }
+    return out;
+}
+
+// Whether no top-level block of the piece of source lines from to to (cmark-gfm counting
+// skipped lines of definitions first) takes a line of the definitions in it: each is read as
+// definitions then, and nothing else.
+bool DefinitionsStandAlone(cmark_node* root, const markdown::Pieces& pieces, std::size_t from,
+                           std::size_t to, std::size_t skipped) {
+    auto source = [&](int line) {
+        auto at = static_cast<std::size_t>(std::max(line, 0));
+        return at > skipped ? from + at - skipped - 1 : from;
+    };
+    std::size_t next = 0;
+    while (next < pieces.Definitions.size() && pieces.Definitions[next].FirstLine < from)
+        ++next;
+    for (cmark_node* node = cmark_node_first_child(root); node; node = cmark_node_next(node)) {
+        std::size_t first = source(cmark_node_get_start_line(node));
+        std::size_t last = source(cmark_node_get_end_line(node));
+        while (next < pieces.Definitions.size() && pieces.Definitions[next].LastLine < first)
+            ++next;
+        if (next < pieces.Definitions.size() && pieces.Definitions[next].FirstLine <= last &&
+            pieces.Definitions[next].FirstLine < to)
+            return false;
+    }
+    return true;
+}
+
+// Whether the piece's last block ended before the piece did: fenced code and HTML blocks that
+// run to the end of the text are still open there, every other block ends at a blank line.
+bool EndsClosed(cmark_node* root, std::string_view piece, std::size_t skipped) {
+    cmark_node* last = cmark_node_last_child(root);
+    if (!last)
+        return true;
+    int length = 0, offset = 0;
+    char fence = 0;
+    bool fenced = cmark_node_get_type(last) == CMARK_NODE_CODE_BLOCK &&
+                  cmark_node_get_fenced(last, &length, &offset, &fence) != 0;
+    if (!fenced && cmark_node_get_type(last) != CMARK_NODE_HTML_BLOCK)
+        return true;
+    auto lines = skipped + static_cast<std::size_t>(std::ranges::count(piece, '\n'));
+    return static_cast<std::size_t>(cmark_node_get_end_line(last)) < lines;
+}
+
 } // namespace
 
 bool IsMarkdownFileName(std::string_view fileName) {
@@ -76,6 +144,12 @@ bool IsMarkdownFileName(std::string_view fileName) {
 std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_view source,
                                        const SourceOptions& options, SourceDocument& document,
                                        MarkdownCounts& counts) {
+    return ReadMarkdown(fileName, source, options, document, counts, markdown::PieceSize);
+}
+
+std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_view source,
+                                       const SourceOptions& options, SourceDocument& document,
+                                       MarkdownCounts& counts, std::size_t pieceSize) {
     std::string text =
         options.Encoding == SourceEncoding::Cp437
             ? Utf8FromCp437(source)
@@ -90,31 +164,83 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
     document.Margin = MarkdownMargin;
     counts = MarkdownCounts{};
 
-    cmark_gfm_core_extensions_ensure_registered();
-    std::unique_ptr<cmark_parser, ParserFree> parser(
-        cmark_parser_new(CMARK_OPT_FOOTNOTES | CMARK_OPT_UNSAFE));
-    if (!parser)
-        return Diagnostic{0, "out of memory while reading the Markdown"};
-    for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
-        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser.get(), extension);
-    cmark_parser_feed(parser.get(), text.data(), text.size());
-    std::unique_ptr<cmark_node, NodeFree> root(cmark_parser_finish(parser.get()));
-    if (!root)
-        return Diagnostic{0, "out of memory while reading the Markdown"};
-
-    markdown::Renderer r{utf8, document.PlainForms, text, {0}, std::nullopt, false, 0, false, {},
+    markdown::Renderer r{utf8, document.PlainForms, text, {}, std::nullopt, false, 0, false, {}, 0,
                          0};
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n')
-            r.LineStarts.push_back(i + 1);
-    markdown::Lines lines;
-    markdown::Blocks(r, root.get(), TextWidth, LineCapacity, false, lines);
+    markdown::Assembly assembly;
+    markdown::Pieces pieces = markdown::CutPieces(text, pieceSize);
+    std::vector<std::size_t>& cuts = pieces.Starts;
+    cuts.push_back(text.size());
+    // The definitions are read before each piece; when they are more than a piece, or more
+    // than definitions, the document is read whole.
+    std::string definitions = DefinitionText(text, pieces);
+    r.SkippedLines = static_cast<std::size_t>(std::ranges::count(definitions, '\n'));
+    if (!definitions.empty()) {
+        std::unique_ptr<cmark_node, NodeFree> root = ParsePiece({}, definitions);
+        counts.ParsedBytes += definitions.size();
+        if (definitions.size() > pieceSize || !root || cmark_node_first_child(root.get()))
+            return ReadMarkdown(fileName, source, options, document, counts, Whole);
+    }
+    std::size_t lineOffset = 0;
+    for (std::size_t first = 0; first + 1 < cuts.size() && !r.Error;) {
+        // A piece whose last block is still open at its end was cut inside fenced code or an
+        // HTML block after all: it is parsed again taking twice as many cuts.
+        std::unique_ptr<cmark_node, NodeFree> root;
+        std::size_t last = first + 1;
+        for (std::size_t take = 1;; take *= 2) {
+            last = std::min(first + take, cuts.size() - 1);
+            std::string_view piece =
+                std::string_view(text).substr(cuts[first], cuts[last] - cuts[first]);
+            root = ParsePiece(definitions, piece);
+            counts.ParsedBytes += definitions.size() + piece.size();
+            if (!root)
+                return Diagnostic{0, "out of memory while reading the Markdown"};
+            if (last + 1 == cuts.size() || EndsClosed(root.get(), piece, r.SkippedLines))
+                break;
+        }
+        r.LineOffset = lineOffset;
+        r.LineStarts.assign(1, cuts[first]);
+        for (std::size_t i = cuts[first]; i < cuts[last]; ++i)
+            if (text[i] == '\n')
+                r.LineStarts.push_back(i + 1);
+        std::size_t pieceLines = r.LineStarts.size() - 1;
+        if (!pieces.Definitions.empty() &&
+            !DefinitionsStandAlone(root.get(), pieces, lineOffset + 1, lineOffset + pieceLines + 1,
+                                   r.SkippedLines))
+            return ReadMarkdown(fileName, source, options, document, counts, Whole);
+        r.Column = {};
+        lineOffset += pieceLines;
+        ++counts.Pieces;
+        counts.LargestPiece = std::max(counts.LargestPiece, cuts[last] - cuts[first]);
+
+        // The walk of a piece after the first separates its first block from the lines before
+        // as the walk of the whole document does: a stand-in for those lines goes first.
+        markdown::Lines lines;
+        bool before = !document.Lines.empty();
+        if (before)
+            lines.push_back({});
+        markdown::Blocks(r, root.get(), TextWidth, LineCapacity, false, lines);
+        root.reset();
+        if (before)
+            lines.erase(lines.begin());
+        if (!r.Error)
+            markdown::AppendLines(lines, assembly, document, counts);
+        // The first piece's lines foretell the document's, which are then allocated once, an
+        // eighth to spare, rather than grown by doubling (three times their size as they move).
+        if (first == 0 && last + 1 < cuts.size())
+            document.Lines.reserve(document.Lines.size() * text.size() / cuts[last] * 9 / 8);
+        first = last;
+    }
     counts.Steps =
         nesting.Steps + nesting.ParserSteps + bounds.Steps + bounds.ParserSteps + r.Steps;
-    if (r.Error)
+    if (r.Error) {
+        // As for a document parsed whole, an error leaves no lines or cuts behind.
+        document.Title = TitleFromFileName(fileName);
+        document.Sections = {};
+        document.Lines = {};
+        counts.UnlabelledSections = counts.PlainHeadings = counts.CutLines = 0;
         return r.Error;
-    return markdown::Assemble(lines, document, counts);
+    }
+    return markdown::CheckLines(document);
 }
 
 } // namespace tome

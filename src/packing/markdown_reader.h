@@ -24,6 +24,9 @@ struct MarkdownCounts {
     // Units of work, linear in the source: the bounds pass's, the most cmark-gfm's delimiter
     // and cell lists take, and the walk's.
     std::size_t Steps = 0;
+    std::size_t Pieces = 0;       // the pieces cmark-gfm parsed one at a time
+    std::size_t LargestPiece = 0; // the bytes of the largest
+    std::size_t ParsedBytes = 0;  // the bytes it was given, pieces parsed again counted again
 };
 
 // True for a file name ending in .md or .markdown, in any case.
@@ -35,5 +38,11 @@ bool IsMarkdownFileName(std::string_view fileName);
 std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_view source,
                                        const SourceOptions& options, SourceDocument& document,
                                        MarkdownCounts& counts);
+
+// ReadMarkdown with a text larger than pieceSize parsed in pieces of about that size (cut
+// where the cut changes nothing), each piece's tree freed before the next is parsed.
+std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_view source,
+                                       const SourceOptions& options, SourceDocument& document,
+                                       MarkdownCounts& counts, std::size_t pieceSize);
 
 } // namespace tome

@@ -10,8 +10,20 @@
 
 namespace tome::markdown {
 
-// Gives the document lines their sections, labels and stored bytes; the first level-1
-// heading is the title. Counts what does not fit; gives an error for no lines or too many.
+// Whether a level-1 heading has given the document its title yet.
+struct Assembly {
+    bool Titled = false;
+};
+
+// Appends lines (emptied) to the document's lines with their sections, labels and stored
+// bytes; the first level-1 heading is the title. Counts what does not fit.
+void AppendLines(Lines& lines, Assembly& assembly, SourceDocument& document,
+                 MarkdownCounts& counts);
+
+// The error for a document of no lines or too many.
+std::optional<Diagnostic> CheckLines(const SourceDocument& document);
+
+// AppendLines and CheckLines over the lines of a whole document.
 std::optional<Diagnostic> Assemble(Lines& lines, SourceDocument& document, MarkdownCounts& counts);
 
 } // namespace tome::markdown

@@ -51,7 +51,7 @@ void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width,
          row = cmark_node_next(row)) {
         Row shaped;
         shaped.Header = IsType(row, "table_header");
-        shaped.Line = StartLine(row, line);
+        shaped.Line = StartLine(r, row, line);
         for (cmark_node* cell = cmark_node_first_child(row); cell && shaped.Cells.size() < columns;
              cell = cmark_node_next(cell)) {
             shaped.Cells.emplace_back();

@@ -82,8 +82,9 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
     std::size_t lineWidth = 0;
     bool blankBefore = false;
     StyledChar blank;
+    // Each line is kept in a vector of its own size; the one it is built in is used again.
     auto endLine = [&] {
-        lines.push_back(std::move(line));
+        lines.emplace_back(line.begin(), line.end());
         line.clear();
         lineWidth = 0;
         blankBefore = false;
@@ -120,7 +121,7 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
         }
     }
     if (!line.empty())
-        lines.push_back(std::move(line));
+        lines.emplace_back(line.begin(), line.end());
     return lines;
 }
 

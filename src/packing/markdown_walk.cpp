@@ -21,9 +21,9 @@ constexpr std::size_t CodeIndent = 4;
 // The character column of a byte column of a source line, for messages, counted on from the
 // last one found so that a walk along a line counts each byte once.
 std::size_t CharColumn(Renderer& r, std::size_t line, int byteColumn) {
-    if (line == 0 || line > r.LineStarts.size() || byteColumn <= 1)
+    if (line <= r.LineOffset || line - r.LineOffset > r.LineStarts.size() || byteColumn <= 1)
         return 1;
-    std::size_t start = r.LineStarts[line - 1];
+    std::size_t start = r.LineStarts[line - r.LineOffset - 1];
     std::size_t end = std::min(r.Source.size(), start + static_cast<std::size_t>(byteColumn - 1));
     ColumnMark& at = r.Column;
     if (at.Line != line || at.Byte - start > 2 * (end - start))
@@ -42,9 +42,10 @@ std::size_t CharColumn(Renderer& r, std::size_t line, int byteColumn) {
 
 } // namespace
 
-std::size_t StartLine(cmark_node* node, std::size_t fallback) {
+std::size_t StartLine(const Renderer& r, cmark_node* node, std::size_t fallback) {
     int line = cmark_node_get_start_line(node);
-    return line > 0 ? static_cast<std::size_t>(line) : fallback;
+    auto at = static_cast<std::size_t>(std::max(line, 0));
+    return at > r.SkippedLines ? r.LineOffset + at - r.SkippedLines : fallback;
 }
 
 std::string_view Literal(cmark_node* node) {
@@ -129,7 +130,7 @@ void FlatInlines(Renderer& r, cmark_node* top, std::uint8_t style, std::size_t l
         cmark_node* node = cmark_iter_get_node(iter);
         bool enter = event == CMARK_EVENT_ENTER;
         auto shown = static_cast<std::uint8_t>(style | (italic ? Italic : 0) | (bold ? Bold : 0));
-        std::size_t at = StartLine(node, line);
+        std::size_t at = StartLine(r, node, line);
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
             Append(r, Literal(node), at, CharColumn(r, at, cmark_node_get_start_column(node)),
@@ -205,7 +206,7 @@ void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t li
     for (cmark_node* node = cmark_node_first_child(parent); node && !r.Error;
          node = cmark_node_next(node)) {
         ++r.Steps;
-        std::size_t at = StartLine(node, line);
+        std::size_t at = StartLine(r, node, line);
         std::size_t column = CharColumn(r, at, cmark_node_get_start_column(node));
         if (depth >= MaxInlineDepth && cmark_node_first_child(node)) {
             FlatInlines(r, node, style, at, out);
@@ -412,7 +413,7 @@ void List(Renderer& r, cmark_node* list, std::size_t width, std::size_t capacity
             AppendText(
                 marker,
                 Ascii(cmark_gfm_extensions_get_tasklist_item_checked(item) ? "[x] " : "[ ] "));
-        Item(r, item, marker, StartLine(item, 0), width, capacity, tight, depth, out);
+        Item(r, item, marker, StartLine(r, item, 0), width, capacity, tight, depth, out);
     }
 }
 
@@ -426,7 +427,7 @@ void NotesHeading(Renderer& r, std::size_t line, Lines& out) {
 
 void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacity,
            std::size_t depth, Lines& out) {
-    std::size_t line = StartLine(node, 1);
+    std::size_t line = StartLine(r, node, r.LineOffset + 1);
     switch (cmark_node_get_type(node)) {
     case CMARK_NODE_PARAGRAPH: {
         Text text;

@@ -35,17 +35,19 @@ struct Renderer {
     const SourceOptions& Options;
     std::size_t& PlainForms;
     std::string_view Source;
-    std::vector<std::size_t> LineStarts; // the byte offset of each source line
+    std::vector<std::size_t> LineStarts; // the byte offset in Source of each line of the piece
     std::optional<Diagnostic> Error;
     bool NotesGiven = false;
     std::size_t Notes = 0;
     bool LabelText = false; // text for a label: no link addresses, no images
     ColumnMark Column;
-    std::size_t Steps = 0; // units of work: bytes counted, nodes visited, columns narrowed
+    std::size_t Steps = 0;        // units of work: bytes counted, nodes visited, columns narrowed
+    std::size_t LineOffset = 0;   // the source lines before the piece cmark-gfm parsed
+    std::size_t SkippedLines = 0; // the lines of definitions it read before the piece
 };
 
 // The source line node starts on, fallback when cmark-gfm gives none.
-std::size_t StartLine(cmark_node* node, std::size_t fallback);
+std::size_t StartLine(const Renderer& r, cmark_node* node, std::size_t fallback);
 
 // The literal text of node, empty when it has none.
 std::string_view Literal(cmark_node* node);

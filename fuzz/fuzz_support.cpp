@@ -20,6 +20,9 @@ void FillString(WritableImage& image, std::size_t offset, std::size_t capacity,
         std::memcpy(image.Header + offset + 1, from, std::min(available, capacity));
 }
 
+// Pieces this small cut ordinary fuzz inputs too, so the cuts are tried on every shape.
+constexpr std::size_t SmallPieces = 64;
+
 // Appends count copies of piece, as many as fit under the generator's cap.
 void Repeat(std::string& out, std::string_view piece, std::size_t count) {
     for (std::size_t k = 0; k < count && out.size() + piece.size() <= MaxShapedMarkdown; ++k)
@@ -110,10 +113,38 @@ std::string ShapedMarkdown(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
+// The same source read in small pieces gives what the whole read gives, error or document.
+void CheckPieces(const FuzzSource& source, const std::optional<Diagnostic>& whole,
+                 const SourceDocument& document) {
+    SourceDocument pieced;
+    MarkdownCounts counts;
+    std::optional<Diagnostic> error =
+        ReadMarkdown("fuzz.md", source.Text, source.Options, pieced, counts, SmallPieces);
+    if (error.has_value() != whole.has_value() ||
+        (error && (error->Line != whole->Line || error->Message != whole->Message)))
+        std::abort();
+    if (whole)
+        return;
+    if (pieced.Lines.size() != document.Lines.size() ||
+        pieced.Sections.size() != document.Sections.size())
+        std::abort();
+    for (std::size_t k = 0; k < document.Lines.size(); ++k)
+        if (pieced.Lines[k].Bytes != document.Lines[k].Bytes)
+            std::abort();
+    for (std::size_t k = 0; k < document.Sections.size(); ++k)
+        if (pieced.Sections[k].FirstLine != document.Sections[k].FirstLine ||
+            pieced.Sections[k].Label != document.Sections[k].Label)
+            std::abort();
+}
+
 void ReadAndCheckMarkdown(const FuzzSource& source) {
     SourceDocument document;
     MarkdownCounts counts;
-    if (ReadMarkdown("fuzz.md", source.Text, source.Options, document, counts))
+    std::optional<Diagnostic> whole =
+        ReadMarkdown("fuzz.md", source.Text, source.Options, document, counts);
+    if ((source.Control & 16) != 0)
+        CheckPieces(source, whole, document);
+    if (whole)
         return;
     if (document.Sections.size() > MaxSections || document.Title.size() > TitleCapacity)
         std::abort();

@@ -40,7 +40,8 @@ constexpr std::size_t MaxShapedMarkdown = 256 * 1024;
 std::string ShapedMarkdown(const std::uint8_t* data, std::size_t size);
 
 // Reads source as Markdown; aborts when the lines, labels or sections it gives do not fit the
-// image, or when they do not pack (without phrases, which the pack target covers) into an image
+// image, when (with bit 4 of the control byte) a read in small pieces differs, or when they
+// do not pack (without phrases, which the pack target covers) into an image
 // that reads back to them.
 void ReadAndCheckMarkdown(const FuzzSource& source);
 

@@ -122,6 +122,11 @@ Pieces CutPieces(std::string_view text, std::size_t pieceSize) {
     Pieces pieces{{0}, {}};
     if (text.size() <= pieceSize)
         return pieces;
+    // The cuts count lines by their line feeds, so a text with a line that a carriage return
+    // alone ends is read whole.
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+            return pieces;
     Scan scan;
     bool blankBefore = true;
     bool inDefinition = false;

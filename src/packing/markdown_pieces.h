@@ -28,7 +28,8 @@ struct Pieces {
 
 // The pieces of text: cut at the first place after each piece has pieceSize bytes. A text no
 // larger than pieceSize is one piece, and so is one with a footnote definition (footnotes go
-// to the end of the whole text) or with "]:" outside the blocks taken for definitions.
+// to the end of the whole text), with "]:" outside the blocks taken for definitions, or with a
+// line that a carriage return alone ends.
 Pieces CutPieces(std::string_view text, std::size_t pieceSize);
 
 } // namespace tome::markdown

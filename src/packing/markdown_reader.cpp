@@ -62,6 +62,12 @@ void BlankFrontMatter(std::string& text) {
     }
 }
 
+// Whether text[i] ends a line as cmark-gfm counts lines: a line feed, or a carriage return
+// that no line feed follows.
+bool EndsLine(std::string_view text, std::size_t i) {
+    return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+}
+
 struct ParserFree {
     void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
 };
@@ -173,7 +179,8 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
     // The definitions are read before each piece; when they are more than a piece, or more
     // than definitions, the document is read whole.
     std::string definitions = DefinitionText(text, pieces);
-    r.SkippedLines = static_cast<std::size_t>(std::ranges::count(definitions, '\n'));
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        r.SkippedLines += EndsLine(definitions, i) ? 1u : 0u;
     if (!definitions.empty()) {
         std::unique_ptr<cmark_node, NodeFree> root = ParsePiece({}, definitions);
         counts.ParsedBytes += definitions.size();
@@ -200,7 +207,7 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
         r.LineOffset = lineOffset;
         r.LineStarts.assign(1, cuts[first]);
         for (std::size_t i = cuts[first]; i < cuts[last]; ++i)
-            if (text[i] == '\n')
+            if (EndsLine(text, i))
                 r.LineStarts.push_back(i + 1);
         std::size_t pieceLines = r.LineStarts.size() - 1;
         if (!pieces.Definitions.empty() &&

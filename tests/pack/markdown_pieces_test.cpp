@@ -116,6 +116,13 @@ TEST(MarkdownPieces, ErrorsNameTheirSourceLineInALaterPiece) {
     }
 }
 
+// Lines that a carriage return alone ends count as lines before a later piece's error.
+TEST(MarkdownPieces, ErrorsAfterLinesEndedByCarriageReturns) {
+    std::string text = "Old\rMac\r\rlines\r\r" + LongDocument(64 * 1024) + "A \xE2\x98\x83.\n";
+    ASSERT_TRUE(ReadIn(text, Small).Error);
+    ExpectSameInPieces(text, Small, "carriage returns");
+}
+
 // Link reference definitions are read before each piece, so that links resolve to them
 // from any; a document with a footnote, or with something that is not only definitions where
 // the scan took it for them, is read whole.

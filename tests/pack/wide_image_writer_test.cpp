@@ -439,17 +439,14 @@ TEST(WideImageReader, FuzzSeedsRead) {
                       static_cast<std::streamsize>(bytes.size()));
         }
     }
-    std::size_t seeds = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
+    // The seeds written above read as they were written; the fuzzer's own finds, beside
+    // them in the folder, may be damaged on purpose.
+    for (const char* name : {"plain", "small", "every-kind"}) {
+        std::ifstream in(folder / name, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-        // The others are text, which the fuzz target puts into an image of its own.
-        if (!HasWideMagic(bytes))
-            continue;
-        EXPECT_EQ(ReaderMessage(bytes), "") << entry.path();
-        ++seeds;
+        ASSERT_TRUE(HasWideMagic(bytes)) << name;
+        EXPECT_EQ(ReaderMessage(bytes), "") << name;
     }
-    EXPECT_GE(seeds, 3u);
 }
 
 } // namespace

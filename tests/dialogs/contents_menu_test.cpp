@@ -214,7 +214,7 @@ TEST(ContentsMenu, TypedLetters) {
         {{"Apple", "Banana", "Berry"}, "bz", 2},  // a tie: the lower number wins
         {{"Apple", "Banana", "Berry"}, "qb", 1},  // a first letter that begins no label
         {{"Ab", "A"}, "a ", 2},                   // the padding blank agrees
-        {{"Part 1", "Part 2", "Part 3"}, "part 3", 3},
+        {{"Step 1", "Step 2", "Step 3"}, "step 3", 3},
         {{"Apple", "Banana", "Berry"}, "be\ba", 2}, // Backspace, then a new second letter
     };
     for (const Case& c : cases) {

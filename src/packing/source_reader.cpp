@@ -227,13 +227,18 @@ std::optional<Diagnostic> ConvertCharacters(std::string_view text, std::size_t l
     return error;
 }
 
-std::string TitleFromFileName(std::string_view fileName) {
+std::string_view FileNameStem(std::string_view fileName) {
     std::size_t slash = fileName.find_last_of('/');
     if (slash != std::string_view::npos)
         fileName.remove_prefix(slash + 1);
     std::size_t dot = fileName.find_last_of('.');
     if (dot != std::string_view::npos && dot > 0)
         fileName = fileName.substr(0, dot);
+    return fileName;
+}
+
+std::string TitleFromFileName(std::string_view fileName) {
+    fileName = FileNameStem(fileName);
     std::string title;
     for (std::size_t i = 0; i < fileName.size() && title.size() < TitleCapacity;) {
         char32_t code = 0;

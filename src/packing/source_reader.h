@@ -91,6 +91,9 @@ std::optional<Diagnostic> ConvertCharacters(std::string_view text, std::size_t l
                                             std::size_t column, const SourceOptions& options,
                                             std::string& bytes, std::size_t& plainForms);
 
+// The file name without its folder and its last extension: "docs/guide.tome" is "guide".
+std::string_view FileNameStem(std::string_view fileName);
+
 // The default title: the file name without its folder and extension, at most 30 characters.
 std::string TitleFromFileName(std::string_view fileName);
 

@@ -181,12 +181,7 @@ std::optional<Diagnostic> ReadWideSource(std::string_view fileName, std::string_
 }
 
 std::string WideTitleFromFileName(std::string_view fileName) {
-    std::size_t slash = fileName.find_last_of('/');
-    if (slash != std::string_view::npos)
-        fileName.remove_prefix(slash + 1);
-    std::size_t dot = fileName.find_last_of('.');
-    if (dot != std::string_view::npos && dot > 0)
-        fileName = fileName.substr(0, dot);
+    fileName = FileNameStem(fileName);
     std::u32string codes;
     for (std::size_t i = 0; i < fileName.size();) {
         char32_t code = 0;

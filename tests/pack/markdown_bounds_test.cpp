@@ -3,6 +3,8 @@
 #include "packing/markdown_reader.h"
 #include "packing/markdown_walk.h"
 
+#include "fixture/repeated_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,12 +15,7 @@
 namespace tome {
 namespace {
 
-std::string Times(std::string_view text, std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i)
-        out += text;
-    return out;
-}
+using test::Times;
 
 // The stored lines as one text of their characters: style codes left out, lines joined by
 // blanks.

@@ -1,6 +1,8 @@
 #include "packing/markdown_nesting.h"
 #include "packing/markdown_reader.h"
 
+#include "fixture/repeated_text.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,12 +11,7 @@
 namespace tome {
 namespace {
 
-std::string Times(std::string_view text, std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i)
-        out += text;
-    return out;
-}
+using test::Times;
 
 std::size_t Steps(const std::string& markdown) {
     SourceDocument document;

@@ -2,6 +2,8 @@
 #include "packing/markdown_reader.h"
 #include "support/cp437.h"
 
+#include "fixture/repeated_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,12 +65,7 @@ std::vector<std::string> ShownLines(const SourceDocument& document) {
     return lines;
 }
 
-std::string Times(std::string_view text, std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i)
-        out += text;
-    return out;
-}
+using test::Times;
 
 struct Section {
     std::size_t FirstLine;

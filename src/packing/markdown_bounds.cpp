@@ -118,16 +118,6 @@ bool InFence(std::optional<Fence>& fence, std::string_view line) {
     return false;
 }
 
-// The line at `at` of text without its ending (a line feed, a carriage return or both, as
-// cmark-gfm ends lines), and where the next one starts.
-std::string_view LineAt(std::string_view text, std::size_t at, std::size_t& next) {
-    std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
-    next = end;
-    if (next < text.size())
-        next += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2u : 1u;
-    return text.substr(at, end - at);
-}
-
 // The counts of a run of lines the limits are checked on.
 struct RunShape {
     std::size_t Delimiters = 0; // runs of delimiters that may open or close
@@ -349,6 +339,14 @@ void RewriteRun(std::string_view run, const RunShape& shape, bool emphasis,
 }
 
 } // namespace
+
+std::string_view LineAt(std::string_view text, std::size_t at, std::size_t& next) {
+    std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    next = end;
+    if (next < text.size())
+        next += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2u : 1u;
+    return text.substr(at, end - at);
+}
 
 MarkdownBounds BoundMarkdown(std::string& text) {
     MarkdownBounds bounds;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tome::markdown {
 
@@ -27,6 +28,10 @@ constexpr std::size_t SpareDelimiterWalk = std::size_t{1} << 22;
 // The cell steps the lines of fenced code under a wide line may take and be left as they are:
 // cmark-gfm finds no table in code, but a fence may be none in a block this pass cannot see.
 constexpr std::size_t SpareCellWalk = std::size_t{1} << 22;
+
+// The line at `at` of text without its ending (a line feed, a carriage return or both, as
+// cmark-gfm ends lines), and where the next one starts.
+std::string_view LineAt(std::string_view text, std::size_t at, std::size_t& next);
 
 // What the bounds did to the source and the work they left for cmark-gfm.
 struct MarkdownBounds {

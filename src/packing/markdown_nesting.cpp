@@ -1,5 +1,7 @@
 #include "packing/markdown_nesting.h"
 
+#include "packing/markdown_bounds.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -110,11 +112,9 @@ NestingBounds BoundNesting(std::string& text) {
     std::size_t copied = 0; // the bytes of text up to here are in out
     std::size_t open = 0;   // the deepest a line has gone, which bounds what is open
     for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
-        std::size_t next = end;
-        if (next < text.size())
-            next += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2u : 1u;
-        std::string_view line = std::string_view(text).substr(at, end - at);
+        std::size_t next = 0;
+        std::string_view line = LineAt(text, at, next);
+        std::size_t end = at + line.size();
         LineNesting nesting = NestingOf(line, open);
         if (nesting.Cut != std::string_view::npos) {
             out.append(text, copied, at - copied);

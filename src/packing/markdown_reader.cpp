@@ -62,12 +62,6 @@ void BlankFrontMatter(std::string& text) {
     }
 }
 
-// Whether text[i] ends a line as cmark-gfm counts lines: a line feed, or a carriage return
-// that no line feed follows.
-bool EndsLine(std::string_view text, std::size_t i) {
-    return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
-}
-
 struct ParserFree {
     void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
 };
@@ -179,8 +173,8 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
     // The definitions are read before each piece; when they are more than a piece, or more
     // than definitions, the document is read whole.
     std::string definitions = DefinitionText(text, pieces);
-    for (std::size_t i = 0; i < definitions.size(); ++i)
-        r.SkippedLines += EndsLine(definitions, i) ? 1u : 0u;
+    for (std::size_t at = 0, next = 0; at < definitions.size(); at = next)
+        r.SkippedLines += at + markdown::LineAt(definitions, at, next).size() < next ? 1u : 0u;
     if (!definitions.empty()) {
         std::unique_ptr<cmark_node, NodeFree> root = ParsePiece({}, definitions);
         counts.ParsedBytes += definitions.size();
@@ -206,9 +200,9 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
         }
         r.LineOffset = lineOffset;
         r.LineStarts.assign(1, cuts[first]);
-        for (std::size_t i = cuts[first]; i < cuts[last]; ++i)
-            if (EndsLine(text, i))
-                r.LineStarts.push_back(i + 1);
+        for (std::size_t at = cuts[first], next = 0; at < cuts[last]; at = next)
+            if (at + markdown::LineAt(text, at, next).size() < next)
+                r.LineStarts.push_back(next);
         std::size_t pieceLines = r.LineStarts.size() - 1;
         if (!pieces.Definitions.empty() &&
             !DefinitionsStandAlone(root.get(), pieces, lineOffset + 1, lineOffset + pieceLines + 1,

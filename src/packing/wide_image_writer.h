@@ -2,6 +2,7 @@
 // the text in independent zstd frames, every limit checked as the reader checks it.
 #pragma once
 
+#include "document/wide_text.h"
 #include "packing/source_reader.h"
 
 #include <cstddef>
@@ -12,24 +13,9 @@
 
 namespace tome {
 
-struct WideMenuItem {
-    std::uint8_t Level = 1;    // 1 to 3
-    std::uint32_t Section = 0; // from 1, into WideDocument::Sections
-    std::string Label;
-};
-
 // A document for the wide image. Text is UTF-8 in NFC; each line holds its characters and
 // elements (AppendWideElement) and no line feed.
-struct WideDocument {
-    std::string Title;
-    std::uint8_t Scheme = 0;
-    std::uint8_t Margin = 0;
-    std::uint8_t OutputRights = 3;
-    std::uint8_t MenuStyle = 1;
-    std::vector<std::string> Headings;
-    std::vector<std::string> Info;
-    std::vector<std::uint32_t> Sections; // first lines, from 1, ascending
-    std::vector<WideMenuItem> Menu;
+struct WideDocument : WideFields {
     std::vector<std::string> Lines;
 };
 

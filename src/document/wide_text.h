@@ -102,3 +102,11 @@ struct WideTextRead {
 WideTextRead OpenWideImage(std::vector<std::uint8_t> bytes);
 
 } // namespace tome
+
+namespace tome {
+
+// Appends the characters line (a checked wide line) shows to out: its text, a tab as eight
+// blanks, no element; gives whether the line is a rule line.
+bool AppendWidePlainText(std::string_view line, std::string& out);
+
+} // namespace tome

@@ -19,17 +19,16 @@ bool ChooseRange(Page& page, LineRange& range) {
 
 void SetOutputRange(const Page& page, LineRange& range, std::uint8_t choice) {
     const ViewState& view = page.View;
-    if (choice == 'S' && SectionCount(page.Image) == 0)
+    if (choice == 'S' && PageSectionCount(page) == 0)
         choice = 'W';
     switch (choice) {
     case 'S':
-        range.First = SectionFirstLine(page.Image, view.FirstShownLine);
-        range.Last = SectionLastLine(page.Image, view.FirstShownLine);
+        range = SectionRange(page, view.FirstShownLine);
         break;
     case 'C': {
-        int last = std::min(LinesAbove(view) + ScreenRows(page) - 2, int{LineCount(page)});
-        range.First = static_cast<std::uint16_t>(LinesAbove(view) + 1);
-        range.Last = static_cast<std::uint16_t>(last);
+        std::uint32_t last = std::min(LinesAbove(view) + TextRows(page), LineCount(page));
+        range.First = LinesAbove(view) + 1;
+        range.Last = last;
         break;
     }
     default:

@@ -2,6 +2,9 @@
 #include "page/page_drawing.h"
 
 #include "document/document_image.h"
+#include "support/char_width.h"
+#include "support/cp437.h"
+#include "support/text_cut.h"
 #include "support/whole_number.h"
 
 #include <algorithm>
@@ -29,9 +32,131 @@ std::string_view OutputWords(std::uint8_t rights) {
     }
 }
 
+constexpr char32_t RuleChar = U'\u2500';
+
+// Draws line n of a wide document on row: the margin, then the line's elements from the
+// view's column offset, a style's text in the style colour, the rest of the row blank.
+void DrawWideLine(Page& page, std::uint32_t n, int row) {
+    ScreenState& screen = page.Screen;
+    const ViewState& view = page.View;
+    WriteAt(screen, 1, row, view.TextColour, Replicate(' ', screen.Columns));
+    if (n == 0 || n > LineCount(page))
+        return;
+    WideLineLookup found = page.Wide->Lines->Line(n);
+    if (found.Problem) {
+        std::string shown = CutToColumns(WideProblemMessage(*found.Problem), screen.Columns);
+        WriteText(screen, 1, row, screen.Columns, 0, view.TextColour, shown);
+        return;
+    }
+    const int first = view.ColumnOffset;
+    const int end = first + screen.Columns;
+    int d = PageMargin(page);
+    int styles = 0;
+    std::uint8_t attr = view.TextColour;
+    auto write = [&](std::string_view text, int width) {
+        int from = std::max(d, first);
+        if (from < std::min(d + width, end))
+            WriteText(screen, from - first + 1, row, end - from, from - d, attr, text);
+        d += width;
+    };
+    for (std::string_view rest = found.Line; !rest.empty();) {
+        WideElement element = NextWideElement(rest);
+        switch (element.Kind) {
+        case WideKind::Text:
+            write(element.Text, TextColumns(element.Text));
+            break;
+        case WideKind::Tab:
+            write("        ", 8);
+            break;
+        case WideKind::BoldStart:
+        case WideKind::ItalicStart:
+        case WideKind::UnderlineStart:
+        case WideKind::CodeStart:
+        case WideKind::StrikeStart:
+        case WideKind::LinkStart:
+            ++styles;
+            attr = view.StyleColour;
+            break;
+        case WideKind::BoldEnd:
+        case WideKind::ItalicEnd:
+        case WideKind::UnderlineEnd:
+        case WideKind::CodeEnd:
+        case WideKind::StrikeEnd:
+        case WideKind::LinkEnd:
+            styles = std::max(styles - 1, 0);
+            attr = styles > 0 ? view.StyleColour : view.TextColour;
+            break;
+        case WideKind::RuleLine: {
+            std::string rule;
+            for (int k = std::max(d, first); k < end; ++k)
+                AppendUtf8(rule, RuleChar);
+            WriteText(screen, std::max(d, first) - first + 1, row, end, 0, view.TextColour, rule);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    page.LongestLine = std::max(page.LongestLine, static_cast<std::uint32_t>(d));
+    if (d > first && d < end && attr != view.TextColour)
+        WriteAt(screen, d - first + 1, row, attr,
+                Replicate(' ', static_cast<std::size_t>(end - d)));
+}
+
+// "§-" and the label of the menu entry whose section holds the page's first line.
+std::string WideSectionLabel(const Page& page) {
+    const WideFields& fields = page.Wide->Fields;
+    if (fields.Menu.empty())
+        return {};
+    std::size_t entry = 0;
+    for (std::size_t i = 1; i < fields.Menu.size(); ++i) {
+        std::uint32_t section = fields.Menu[i].Section;
+        if (section == 0 || section > fields.Sections.size() ||
+            fields.Sections[section - 1] > page.View.FirstShownLine)
+            break;
+        entry = i;
+    }
+    return "\u00A7-" + fields.Menu[entry].Label;
+}
+
+// The top bar of a wide document: the title at the left, the section label centred in the
+// columns after it, each cut with "…" to its share when both do not fit.
+void DrawWideTopText(Page& page) {
+    ScreenState& screen = page.Screen;
+    const ViewState& view = page.View;
+    const int space = screen.Columns - 16; // the keys take the last 16 columns
+    std::string title = page.Wide->Fields.Title;
+    std::string label = WideSectionLabel(page);
+    int titleWidth = TextColumns(title);
+    int labelWidth = TextColumns(label);
+    if (titleWidth + 1 + labelWidth > space) {
+        int labelShare = std::min(labelWidth, std::max(24, space - 1 - titleWidth));
+        title = CutToColumns(title, space - 1 - labelShare);
+        label = CutToColumns(label, labelShare);
+        titleWidth = TextColumns(title);
+        labelWidth = TextColumns(label);
+    }
+    WriteText(screen, 1, 1, space, 0, view.BarColour, title);
+    if (labelWidth == 0)
+        return;
+    // The classic place, centred in columns 23 to 64, where it is clear of the title.
+    int left = titleWidth + 2;
+    int right = space;
+    if (left <= 23 && labelWidth <= 42) {
+        left = 23;
+        right = 64;
+    }
+    int column = left + std::max(0, (right - left + 1 - labelWidth) / 2);
+    WriteText(screen, column, 1, space - column + 1, 0, view.BarColour, label);
+}
+
 } // namespace
 
-void DrawLine(Page& page, std::uint16_t n, int row) {
+void DrawLine(Page& page, std::uint32_t n, int row) {
+    if (IsWide(page)) {
+        DrawWideLine(page, n, row);
+        return;
+    }
     const DocumentImage& image = page.Image;
     ScreenState& screen = page.Screen;
     const ViewState& view = page.View;
@@ -49,7 +174,8 @@ void DrawLine(Page& page, std::uint16_t n, int row) {
         WriteAt(screen, 1, row, view.TextColour,
                 Replicate(' ', static_cast<std::size_t>(std::min(d, end) - first)));
     std::uint8_t drawAttr = view.TextColour;
-    for (LineDecoder line = DecodeStoredLine(image, n); !line.AtEnd() && d < end; line.Next()) {
+    for (LineDecoder line = DecodeStoredLine(image, static_cast<std::uint16_t>(n));
+         !line.AtEnd() && d < end; line.Next()) {
         if (line.Kind() == LineElementKind::Style) {
             std::uint8_t c = line.Byte();
             bool on = c == ItalicOn || c == BoldOn || c == UnderlineOn;
@@ -77,7 +203,7 @@ void DrawLine(Page& page, std::uint16_t n, int row) {
 
 void RedrawText(Page& page) {
     for (int r = 2; r <= ScreenRows(page) - 1; ++r)
-        DrawLine(page, static_cast<std::uint16_t>(LinesAbove(page.View) + r - 1), r);
+        DrawLine(page, LinesAbove(page.View) + static_cast<std::uint32_t>(r - 1), r);
 }
 
 void ScrollText(Page& page, bool down) {
@@ -99,15 +225,17 @@ void DrawTopBar(Page& page) {
     // On a screen wider than 80 columns the bars run its whole width: the keys at the right
     // edge, the key help at the left and blanks after it.
     const std::size_t width = screen.Columns;
-    std::string top(Title(image));
+    std::string top(IsWide(page) ? std::string_view() : Title(image));
     top.append(width - 16 - top.size(), ' ');
-    top.append(MenuCount(image) >= 1 ? InfoMenuKeys : InfoKey);
+    top.append(PageMenuCount(page) >= 1 ? InfoMenuKeys : InfoKey);
     WriteAt(screen, 1, 1, view.BarColour, top);
+    if (IsWide(page))
+        DrawWideTopText(page);
 
-    std::string words(OutputWords(OutputRights(image)));
+    std::string words(OutputWords(PageOutputRights(page)));
     words.append(19 - words.size(), ' ');
     std::string help = " L: ";
-    help.append(10, ' ');
+    help.append(static_cast<std::size_t>(5 + PositionWidth(page)), ' ');
     help += '\x18';
     help += '/';
     help += '\x19';
@@ -125,12 +253,17 @@ void DrawBottomBar(Page& page) {
     ScreenState& screen = page.Screen;
     const ViewState& view = page.View;
 
-    unsigned last = LinesAbove(view) + ScreenRows(page) - 2u;
+    std::uint32_t last = LinesAbove(view) + TextRows(page);
     if (last > LineCount(page))
         last = LineCount(page);
     unsigned percent = LineCount(page) ? PercentHalfUp(last, LineCount(page)) : 100;
-    WriteAt(screen, 4, ScreenRows(page), view.BarColour,
-            NumberText(last, 5) + NumberText(percent, 4) + "%");
+    std::string position = NumberText(last, PositionWidth(page));
+    position += LinesCounted(page) ? NumberText(percent, 4) + "%" : std::string("   ?%");
+    WriteAt(screen, 4, ScreenRows(page), view.BarColour, position);
+    if (IsWide(page)) {
+        DrawWideTopText(page);
+        return;
+    }
 
     std::uint8_t menuCount = MenuCount(image);
     if (menuCount == 0)
@@ -145,6 +278,13 @@ void DrawBottomBar(Page& page) {
     std::string label = "\x15-";
     label.append(MenuLabel(image, entry));
     CentreInSpan(screen, 23, 64, 1, view.BarColour, label);
+}
+
+int PositionWidth(const Page& page) {
+    int width = 5;
+    for (std::uint32_t count = LineCount(page); count > 99999; count /= 10)
+        ++width;
+    return width;
 }
 
 std::string NumberText(unsigned value, int width) {

@@ -27,7 +27,7 @@ void ApplyScheme(Page& page, std::uint8_t n) {
 }
 
 void SetPromptColour(Page& page) {
-    std::uint8_t scheme = SchemeNumber(page.Image);
+    std::uint8_t scheme = PageScheme(page);
     page.View.PromptColour = (scheme == 4 || scheme == 7) ? 0x0F : 0x1F;
 }
 

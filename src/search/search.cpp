@@ -166,16 +166,15 @@ bool AskSearch(Page& page, SearchState& search, LineRange& range) {
         range.First = 1;
         range.Last = LineCount(page);
     } else {
-        range.First = SectionFirstLine(page.Image, page.View.FirstShownLine);
-        range.Last = SectionLastLine(page.Image, page.View.FirstShownLine);
+        range = SectionRange(page, page.View.FirstShownLine);
     }
     return answer != KeyEsc;
 }
 
 // The share of the range before `line`, in whole percent rounded half up; 0 above the range.
-unsigned ProgressFigure(int line, const LineRange& range) {
-    int done = line - range.First;
-    int count = range.Last - range.First + 1;
+unsigned ProgressFigure(std::int64_t line, const LineRange& range) {
+    std::int64_t done = line - range.First;
+    std::int64_t count = std::int64_t{range.Last} - range.First + 1;
     if (done <= 0 || count <= 0)
         return 0;
     return PercentHalfUp(static_cast<unsigned>(done), static_cast<unsigned>(count));
@@ -246,7 +245,7 @@ void SearchDocument(Page& page, SearchState& search, LineRange& chosen, bool rep
     std::uint64_t nextShow = ClockMilliseconds(screen) + NoticeDelayMs;
     const LineRange range = chosen;
     // A repeat goes on after the last match; before any match it starts the range afresh.
-    int line = repeat && search.FoundLine != 0 ? search.FoundLine + 1 : range.First;
+    std::int64_t line = repeat && search.FoundLine != 0 ? search.FoundLine + 1 : range.First;
     std::string_view key = search.SearchKey.View();
     ShiftTable table = key.size() >= 2 ? MakeShiftTable(key) : ShiftTable{};
     const LineExpansions expansions = FoldedExpansions(page.Image);

@@ -14,7 +14,7 @@ struct SearchState {
     FixedString<80> SearchText;
     FixedString<80> SearchKey;
     bool GlobalSearch = true;
-    std::uint16_t FoundLine = 0; // 0 until a search has matched
+    std::uint32_t FoundLine = 0; // 0 until a search has matched
 };
 
 // The F command (repeat false): asks for the text and the scope, which sets `range`, and

@@ -30,8 +30,7 @@ void ShowNewDocument(Reader& reader, const WritableImage& image) {
         if (search.GlobalSearch) {
             range = {1, LineCount(reader)};
         } else {
-            range.First = SectionFirstLine(reader.Image, view.FirstShownLine);
-            range.Last = SectionLastLine(reader.Image, view.FirstShownLine);
+            range = SectionRange(reader, view.FirstShownLine);
         }
     }
     if (reader.Menu.MenuSelection > MenuCount(reader.Image))

@@ -37,11 +37,10 @@ std::optional<ConsoleEnd> KeyLoop(Reader& reader, DocumentWatch* watch) {
 
 void LineDown(Reader& reader) {
     ViewState& view = reader.View;
-    if (LinesAbove(view) + ScreenRows(reader) - 2 < LineCount(reader)) {
+    if (LinesAbove(view) + TextRows(reader) < LineCount(reader)) {
         ScrollText(reader, false);
         SetFirstShownLine(view, view.FirstShownLine + 1);
-        DrawLine(reader, static_cast<std::uint16_t>(LinesAbove(view) + ScreenRows(reader) - 2),
-                 ScreenRows(reader) - 1);
+        DrawLine(reader, LinesAbove(view) + TextRows(reader), ScreenRows(reader) - 1);
     }
 }
 

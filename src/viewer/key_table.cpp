@@ -31,16 +31,16 @@ void GoToStart(Reader& reader) {
 
 void GoToEnd(Reader& reader) {
     ViewState& view = reader.View;
-    if (ScreenRows(reader) - 2 < LineCount(reader)) {
-        SetFirstShownLine(view, LineCount(reader) - PageStep(reader));
+    if (static_cast<std::uint32_t>(ScreenRows(reader) - 2) < LineCount(reader)) {
+        SetFirstShownLine(view, std::int64_t{LineCount(reader)} - PageStep(reader));
         RedrawText(reader);
     }
 }
 
 void PageDown(Reader& reader) {
     ViewState& view = reader.View;
-    if (view.FirstShownLine + PageStep(reader) < LineCount(reader)) {
-        SetFirstShownLine(view, view.FirstShownLine + PageStep(reader));
+    if (std::int64_t{view.FirstShownLine} + PageStep(reader) < std::int64_t{LineCount(reader)}) {
+        SetFirstShownLine(view, std::int64_t{view.FirstShownLine} + PageStep(reader));
         RedrawText(reader);
     }
 }
@@ -48,10 +48,10 @@ void PageDown(Reader& reader) {
 void PageUp(Reader& reader) {
     ViewState& view = reader.View;
     if (LinesAbove(view) > 0) {
-        if (view.FirstShownLine < ScreenRows(reader) - 2)
+        if (std::int64_t{view.FirstShownLine} < ScreenRows(reader) - 2)
             SetFirstShownLine(view, 1);
         else
-            SetFirstShownLine(view, view.FirstShownLine - PageStep(reader));
+            SetFirstShownLine(view, std::int64_t{view.FirstShownLine} - PageStep(reader));
         RedrawText(reader);
     }
 }
@@ -64,7 +64,7 @@ void ColumnLeft(Reader& reader) {
 }
 
 void ColumnRight(Reader& reader) {
-    if (reader.View.ColumnOffset <= 185) {
+    if (reader.View.ColumnOffset <= SidewaysReach(reader)) {
         ++reader.View.ColumnOffset;
         RedrawText(reader);
     }
@@ -72,8 +72,10 @@ void ColumnRight(Reader& reader) {
 
 void EightColumnsRight(Reader& reader) {
     ViewState& view = reader.View;
-    if (view.ColumnOffset <= 185) {
-        view.ColumnOffset = static_cast<std::uint8_t>(view.ColumnOffset + 8);
+    if (view.ColumnOffset <= SidewaysReach(reader)) {
+        // A classic document moves on by 8 past its reach; a wide one stops at its end.
+        int step = IsWide(reader) ? std::min(8, SidewaysReach(reader) + 1 - view.ColumnOffset) : 8;
+        view.ColumnOffset = static_cast<std::uint16_t>(view.ColumnOffset + step);
         RedrawText(reader);
     }
 }
@@ -81,7 +83,7 @@ void EightColumnsRight(Reader& reader) {
 void EightColumnsLeft(Reader& reader) {
     ViewState& view = reader.View;
     view.ColumnOffset =
-        view.ColumnOffset > 7 ? static_cast<std::uint8_t>(view.ColumnOffset - 8) : 0;
+        view.ColumnOffset > 7 ? static_cast<std::uint16_t>(view.ColumnOffset - 8) : 0;
     RedrawText(reader);
 }
 
@@ -104,10 +106,9 @@ void Print(Reader& reader) {
 
 void NextColours(Reader& reader) {
     if (ColourScreen(reader.Screen)) {
-        std::uint8_t scheme = SchemeNumber(reader.Image);
-        StoreSchemeNumber(reader.Edits,
-                          static_cast<std::uint8_t>(scheme >= LastScheme ? 0 : scheme + 1));
-        ApplyScheme(reader, SchemeNumber(reader.Image));
+        std::uint8_t scheme = PageScheme(reader);
+        StorePageScheme(reader, static_cast<std::uint8_t>(scheme >= LastScheme ? 0 : scheme + 1));
+        ApplyScheme(reader, PageScheme(reader));
         SetPromptColour(reader);
         DrawTopBar(reader);
         RedrawText(reader);

@@ -16,7 +16,7 @@ std::optional<std::uint8_t> ColourArgumentNumber(std::string_view argument) {
 }
 
 bool ReadColourArgument(Reader& reader, const std::vector<std::string>& arguments) {
-    ApplyScheme(reader, ColourScreen(reader.Screen) ? SchemeNumber(reader.Image) : 0);
+    ApplyScheme(reader, ColourScreen(reader.Screen) ? PageScheme(reader) : 0);
     if (arguments.size() != 1)
         return true;
     std::optional<std::uint8_t> scheme = ColourArgumentNumber(arguments[0]);

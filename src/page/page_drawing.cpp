@@ -243,7 +243,12 @@ void DrawTopBar(Page& page) {
     help.append(KeyHelpMiddle);
     help.append(words);
     help.append(QuitKey);
-    help.append(width - help.size(), ' ');
+    // A wider line number takes blanks from the key help: first the padding of the output
+    // words, then the blank after each comma.
+    for (std::size_t at = help.size(); help.size() > width && at-- > 0;)
+        if (help[at] == ' ' && at > 0 && (help[at - 1] == ' ' || help[at - 1] == ','))
+            help.erase(at, 1);
+    help.resize(width, ' ');
     CentreInSpan(screen, 1, int(width), ScreenRows(page), view.BarColour, help);
     DrawBottomBar(page);
 }

@@ -1,5 +1,6 @@
-// The reader's reading of a document file (tome FILE): any bytes give a fault line or an
-// image that the reader's own check accepts and whose every line can be shown.
+// The reader's reading of a document file (tome FILE): any bytes give a fault line, a classic
+// image that the reader's own check accepts and whose every line can be shown, or a wide
+// document whose every line passes the wide image's line check.
 #include "document/document_image.h"
 #include "document/line_access.h"
 #include "packing/document_file.h"
@@ -26,6 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (document.Fault) {
         if (document.Fault->empty() || !document.Raw.empty())
             std::abort();
+        return 0;
+    }
+    if (document.Wide) {
+        // A wide document: every line it gives is one the wide image's check accepts.
+        if (!document.Raw.empty() || !document.Wide->Lines)
+            std::abort();
+        WideLines& lines = *document.Wide->Lines;
+        for (std::uint32_t n = 1; n <= lines.LineCount(); ++n) {
+            WideLineLookup found = lines.Line(n);
+            if (!found.Problem && CheckWideLine(found.Line, nullptr))
+                std::abort();
+        }
         return 0;
     }
     if (document.Raw.size() != RawImageSize)

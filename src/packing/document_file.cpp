@@ -6,6 +6,9 @@
 #include "packing/pack_source.h"
 #include "packing/reader_file.h"
 #include "packing/source_reader.h"
+#include "packing/wide_markdown_reader.h"
+#include "packing/wide_reader_file.h"
+#include "packing/wide_source_reader.h"
 
 namespace tome {
 
@@ -36,12 +39,83 @@ DocumentFile Fault(DocumentFileKind kind, std::string line) {
     return file;
 }
 
-// A source is packed as tome-pack packs it by default: Markdown for a name ending in .md or
-// .markdown, the native format otherwise.
+// A wide image's bytes checked and opened, or the fault.
+DocumentFile WideImageFile(std::string_view name, std::string_view bytes) {
+    WideTextRead read = OpenWideImage(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    if (!read.Text)
+        return Fault(DocumentFileKind::RawImage, "tome: the document in " + std::string(name) +
+                                                     (read.Problem.Fault == WideFault::Newer
+                                                          ? " was made by a newer tome-pack: "
+                                                          : " is damaged: ") +
+                                                     read.Problem.What);
+    DocumentFile file;
+    file.Kind = DocumentFileKind::RawImage;
+    file.Wide = std::move(*read.Text);
+    return file;
+}
+
+// A source read into a wide document, its lines kept in memory.
+DocumentFile WideSourceFile(std::string_view name, std::string_view bytes,
+                            const SourcePackOptions& options) {
+    WideDocument document;
+    std::vector<Diagnostic> warnings;
+    MarkdownCounts counts;
+    std::optional<Diagnostic> error =
+        options.Markdown ? ReadWideMarkdown(name, bytes, options.Source, document, counts)
+                         : ReadWideSource(name, bytes, options.Source, document, warnings);
+    if (error)
+        return Fault(DocumentFileKind::Source, FormatDiagnostic(name, *error));
+    DocumentFile file;
+    WideText text;
+    text.Lines = std::make_unique<MemoryWideLines>(std::move(document.Lines));
+    text.Fields = std::move(static_cast<WideFields&>(document));
+    file.Wide = std::move(text);
+    return file;
+}
+
+// The classic packing for a preview, when the classic image holds the document unchanged:
+// first without phrases (what shows is the same, and choosing phrases is the slow part), then
+// with them when the body needs them. Nothing when the document goes to the wide image.
+std::optional<PackedSource> PreviewClassic(std::string_view name, std::string_view bytes,
+                                           const SourcePackOptions& options) {
+    PackedSource result;
+    SourceDocument document;
+    std::optional<Diagnostic> error =
+        options.Markdown ? ReadMarkdown(name, bytes, options.Source, document, result.Counts)
+                         : ReadSource(name, bytes, options.Source, document, result.Warnings);
+    if (error) {
+        if (document.Limit != KindLimit::None)
+            return std::nullopt;
+        result.Fault = PackFault{PackFaultKind::Source, std::move(*error)};
+        return result;
+    }
+    if (document.Wide || document.PlainForms > 0 || document.LossyCharacters > 0)
+        return std::nullopt;
+    PackOptions plain = options.Pack;
+    plain.Packing = false;
+    plain.Lossy = false;
+    SourceDocument unphrased = document;
+    if (!FitVisibleTildes(unphrased, plain) && !PackDocument(unphrased, plain, result.Packed) &&
+        !VerifyPackedImage(result.Packed.Raw, unphrased)) {
+        result.PlainForms = unphrased.PlainForms;
+        return result;
+    }
+    // Visible tildes need phrases, and a body over its size may fit with them: the full way.
+    KindChoice choice = ChooseImageKind(name, bytes, options, KindRequest::Choose);
+    if (choice.Kind == ImageKind::Wide)
+        return std::nullopt;
+    return std::move(choice.Classic);
+}
+
+// A source is read as tome-pack reads it by default: Markdown for a name ending in .md or
+// .markdown, the native format otherwise; into a classic image when that holds it unchanged.
 DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes) {
     SourcePackOptions options;
     options.Markdown = IsMarkdownFileName(name);
-    PackedSource source = PackSourceText(name, bytes, options);
+    std::optional<PackedSource> classic = PreviewClassic(name, bytes, options);
+    if (!classic)
+        return WideSourceFile(name, bytes, options);
+    PackedSource& source = *classic;
     if (source.Fault)
         return Fault(DocumentFileKind::Source, source.Fault->Kind == PackFaultKind::Check
                                                    ? Named(name, source.Fault->Detail.Message)
@@ -55,11 +129,23 @@ DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes) {
 
 DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
     DocumentFile file;
+    if (TellImageFile(bytes) == ImageFileKind::WideImage)
+        return WideImageFile(name, bytes);
     if (bytes.size() == RawImageSize && !LooksLikeText(bytes)) {
         file.Kind = DocumentFileKind::RawImage;
         file.Raw.assign(bytes.begin(), bytes.end());
     } else if (IsElfProgram(bytes) || HoldsImageMarker(bytes)) {
         file.Kind = DocumentFileKind::Reader;
+        WideImageFind wide = FindWideImage(bytes);
+        if (wide.Fault)
+            return Fault(file.Kind, "tome: the document in " + std::string(name) +
+                                        " is damaged: " + *wide.Fault);
+        if (wide.Place) {
+            DocumentFile carried =
+                WideImageFile(name, bytes.substr(wide.Place->Offset, wide.Place->Size));
+            carried.Kind = DocumentFileKind::Reader;
+            return carried;
+        }
         if (auto fault = ExtractImage(bytes, file.Raw))
             return Fault(file.Kind, Named(name, *fault));
     } else if (!LooksLikeText(bytes)) {

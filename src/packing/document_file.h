@@ -2,6 +2,8 @@
 // into a checked raw image. The file's bytes are only looked at, never run.
 #pragma once
 
+#include "document/wide_text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,9 +13,9 @@
 
 namespace tome {
 
-// The most bytes the reader takes from a document file: far more than a reader or the
-// largest source (16,800 lines of 255 characters, up to three bytes each, with style marks).
-constexpr std::size_t DocumentFileLimit = 64u << 20;
+// The most bytes the reader takes from a document file: a reader with the largest wide image
+// (docs/WIDE-IMAGE.md) and room for its program, or a source of the largest wide text.
+constexpr std::size_t DocumentFileLimit = MaxWideImageBytes + (16u << 20);
 
 enum class DocumentFileKind { Reader, RawImage, Source };
 
@@ -22,13 +24,16 @@ enum class DocumentFileKind { Reader, RawImage, Source };
 struct DocumentFile {
     DocumentFileKind Kind = DocumentFileKind::Source;
     std::vector<std::uint8_t> Raw; // RawImageSize bytes that ValidateImage accepts
+    std::optional<WideText> Wide;  // a wide document instead (Raw is then empty)
     std::optional<std::string> Fault;
 };
 
 // The kind of the file named name with the given bytes: a file of exactly RawImageSize
-// bytes that is no text is a raw image; one that holds the image marker, or any ELF program,
-// is a reader; other text is a source, packed as tome-pack packs it with its defaults (as
-// Markdown when name ends in .md or .markdown).
+// bytes that is no text is a raw classic image, one that begins with the wide image's magic
+// a raw wide image; one that holds the image marker, or any ELF program, is a reader (wide
+// when it carries a wide image after its program); other text is a source, read as tome-pack
+// reads it with its defaults (as Markdown when name ends in .md or .markdown) into the kind
+// tome-pack would choose: classic when the classic image holds it unchanged, else wide.
 DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes);
 
 } // namespace tome

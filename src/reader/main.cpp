@@ -5,6 +5,7 @@
 #include "packing/document_file.h"
 #include "platform/files/document_file_reading.h"
 #include "platform/files/followed_file.h"
+#include "platform/files/own_wide_image.h"
 #include "platform/files/posix_file_system.h"
 #include "platform/files/standard_streams.h"
 #include "platform/printing/printer_stream.h"
@@ -33,6 +34,29 @@ void PrintLine(std::FILE* stream, std::string_view first, std::string_view secon
     }
     std::fputc('\n', stream);
     std::fflush(stream);
+}
+
+// Writes a wide document's text to standard output, line by line, in encoding; gives whether
+// every write succeeded.
+bool WriteWideText(tome::WideText& wide, tome::TextEncoding encoding) {
+    std::string out;
+    for (std::uint32_t n = 1; n <= wide.Lines->LineCount(); ++n) {
+        tome::WideLineLookup line = wide.Lines->Line(n);
+        if (line.Problem) {
+            PrintLine(stderr, tome::WideProblemMessage(*line.Problem));
+            return false;
+        }
+        std::string text;
+        tome::AppendWidePlainText(line.Line, text);
+        out += tome::PrintableText(text, tome::TextEncoding::Utf8, encoding);
+        out += '\n';
+        if (out.size() >= (64u << 10) || n == wide.Lines->LineCount()) {
+            if (!tome::WriteStandardOutput(out))
+                return false;
+            out.clear();
+        }
+    }
+    return true;
 }
 
 // Writes text to standard output; gives the exit status.
@@ -78,8 +102,24 @@ int main(int argc, char** argv) {
     // A document file is read whole into memory and checked like the carried one, all before
     // the terminal is touched. A reader file's bytes are data here: it is never run.
     std::vector<std::uint8_t> fileImage;
+    std::optional<WideText> wide; // the document, when it is a wide one
     FollowedFile followed;
-    if (!command.File.empty()) {
+    if (command.File.empty()) {
+        // A packed reader may carry a wide image after its program.
+        CarriedWideImage carried = ReadOwnWideImage();
+        if (carried.Status == CarriedWide::Damaged) {
+            PrintLine(stderr, DamagedImageMessage, carried.Fault);
+            return 1;
+        }
+        if (carried.Status == CarriedWide::Found) {
+            WideTextRead read = OpenWideImage(std::move(carried.Bytes));
+            if (!read.Text) {
+                PrintLine(stderr, WideProblemMessage(read.Problem));
+                return 1;
+            }
+            wide = std::move(read.Text);
+        }
+    } else {
         FileBytes file = ReadDocumentBytes(command.File, DocumentFileLimit);
         if (file.Status == FileReading::Missing)
             return badArgument(file.Fault);
@@ -92,7 +132,9 @@ int main(int argc, char** argv) {
             PrintLine(stderr, *document.Fault);
             return 1;
         }
-        if (command.Follow) {
+        if (document.Wide) {
+            wide = std::move(document.Wide);
+        } else if (command.Follow) {
             if (auto watchFault = followed.Start(command.File, std::move(document.Raw))) {
                 PrintLine(stderr, *watchFault);
                 return 1;
@@ -106,6 +148,16 @@ int main(int argc, char** argv) {
 
     // Into a pipe or a file, the reader writes the text, as less and man do.
     if (!StandardOutputIsTerminal()) {
+        if (wide) {
+            if ((wide->Fields.OutputRights & 2) == 0) {
+                PrintLine(stderr, CopyRefusedMessage);
+                return 1;
+            }
+            if (WriteWideText(*wide, encoding))
+                return 0;
+            PrintLine(stderr, WriteErrorMessage(errno));
+            return 1;
+        }
         if (!SendingAllowed(image)) {
             PrintLine(stderr, CopyRefusedMessage);
             return 1;
@@ -143,6 +195,8 @@ int main(int argc, char** argv) {
     PosixFileSystem files(NameRules{home != nullptr ? home : "", terminal.Utf8()});
     auto reader = std::make_unique<Reader>();
     UseImage(*reader, image);
+    if (wide)
+        reader->Wide = &*wide;
     reader->Output.Printer = printer.get();
     reader->Output.Files = &files;
     reader->Output.FileEncoding = encoding;

@@ -59,9 +59,10 @@ bool StartViewer(Reader& reader, const std::vector<std::string>& arguments) {
     view.FirstShownLine = 1;
     reader.Menu.MenuSelection = 1;
     view.MarginText.Clear();
-    view.MarginText.AppendRepeated(' ', LeftMargin(reader.Image));
-    view.LabelWidth = PadMenuLabels(reader.Image, reader.Edits);
-    if (MenuCount(reader.Image) >= 2) {
+    view.MarginText.AppendRepeated(' ', static_cast<std::size_t>(PageMargin(reader)));
+    if (!IsWide(reader))
+        view.LabelWidth = PadMenuLabels(reader.Image, reader.Edits);
+    if (PageMenuCount(reader) >= 2) {
         ContentsMenu(reader, reader.Menu);
     } else {
         DrawTopBar(reader);

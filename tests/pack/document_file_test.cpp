@@ -5,6 +5,8 @@
 #include "packing/document_file.h"
 #include "packing/document_packer.h"
 #include "packing/markdown_reader.h"
+#include "packing/pack_source.h"
+#include "packing/wide_image_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,84 @@ TEST(ReadDocumentFile, TextOfTheRawImageSizeIsASource) {
     DocumentFile file = ReadDocumentFile("long.txt", text);
     ASSERT_FALSE(file.Fault) << *file.Fault;
     EXPECT_EQ(file.Kind, DocumentFileKind::Source);
+}
+
+// The lines of a wide document file as text, elements dropped.
+std::vector<std::string> WideLinesOf(DocumentFile& file) {
+    std::vector<std::string> lines;
+    for (std::uint32_t n = 1; n <= file.Wide->Lines->LineCount(); ++n) {
+        std::string text;
+        AppendWidePlainText(file.Wide->Lines->Line(n).Line, text);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+std::string WideImageBytes(const std::vector<std::string>& lines) {
+    WideDocument document;
+    document.Title = "\xCE\xA9";
+    document.Lines = lines;
+    WrittenWideImage written;
+    EXPECT_FALSE(WriteWideImage(document, {}, written));
+    return std::string(written.Bytes.begin(), written.Bytes.end());
+}
+
+TEST(ReadDocumentFile, TheKindIsChosenAsTomePackChoosesIt) {
+    struct Case {
+        const char* What;
+        std::string Bytes;
+        bool Wide;
+        std::vector<std::string> Lines; // of a wide one
+    };
+    const Case cases[] = {
+        {"code page 437 text stays classic", "caf\xC3\xA9 na\xC3\xAFve\n", false, {}},
+        {"Cyrillic is wide", "\xD0\x9F\xD1\x80\xD0\xB8\n", true, {"\xD0\x9F\xD1\x80\xD0\xB8"}},
+        {"a typographic dash is kept, so wide", "a \xE2\x80\x94 b\n", true, {"a \xE2\x80\x94 b"}},
+        {"@wide asks for it", "@wide\nplain\n", true, {"plain"}},
+        {"a line over 255 columns", std::string(300, 'x') + "\n", true, {std::string(300, 'x')}},
+        {"a raw wide image", WideImageBytes({"\xE4\xB8\xAD", "b"}), true, {"\xE4\xB8\xAD", "b"}},
+    };
+    for (const Case& c : cases) {
+        DocumentFile file = ReadDocumentFile("doc.txt", c.Bytes);
+        ASSERT_FALSE(file.Fault) << c.What << ": " << *file.Fault;
+        EXPECT_EQ(file.Wide.has_value(), c.Wide) << c.What;
+        if (file.Wide) {
+            EXPECT_TRUE(file.Raw.empty()) << c.What;
+            EXPECT_EQ(WideLinesOf(file), c.Lines) << c.What;
+        } else {
+            EXPECT_EQ(file.Raw.size(), RawImageSize) << c.What;
+        }
+    }
+}
+
+TEST(ReadDocumentFile, ADamagedWideImageIsAFault) {
+    std::string bytes = WideImageBytes({"a", "b"});
+    bytes[WideLineCountOffset] = 9; // more lines than the frames hold
+    DocumentFile file = ReadDocumentFile("doc.img", bytes);
+    ASSERT_TRUE(file.Fault);
+    EXPECT_TRUE(file.Fault->starts_with("tome: the document in doc.img is damaged: "))
+        << *file.Fault;
+    EXPECT_FALSE(file.Wide);
+}
+
+TEST(ReadDocumentFile, APreviewWithoutPhrasesShowsWhatTheFullPackingShows) {
+    std::string text;
+    for (int k = 0; k < 200; ++k)
+        text += "the quick brown fox jumps over the lazy dog " + std::to_string(k) + "\n";
+    DocumentFile file = ReadDocumentFile("fox.txt", text);
+    ASSERT_FALSE(file.Fault);
+    PackedSource packed = PackSourceText("fox.txt", text, SourcePackOptions{});
+    ASSERT_FALSE(packed.Fault);
+    DocumentImage preview = BindRawImage(file.Raw.data());
+    DocumentImage full = BindRawImage(packed.Packed.Raw.data());
+    ASSERT_EQ(LineCount(preview), LineCount(full));
+    LineBuffer a, b;
+    for (std::uint16_t n = 1; n <= LineCount(full); ++n) {
+        ExpandLine(preview, n, a, true);
+        ExpandLine(full, n, b, true);
+        ASSERT_EQ(a.View(), b.View()) << n;
+    }
+    EXPECT_EQ(Title(preview), Title(full));
 }
 
 struct FaultCase {

@@ -132,7 +132,13 @@ int main(int argc, char** argv) {
             PrintLine(stderr, *document.Fault);
             return 1;
         }
-        if (document.Wide) {
+        if (document.Wide && command.Follow) {
+            if (auto watchFault = followed.Start(command.File, std::move(*document.Wide),
+                                                 std::move(file.Bytes))) {
+                PrintLine(stderr, *watchFault);
+                return 1;
+            }
+        } else if (document.Wide) {
             wide = std::move(document.Wide);
         } else if (command.Follow) {
             if (auto watchFault = followed.Start(command.File, std::move(document.Raw))) {
@@ -147,13 +153,14 @@ int main(int argc, char** argv) {
     }
 
     // Into a pipe or a file, the reader writes the text, as less and man do.
+    WideText* shownWide = wide ? &*wide : followed.Wide();
     if (!StandardOutputIsTerminal()) {
-        if (wide) {
-            if ((wide->Fields.OutputRights & 2) == 0) {
+        if (shownWide != nullptr) {
+            if ((shownWide->Fields.OutputRights & 2) == 0) {
                 PrintLine(stderr, CopyRefusedMessage);
                 return 1;
             }
-            if (WriteWideText(*wide, encoding))
+            if (WriteWideText(*shownWide, encoding))
                 return 0;
             PrintLine(stderr, WriteErrorMessage(errno));
             return 1;
@@ -195,8 +202,7 @@ int main(int argc, char** argv) {
     PosixFileSystem files(NameRules{home != nullptr ? home : "", terminal.Utf8()});
     auto reader = std::make_unique<Reader>();
     UseImage(*reader, image);
-    if (wide)
-        reader->Wide = &*wide;
+    reader->Wide = shownWide;
     reader->Output.Printer = printer.get();
     reader->Output.Files = &files;
     reader->Output.FileEncoding = encoding;

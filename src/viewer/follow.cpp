@@ -7,19 +7,23 @@
 
 namespace tome {
 
-void ShowNewDocument(Reader& reader, const WritableImage& image) {
+void ShowNewDocument(Reader& reader, const WritableImage& image, WideText* wide) {
     // Alt-C keeps its scheme in the header; the new header would bring the document's own.
-    std::uint8_t scheme = SchemeNumber(reader.Image);
-    UseImage(reader, image);
-    StoreSchemeNumber(reader.Edits, scheme);
+    std::uint8_t scheme = PageScheme(reader);
+    if (wide == nullptr)
+        UseImage(reader, image);
+    reader.Wide = wide;
+    reader.LongestLine = 0;
+    StorePageScheme(reader, scheme);
 
     ViewState& view = reader.View;
     // The top line stays where it was, but never so far down that the page runs out early.
     int lastTop = std::max(1, static_cast<int>(LineCount(reader)) - (ScreenRows(reader) - 3));
     SetFirstShownLine(view, std::min(static_cast<int>(view.FirstShownLine), lastTop));
     view.MarginText.Clear();
-    view.MarginText.AppendRepeated(' ', LeftMargin(reader.Image));
-    view.LabelWidth = PadMenuLabels(reader.Image, reader.Edits);
+    view.MarginText.AppendRepeated(' ', static_cast<std::size_t>(PageMargin(reader)));
+    if (wide == nullptr)
+        view.LabelWidth = PadMenuLabels(reader.Image, reader.Edits);
 
     // A repeated search goes on over the new lines, never past them.
     SearchState& search = reader.Search;
@@ -33,7 +37,7 @@ void ShowNewDocument(Reader& reader, const WritableImage& image) {
             range = SectionRange(reader, view.FirstShownLine);
         }
     }
-    if (reader.Menu.MenuSelection > MenuCount(reader.Image))
+    if (reader.Menu.MenuSelection > PageMenuCount(reader))
         reader.Menu.MenuSelection = 1;
 
     DrawTopBar(reader);
@@ -54,7 +58,7 @@ void TakeFollowNews(Reader& reader, DocumentWatch& watch, std::string& fault) {
         return;
     case FollowNews::Kind::NewDocument:
         fault.clear();
-        ShowNewDocument(reader, news.Image);
+        ShowNewDocument(reader, news.Image, news.Wide);
         return;
     case FollowNews::Kind::Fault:
         fault = std::move(news.Fault);

@@ -13,8 +13,9 @@ namespace tome {
 struct FollowNews {
     enum class Kind { Nothing, NewDocument, Fault };
     Kind Kind = Kind::Nothing;
-    WritableImage Image; // NewDocument: the new version, checked, kept until the next Take
-    std::string Fault;   // Fault: why the saved file cannot be shown, code page 437
+    WritableImage Image;      // NewDocument: the new version, checked, kept until the next Take
+    WideText* Wide = nullptr; // NewDocument: the new version when it is a wide document
+    std::string Fault;        // Fault: why the saved file cannot be shown, code page 437
 };
 
 // The port to the watcher of the followed file. The console's event source wakes the key
@@ -25,9 +26,10 @@ class DocumentWatch {
     virtual FollowNews Take() = 0;
 };
 
-// Shows image in place of the document on screen, keeping the line at the top of the page
-// (as far as the new version reaches), the sideways offset and the scheme in use.
-void ShowNewDocument(Reader& reader, const WritableImage& image);
+// Shows image (or wide, a wide document, when set) in place of the document on screen,
+// keeping the line at the top of the page (as far as the new version reaches), the sideways
+// offset and the scheme in use.
+void ShowNewDocument(Reader& reader, const WritableImage& image, WideText* wide = nullptr);
 
 // Shows fault across the whole bottom row in the prompt colour, over the bar.
 void DrawFollowFault(Reader& reader, std::string_view fault);

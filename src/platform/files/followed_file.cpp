@@ -89,6 +89,13 @@ FollowedFile::~FollowedFile() {
     }
 }
 
+std::optional<std::string> FollowedFile::Start(const std::string& path, WideText wide,
+                                               std::string source) {
+    ShownWide_ = std::move(wide);
+    WideSource_ = std::move(source);
+    return Start(path, std::vector<std::uint8_t>{});
+}
+
 std::optional<std::string> FollowedFile::Start(const std::string& path,
                                                std::vector<std::uint8_t> raw) {
     Path_ = path;
@@ -125,11 +132,12 @@ std::optional<std::string> FollowedFile::Start(const std::string& path,
 }
 
 WritableImage FollowedFile::Image() {
-    return BindRawImage(Shown_.data());
+    return Shown_.size() == RawImageSize ? BindRawImage(Shown_.data()) : WritableImage{};
 }
 
 FollowNews FollowedFile::Take() {
     Previous_.clear();
+    PreviousWide_.reset();
     Events events = ReadEvents();
     if (events.CheckDue && IdentityOf(Path_) != Identity_)
         events.WatchAgain = events.MaybeSaved = true;
@@ -348,9 +356,23 @@ FollowNews FollowedFile::ReadAgain(bool onlyIfChanged) {
         return Faulted(line);
     }
     FollowNews news;
-    if (onlyIfChanged && Fault_.empty() && document.Raw == Shown_)
+    if (document.Wide) {
+        if (onlyIfChanged && Fault_.empty() && ShownWide_ && file.Bytes == WideSource_)
+            return news;
+        Fault_.clear();
+        PreviousWide_ = std::move(ShownWide_);
+        ShownWide_ = std::move(document.Wide);
+        WideSource_ = std::move(file.Bytes);
+        news.Kind = FollowNews::Kind::NewDocument;
+        news.Wide = &*ShownWide_;
+        return news;
+    }
+    if (onlyIfChanged && Fault_.empty() && !ShownWide_ && document.Raw == Shown_)
         return news;
     Fault_.clear();
+    PreviousWide_ = std::move(ShownWide_);
+    ShownWide_.reset();
+    WideSource_.clear();
     Previous_ = std::move(Shown_);
     Shown_ = std::move(document.Raw);
     news.Kind = FollowNews::Kind::NewDocument;

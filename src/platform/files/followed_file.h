@@ -6,6 +6,7 @@
 // watches, the path is checked once a second.
 #pragma once
 
+#include "document/wide_text.h"
 #include "viewer/follow.h"
 
 #include <cstdint>
@@ -26,8 +27,13 @@ class FollowedFile final : public DocumentWatch {
     // Watches the folder of path, whose first version is raw (RawImageSize bytes). Gives
     // the line for standard error when the folder cannot be watched.
     std::optional<std::string> Start(const std::string& path, std::vector<std::uint8_t> raw);
-    // The shown version, to begin with.
+    // Watches as above, whose first version is a wide document read from source (the file's
+    // bytes, to tell a save that changes nothing).
+    std::optional<std::string> Start(const std::string& path, WideText wide, std::string source);
+    // The shown version, to begin with: the classic image, and the wide document when the
+    // shown version is one (else nothing).
     WritableImage Image();
+    WideText* Wide() { return ShownWide_ ? &*ShownWide_ : nullptr; }
     // Readable when a watched folder has news or a check of the path is due: the console's
     // event source.
     int Fd() const { return Fd_; }
@@ -89,6 +95,10 @@ class FollowedFile final : public DocumentWatch {
     std::string Fault_; // the fault shown since the last good version, if any
     std::vector<std::uint8_t> Shown_;
     std::vector<std::uint8_t> Previous_; // kept until the reader has moved to shown_
+    // A wide version: shown in place of the classic image, whose bytes stay as they were.
+    std::optional<WideText> ShownWide_;
+    std::optional<WideText> PreviousWide_;
+    std::string WideSource_; // the file that the wide version was read from
 };
 
 // Text for a screen row: UTF-8 as code page 437, a character it lacks and a control as "?".

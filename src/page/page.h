@@ -93,6 +93,16 @@ inline bool LinesCounted(const Page& page) {
     return page.Wide == nullptr || page.Wide->Lines->Counted();
 }
 
+// Counts every line of the shown document, where a large text counts them in steps: before
+// a command that needs the last line or the whole document.
+inline void CountAllLines(Page& page) {
+    if (page.Wide)
+        while (!page.Wide->Lines->CountMore(std::size_t{64} << 20)) {
+            if (page.Wide->Lines->Line(page.Wide->Lines->LineCount() + 1).Problem)
+                break; // the text cannot be read on
+        }
+}
+
 // The shown document's output rights: bit 0 printing, bit 1 sending to a file.
 inline std::uint8_t PageOutputRights(const Page& page) {
     return page.Wide ? page.Wide->Fields.OutputRights : OutputRights(page.Image);

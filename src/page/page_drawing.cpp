@@ -286,7 +286,8 @@ void DrawBottomBar(Page& page) {
 }
 
 int PositionWidth(const Page& page) {
-    int width = 5;
+    // While a large text is counted, room for millions of lines.
+    int width = LinesCounted(page) ? 5 : 7;
     for (std::uint32_t count = LineCount(page); count > 99999; count /= 10)
         ++width;
     return width;

@@ -8,6 +8,7 @@
 #include "platform/files/own_wide_image.h"
 #include "platform/files/posix_file_system.h"
 #include "platform/files/standard_streams.h"
+#include "platform/files/text_file_lines.h"
 #include "platform/printing/printer_stream.h"
 #include "platform/terminal/terminal_console.h"
 #include "reader/embedded_image.h"
@@ -40,6 +41,9 @@ void PrintLine(std::FILE* stream, std::string_view first, std::string_view secon
 // every write succeeded.
 bool WriteWideText(tome::WideText& wide, tome::TextEncoding encoding) {
     std::string out;
+    while (!wide.Lines->CountMore(std::size_t{64} << 20))
+        if (wide.Lines->Line(wide.Lines->LineCount() + 1).Problem)
+            break;
     for (std::uint32_t n = 1; n <= wide.Lines->LineCount(); ++n) {
         tome::WideLineLookup line = wide.Lines->Line(n);
         if (line.Problem) {
@@ -119,6 +123,9 @@ int main(int argc, char** argv) {
             }
             wide = std::move(read.Text);
         }
+    } else if (std::optional<WideText> large =
+                   command.Follow ? std::nullopt : OpenLargeText(command.File)) {
+        wide = std::move(large);
     } else {
         FileBytes file = ReadDocumentBytes(command.File, DocumentFileLimit);
         if (file.Status == FileReading::Missing)

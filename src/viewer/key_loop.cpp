@@ -6,9 +6,30 @@
 
 namespace tome {
 
+namespace {
+
+// Counts a large text's lines while no key waits, the page shown first; the bottom bar's
+// percentage shows once the count is whole.
+void CountInBackground(Reader& reader) {
+    if (LinesCounted(reader))
+        return;
+    PresentScreen(reader.Screen);
+    Console& console = *reader.Screen.ConsolePort;
+    while (!LinesCounted(reader) && !console.KeyAvailable()) {
+        WideLines& lines = *reader.Wide->Lines;
+        if (!lines.CountMore(std::size_t{4} << 20) && lines.Line(lines.LineCount() + 1).Problem)
+            break;
+    }
+    if (LinesCounted(reader))
+        DrawTopBar(reader);
+}
+
+} // namespace
+
 std::optional<ConsoleEnd> KeyLoop(Reader& reader, DocumentWatch* watch) {
     std::string followFault; // shown on the bottom row until the next good version
     for (;;) {
+        CountInBackground(reader);
         // With a watch the wait also ends when the followed file has news.
         std::optional<Key> got = watch ? GetKeyOrEvent(reader.Screen) : GetKey(reader.Screen);
         if (!got) {

@@ -30,6 +30,7 @@ void GoToStart(Reader& reader) {
 }
 
 void GoToEnd(Reader& reader) {
+    CountAllLines(reader);
     ViewState& view = reader.View;
     if (static_cast<std::uint32_t>(ScreenRows(reader) - 2) < LineCount(reader)) {
         SetFirstShownLine(view, std::int64_t{LineCount(reader)} - PageStep(reader));
@@ -88,6 +89,7 @@ void EightColumnsLeft(Reader& reader) {
 }
 
 void Find(Reader& reader) {
+    CountAllLines(reader);
     SearchDocument(reader, reader.Search, reader.ChosenLines, false);
 }
 
@@ -97,10 +99,12 @@ void RepeatFind(Reader& reader) {
 }
 
 void Send(Reader& reader) {
+    CountAllLines(reader);
     SendToFile(reader, reader.Output, reader.ChosenLines);
 }
 
 void Print(Reader& reader) {
+    CountAllLines(reader);
     PrintDocument(reader, reader.Output, reader.ChosenLines);
 }
 

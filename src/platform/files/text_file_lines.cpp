@@ -1,0 +1,139 @@
+// Counting a large text's lines chunk by chunk and reading the lines a window at a time.
+#include "platform/files/text_file_lines.h"
+
+#include "document/text_line.h"
+#include "packing/markdown_reader.h"
+#include "packing/wide_reader_file.h"
+#include "packing/wide_source_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tome {
+
+namespace {
+
+constexpr std::size_t CountChunk = 1u << 20;
+constexpr std::size_t WindowBytes = 256u << 10;
+// The most of one line that is read: enough for the widest wide line.
+constexpr std::size_t MaxLineRead = MaxWideLineBytes;
+
+} // namespace
+
+TextFileLines::TextFileLines(int fd, std::uint64_t size) : Fd_(fd), Size_(size) {}
+
+TextFileLines::~TextFileLines() {
+    if (Fd_ >= 0)
+        close(Fd_);
+}
+
+bool TextFileLines::ReadAt(std::uint64_t offset, std::size_t count, std::string& out) const {
+    out.resize(count);
+    std::size_t got = 0;
+    while (got < count) {
+        ssize_t n = pread(Fd_, out.data() + got, count - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
+
+bool TextFileLines::CountMore(std::size_t bytes) {
+    std::size_t done = 0;
+    while (!Counted() && done < bytes && !Fault_) {
+        auto want = static_cast<std::size_t>(std::min<std::uint64_t>(CountChunk, Size_ - Scanned_));
+        if (!ReadAt(Scanned_, want, Counting_)) {
+            Fault_ = WideProblem{WideFault::Damaged,
+                                 std::string("the file cannot be read: ") + std::strerror(errno)};
+            break;
+        }
+        if (Counting_.empty()) {
+            Size_ = Scanned_; // cut short since it was opened
+            break;
+        }
+        const char* begin = Counting_.data();
+        const char* end = begin + Counting_.size();
+        for (const char* p = begin; p < end && Ends_.size() < UINT32_MAX;) {
+            const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            if (found == nullptr)
+                break;
+            p = static_cast<const char*>(found) + 1;
+            Ends_.push_back(Scanned_ + static_cast<std::uint64_t>(p - begin));
+        }
+        Scanned_ += Counting_.size();
+        done += Counting_.size();
+    }
+    // A last line without a line feed ends at the file's end.
+    if (Counted() && (Ends_.empty() ? Size_ > 0 : Ends_.back() < Size_))
+        Ends_.push_back(Size_);
+    if (Counted())
+        std::string().swap(Counting_);
+    return Counted();
+}
+
+WideLineLookup TextFileLines::Line(std::uint32_t n) {
+    while (n > Ends_.size() && !Counted() && !Fault_)
+        CountMore(CountChunk);
+    if (n < 1 || n > Ends_.size())
+        return {{}, Fault_};
+    std::uint64_t begin = n == 1 ? 0 : Ends_[n - 2];
+    std::uint64_t end = Ends_[n - 1];
+    auto length = static_cast<std::size_t>(std::min<std::uint64_t>(end - begin, MaxLineRead));
+    if (begin < WindowStart_ || begin + length > WindowStart_ + Window_.size()) {
+        WindowStart_ = begin;
+        if (!ReadAt(begin, std::max(length, WindowBytes), Window_)) {
+            Window_.clear();
+            return {{},
+                    WideProblem{WideFault::Damaged,
+                                std::string("the file cannot be read: ") + std::strerror(errno)}};
+        }
+    }
+    auto from = static_cast<std::size_t>(begin - WindowStart_);
+    std::string_view raw =
+        std::string_view(Window_).substr(from, std::min(length, Window_.size() - from));
+    if (raw.ends_with('\n'))
+        raw.remove_suffix(1);
+    if (raw.ends_with('\r'))
+        raw.remove_suffix(1);
+    Shown_.clear();
+    AppendTextLine(raw, Shown_);
+    return {Shown_, std::nullopt};
+}
+
+std::optional<WideText> OpenLargeText(const std::string& path) {
+    if (IsMarkdownFileName(path))
+        return std::nullopt;
+    int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    char head[4096];
+    ssize_t got = -1;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) >= LargeTextBytes)
+        got = pread(fd, head, sizeof head, 0);
+    std::string_view first(head, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (got <= 0 || first.find('\0') != std::string_view::npos ||
+        TellImageFile(first) != ImageFileKind::Other) {
+        close(fd);
+        return std::nullopt;
+    }
+    WideText text;
+    text.Fields.Title = WideTitleFromFileName(path);
+    auto lines = std::make_unique<TextFileLines>(fd, static_cast<std::uint64_t>(info.st_size));
+    lines->CountMore(1); // the first chunk: lines enough for the first page
+    text.Lines = std::move(lines);
+    return text;
+}
+
+} // namespace tome

@@ -1,0 +1,53 @@
+// A large text file shown as it is, without reading it whole first: its lines are counted in
+// steps between keys and read with pread(2) a window at a time as the screen, a search or an
+// output needs them.
+#pragma once
+
+#include "document/wide_text.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tome {
+
+// Texts from this size up open this way: no classic image could hold one, so there is no
+// kind to choose, and reading them whole would keep the first page waiting.
+constexpr std::uint64_t LargeTextBytes = 8u << 20;
+
+class TextFileLines final : public WideLines {
+  public:
+    // Takes fd (an ordinary file of size bytes, open for reading) and closes it at the end.
+    TextFileLines(int fd, std::uint64_t size);
+    TextFileLines(const TextFileLines&) = delete;
+    TextFileLines& operator=(const TextFileLines&) = delete;
+    ~TextFileLines() override;
+
+    std::uint32_t LineCount() const override { return static_cast<std::uint32_t>(Ends_.size()); }
+    bool Counted() const override { return Scanned_ >= Size_; }
+    bool CountMore(std::size_t bytes) override;
+    WideLineLookup Line(std::uint32_t n) override;
+
+  private:
+    // Reads count bytes at offset into out (fewer at the file's end); false on an error.
+    bool ReadAt(std::uint64_t offset, std::size_t count, std::string& out) const;
+
+    int Fd_ = -1;
+    std::uint64_t Size_ = 0;
+    std::uint64_t Scanned_ = 0;
+    std::vector<std::uint64_t> Ends_; // where each line counted so far ends, past its line feed
+    std::string Counting_;            // the bytes being counted
+    std::string Window_;              // the file's bytes from WindowStart_
+    std::uint64_t WindowStart_ = 0;
+    std::string Shown_; // the last line asked for, as a wide line
+    std::optional<WideProblem> Fault_;
+};
+
+// Opens path as a large text when it is an ordinary file of at least LargeTextBytes whose
+// first bytes are text (no zero byte, no program or image), not Markdown by its name: a wide
+// document titled by the file's name, its lines read as they are needed. Nothing otherwise,
+// for the whole reading to take or refuse.
+std::optional<WideText> OpenLargeText(const std::string& path);
+
+} // namespace tome

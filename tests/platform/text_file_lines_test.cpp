@@ -1,0 +1,102 @@
+#include "platform/files/text_file_lines.h"
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+namespace tome::test {
+namespace {
+
+std::unique_ptr<TextFileLines> Open(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    fstat(fd, &info);
+    return std::make_unique<TextFileLines>(fd, static_cast<std::uint64_t>(info.st_size));
+}
+
+std::string LineOf(WideLines& lines, std::uint32_t n) {
+    WideLineLookup found = lines.Line(n);
+    EXPECT_FALSE(found.Problem) << n;
+    return std::string(found.Line);
+}
+
+TEST(TextFileLines, LinesAreCountedInStepsAndReadAsTheyAreAsked) {
+    ScratchFolder folder;
+    std::string text;
+    for (int k = 1; k <= 300'000; ++k)
+        text += "line " + std::to_string(k) + (k % 2 ? "\r\n" : "\n");
+    text += "last, without a line feed";
+    WriteWhole(folder.Path("t.txt"), text);
+    auto lines = Open(folder.Path("t.txt"));
+    EXPECT_EQ(lines->LineCount(), 0u);
+    EXPECT_FALSE(lines->CountMore(1)); // one chunk of the file at a time
+    std::uint32_t first = lines->LineCount();
+    EXPECT_GT(first, 0u);
+    EXPECT_LT(first, 300'000u);
+    EXPECT_EQ(LineOf(*lines, 1), "line 1");
+    EXPECT_EQ(LineOf(*lines, 2), "line 2");
+    // A line past the count is counted up to when it is asked for.
+    EXPECT_EQ(LineOf(*lines, 250'000), "line 250000");
+    while (!lines->CountMore(1)) {
+    }
+    EXPECT_EQ(lines->LineCount(), 300'001u);
+    EXPECT_EQ(LineOf(*lines, 300'001), "last, without a line feed");
+    EXPECT_EQ(LineOf(*lines, 3), "line 3");
+    EXPECT_TRUE(lines->Line(300'002).Line.empty());
+}
+
+TEST(TextFileLines, AFileCutShortAfterItWasOpenedEndsWhereItEndsNow) {
+    ScratchFolder folder;
+    std::string text;
+    for (int k = 1; k <= 1000; ++k)
+        text += "line " + std::to_string(k) + "\n";
+    WriteWhole(folder.Path("t.txt"), text);
+    auto lines = Open(folder.Path("t.txt"));
+    ASSERT_EQ(truncate(folder.Path("t.txt").c_str(), 60), 0);
+    while (!lines->CountMore(1)) {
+    }
+    // Eight whole lines of 7 bytes, then 4 bytes of the ninth, its last line now.
+    EXPECT_EQ(lines->LineCount(), 9u);
+    EXPECT_EQ(LineOf(*lines, 8), "line 8");
+    EXPECT_EQ(LineOf(*lines, 9), "line");
+}
+
+TEST(OpenLargeText, OnlyLargeTextThatIsNoProgramOrImage) {
+    ScratchFolder folder;
+    std::string large(LargeTextBytes, 'x');
+    for (std::size_t at = 79; at < large.size(); at += 80)
+        large[at] = '\n';
+    struct Case {
+        const char* What;
+        std::string Name;
+        std::string Bytes;
+        bool Opens;
+    };
+    const Case cases[] = {
+        {"large text", "big.txt", large, true},
+        {"small text", "small.txt", "a\n", false},
+        {"Markdown is read whole", "big.md", large, false},
+        {"a program", "prog",
+         "\x7F"
+         "ELF" +
+             large,
+         false},
+        {"a wide image", "img", "TOMEWIDE" + large, false},
+        {"binary data", "data.bin", std::string(1, '\0') + large, false},
+    };
+    for (const Case& c : cases) {
+        WriteWhole(folder.Path(c.Name), c.Bytes);
+        std::optional<WideText> text = OpenLargeText(folder.Path(c.Name));
+        EXPECT_EQ(text.has_value(), c.Opens) << c.What;
+        if (text) {
+            EXPECT_EQ(text->Fields.Title, "big") << c.What;
+            EXPECT_GT(text->Lines->LineCount(), 20u) << c.What; // the first page at once
+        }
+    }
+    EXPECT_FALSE(OpenLargeText(folder.Path("missing")));
+    EXPECT_FALSE(OpenLargeText(folder.Root));
+}
+
+} // namespace
+} // namespace tome::test

@@ -68,10 +68,14 @@ const std::string& GlyphOf(TerminalScreen& s, const Frame& frame, std::uint32_t 
     bool wide = KindOf(value) == CellKind::Wide;
     if (!wide && ch < 0x80)
         return s.Glyphs[ch];
-    if (!wide && ch < s.Cp437Codes.size() && s.Cp437Codes[ch] != 0)
+    // A UTF-8 terminal shows a look-alike (a Greek beta beside the German sharp s) as itself;
+    // only a code page 437 glyph goes through the glyph table.
+    if (!wide && ch < s.Cp437Codes.size() && s.Cp437Codes[ch] != 0 &&
+        (!s.Utf8 || Cp437ToUnicode(s.Cp437Codes[ch]) == ch))
         return s.Glyphs[s.Cp437Codes[ch]];
     if (!wide && ch >= s.Cp437Codes.size() && ch < FirstClusterCh)
-        if (std::optional<std::uint8_t> code = UnicodeToCp437(ch))
+        if (std::optional<std::uint8_t> code = UnicodeToCp437(ch);
+            code && (!s.Utf8 || Cp437ToUnicode(*code) == ch))
             return s.Glyphs[*code];
     const Cell cell{ch};
     std::u32string_view points = CellPoints(cell, frame.Clusters);

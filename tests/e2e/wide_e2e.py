@@ -1,0 +1,89 @@
+"""Wide documents in the real reader: Russian, Greek and Chinese text, combining marks and
+emoji, wide characters across both edges of the window, and a text of 1,000,000 lines that
+shows its first page at once. Every screen is compared whole, row by row."""
+
+import os
+
+from tmux_harness import Pane, Suite, reader_path, scratch_folder
+
+READER = reader_path()
+UTF8 = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+
+KEYS_ROW = " L:    %s ↑/↓, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint, <T>o file, <Q>uit"
+
+
+def text_file(name, text):
+    path = os.path.join(scratch_folder(), name)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return path
+
+
+def screen(top, lines, bottom, height=25):
+    rows = [top] + lines
+    rows += [""] * (height - 1 - len(rows))
+    return rows + [bottom]
+
+
+def top_bar(title, width=80):
+    return title.ljust(width - 16) + "         <I>nfo "
+
+
+def test_russian_and_greek_text():
+    text = ("Привет, мир! Это русский текст.\n"
+            "Съешь же ещё этих мягких французских булок, да выпей чаю.\n"
+            "Γειά σου, κόσμε! Ελληνικά γράμματα: αβγδεζηθ ΑΒΓΔ.\n")
+    path = text_file("письмо.txt", text)
+    with Pane("%s %s" % (READER, path), env=UTF8) as pane:
+        pane.wait_screen(screen(top_bar("письмо"), text.splitlines(),
+                                KEYS_ROW % "3 100%"), what="the Cyrillic and Greek page")
+
+
+def test_wide_characters_never_show_half_at_either_edge():
+    han = "中文字符"
+    lines = ["x" * 79 + "中", han * 30, "e\u0301t\u00e9 nai\u0308ve", "emoji 😀 🎉 done"]
+    path = text_file("wide.txt", "\n".join(lines) + "\n")
+    with Pane("%s %s" % (READER, path), env=UTF8) as pane:
+        # 中 would take columns 80 and 81: a blank in column 80.
+        first = ["x" * 79, han * 10, "été naïve", "emoji 😀 🎉 done"]
+        pane.wait_screen(screen(top_bar("wide"), first, KEYS_ROW % "4 100%"),
+                         what="the first page")
+        pane.keys("Right")
+        # One column to the right: 中 fits again on the first line; the second line's first
+        # character is cut by the left edge (a blank), its last one by the right edge.
+        moved = ["x" * 78 + "中", " " + (han * 10)[1:40], "té naïve", "moji 😀 🎉 done"]
+        pane.wait_screen(screen(top_bar("wide"), moved, KEYS_ROW % "4 100%"),
+                         what="the page one column to the right")
+
+
+def test_a_million_lines_show_their_first_page_and_their_end():
+    count = 1_000_000
+    path = os.path.join(scratch_folder(), "million.txt")
+    with open(path, "w") as f:
+        f.write("".join("Line %07d of the long text, with some words after it.\n" % n
+                        for n in range(1, count + 1)))
+    row = lambda n: "Line %07d of the long text, with some words after it." % n
+    with Pane("%s %s" % (READER, path), env=UTF8) as pane:
+        pane.wait_screen(screen(top_bar("million"), [row(n) for n in range(1, 24)],
+                                " L:     23   0% ↑/↓, PgUp/Dn,Hm,End, <F>ind, <R>epeat, "
+                                "<P>rint,<T>o file,<Q>uit"), what="the first page")
+        pane.send("End")
+        # End shows the last line on the last text row, as for a classic document.
+        pane.wait_screen(screen(top_bar("million"), [row(n) for n in range(count - 22, count + 1)],
+                                " L:1000000 100% ↑/↓, PgUp/Dn,Hm,End, <F>ind, <R>epeat, "
+                                "<P>rint,<T>o file,<Q>uit"), what="the end")
+        pane.tmux("resize-window", "-t", "e2e", "-x", "100", "-y", "30")
+        pane.width, pane.height = 100, 30
+        pane.wait_screen(screen(top_bar("million", 100),
+                                [row(n) for n in range(count - 22, count + 1)],
+                                " L:1000000 100% ↑/↓, PgUp/Dn,Hm,End, <F>ind, <R>epeat, "
+                                "<P>rint, <T>o file, <Q>uit", height=30),
+                         what="the end at 100 x 30")
+
+
+if __name__ == "__main__":
+    Suite("wide").run([
+        test_russian_and_greek_text,
+        test_wide_characters_never_show_half_at_either_edge,
+        test_a_million_lines_show_their_first_page_and_their_end,
+    ])

@@ -342,6 +342,8 @@ TEST(ComposeFrame, UnicodeTextInEachLocale) {
         {"\U0001F468\u200D\U0001F469!", "\U0001F468\u200D\U0001F469!", "?\?\?\?!"},
         {"ő╔é", "ő╔é", "?+e"},
         {"╔═╗", "╔═╗", "+=+"},
+        // A look-alike shows as itself where the terminal has it, as the glyph elsewhere.
+        {"αβγ µ", "αβγ µ", "aB? u"},
     };
     for (const Case& c : cases) {
         for (bool utf8 : {true, false}) {

@@ -102,7 +102,7 @@ into a wide image carried after the reader's program.
                            (quotes, dashes, (c), letters without their marks)
       --no-pack            store the lines as they are, without phrase packing
       --from-image=IMAGE   pack a raw document image instead: a classic one of
-                           102,418 bytes or a wide one (told by its magic)
+                           102,418 bytes or a wide one (starting TOMEWIDE)
       --dump-image=EXECUTABLE
                            write the raw document image of a reader, classic
                            or wide, to standard output

@@ -678,7 +678,6 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
                 return status;
             wide = std::move(packedWide.Image.Bytes);
             reason = std::move(choice.Reason);
-            counts = packedWide.Counts;
         } else {
             PackedSource& packedSource = choice.Classic;
             if (int status = failed(packedSource.Warnings, packedSource.Fault))
@@ -703,11 +702,11 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
     // A reader sent to standard output leaves the summary to standard error.
     std::ostream& summaryStream = target.Way == OutputWay::StandardOutput ? errors : out;
     std::string summary =
-        (wide.empty() ? Summary(options.Output, ReaderKind(reader), BindRawImage(raw.data()),
-                                options.FromImage.empty() ? &packed : nullptr, plainForms)
-                      : WideSummary(options.Output, ReaderKind(reader), reason,
-                                    *ReadWideImage(wide).Image)) +
-        MarkdownNotes(counts);
+        (wide.empty()
+             ? Summary(options.Output, ReaderKind(reader), BindRawImage(raw.data()),
+                       options.FromImage.empty() ? &packed : nullptr, plainForms) +
+                   MarkdownNotes(counts)
+             : WideSummary(options.Output, ReaderKind(reader), reason, *ReadWideImage(wide).Image));
     summaryStream << PrintableText(summary, TextEncoding::Utf8, encoding) << '\n';
     return 0;
 }

@@ -741,12 +741,13 @@ TEST_F(TomePack, MarkdownByTheNameOrByFormat) {
     EXPECT_EQ(packed("notes.txt", {}), (std::pair{std::string("notes"), 3}));
     EXPECT_EQ(packed("README.md", {"--format=tome"}), (std::pair{std::string("README"), 3}));
 
-    // The summary counts what the mapping left out.
+    // The summary of a classic image counts what the mapping left out (which the choice of
+    // kind would send to the wide image).
     markdown.clear();
     for (int k = 1; k <= 142; ++k)
         markdown += "## H" + std::to_string(k) + "\n";
     markdown += "```\n" + std::string(300, 'x') + "\n```\n";
-    packed("many.md", {});
+    packed("many.md", {"--classic"});
     EXPECT_NE(
         Out.str().find("%), 84 headings without a menu entry, 2 headings past the 140 sections, 1 "
                        "line cut at 255 columns\n"),
@@ -1185,6 +1186,42 @@ TEST_F(TomePack, WideSizesAndTheirRefusals) {
         }
     }
     EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// The readers this build made, of both architectures, take a wide image through tome-pack,
+// and give it back: the dump is the image the file carries, the unpacked source packs again to
+// the same file.
+TEST_F(TomePack, WideImagesInTheBuiltReaders) {
+#ifdef TOME_BINARY_DIR
+    std::vector<std::pair<std::string, std::string>> readers = {
+        {"x86_64", TOME_BINARY_DIR "/tome"}};
+    if (access(TOME_BINARY_DIR "/tome-aarch64", R_OK) == 0)
+        readers.push_back({"aarch64", TOME_BINARY_DIR "/tome-aarch64"});
+    for (const auto& [arch, path] : readers) {
+        SCOPED_TRACE(arch);
+        const std::string built = ReadFile(path);
+        WriteFile(Path("doc.tome"), "@section Начало\nДобрый день, 世界\n");
+        std::vector<std::string> args = {Path("doc.tome"), "-o", Path("out"),
+                                         "--reader",       path, "--arch=" + arch};
+        ASSERT_EQ(Run(args), 0) << Err.str();
+        EXPECT_TRUE(Out.str().starts_with(Path("out") + ": " + arch +
+                                          " reader, wide image (characters code page 437 lacks), "
+                                          "1 line, 1 section, 1 menu entry, "))
+            << Out.str();
+        std::string output = ReadFile(Path("out"));
+        std::string program;
+        ASSERT_FALSE(DetachWideImage(output, program));
+        EXPECT_EQ(program, built);
+        ASSERT_EQ(Run({"--dump-image", Path("out")}), 0) << Err.str();
+        EXPECT_EQ(Out.str(), CarriedImage(output));
+        ASSERT_EQ(Run({"--unpack", Path("out"), "-o", Path("back.tome")}), 0) << Err.str();
+        WriteFile(Path("doc.tome"), ReadFile(Path("back.tome")));
+        ASSERT_EQ(Run(args), 0) << Err.str();
+        EXPECT_EQ(ReadFile(Path("out")), output);
+    }
+#else
+    GTEST_SKIP() << "the readers are not built";
+#endif
 }
 
 } // namespace

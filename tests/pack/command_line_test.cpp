@@ -998,6 +998,13 @@ TEST_F(TomePack, DumpAndFromImageOfAWideImage) {
     EXPECT_EQ(ReadFile(Path("again")), output);
     EXPECT_TRUE(Out.str().starts_with(Path("again") + ": x86_64 reader, wide image, 2,000 lines"))
         << Out.str();
+    // Through a pipe, which has no size to go by, its magic lets it pass the classic size.
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    std::thread writer([&] { WriteFile(Path("fifo"), image); });
+    EXPECT_EQ(Run({"--from-image", Path("fifo"), "-o", Path("piped"), "--reader", Path("tome")}), 0)
+        << Err.str();
+    writer.join();
+    EXPECT_EQ(ReadFile(Path("piped")), output);
     // The classic image of a reader that carries none is dumped as before.
     ASSERT_EQ(Run({"--dump-image", Path("tome")}), 0) << Err.str();
     EXPECT_EQ(Out.str(), PlaceholderImage);

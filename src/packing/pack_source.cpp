@@ -2,6 +2,9 @@
 #include "packing/pack_source.h"
 
 #include "document/document_image.h"
+#include "document/wide_image.h"
+#include "packing/wide_markdown_reader.h"
+#include "packing/wide_source_reader.h"
 #include "support/whole_number.h"
 
 #include <string>
@@ -112,6 +115,43 @@ KindChoice ChooseImageKind(std::string_view name, std::string_view text,
     }
     Finish(std::move(error), document, result);
     return choice;
+}
+
+std::optional<Diagnostic> ReadWideDocument(std::string_view name, std::string_view text,
+                                           const SourcePackOptions& options, WideDocument& document,
+                                           std::vector<Diagnostic>& warnings,
+                                           MarkdownCounts& counts) {
+    return options.Markdown ? ReadWideMarkdown(name, text, options.Source, document, counts)
+                            : ReadWideSource(name, text, options.Source, document, warnings);
+}
+
+PackedWideSource PackWideSourceText(std::string_view name, std::string_view text,
+                                    const SourcePackOptions& options,
+                                    const WideWriteOptions& writing) {
+    PackedWideSource result;
+    WideDocument document;
+    std::optional<Diagnostic> error =
+        ReadWideDocument(name, text, options, document, result.Warnings, result.Counts);
+    if (!error)
+        error = WriteWideImage(document, writing, result.Image);
+    if (error) {
+        result.Fault = PackFault{PackFaultKind::Source, std::move(*error)};
+        result.Image = {};
+        return result;
+    }
+    result.Sections = document.Sections.size();
+    result.MenuEntries = document.Menu.size();
+    // The image is read back as the reader reads it, every frame decoded and checked.
+    WideImageRead read = ReadWideImage(result.Image.Bytes);
+    std::optional<WideProblem> problem =
+        read.Image ? CheckWideText(*read.Image) : std::optional<WideProblem>(read.Problem);
+    if (problem) {
+        result.Fault =
+            PackFault{PackFaultKind::Check,
+                      {0, "the packed document fails its check (" + problem->What + ")"}};
+        result.Image = {};
+    }
+    return result;
 }
 
 } // namespace tome

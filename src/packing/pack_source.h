@@ -5,6 +5,7 @@
 #include "packing/document_packer.h"
 #include "packing/markdown_reader.h"
 #include "packing/source_reader.h"
+#include "packing/wide_image_writer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,5 +63,28 @@ struct KindChoice {
 // packing, as PackSourceText gives it.
 KindChoice ChooseImageKind(std::string_view name, std::string_view text,
                            const SourcePackOptions& options, KindRequest request);
+
+// Reads text, the source named name, into a wide document: Markdown (options.Markdown) through
+// ReadWideMarkdown, else the native source through ReadWideSource. The native reader's
+// warnings are appended to warnings, what the Markdown mapping left out is counted in counts.
+std::optional<Diagnostic> ReadWideDocument(std::string_view name, std::string_view text,
+                                           const SourcePackOptions& options, WideDocument& document,
+                                           std::vector<Diagnostic>& warnings,
+                                           MarkdownCounts& counts);
+
+// A source written into a wide image, or the fault that stopped it.
+struct PackedWideSource {
+    std::optional<PackFault> Fault; // set: Image.Bytes is empty
+    WrittenWideImage Image;         // checked as the reader checks it, every frame decoded
+    std::size_t Sections = 0;       // of the document written
+    std::size_t MenuEntries = 0;
+    MarkdownCounts Counts;            // what the Markdown mapping left out
+    std::vector<Diagnostic> Warnings; // the native reader's warnings, kept with a fault too
+};
+
+// Reads text as ReadWideDocument does and writes it into a wide image with writing.
+PackedWideSource PackWideSourceText(std::string_view name, std::string_view text,
+                                    const SourcePackOptions& options,
+                                    const WideWriteOptions& writing = {});
 
 } // namespace tome

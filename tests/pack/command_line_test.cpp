@@ -3,8 +3,11 @@
 #include "fixture/control_bytes.h"
 #include "fixture/elf_builder.h"
 #include "fixture/image_builder.h"
+#include "fixture/wide_element.h"
 #include "pack_files.h"
 #include "packing/reader_file.h"
+#include "packing/wide_image_writer.h"
+#include "packing/wide_reader_file.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +208,7 @@ TEST_F(TomePack, AnErrorLeavesNoOutput) {
 
     // An OUTPUT that exists already stays as it was.
     WriteFile(Path("out"), "old contents");
-    EXPECT_EQ(Pack(std::string(300, 'x') + "\n"), 1);
+    EXPECT_EQ(Pack(std::string(300, 'x') + "\n", {"--classic"}), 1);
     EXPECT_NE(Err.str().find("doc.tome:1: the line is 300 characters wide"), std::string::npos);
     EXPECT_EQ(ReadFile(Path("out")), "old contents");
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"doc.tome", "out", "tome"}));
@@ -221,17 +224,17 @@ TEST_F(TomePack, ReplacesAnExistingOutputWhole) {
 
 TEST_F(TomePack, WarningsAndSourceOptions) {
     // Without phrases a visible tilde cannot be stored: an error, or "-" with --lossy.
-    EXPECT_EQ(Pack("x\na~b\n", {"--no-pack"}), 1);
+    EXPECT_EQ(Pack("x\na~b\n", {"--no-pack", "--classic"}), 1);
     EXPECT_NE(Err.str().find("doc.tome:2: ~ is stored through a phrase slot"), std::string::npos)
         << Err.str();
-    ASSERT_EQ(Pack("a~b\n中\n", {"--lossy", "--no-pack"}), 0);
+    ASSERT_EQ(Pack("a~b\n中\n", {"--lossy", "--no-pack", "--classic"}), 0);
     EXPECT_EQ(Err.str(), "");
     EXPECT_NE(Out.str().find(", not packed\n"), std::string::npos) << Out.str();
     // Plain forms are counted in the summary; --strict refuses them.
-    ASSERT_EQ(Pack("\u201Cquoted\u201D \u00A9 2024\n"), 0) << Err.str();
+    ASSERT_EQ(Pack("\u201Cquoted\u201D \u00A9 2024\n", {"--classic"}), 0) << Err.str();
     EXPECT_NE(Out.str().find(" used, 3 characters in plain form, packing saved"), std::string::npos)
         << Out.str();
-    EXPECT_EQ(Pack("\u201Cquoted\u201D\n", {"--strict"}), 1);
+    EXPECT_EQ(Pack("\u201Cquoted\u201D\n", {"--strict", "--classic"}), 1);
     EXPECT_NE(Err.str().find("doc.tome:1: column 1: '\u201C' (U+201C) is not in code page 437"),
               std::string::npos)
         << Err.str();
@@ -619,7 +622,7 @@ TEST_F(TomePack, InputsLargerThanAnyDocumentAreRefused) {
          bigImage + ": a raw image has 102,418 bytes; this file has 102,419 bytes"},
         {{"--from-image", "/dev/zero", "-o", Path("out"), "--reader", Path("tome")},
          "/dev/zero: a raw image has 102,418 bytes; this file has more than 102,418 bytes"},
-        {{Path("long.tome"), "-o", Path("out"), "--reader", Path("tome")},
+        {{Path("long.tome"), "-o", Path("out"), "--reader", Path("tome"), "--classic"},
          "long.tome:2: the line is 100,000 bytes long; no line of a document can be longer "
          "than 65,536 bytes"},
     };
@@ -738,12 +741,13 @@ TEST_F(TomePack, MarkdownByTheNameOrByFormat) {
     EXPECT_EQ(packed("notes.txt", {}), (std::pair{std::string("notes"), 3}));
     EXPECT_EQ(packed("README.md", {"--format=tome"}), (std::pair{std::string("README"), 3}));
 
-    // The summary counts what the mapping left out.
+    // The summary of a classic image counts what the mapping left out (which the choice of
+    // kind would send to the wide image).
     markdown.clear();
     for (int k = 1; k <= 142; ++k)
         markdown += "## H" + std::to_string(k) + "\n";
     markdown += "```\n" + std::string(300, 'x') + "\n```\n";
-    packed("many.md", {});
+    packed("many.md", {"--classic"});
     EXPECT_NE(
         Out.str().find("%), 84 headings without a menu entry, 2 headings past the 140 sections, 1 "
                        "line cut at 255 columns\n"),
@@ -844,6 +848,387 @@ TEST_F(TomePack, UnpackWritesTheSourceBack) {
 
     EXPECT_EQ(Run({"--unpack", Path("out"), Path("doc.tome")}), 1);
     EXPECT_NE(Err.str().find("--unpack takes no SOURCE"), std::string::npos);
+}
+
+// A reader that is an ELF program, as a wide image needs: the marker and the placeholder image
+// in its one writable segment.
+std::string ElfReader(const std::string& placeholder, std::uint16_t machine = X86_64) {
+    return ElfWithWritableSegment("data" + Marker() + placeholder, "", machine);
+}
+
+// The wide image a packed reader carries, or empty.
+std::string CarriedImage(const std::string& file) {
+    WideImageFind find = FindWideImage(file);
+    EXPECT_FALSE(find.Fault) << *find.Fault;
+    return find.Place ? file.substr(find.Place->Offset, find.Place->Size) : std::string();
+}
+
+// The summary of a wide image written from a source, as tome-pack gives it.
+std::string WideSummaryOf(const std::string& output, const std::string& reader,
+                          const std::string& reason, const std::string& image) {
+    std::vector<std::uint8_t> bytes(image.begin(), image.end());
+    WideImageRead read = ReadWideImage(bytes);
+    EXPECT_TRUE(read.Image) << read.Problem.What;
+    if (!read.Image)
+        return {};
+    auto counted = [](std::size_t n, std::string_view one, std::string_view more) {
+        return GroupedNumber(n) + " " + std::string(n == 1 ? one : more);
+    };
+    return output + ": " + reader + " reader, wide image (" + reason + "), " +
+           counted(read.Image->LineCount, "line", "lines") + ", " +
+           counted(read.Image->SectionStarts.size(), "section", "sections") + ", " +
+           counted(read.Image->Menu.size(), "menu entry", "menu entries") + ", " +
+           counted(read.Image->TextBytes, "byte", "bytes") + " of text in " +
+           counted(read.Image->Frames.size(), "frame", "frames") + ", an image of " +
+           counted(image.size(), "byte", "bytes") + "\n";
+}
+
+// The kind each document and option packs, and the summary that says so: classic as before
+// where the classic image holds the document as it is, wide with the reason otherwise.
+TEST_F(TomePack, KindChoiceOnTheCommandLine) {
+    struct Case {
+        std::string Label;
+        std::string Source;
+        std::vector<std::string> More;
+        std::string Reason;  // empty: a classic image
+        std::string Machine; // the reader's architecture in the summary
+        std::uint16_t ElfMachine = X86_64;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII", "plain text\n", {}, "", "x86_64"},
+        {"code page 437 letters", "café ½ ╔═╗\n", {}, "", "x86_64"},
+        {"Russian", "Привет, мир\n", {}, "characters code page 437 lacks", "x86_64"},
+        {"a plain form", "“quoted”\n", {}, "characters code page 437 lacks", "x86_64"},
+        {"@wide", "@wide\nplain\n", {}, "@wide", "x86_64"},
+        {"--wide", "plain\n", {"--wide"}, "--wide", "x86_64"},
+        {"a wide line", std::string(300, 'x') + "\n", {}, "a line over 255 columns", "x86_64"},
+        {"a long title",
+         "@title " + std::string(31, 't') + "\nx\n",
+         {},
+         "a title over 30 characters",
+         "x86_64"},
+        {"--classic", "“quoted”\n", {"--classic"}, "", "x86_64"},
+        {"--classic --lossy", "中文\n", {"--classic", "--lossy"}, "", "x86_64"},
+        {"an aarch64 reader",
+         "λόγος\n",
+         {"--arch=aarch64"},
+         "characters code page 437 lacks",
+         "aarch64",
+         Aarch64},
+        {"--wide into aarch64", "x\n", {"--wide", "--arch", "arm64"}, "--wide", "aarch64", Aarch64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const std::string reader = ElfReader(PlaceholderImage, c.ElfMachine);
+        WriteFile(Path("tome"), reader);
+        fs::remove(Path("out"));
+        ASSERT_EQ(Pack(c.Source, c.More), 0) << Err.str();
+        EXPECT_EQ(Err.str(), "");
+        std::string output = ReadFile(Path("out"));
+        std::string image = CarriedImage(output);
+        if (c.Reason.empty()) {
+            // Classic: the reader with its image replaced, no trailer, the summary as before.
+            EXPECT_EQ(image, "");
+            EXPECT_EQ(output.size(), reader.size());
+            EXPECT_TRUE(Out.str().starts_with(Path("out") + ": " + c.Machine + " reader, 1 line, "))
+                << Out.str();
+            EXPECT_NE(Out.str().find(" of 64,512 body bytes used"), std::string::npos);
+            continue;
+        }
+        // Wide: the reader's program as it was, the image and the trailer after it.
+        ASSERT_NE(image, "");
+        std::string program;
+        ASSERT_FALSE(DetachWideImage(output, program));
+        EXPECT_EQ(program, reader);
+        EXPECT_EQ(Out.str(), WideSummaryOf(Path("out"), c.Machine, c.Reason, image));
+    }
+
+    // What --classic refuses, it refuses as before; the two options do not go together.
+    WriteFile(Path("tome"), ElfReader(PlaceholderImage));
+    fs::remove(Path("out"));
+    EXPECT_EQ(Pack("Привет\n", {"--classic"}), 1);
+    EXPECT_NE(Err.str().find("doc.tome:1: column 1: 'П' (U+041F) is not in code page 437"),
+              std::string::npos)
+        << Err.str();
+    EXPECT_EQ(Pack("x\n", {"--classic", "--wide"}), 1);
+    EXPECT_NE(Err.str().find("give either --classic or --wide, not both"), std::string::npos);
+    // A fault that no kind of image cures stays the classic one, also under --wide.
+    EXPECT_EQ(Pack("x\n@nonsense\n"), 1);
+    EXPECT_EQ(Err.str(), Path("doc.tome") + ":2: unknown directive @nonsense (write @@ for a "
+                                            "text line that begins with @)\n");
+    EXPECT_EQ(Pack("x\n@nonsense\n", {"--wide"}), 1);
+    EXPECT_NE(Err.str().find("unknown directive @nonsense"), std::string::npos) << Err.str();
+    // A limit of the wide image itself.
+    EXPECT_EQ(Pack("@title " + std::string(81, 't') + "\nx\n"), 1);
+    EXPECT_NE(Err.str().find("doc.tome:1:"), std::string::npos) << Err.str();
+    EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// Lines of letters that no phrase repeats and zstd cannot squeeze much: a wide image larger
+// than a classic raw image.
+std::string RandomLetters(std::size_t lines) {
+    std::string out;
+    std::uint32_t state = 2024;
+    for (std::size_t line = 0; line < lines; ++line) {
+        for (int k = 0; k < 100; ++k) {
+            state = state * 1103515245u + 12345u;
+            out += static_cast<char>('a' + (state >> 16) % 26);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// --dump-image gives the wide image a reader carries, --from-image packs it again, whatever its
+// size; a damaged one is refused as the reader would refuse it.
+TEST_F(TomePack, DumpAndFromImageOfAWideImage) {
+    const std::string reader = ElfReader(PlaceholderImage);
+    WriteFile(Path("tome"), reader);
+    ASSERT_EQ(Pack("@title Большой\n" + RandomLetters(2000)), 0) << Err.str();
+    std::string output = ReadFile(Path("out"));
+    std::string image = CarriedImage(output);
+    ASSERT_GT(image.size(), RawImageSize);
+
+    ASSERT_EQ(Run({"--dump-image", Path("out")}), 0) << Err.str();
+    EXPECT_EQ(Out.str(), image);
+    WriteFile(Path("image.wide"), image);
+    ASSERT_EQ(
+        Run({"--from-image", Path("image.wide"), "-o", Path("again"), "--reader", Path("tome")}), 0)
+        << Err.str();
+    EXPECT_EQ(ReadFile(Path("again")), output);
+    EXPECT_TRUE(Out.str().starts_with(Path("again") + ": x86_64 reader, wide image, 2,000 lines"))
+        << Out.str();
+    // Through a pipe, which has no size to go by, its magic lets it pass the classic size.
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    std::thread writer([&] { WriteFile(Path("fifo"), image); });
+    EXPECT_EQ(Run({"--from-image", Path("fifo"), "-o", Path("piped"), "--reader", Path("tome")}), 0)
+        << Err.str();
+    writer.join();
+    EXPECT_EQ(ReadFile(Path("piped")), output);
+    // The classic image of a reader that carries none is dumped as before.
+    ASSERT_EQ(Run({"--dump-image", Path("tome")}), 0) << Err.str();
+    EXPECT_EQ(Out.str(), PlaceholderImage);
+
+    // A byte of the last frame changed: zstd's checksum or the frame's check finds it.
+    std::string damaged = image;
+    damaged[damaged.size() - 6] = static_cast<char>(damaged[damaged.size() - 6] ^ 0x55);
+    WriteFile(Path("damaged.wide"), damaged);
+    EXPECT_EQ(
+        Run({"--from-image", Path("damaged.wide"), "-o", Path("bad"), "--reader", Path("tome")}),
+        1);
+    EXPECT_TRUE(Err.str().starts_with("tome-pack: " + Path("damaged.wide") +
+                                      ": the wide image is damaged: "))
+        << Err.str();
+    // A newer version of the format.
+    std::string newer = image;
+    newer[WideVersionOffset] = 2;
+    WriteFile(Path("newer.wide"), newer);
+    EXPECT_EQ(
+        Run({"--from-image", Path("newer.wide"), "-o", Path("bad"), "--reader", Path("tome")}), 1);
+    EXPECT_TRUE(Err.str().starts_with("tome-pack: " + Path("newer.wide") +
+                                      ": the wide image was made by a newer tome-pack: "))
+        << Err.str();
+    EXPECT_FALSE(fs::exists(Path("bad")));
+}
+
+// A wide document unpacks to a source that starts with @wide and packs to the same reader.
+TEST_F(TomePack, UnpackOfAWideImageRoundTrips) {
+    WriteFile(Path("tome"), ElfReader(PlaceholderImage));
+    const std::string source = "@title Ελληνικά και русский\n@scheme 3\n@margin 2\n@output print\n"
+                               "@menu-style 2\n@heading Оглавление\n@info 中文 info\n@info\n"
+                               "@section Первая\n{b}жирный{/b} {i}κursiv{/i} {u}u{/u}\ta{~}b\n"
+                               "{{b} is a brace, ~ a tilde, { alone\n@@at the start\n"
+                               "@section Вторая\n😀 emoji\n@section\nunlabelled\n";
+    ASSERT_EQ(Pack(source), 0) << Err.str();
+    std::string first = ReadFile(Path("out"));
+    ASSERT_NE(CarriedImage(first), "");
+    ASSERT_EQ(Run({"--unpack", Path("out")}), 0) << Err.str();
+    const std::string unpacked = Out.str();
+    EXPECT_EQ(unpacked, "@wide\n@title Ελληνικά και русский\n@scheme 3\n@margin 2\n"
+                        "@output print\n@menu-style 2\n@heading Оглавление\n@info 中文 info\n"
+                        "@info\n@section Первая\n{b}жирный{/b} {i}κursiv{/i} {u}u{/u}\ta{~}b\n"
+                        "{{b} is a brace, ~ a tilde, { alone\n@@at the start\n"
+                        "@section Вторая\n😀 emoji\n@section\nunlabelled\n");
+    EXPECT_EQ(Err.str(), "");
+    WriteFile(Path("image.wide"), CarriedImage(first));
+    ASSERT_EQ(Run({"--unpack", Path("image.wide")}), 0) << Err.str();
+    EXPECT_EQ(Out.str(), unpacked);
+
+    // Packed again, the source gives the same reader, byte for byte; a source that the
+    // classic image would hold comes back as @wide and stays wide.
+    ASSERT_EQ(Pack(unpacked), 0) << Err.str();
+    EXPECT_EQ(ReadFile(Path("out")), first);
+    ASSERT_EQ(Pack("@wide\nplain\n"), 0) << Err.str();
+    ASSERT_EQ(Run({"--unpack", Path("out")}), 0) << Err.str();
+    EXPECT_TRUE(Out.str().starts_with("@wide\n@title doc\n")) << Out.str();
+    ASSERT_EQ(Pack(Out.str()), 0) << Err.str();
+    EXPECT_NE(Out.str().find("wide image (@wide)"), std::string::npos) << Out.str();
+
+    // What the source format cannot say: nothing is written.
+    struct Case {
+        std::string Label;
+        WideDocument Document;
+        std::string Fault;
+    };
+    WideDocument levels;
+    levels.Lines = {"a", "b"};
+    levels.Sections = {1, 2};
+    levels.Menu = {{1, 1, "One"}, {2, 2, "Two"}};
+    WideDocument code;
+    code.Lines = {"x", "a" + test::Element(WideKind::CodeStart) + "b"};
+    WideDocument skipped;
+    skipped.Lines = {"a", "b"};
+    skipped.Sections = {1, 2};
+    skipped.Menu = {{1, 2, "Second"}};
+    const std::vector<Case> cases = {
+        {"a level-2 entry", levels, "menu entry 2 is at level 2, which @section cannot give"},
+        {"a code element", code, "line 2: an element of kind 9"},
+        {"an entry past the first section", skipped,
+         "menu entry 1 leads to section 2; the source labels the first sections only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        WrittenWideImage written;
+        ASSERT_FALSE(WriteWideImage(c.Document, {}, written));
+        WriteFile(Path("odd.wide"), std::string(written.Bytes.begin(), written.Bytes.end()));
+        WriteFile(Path("back.tome"), "old source");
+        EXPECT_EQ(Run({"--unpack", Path("odd.wide"), "-o", Path("back.tome")}), 1);
+        EXPECT_TRUE(Err.str().starts_with("tome-pack: " + Path("odd.wide") + ": " + c.Fault))
+            << Err.str();
+        EXPECT_TRUE(Err.str().ends_with("; nothing was written\n")) << Err.str();
+        EXPECT_EQ(ReadFile(Path("back.tome")), "old source");
+    }
+}
+
+// A packed reader given as the reader to copy: its old wide image is replaced, or dropped for a
+// classic document; one changed after packing is warned about.
+TEST_F(TomePack, APackedReaderPackedAgain) {
+    const std::string reader = ElfReader(PlaceholderImage);
+    WriteFile(Path("tome"), reader);
+    ASSERT_EQ(Pack("Первый\n"), 0) << Err.str();
+    fs::rename(Path("out"), Path("packed"));
+    std::string packed = ReadFile(Path("packed"));
+
+    std::vector<std::string> args = {Path("doc.tome"), "-o", Path("out"), "--reader",
+                                     Path("packed")};
+    WriteFile(Path("doc.tome"), "Второй\n");
+    ASSERT_EQ(Run(args), 0) << Err.str();
+    std::string again = ReadFile(Path("out"));
+    std::string program;
+    ASSERT_FALSE(DetachWideImage(again, program));
+    EXPECT_EQ(program, reader);
+    EXPECT_NE(CarriedImage(again), CarriedImage(packed));
+    WriteFile(Path("doc.tome"), "classic\n");
+    ASSERT_EQ(Run(args), 0) << Err.str();
+    again = ReadFile(Path("out"));
+    EXPECT_EQ(CarriedImage(again), "");
+    EXPECT_EQ(again.size(), reader.size());
+
+    // A reader whose second segment, 16 bytes at the program's end, is cut short after packing
+    // (as a tool that changes the program might): the image still stands, and tome-pack warns.
+    const std::size_t body = test::ElfHeadersSize(2);
+    const std::string data = "data" + Marker() + PlaceholderImage;
+    WriteFile(Path("tome"), test::ElfWithSegments({{body, data.size()}, {body + data.size(), 16}},
+                                                  data + std::string(16, 'z')));
+    ASSERT_EQ(Pack("Первый\n"), 0) << Err.str();
+    std::string altered = ReadFile(Path("out"));
+    const std::size_t secondSize = 64 + 56 + 32; // the second program header's file size
+    altered[secondSize] = 8;
+    WriteFile(Path("altered"), altered);
+    const std::string warning = "tome-pack: warning: " + Path("altered") +
+                                ": the reader was changed after it was packed (stripped?); a "
+                                "packed reader must not be stripped afterwards: strip the reader "
+                                "before packing\n";
+    WriteFile(Path("doc.tome"), "Третий\n");
+    ASSERT_EQ(Run({Path("doc.tome"), "-o", Path("out"), "--reader", Path("altered")}), 0)
+        << Err.str();
+    EXPECT_EQ(Err.str(), warning);
+    ASSERT_EQ(Run({"--dump-image", Path("altered")}), 0);
+    EXPECT_EQ(Err.str(), warning);
+    EXPECT_EQ(Out.str(), CarriedImage(altered));
+}
+
+// Readers may be as large as a program with the largest wide image; a raw wide image as
+// large as its bound; anything past those is refused by its size before it is read.
+TEST_F(TomePack, WideSizesAndTheirRefusals) {
+    auto sparse = [&](const std::string& name, std::string_view head, off_t size) {
+        WriteFile(Path(name), head);
+        EXPECT_EQ(truncate(Path(name).c_str(), size), 0);
+        return Path(name);
+    };
+    const off_t readerLimit = (64 << 20) + (64 << 10) + (128 << 20) + 44;
+    std::string hugeReader = sparse("huge-reader",
+                                    "\x7F"
+                                    "ELF",
+                                    readerLimit + 1);
+    std::string hugeWide = sparse("huge.wide", "TOMEWIDE", (128 << 20) + 1);
+    std::string grownReader = sparse("grown-reader",
+                                     "\x7F"
+                                     "ELF",
+                                     (64 << 20) + 1);
+    WriteFile(Path("doc.tome"), "text\n");
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Message;
+    };
+    const std::vector<Case> cases = {
+        {{Path("doc.tome"), "-o", Path("out"), "--reader", hugeReader},
+         hugeReader + ": a tome reader is at most 201,392,172 bytes (a program of 64 MiB and a "
+                      "wide image of 128 MiB); this is no reader; this file has 201,392,173 "
+                      "bytes"},
+        {{"--dump-image", hugeReader}, hugeReader + ": a tome reader is at most 201,392,172"},
+        {{"--from-image", hugeWide, "-o", Path("out"), "--reader", Path("tome")},
+         hugeWide + ": a wide image is at most 128 MiB (134,217,728 bytes); this file has "
+                    "134,217,729 bytes"},
+        {{"--unpack", hugeWide}, hugeWide + ": a wide image is at most 128 MiB"},
+        // Past the old 64 MiB, an ELF file is read, and refused for what it holds.
+        {{"--dump-image", grownReader}, grownReader + ": "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.Args), 1) << c.Message;
+        EXPECT_NE(Err.str().find(c.Message), std::string::npos) << Err.str();
+        // A file within the limits is not refused for its size.
+        if (c.Message.find("at most") == std::string::npos) {
+            EXPECT_EQ(Err.str().find("at most"), std::string::npos) << Err.str();
+        }
+    }
+    EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// The readers this build made, of both architectures, take a wide image through tome-pack,
+// and give it back: the dump is the image the file carries, the unpacked source packs again to
+// the same file.
+TEST_F(TomePack, WideImagesInTheBuiltReaders) {
+#ifdef TOME_BINARY_DIR
+    std::vector<std::pair<std::string, std::string>> readers = {
+        {"x86_64", TOME_BINARY_DIR "/tome"}};
+    if (access(TOME_BINARY_DIR "/tome-aarch64", R_OK) == 0)
+        readers.push_back({"aarch64", TOME_BINARY_DIR "/tome-aarch64"});
+    for (const auto& [arch, path] : readers) {
+        SCOPED_TRACE(arch);
+        const std::string built = ReadFile(path);
+        WriteFile(Path("doc.tome"), "@section Начало\nДобрый день, 世界\n");
+        std::vector<std::string> args = {Path("doc.tome"), "-o", Path("out"),
+                                         "--reader",       path, "--arch=" + arch};
+        ASSERT_EQ(Run(args), 0) << Err.str();
+        EXPECT_TRUE(Out.str().starts_with(Path("out") + ": " + arch +
+                                          " reader, wide image (characters code page 437 lacks), "
+                                          "1 line, 1 section, 1 menu entry, "))
+            << Out.str();
+        std::string output = ReadFile(Path("out"));
+        std::string program;
+        ASSERT_FALSE(DetachWideImage(output, program));
+        EXPECT_EQ(program, built);
+        ASSERT_EQ(Run({"--dump-image", Path("out")}), 0) << Err.str();
+        EXPECT_EQ(Out.str(), CarriedImage(output));
+        ASSERT_EQ(Run({"--unpack", Path("out"), "-o", Path("back.tome")}), 0) << Err.str();
+        WriteFile(Path("doc.tome"), ReadFile(Path("back.tome")));
+        ASSERT_EQ(Run(args), 0) << Err.str();
+        EXPECT_EQ(ReadFile(Path("out")), output);
+    }
+#else
+    GTEST_SKIP() << "the readers are not built";
+#endif
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "packing/pack_source.h"
 
+#include "document/wide_image.h"
+#include "document/wide_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -132,6 +135,47 @@ TEST(ChooseImageKind, AFaultThatIsNoClassicLimitStaysWithTheClassicPacking) {
         EXPECT_EQ(choice.Classic.Fault->Detail.Line, packed.Fault->Detail.Line);
         EXPECT_EQ(choice.Classic.Fault->Detail.Message, packed.Fault->Detail.Message);
         EXPECT_TRUE(choice.Classic.Packed.Raw.empty());
+    }
+}
+
+// A native source written into a wide image that the reader's own checks accept, every
+// character kept; a fault of the reading or of the wide limits names its line.
+TEST(PackWideSourceText, WritesACheckedImageOrGivesTheFault) {
+    PackedWideSource packed = PackWideSourceText(
+        "doc.tome", "@title Тест\n@section Один\n“Привет”\tмир\n@section\nx\n", {}, {});
+    ASSERT_FALSE(packed.Fault) << packed.Fault->Detail.Message;
+    EXPECT_EQ(packed.Sections, 2u);
+    EXPECT_EQ(packed.MenuEntries, 1u);
+    WideTextRead read = OpenWideImage(packed.Image.Bytes);
+    ASSERT_TRUE(read.Text) << read.Problem.What;
+    EXPECT_EQ(read.Text->Fields.Title, "Тест");
+    ASSERT_EQ(read.Text->Lines->LineCount(), 2u);
+    std::string_view line = read.Text->Lines->Line(1).Line;
+    std::string expected = "“Привет”";
+    AppendWideElement(expected, WideKind::Tab);
+    expected += "мир";
+    EXPECT_EQ(line, expected);
+
+    struct Case {
+        std::string_view Name;
+        std::string Source;
+        std::size_t Line;
+        std::string_view Message;
+    };
+    const std::vector<Case> cases = {
+        {"an unknown directive", "x\n@bogus\n", 2, "unknown directive @bogus"},
+        {"a title over 80 columns", "@title " + Repeat("т", 81) + "\nx\n", 1, "80"},
+        {"no lines", "", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PackedWideSource failed = PackWideSourceText("doc.tome", c.Source, {}, {});
+        ASSERT_TRUE(failed.Fault);
+        EXPECT_EQ(failed.Fault->Kind, PackFaultKind::Source);
+        EXPECT_EQ(failed.Fault->Detail.Line, c.Line);
+        EXPECT_NE(failed.Fault->Detail.Message.find(c.Message), std::string::npos)
+            << failed.Fault->Detail.Message;
+        EXPECT_TRUE(failed.Image.Bytes.empty());
     }
 }
 

@@ -2,12 +2,14 @@
 #include "command_line.h"
 
 #include "document/document_image.h"
+#include "document/wide_image.h"
 #include "pack_files.h"
 #include "packing/document_packer.h"
 #include "packing/markdown_reader.h"
 #include "packing/pack_source.h"
 #include "packing/reader_file.h"
 #include "packing/source_reader.h"
+#include "packing/wide_reader_file.h"
 #include "source_writer.h"
 
 #include <optional>
@@ -31,10 +33,42 @@ constexpr std::size_t SourceLimit = 64u << 20;
 constexpr std::string_view SourceLimitText =
     "a source is at most 64 MiB (67,108,864 bytes), far more than 16,800 lines of 255 "
     "characters take";
-constexpr std::size_t ReaderLimit = 64u << 20;
-constexpr std::string_view ReaderLimitText =
+// A reader's program is at most 64 MiB; an ELF program may carry a wide image after it, with
+// the padding to its last page and the trailer.
+constexpr std::size_t ProgramLimit = 64u << 20;
+constexpr std::string_view ProgramLimitText =
     "a tome reader is at most 64 MiB (67,108,864 bytes); this is no reader";
+constexpr std::size_t ReaderLimit =
+    ProgramLimit + LargestPageSize + MaxWideImageBytes + WideTrailerSize;
+static_assert(ReaderLimit == 201'392'172);
+constexpr std::string_view ReaderLimitText =
+    "a tome reader is at most 201,392,172 bytes (a program of 64 MiB and a wide image of "
+    "128 MiB); this is no reader";
 constexpr std::string_view RawImageLimitText = "a raw image has 102,418 bytes";
+constexpr std::string_view WideImageLimitText =
+    "a wide image is at most 128 MiB (134,217,728 bytes)";
+
+// The limit for a reader by its first bytes: an ELF program may carry a wide image; a raw
+// wide image (which --unpack takes) is at most its bound; anything else is held to a program's.
+FileLimit ReaderFileLimit(std::string_view head) {
+    if (head.starts_with(std::string_view(WideMagic, WideMagicSize)))
+        return {MaxWideImageBytes, WideImageLimitText};
+    if (head.starts_with("\x7F"
+                         "ELF"))
+        return {ReaderLimit, ReaderLimitText};
+    return {ProgramLimit, ProgramLimitText};
+}
+
+// The limit for a raw image by its first bytes: a wide one by its magic, else the classic size.
+FileLimit RawImageFileLimit(std::string_view head) {
+    if (head.starts_with(std::string_view(WideMagic, WideMagicSize)))
+        return {MaxWideImageBytes, WideImageLimitText};
+    return {RawImageSize, RawImageLimitText};
+}
+
+std::optional<std::string> ReadReader(const std::string& path, std::string& bytes) {
+    return ReadWholeFileBy(path, WideMagicSize, ReaderFileLimit, bytes);
+}
 
 constexpr std::string_view HelpText =
     R"(Usage: tome-pack [OPTION]... SOURCE -o OUTPUT
@@ -42,7 +76,8 @@ constexpr std::string_view HelpText =
   or:  tome-pack --dump-image EXECUTABLE > IMAGE
   or:  tome-pack --unpack READER [-o SOURCE]
 Pack the text document SOURCE into OUTPUT, a copy of the tome reader that
-shows it.
+shows it: into the classic image when it holds the document unchanged, else
+into a wide image carried after the reader's program.
 
   -o, --output=OUTPUT      the reader to write; replaced only once complete (a
                            link stays, the file it leads to is replaced); -
@@ -53,21 +88,27 @@ shows it.
                            this machine's); with --reader, check the reader
       --reader=PATH        the reader to copy, of any architecture (default:
                            the one --arch picks)
+      --classic            pack the classic image whatever the document (plain
+                           forms and limits as below)
+      --wide               pack a wide image whatever the document
       --format=FORMAT      read SOURCE as markdown or tome (default: markdown
                            for a name ending in .md or .markdown, else tome)
       --encoding=ENCODING  read SOURCE as utf-8 (the default) or cp437
-      --lossy              write ? for characters code page 437 cannot store
-                           (and - for a ~ that cannot be stored)
-      --strict             refuse characters code page 437 lacks even where
-                           they have a plain form (quotes, dashes, (c),
-                           letters without their marks)
+      --lossy              in a classic image, write ? for characters code
+                           page 437 cannot store (and - for a ~ that cannot
+                           be stored); in a wide one, ? for a C1 control
+      --strict             in a classic image, refuse characters code page
+                           437 lacks even where they have a plain form
+                           (quotes, dashes, (c), letters without their marks)
       --no-pack            store the lines as they are, without phrase packing
-      --from-image=IMAGE   pack a raw document image of 102,418 bytes instead
+      --from-image=IMAGE   pack a raw document image instead: a classic one of
+                           102,418 bytes or a wide one (starting TOMEWIDE)
       --dump-image=EXECUTABLE
-                           write the raw document image of a reader to
-                           standard output
-      --unpack=READER      write the document of READER back as a UTF-8
-                           SOURCE (to standard output without -o)
+                           write the raw document image of a reader, classic
+                           or wide, to standard output
+      --unpack=READER      write the document of READER (or of a raw wide
+                           image) back as a UTF-8 SOURCE (to standard output
+                           without -o); a wide one starts with @wide
   -h, --help               show this help and exit
       --version            show the version and exit
 
@@ -82,12 +123,14 @@ their own:
   @info [TEXT]         a line of the info box (up to 10)
   @section [LABEL]     the next line starts a section, with a contents menu
                        entry when it has a LABEL; labelled sections come first
+  @wide                pack a wide image whatever the text
   @@TEXT               a text line that begins with @TEXT
 In text lines {b}...{/b} is bold, {i}...{/i} italic, {u}...{/u} underline, {{ a
 brace and {~} a hidden mark, which shows nothing; a tab shows as eight blanks.
 A ~ shows as ~.
 
-SOURCE is composed (NFC) and a leading byte-order mark is skipped. Characters
+SOURCE is composed (NFC) and a leading byte-order mark is skipped. A wide
+image keeps every character. In a classic image (--classic) characters
 that code page 437 lacks are written in their plain form where they have one:
 quotes as ' and ", dashes as -, ... for an ellipsis, (c) (R) (TM), other
 bullets as the bullet, letters with marks as the letter, 3/4 for the fraction,
@@ -110,9 +153,14 @@ the table says, the widest cells wrapped when the table is too wide. HTML
 comments and tags are dropped, their text kept; <br> breaks a line. Footnotes
 gather at the end under Notes.
 
-Limits: 16,800 lines, 64,512 body bytes once packed, 140 sections of which 56
-labelled, 255 characters a line (tabs as eight), a title of 30, headings and
-labels of 40, info lines of 58 characters.
+The classic image holds 16,800 lines, 64,512 body bytes once packed, 140
+sections of which 56 labelled, 255 characters a line (tabs as eight), a title
+of 30, headings and labels of 40, 10 info lines of 58 characters. Any other
+document is packed into a wide image, and the summary says why: 4,000,000
+lines, 96 MiB of text, 16,384 columns a line, 100,000 sections, 10,000 menu
+entries, a title of 80 columns, labels and headings of 74, 20 info lines of
+120. A packed reader must not be stripped afterwards (strip it before
+packing): strip drops the wide image.
 
 A document for both kinds of Linux machine is two files, one for each reader:
   tome-pack manual.tome -o manual                        (x86-64)
@@ -135,6 +183,7 @@ struct Options {
     std::string Unpack;
     SourceOptions Reading;
     PackOptions Packing;
+    KindRequest Kind = KindRequest::Choose; // --classic, --wide
     bool Help = false;
     bool Version = false;
 };
@@ -239,6 +288,13 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
             options.Reading.Strict = true;
         else if (name == "--no-pack")
             options.Packing.Packing = false;
+        else if ((name == "--classic" && options.Kind == KindRequest::Wide) ||
+                 (name == "--wide" && options.Kind == KindRequest::Classic))
+            return "give either --classic or --wide, not both";
+        else if (name == "--classic")
+            options.Kind = KindRequest::Classic;
+        else if (name == "--wide")
+            options.Kind = KindRequest::Wide;
         else
             return "unknown option '" + arg + "'";
     }
@@ -257,10 +313,58 @@ std::string SourcePath(const std::string& source) {
     return source == "-" ? "/dev/stdin" : source;
 }
 
+// Warns that the program of a packed reader at path was changed after packing (strip, or
+// any other tool), which drops or strands its wide image.
+void WarnIfAltered(Messages& err, const std::string& path, const WideImagePlace& place) {
+    if (place.Altered)
+        Say(err, std::string(Program) + ": warning: " + path +
+                     ": the reader was changed after it was packed (stripped?); a packed "
+                     "reader must not be stripped afterwards: strip the reader before packing");
+}
+
+// The wide image a reader file carries: none for a classic reader, else where it stands; the
+// fault of a damaged trailer.
+std::optional<std::string> CarriedWideImage(Messages& err, const std::string& path,
+                                            std::string_view reader,
+                                            std::optional<WideImagePlace>& place) {
+    WideImageFind find = FindWideImage(reader);
+    if (find.Fault)
+        return path + ": " + *find.Fault;
+    place = find.Place;
+    if (place)
+        WarnIfAltered(err, path, *place);
+    return std::nullopt;
+}
+
+// The checked header, fields and index of a wide image, every frame decoded and checked.
+std::optional<std::string> CheckWideImage(const std::vector<std::uint8_t>& bytes,
+                                          std::optional<WideImage>& image) {
+    WideImageRead read = ReadWideImage(bytes);
+    std::optional<WideProblem> problem =
+        read.Image ? CheckWideText(*read.Image) : std::optional<WideProblem>(read.Problem);
+    if (!problem) {
+        image = std::move(read.Image);
+        return std::nullopt;
+    }
+    return problem->Fault == WideFault::Newer
+               ? "the wide image was made by a newer tome-pack: " + problem->What
+               : "the wide image is damaged: " + problem->What;
+}
+
 int DumpImage(const Options& options, std::ostream& out, Messages& err) {
     std::string reader;
-    if (auto fault = ReadWholeFile(options.DumpImage, ReaderLimit, ReaderLimitText, reader))
+    if (auto fault = ReadReader(options.DumpImage, reader))
         return Fail(err, *fault);
+    std::optional<WideImagePlace> place;
+    if (auto fault = CarriedWideImage(err, options.DumpImage, reader, place))
+        return Fail(err, *fault);
+    if (place) {
+        out.write(reader.data() + place->Offset, static_cast<std::streamsize>(place->Size));
+        out.flush();
+        if (!out)
+            return Fail(err, "cannot write the image to standard output");
+        return 0;
+    }
     std::vector<std::uint8_t> raw;
     if (auto fault = ExtractImage(reader, raw))
         return Fail(err, options.DumpImage + ": " + *fault);
@@ -274,19 +378,35 @@ int DumpImage(const Options& options, std::ostream& out, Messages& err) {
 // Writes the document of a reader back as a source, to OUTPUT or standard output.
 int Unpack(const Options& options, std::ostream& out, Messages& err) {
     std::string reader;
-    if (auto fault = ReadWholeFile(options.Unpack, ReaderLimit, ReaderLimitText, reader))
+    if (auto fault = ReadReader(options.Unpack, reader))
         return Fail(err, *fault);
-    std::vector<std::uint8_t> raw;
-    if (auto fault = ExtractImage(reader, raw))
-        return Fail(err, options.Unpack + ": " + *fault);
-    DocumentImage image = BindRawImage(raw.data());
-    std::string fault;
-    if (!ValidateImage(image, fault))
-        return Fail(err, options.Unpack + ": the document image is damaged: " + fault);
     std::string source;
     std::vector<std::string> notes;
-    if (auto cannot = UnpackImage(image, source, notes))
-        return Fail(err, options.Unpack + ": " + *cannot + "; nothing was written");
+    std::optional<WideImagePlace> place;
+    if (TellImageFile(reader) == ImageFileKind::WideImage)
+        place = WideImagePlace{0, reader.size(), false};
+    else if (auto fault = CarriedWideImage(err, options.Unpack, reader, place))
+        return Fail(err, *fault);
+    if (place) {
+        std::vector<std::uint8_t> bytes(
+            reader.begin() + static_cast<std::ptrdiff_t>(place->Offset),
+            reader.begin() + static_cast<std::ptrdiff_t>(place->Offset + place->Size));
+        std::optional<WideImage> image;
+        if (auto fault = CheckWideImage(bytes, image))
+            return Fail(err, options.Unpack + ": " + *fault);
+        if (auto cannot = UnpackWideImage(*image, source))
+            return Fail(err, options.Unpack + ": " + *cannot + "; nothing was written");
+    } else {
+        std::vector<std::uint8_t> raw;
+        if (auto fault = ExtractImage(reader, raw))
+            return Fail(err, options.Unpack + ": " + *fault);
+        DocumentImage image = BindRawImage(raw.data());
+        std::string fault;
+        if (!ValidateImage(image, fault))
+            return Fail(err, options.Unpack + ": the document image is damaged: " + fault);
+        if (auto cannot = UnpackImage(image, source, notes))
+            return Fail(err, options.Unpack + ": " + *cannot + "; nothing was written");
+    }
     for (const std::string& note : notes)
         Say(err, std::string(Program) + ": " + options.Unpack + ": " + note);
     if (!options.Output.empty()) {
@@ -306,11 +426,20 @@ int Unpack(const Options& options, std::ostream& out, Messages& err) {
     return 0;
 }
 
-// The image of a raw image file, checked as the reader checks its own at start-up.
-int LoadRawImage(const Options& options, std::vector<std::uint8_t>& raw, Messages& err) {
+// The image of a raw image file, checked as the reader checks its own at start-up: a wide
+// image (told by its magic) into wide, with every frame decoded, else a classic one into raw.
+int LoadRawImage(const Options& options, std::vector<std::uint8_t>& raw,
+                 std::vector<std::uint8_t>& wide, Messages& err) {
     std::string bytes;
-    if (auto fault = ReadWholeFile(options.FromImage, RawImageSize, RawImageLimitText, bytes))
+    if (auto fault = ReadWholeFileBy(options.FromImage, WideMagicSize, RawImageFileLimit, bytes))
         return Fail(err, *fault);
+    if (TellImageFile(bytes) == ImageFileKind::WideImage) {
+        wide.assign(bytes.begin(), bytes.end());
+        std::optional<WideImage> image;
+        if (auto fault = CheckWideImage(wide, image))
+            return Fail(err, options.FromImage + ": " + *fault);
+        return 0;
+    }
     if (bytes.size() != RawImageSize)
         return Fail(err, options.FromImage + ": a raw image has " + GroupedNumber(RawImageSize) +
                              " bytes; this file has " + GroupedNumber(bytes.size()));
@@ -402,6 +531,24 @@ std::string Summary(const std::string& output, std::string_view readerKind,
            "%)";
 }
 
+// The summary of a wide image: the kind and why it was chosen, then what it holds.
+std::string WideSummary(const std::string& output, std::string_view readerKind,
+                        std::string_view reason, const WideImage& image) {
+    std::string summary = output + ": ";
+    if (!readerKind.empty())
+        summary += std::string(readerKind) + " reader, ";
+    summary += "wide image";
+    if (!reason.empty())
+        summary += " (" + std::string(reason) + ")";
+    std::size_t entries = image.Menu.size();
+    return summary + ", " + Counted(image.LineCount, "line") + ", " +
+           Counted(image.SectionStarts.size(), "section") + ", " + GroupedNumber(entries) +
+           (entries == 1 ? " menu entry" : " menu entries") + ", " +
+           Counted(image.TextBytes, "byte") + " of text in " +
+           Counted(image.Frames.size(), "frame") + ", an image of " +
+           Counted(image.Bytes.size(), "byte");
+}
+
 } // namespace
 
 int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
@@ -464,7 +611,7 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
                              options.Reader + "); write the new reader elsewhere");
     if (replaces && SameFile(target.Path, "/proc/self/exe"))
         return Fail(err, "OUTPUT " + options.Output + " is tome-pack itself");
-    if (auto fault = ReadWholeFile(options.Reader, ReaderLimit, ReaderLimitText, reader))
+    if (auto fault = ReadReader(options.Reader, reader))
         return Fail(err, *fault + " (the reader to copy; name another with --reader)");
     Architecture architecture = ReaderArchitecture(reader);
     if (wanted != Architecture::Unknown && architecture != wanted)
@@ -474,6 +621,17 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
                                   ? "name a reader for " + wantedName + " with --reader"
                                   : "put the " + wantedName + " reader beside tome-pack as tome-" +
                                         wantedName + ", or name one with --reader"));
+    // A reader packed before gives its program alone: a new wide image replaces the one it
+    // carries, and a classic document must not leave the old one behind to be shown.
+    std::optional<WideImagePlace> carried;
+    if (auto fault = CarriedWideImage(err, options.Reader, reader, carried))
+        return Fail(err, *fault);
+    if (carried) {
+        std::string program;
+        if (auto fault = DetachWideImage(reader, program))
+            return Fail(err, options.Reader + ": " + *fault);
+        reader = std::move(program);
+    }
     std::size_t offset = 0;
     if (auto fault = FindImage(reader, offset))
         return Fail(err, options.Reader + ": " + *fault);
@@ -482,11 +640,13 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
         return Fail(err, *fault);
 
     std::vector<std::uint8_t> raw;
+    std::vector<std::uint8_t> wide; // a wide image, when one is packed
+    std::string reason;             // why a wide image
     PackedDocument packed;
     std::size_t plainForms = 0;
     MarkdownCounts counts;
     if (!options.FromImage.empty()) {
-        if (int status = LoadRawImage(options, raw, err))
+        if (int status = LoadRawImage(options, raw, wide, err))
             return status;
     } else {
         std::string source;
@@ -498,32 +658,55 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
                                                   : options.Format == "markdown";
         packing.Source = options.Reading;
         packing.Pack = options.Packing;
-        PackedSource packedSource = PackSourceText(options.Source, source, packing);
-        for (const Diagnostic& warning : packedSource.Warnings)
-            Say(err,
-                FormatDiagnostic(options.Source, {warning.Line, "warning: " + warning.Message}));
-        if (packedSource.Fault && packedSource.Fault->Kind == PackFaultKind::Check)
-            return Fail(err, packedSource.Fault->Detail.Message + "; nothing was written");
-        if (packedSource.Fault) {
-            Say(err, FormatDiagnostic(options.Source, packedSource.Fault->Detail));
-            return 1;
+        KindChoice choice = ChooseImageKind(options.Source, source, packing, options.Kind);
+        auto failed = [&](const std::vector<Diagnostic>& warnings,
+                          const std::optional<PackFault>& fault) {
+            for (const Diagnostic& warning : warnings)
+                Say(err, FormatDiagnostic(options.Source,
+                                          {warning.Line, "warning: " + warning.Message}));
+            if (fault && fault->Kind == PackFaultKind::Check)
+                return Fail(err, fault->Detail.Message + "; nothing was written");
+            if (fault) {
+                Say(err, FormatDiagnostic(options.Source, fault->Detail));
+                return 1;
+            }
+            return 0;
+        };
+        if (choice.Kind == ImageKind::Wide) {
+            PackedWideSource packedWide = PackWideSourceText(options.Source, source, packing);
+            if (int status = failed(packedWide.Warnings, packedWide.Fault))
+                return status;
+            wide = std::move(packedWide.Image.Bytes);
+            reason = std::move(choice.Reason);
+        } else {
+            PackedSource& packedSource = choice.Classic;
+            if (int status = failed(packedSource.Warnings, packedSource.Fault))
+                return status;
+            packed = std::move(packedSource.Packed);
+            raw = std::move(packed.Raw);
+            plainForms = packedSource.PlainForms;
+            counts = packedSource.Counts;
         }
-        packed = std::move(packedSource.Packed);
-        raw = std::move(packed.Raw);
-        plainForms = packedSource.PlainForms;
-        counts = packedSource.Counts;
     }
 
     std::string executable;
-    if (auto fault = WriteReader(reader, raw, executable))
+    if (!wide.empty()) {
+        std::string_view image(reinterpret_cast<const char*>(wide.data()), wide.size());
+        if (auto fault = AttachWideImage(reader, image, executable))
+            return Fail(err, options.Reader + ": " + *fault);
+    } else if (auto fault = WriteReader(reader, raw, executable)) {
         return Fail(err, options.Reader + ": " + *fault);
+    }
     if (auto fault = WriteOutput(target, executable, mode, out))
         return Fail(err, *fault);
     // A reader sent to standard output leaves the summary to standard error.
     std::ostream& summaryStream = target.Way == OutputWay::StandardOutput ? errors : out;
-    std::string summary = Summary(options.Output, ReaderKind(reader), BindRawImage(raw.data()),
-                                  options.FromImage.empty() ? &packed : nullptr, plainForms) +
-                          MarkdownNotes(counts);
+    std::string summary =
+        (wide.empty()
+             ? Summary(options.Output, ReaderKind(reader), BindRawImage(raw.data()),
+                       options.FromImage.empty() ? &packed : nullptr, plainForms) +
+                   MarkdownNotes(counts)
+             : WideSummary(options.Output, ReaderKind(reader), reason, *ReadWideImage(wide).Image));
     summaryStream << PrintableText(summary, TextEncoding::Utf8, encoding) << '\n';
     return 0;
 }

@@ -137,8 +137,30 @@ void TemporaryGuard::Forget() {
     signalTemporary.Set = 0;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit,
-                                         std::string_view limitText, std::string& bytes) {
+namespace {
+
+// The first up to count bytes of the ordinary file fd, read where they stand.
+std::optional<std::string> ReadHead(int fd, std::size_t count, const std::string& path,
+                                    std::string& head) {
+    head.assign(count, '\0');
+    std::size_t got = 0;
+    while (got < count) {
+        ssize_t n = pread(fd, head.data() + got, count - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return SystemFault("cannot read", path);
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    head.resize(got);
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadLimited(const std::string& path, std::size_t headBytes,
+                                       FileLimit fixed, FileLimit (*limitOf)(std::string_view),
+                                       std::string& bytes) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return SystemFault("cannot open", path);
@@ -147,21 +169,33 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t li
         close(fd);
         return "cannot read " + path + ": it is a folder";
     }
-    // An ordinary file too large is refused by its size, before a byte is read.
+    std::optional<FileLimit> limit;
+    if (!limitOf)
+        limit = fixed;
+    // An ordinary file too large is refused by its size, before more than its head is read.
     auto tooLarge = [&](const std::string& size) {
-        return path + ": " + std::string(limitText) + "; this file has " + size;
+        return path + ": " + std::string(limit->Text) + "; this file has " + size;
     };
-    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit) {
+    if (S_ISREG(info.st_mode) && !limit) {
+        std::string head;
+        if (auto fault = ReadHead(fd, headBytes, path, head)) {
+            close(fd);
+            return fault;
+        }
+        limit = limitOf(head);
+    }
+    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit->Limit) {
         close(fd);
         return tooLarge(GroupedNumber(static_cast<std::size_t>(info.st_size)) + " bytes");
     }
     bytes.clear();
     if (S_ISREG(info.st_mode))
         bytes.reserve(static_cast<std::size_t>(info.st_size));
-    // A pipe or device has no size to go by: it is read up to one byte past the limit.
+    // A pipe or device has no size to go by: it is read up to one byte past the limit, which
+    // its head decides.
     char buffer[65536];
     for (;;) {
-        std::size_t room = limit + 1 - bytes.size();
+        std::size_t room = limit ? limit->Limit + 1 - bytes.size() : headBytes - bytes.size();
         ssize_t got = read(fd, buffer, std::min(sizeof buffer, room));
         if (got < 0 && errno == EINTR)
             continue;
@@ -170,17 +204,34 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t li
             close(fd);
             return fault;
         }
+        if (got == 0 && !limit)
+            limit = limitOf(bytes);
         if (got == 0)
             break;
         bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > limit) {
+        if (!limit && bytes.size() >= headBytes)
+            limit = limitOf(std::string_view(bytes).substr(0, headBytes));
+        if (limit && bytes.size() > limit->Limit) {
             close(fd);
             bytes.clear();
-            return tooLarge("more than " + GroupedNumber(limit) + " bytes");
+            return tooLarge("more than " + GroupedNumber(limit->Limit) + " bytes");
         }
     }
     close(fd);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit,
+                                         std::string_view limitText, std::string& bytes) {
+    return ReadLimited(path, 0, {limit, limitText}, nullptr, bytes);
+}
+
+std::optional<std::string> ReadWholeFileBy(const std::string& path, std::size_t headBytes,
+                                           FileLimit (*limitOf)(std::string_view head),
+                                           std::string& bytes) {
+    return ReadLimited(path, headBytes, {}, limitOf, bytes);
 }
 
 std::optional<std::string> FileMode(const std::string& path, mode_t& mode) {

@@ -17,6 +17,20 @@ namespace tome {
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit,
                                          std::string_view limitText, std::string& bytes);
 
+// A limit on a file's size and the words that refuse a file over it.
+struct FileLimit {
+    std::size_t Limit = 0;
+    std::string_view Text;
+};
+
+// Reads the whole file at path as ReadWholeFile does, with the limit that limitOf gives for
+// the file's first headBytes bytes (fewer when the file is shorter): so a file's kind, told by
+// its magic number, decides how large it may be, and a pipe is still read no further than
+// one byte past the limit.
+std::optional<std::string> ReadWholeFileBy(const std::string& path, std::size_t headBytes,
+                                           FileLimit (*limitOf)(std::string_view head),
+                                           std::string& bytes);
+
 // The read, write and execute bits of the file at path.
 std::optional<std::string> FileMode(const std::string& path, mode_t& mode);
 

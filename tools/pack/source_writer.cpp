@@ -5,8 +5,11 @@
 #include "document/line_access.h"
 #include "packing/document_packer.h"
 #include "packing/source_reader.h"
+#include "packing/wide_image_writer.h"
+#include "packing/wide_source_reader.h"
 #include "support/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -299,6 +302,187 @@ std::optional<std::string> UnpackImage(const DocumentImage& image, std::string& 
     if (!PackingOn(image))
         notes.push_back("the document is stored without packing, which the source format has "
                         "no directive for; pack it again with --no-pack to store it so");
+    source = std::move(text);
+    return std::nullopt;
+}
+
+namespace {
+
+// The source text of a wide line's elements; a fault for an element that has no mark.
+std::optional<std::string> WideLineText(std::string_view line, std::size_t n, std::string& out) {
+    std::vector<Piece> pieces;
+    while (!line.empty()) {
+        WideElement element = NextWideElement(line);
+        switch (element.Kind) {
+        case WideKind::Text:
+            for (char c : element.Text)
+                pieces.push_back({std::string(1, c), c == '{'});
+            break;
+        case WideKind::BoldStart:
+            pieces.push_back({"{b}"});
+            break;
+        case WideKind::BoldEnd:
+            pieces.push_back({"{/b}"});
+            break;
+        case WideKind::ItalicStart:
+            pieces.push_back({"{i}"});
+            break;
+        case WideKind::ItalicEnd:
+            pieces.push_back({"{/i}"});
+            break;
+        case WideKind::UnderlineStart:
+            pieces.push_back({"{u}"});
+            break;
+        case WideKind::UnderlineEnd:
+            pieces.push_back({"{/u}"});
+            break;
+        case WideKind::Tab:
+            pieces.push_back({"\t"});
+            break;
+        case WideKind::HiddenMark:
+            pieces.push_back({std::string(HiddenMarkText)});
+            break;
+        default:
+            return LineName(n) + ": an element of kind " +
+                   std::to_string(static_cast<int>(element.Kind)) +
+                   " (code, strikethrough, a rule, a fold or a link), which the source format "
+                   "has no mark for";
+        }
+    }
+    std::string tail;
+    for (std::size_t i = pieces.size(); i-- > 0;) {
+        std::string text = pieces[i].Text;
+        if (pieces[i].Brace)
+            for (std::string_view rest : MarkRests)
+                if (tail.starts_with(rest)) {
+                    text = "{{";
+                    break;
+                }
+        tail.insert(0, text);
+    }
+    out = tail.starts_with('@') ? "@" + tail : tail;
+    return std::nullopt;
+}
+
+// A directive with a wide field's text as its value.
+std::optional<std::string> WideDirective(std::string& source, std::string_view name,
+                                         std::string_view value, const std::string& what) {
+    if (!value.empty() && (value.front() == ' ' || value.back() == ' '))
+        return what + " begins or ends with a blank, which a directive cannot hold";
+    source += '@';
+    source += name;
+    if (!value.empty()) {
+        source += ' ';
+        source += value;
+    }
+    source += '\n';
+    return std::nullopt;
+}
+
+std::optional<std::string> WideHeaderText(const WideImage& image, std::string& source) {
+    constexpr std::array<std::string_view, 4> RightsNames = {"none", "print", "file", "both"};
+    source += "@wide\n";
+    if (auto fault = WideDirective(source, "title", image.Title, "the title"))
+        return fault;
+    source += "@scheme " + std::to_string(image.Scheme) + "\n";
+    source += "@margin " + std::to_string(image.Margin) + "\n";
+    source += "@output " + std::string(RightsNames[image.OutputRights & 3]) + "\n";
+    source += "@menu-style " + std::to_string(image.MenuStyle) + "\n";
+    for (std::size_t k = 0; k < image.Headings.size(); ++k)
+        if (auto fault = WideDirective(source, "heading", image.Headings[k],
+                                       "heading " + std::to_string(k + 1)))
+            return fault;
+    for (std::size_t i = 0; i < image.Info.size(); ++i)
+        if (auto fault =
+                WideDirective(source, "info", image.Info[i], "info line " + std::to_string(i + 1)))
+            return fault;
+    // The source labels sections in order from the first, each a level-1 entry.
+    for (std::size_t k = 0; k < image.Menu.size(); ++k) {
+        const WideMenuEntry& entry = image.Menu[k];
+        if (entry.Level != 1)
+            return "menu entry " + std::to_string(k + 1) + " is at level " +
+                   std::to_string(entry.Level) + ", which @section cannot give";
+        if (entry.Section != k + 1)
+            return "menu entry " + std::to_string(k + 1) + " leads to section " +
+                   std::to_string(entry.Section) + "; the source labels the first sections only";
+    }
+    return std::nullopt;
+}
+
+// The source read back must give the image's fields and lines, or nothing is written.
+std::optional<std::string> CheckWideReadsBack(const WideImage& image,
+                                              const std::vector<std::string>& lines,
+                                              const std::string& source) {
+    WideDocument document;
+    std::vector<Diagnostic> warnings;
+    if (auto error = ReadWideSource("source", source, {}, document, warnings))
+        return "the written source does not read back (" + FormatDiagnostic("source", *error) + ")";
+    auto fault = [](std::string_view what) {
+        return "the written source gives another " + std::string(what);
+    };
+    if (document.Title != image.Title)
+        return fault("title");
+    if (document.Scheme != image.Scheme || document.Margin != image.Margin ||
+        document.OutputRights != image.OutputRights || document.MenuStyle != image.MenuStyle)
+        return fault("header field");
+    if (!std::equal(document.Headings.begin(), document.Headings.end(), image.Headings.begin(),
+                    image.Headings.end()))
+        return fault("menu heading");
+    if (!std::equal(document.Info.begin(), document.Info.end(), image.Info.begin(),
+                    image.Info.end()))
+        return fault("info line");
+    if (document.Sections != image.SectionStarts)
+        return fault("section");
+    if (document.Menu.size() != image.Menu.size())
+        return fault("menu");
+    for (std::size_t k = 0; k < document.Menu.size(); ++k)
+        if (document.Menu[k].Label != image.Menu[k].Label ||
+            document.Menu[k].Section != image.Menu[k].Section ||
+            document.Menu[k].Level != image.Menu[k].Level)
+            return fault("menu entry " + std::to_string(k + 1));
+    if (document.Lines.size() != lines.size())
+        return fault("line count");
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        if (document.Lines[n] != lines[n])
+            return fault(LineName(n + 1));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> UnpackWideImage(const WideImage& image, std::string& source) {
+    source.clear();
+    std::string text;
+    if (auto fault = WideHeaderText(image, text))
+        return fault;
+    std::vector<std::string> lines;
+    lines.reserve(image.LineCount);
+    for (std::size_t k = 0; k < image.Frames.size(); ++k) {
+        WideFrameRead read = DecodeWideFrame(image, k);
+        if (!read.Frame)
+            return read.Problem.What;
+        const WideFrame& frame = image.Frames[k];
+        for (std::uint32_t n = frame.FirstLine; n < frame.FirstLine + frame.LineCount; ++n)
+            lines.emplace_back(WideFrameLine(frame, *read.Frame, n));
+    }
+    std::size_t section = 0;
+    for (std::size_t n = 1; n <= lines.size(); ++n) {
+        for (; section < image.SectionStarts.size() && image.SectionStarts[section] == n;
+             ++section) {
+            std::string_view label =
+                section < image.Menu.size() ? image.Menu[section].Label : std::string_view{};
+            if (auto fault = WideDirective(text, "section", label,
+                                           "the label of section " + std::to_string(section + 1)))
+                return fault;
+        }
+        std::string line;
+        if (auto fault = WideLineText(lines[n - 1], n, line))
+            return fault;
+        text += line;
+        text += '\n';
+    }
+    if (auto fault = CheckWideReadsBack(image, lines, text))
+        return fault;
     source = std::move(text);
     return std::nullopt;
 }

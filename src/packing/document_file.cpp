@@ -6,9 +6,7 @@
 #include "packing/pack_source.h"
 #include "packing/reader_file.h"
 #include "packing/source_reader.h"
-#include "packing/wide_markdown_reader.h"
 #include "packing/wide_reader_file.h"
-#include "packing/wide_source_reader.h"
 
 namespace tome {
 
@@ -61,8 +59,7 @@ DocumentFile WideSourceFile(std::string_view name, std::string_view bytes,
     std::vector<Diagnostic> warnings;
     MarkdownCounts counts;
     std::optional<Diagnostic> error =
-        options.Markdown ? ReadWideMarkdown(name, bytes, options.Source, document, counts)
-                         : ReadWideSource(name, bytes, options.Source, document, warnings);
+        ReadWideDocument(name, bytes, options, document, warnings, counts);
     if (error)
         return Fault(DocumentFileKind::Source, FormatDiagnostic(name, *error));
     DocumentFile file;

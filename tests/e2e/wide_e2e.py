@@ -3,11 +3,35 @@ emoji, wide characters across both edges of the window, and a text of 1,000,000 
 shows its first page at once. Every screen is compared whole, row by row."""
 
 import os
+import shutil
+import subprocess
 
 from tmux_harness import Pane, Suite, reader_path, scratch_folder
 
 READER = reader_path()
+TOOL = os.path.join(os.path.dirname(READER), "tome-pack")
+ARM_READER = os.path.join(os.path.dirname(READER), "tome-aarch64")
+EMULATOR = shutil.which("qemu-aarch64-static")
 UTF8 = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+# The emulator starts the reader and redraws more slowly than the machine runs it.
+SLOW = 60.0
+
+
+def readers(path):
+    """The commands that show the text at path: tome FILE, then the text packed into a wide
+    reader of each architecture (the aarch64 one under the emulator, where there is one)."""
+    commands = [("tome FILE", "%s %s" % (READER, path), 10.0)]
+    stem = os.path.splitext(path)[0]
+    packed = stem
+    out = subprocess.run([TOOL, path, "-o", packed], capture_output=True, text=True, check=True)
+    assert "wide image" in out.stdout, out.stdout
+    commands.append(("x86-64 reader", packed, 10.0))
+    if EMULATOR and os.path.exists(ARM_READER):
+        arm = os.path.join(os.path.dirname(path), "arm-" + os.path.basename(stem))
+        subprocess.run([TOOL, path, "--arch=aarch64", "-o", arm], capture_output=True,
+                       check=True)
+        commands.append(("aarch64 reader", "%s %s" % (EMULATOR, arm), SLOW))
+    return commands
 
 KEYS_ROW = " L:    %s ↑/↓, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint, <T>o file, <Q>uit"
 
@@ -34,26 +58,28 @@ def test_russian_and_greek_text():
             "Съешь же ещё этих мягких французских булок, да выпей чаю.\n"
             "Γειά σου, κόσμε! Ελληνικά γράμματα: αβγδεζηθ ΑΒΓΔ.\n")
     path = text_file("письмо.txt", text)
-    with Pane("%s %s" % (READER, path), env=UTF8) as pane:
-        pane.wait_screen(screen(top_bar("письмо"), text.splitlines(),
-                                KEYS_ROW % "3 100%"), what="the Cyrillic and Greek page")
+    for what, command, wait in readers(path):
+        with Pane(command, env=UTF8) as pane:
+            pane.wait_screen(screen(top_bar("письмо"), text.splitlines(),
+                                    KEYS_ROW % "3 100%"), wait, "the page in the " + what)
 
 
 def test_wide_characters_never_show_half_at_either_edge():
     han = "中文字符"
     lines = ["x" * 79 + "中", han * 30, "e\u0301t\u00e9 nai\u0308ve", "emoji 😀 🎉 done"]
     path = text_file("wide.txt", "\n".join(lines) + "\n")
-    with Pane("%s %s" % (READER, path), env=UTF8) as pane:
-        # 中 would take columns 80 and 81: a blank in column 80.
-        first = ["x" * 79, han * 10, "été naïve", "emoji 😀 🎉 done"]
-        pane.wait_screen(screen(top_bar("wide"), first, KEYS_ROW % "4 100%"),
-                         what="the first page")
-        pane.keys("Right")
-        # One column to the right: 中 fits again on the first line; the second line's first
-        # character is cut by the left edge (a blank), its last one by the right edge.
-        moved = ["x" * 78 + "中", " " + (han * 10)[1:40], "té naïve", "moji 😀 🎉 done"]
-        pane.wait_screen(screen(top_bar("wide"), moved, KEYS_ROW % "4 100%"),
-                         what="the page one column to the right")
+    # 中 would take columns 80 and 81: a blank in column 80.
+    first = ["x" * 79, han * 10, "été naïve", "emoji 😀 🎉 done"]
+    # One column to the right: 中 fits again on the first line; the second line's first
+    # character is cut by the left edge (a blank), its last one by the right edge.
+    moved = ["x" * 78 + "中", " " + (han * 10)[1:40], "té naïve", "moji 😀 🎉 done"]
+    for what, command, wait in readers(path):
+        with Pane(command, env=UTF8) as pane:
+            pane.wait_screen(screen(top_bar("wide"), first, KEYS_ROW % "4 100%"), wait,
+                             "the first page in the " + what)
+            pane.keys("Right")
+            pane.wait_screen(screen(top_bar("wide"), moved, KEYS_ROW % "4 100%"), wait,
+                             "the page one column to the right in the " + what)
 
 
 def test_a_million_lines_show_their_first_page_and_their_end():
@@ -79,6 +105,17 @@ def test_a_million_lines_show_their_first_page_and_their_end():
                                 " L:1000000 100% ↑/↓, PgUp/Dn,Hm,End, <F>ind, <R>epeat, "
                                 "<P>rint, <T>o file, <Q>uit", height=30),
                          what="the end at 100 x 30")
+    # Packed, the line count is known at once.
+    keys = ", PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint,<T>o file,<Q>uit"
+    for what, command, wait in readers(path)[1:]:
+        with Pane(command, env=UTF8) as pane:
+            pane.wait_screen(screen(top_bar("million"), [row(n) for n in range(1, 24)],
+                                    " L:     23   0% ↑/↓" + keys), wait,
+                             "the first page in the " + what)
+            pane.send("End")
+            pane.wait_screen(screen(top_bar("million"),
+                                    [row(n) for n in range(count - 22, count + 1)],
+                                    " L:1000000 100% ↑/↓" + keys), wait, "the end in the " + what)
 
 
 if __name__ == "__main__":

@@ -179,7 +179,7 @@ struct OpenMenu {
         DrawPrompt();
     }
 
-    // The selection moves to e: two entries drawn again, or the view when it scrolls.
+    // The selection moves: two entries drawn again, or the whole view when it scrolls.
     void Select(WideMenuPlace to) {
         const int from = Menu.MenuSelection;
         Menu.MenuSelection = static_cast<std::uint16_t>(to.Selection);

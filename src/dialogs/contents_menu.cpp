@@ -1,6 +1,7 @@
 // The contents menu: the section labels in one to three columns, chosen by arrows or letters.
 #include "dialogs/contents_menu.h"
 
+#include "dialogs/wide_menu.h"
 #include "page/page_drawing.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
@@ -189,6 +190,8 @@ void RubOutLetter(Page& page, MenuState& menu) {
 } // namespace
 
 bool ContentsMenu(Page& page, MenuState& menu) {
+    if (IsWide(page))
+        return WideContentsMenu(page, menu);
     ScreenState& screen = page.Screen;
     ViewState& view = page.View;
     const int count = MenuCount(page.Image);

@@ -2,10 +2,22 @@
 #include "dialogs/info_box.h"
 
 #include "dialogs/lines_box.h"
+#include "support/char_width.h"
+#include "support/text_cut.h"
+
+#include <algorithm>
 
 namespace tome {
 
-void InfoBox(Page& page) {
+namespace {
+
+// The classic box's room: 61 columns by 10 lines, a blank row above the lines and two below.
+constexpr int ClassicTextColumns = 61;
+constexpr int ClassicLines = 10;
+constexpr int RowsAroundLines = 5;
+constexpr std::uint8_t MoreAbove = 0x1E, MoreBelow = 0x1F; // code page 437's ▲ and ▼
+
+void ClassicInfoBox(Page& page) {
     const BoxColours colours = LinesBoxColours(page.Screen);
     // Centred left to right on a screen wider than 80 columns; after a new screen size the
     // rows under the box show the same lines.
@@ -17,6 +29,103 @@ void InfoBox(Page& page) {
             CentreColours(page.Screen, 10 + shift, 70 + shift, static_cast<int>(7 + i),
                           colours.Foreground, colours.Background, InfoLine(page.Image, i));
     });
+}
+
+} // namespace
+
+WideInfoLayout LayOutWideInfo(const std::vector<std::string>& lines, int columns, int rows) {
+    int widest = 0;
+    for (const std::string& line : lines)
+        widest = std::max(widest, TextColumns(line));
+    const int count = static_cast<int>(lines.size());
+    WideInfoLayout layout;
+    // The frame stands one column in from the box's sides, the text one more.
+    layout.TextWidth = std::clamp(widest, ClassicTextColumns, std::max(1, columns - 6));
+    const int boxWidth = layout.TextWidth + 4;
+    layout.Left = 1 + (columns - boxWidth) / 2;
+    layout.Right = layout.Left + boxWidth - 1;
+    // The bars stay in sight where the lines are too many for the rows between them.
+    const int height = std::clamp(std::max(count, ClassicLines) + RowsAroundLines,
+                                  RowsAroundLines + 1, std::max(RowsAroundLines + 1, rows - 2));
+    layout.Top = std::max(1, 1 + (rows - height) / 2);
+    layout.Bottom = layout.Top + height - 1;
+    layout.Rows = height - RowsAroundLines;
+    return layout;
+}
+
+int ScrollWideInfo(int top, int count, int rows, std::uint8_t code) {
+    const int last = std::max(1, count - rows + 1);
+    switch (code) {
+    case scan::Up:
+        return std::max(1, top - 1);
+    case scan::Down:
+        return std::min(last, top + 1);
+    case scan::PgUp:
+        return std::max(1, top - rows);
+    case scan::PgDn:
+        return std::min(last, top + rows);
+    case scan::Home:
+        return 1;
+    case scan::End:
+        return last;
+    default:
+        return 0;
+    }
+}
+
+void InfoBox(Page& page) {
+    if (!IsWide(page)) {
+        ClassicInfoBox(page);
+        return;
+    }
+    ScreenState& screen = page.Screen;
+    const BoxColours colours = LinesBoxColours(screen);
+    const std::uint8_t attr = MakeAttr(colours.Foreground, colours.Background);
+    const std::vector<std::string>& lines = page.Wide->Fields.Info;
+    const int count = static_cast<int>(lines.size());
+    WideInfoLayout layout;
+    int top = 1; // the first line shown
+    // The shown lines, each centred in the text's columns and cut with "…" where it is wider;
+    // a mark above and below them tells of lines scrolled out.
+    auto writeLines = [&] {
+        const int left = layout.Left + 2;
+        const int firstRow = layout.Top + 2;
+        for (int k = 0; k < layout.Rows; ++k) {
+            const int row = firstRow + k;
+            WriteAt(screen, left, row, attr,
+                    Replicate(' ', static_cast<std::size_t>(layout.TextWidth)));
+            const int i = top + k;
+            if (i > count)
+                continue;
+            std::string line =
+                CutToColumns(lines[static_cast<std::size_t>(i - 1)], layout.TextWidth);
+            const int columns = TextColumns(line);
+            WriteText(screen, left + (layout.TextWidth - columns) / 2, row, columns, 0, attr, line);
+        }
+        const int middle = left + layout.TextWidth / 2;
+        WriteAt(screen, middle, layout.Top + 1, attr, top > 1 ? ByteText(MoreAbove) : " ");
+        WriteAt(screen, middle, firstRow + layout.Rows, attr,
+                top + layout.Rows <= count ? ByteText(MoreBelow) : " ");
+    };
+    ShowUntilOtherKey(
+        page,
+        [&] {
+            layout = LayOutWideInfo(lines, screen.Columns, ScreenRows(page));
+            top = std::clamp(top, 1, std::max(1, count - layout.Rows + 1));
+            OpenLinesBox(page, layout.Left, layout.Top, layout.Right, layout.Bottom, colours);
+            writeLines();
+        },
+        [&](Key key) {
+            // The moving keys scroll lines that do not all fit; any other key closes.
+            if (!key.Extended || key.Char != 0 || count <= layout.Rows)
+                return false;
+            const int moved = ScrollWideInfo(top, count, layout.Rows, key.Code);
+            if (moved == 0)
+                return false;
+            top = moved;
+            writeLines();
+            return true;
+        });
 }
 
 } // namespace tome

@@ -19,11 +19,21 @@ void OpenLinesBox(Page& page, int left, int top, int right, int bottom, BoxColou
 }
 
 void ShowUntilKey(Page& page, const std::function<void()>& open) {
+    ShowUntilOtherKey(page, open, [](Key) { return false; });
+}
+
+void ShowUntilOtherKey(Page& page, const std::function<void()>& open,
+                       const std::function<bool(Key)>& takes) {
     open();
-    while (GetKey(page.Screen) == ResizeKey) { // any other key closes, EndKey too
-        // The page is drawn again for the new size under the box: what it covered is stale.
-        DropBox(page.Screen, page.Boxes);
-        open();
+    for (;;) {
+        Key key = GetKey(page.Screen);
+        if (key == ResizeKey) {
+            // The page is drawn again for the new size under the box: what it covered is stale.
+            DropBox(page.Screen, page.Boxes);
+            open();
+        } else if (key == EndKey || !takes(key)) { // any other key closes, EndKey too
+            break;
+        }
     }
     CloseBox(page.Screen, page.Boxes);
     ResetCurrentAttr(page);

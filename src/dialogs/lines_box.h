@@ -23,4 +23,8 @@ void OpenLinesBox(Page& page, int left, int top, int right, int bottom, BoxColou
 // is closed and opened again over the page drawn anew.
 void ShowUntilKey(Page& page, const std::function<void()>& open);
 
+// ShowUntilKey, but a key that takes(key) uses (to scroll the box, say) keeps it open too.
+void ShowUntilOtherKey(Page& page, const std::function<void()>& open,
+                       const std::function<bool(Key)>& takes);
+
 } // namespace tome

@@ -64,6 +64,10 @@ struct Key {
     // setting the eighth bit (Alt-C arrives as "ã"); 0 for none. With no character to
     // give, the key is extended with scan code 0, which no PC key has.
     std::uint8_t Meta = 0;
+    // The Unicode character a UTF-8 terminal sent, past U+00A0; 0 for any other key. Where
+    // code page 437 has no code for it (Cyrillic, CJK) the key is extended with scan code 0,
+    // which no command takes.
+    char32_t Char = 0;
     friend bool operator==(const Key&, const Key&) = default;
 };
 

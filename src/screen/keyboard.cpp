@@ -1,6 +1,8 @@
 // Keys from the console, with the screen brought up to date before each wait.
 #include "screen/keyboard.h"
 
+#include "support/cp437.h"
+
 namespace tome {
 
 void StartKeyboard(KeyboardState& keyboard, const ScreenState& screen) {
@@ -72,6 +74,14 @@ std::uint64_t ClockMilliseconds(ScreenState& screen) {
 void SoundBell(ScreenState& screen) {
     if (!ConsoleEnded(screen))
         screen.ConsolePort->Bell();
+}
+
+char32_t TypedCharacter(Key key) {
+    if (key.Char != 0 || key.Extended)
+        return key.Char;
+    if (key.Code < 0x20 || key.Code == 0x7F)
+        return 0;
+    return Cp437ToUnicode(key.Code);
 }
 
 FixedString<255> UpperCase(std::string_view text) {

@@ -83,6 +83,10 @@ std::uint64_t ClockMilliseconds(ScreenState& screen);
 // Sounds the console bell.
 void SoundBell(ScreenState& screen);
 
+// The character a key types: the one the terminal sent with it, else a plain key's code
+// page 437 glyph (from the blank on, Delete aside); 0 for any other key.
+char32_t TypedCharacter(Key key);
+
 // a to z as A to Z; every other code unchanged.
 constexpr std::uint8_t UpperCaseChar(std::uint8_t c) {
     return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;

@@ -266,6 +266,35 @@ TEST(DecodeKey, GlyphsOfControlCodesAreNoKeys) {
     EXPECT_EQ(DecodeKey("\x1b", {}, true, true).Keystroke.Code, KeyEsc);
 }
 
+// A UTF-8 terminal's characters go with their keys as themselves, for a wide document's
+// menu; a character that code page 437 lacks is the extended key 0, which no command takes.
+TEST(DecodeKey, Utf8CharactersCarryThemselves) {
+    struct Case {
+        std::string Input;
+        bool Utf8, Extended;
+        int Code;
+        char32_t Char, Typed; // the key's own character, and what it types
+    };
+    const Case cases[] = {
+        {"\xd0\xbf", true, true, 0, U'\u043F', U'\u043F'},     // Cyrillic п: no code page 437 code
+        {"\xe4\xb8\xad", true, true, 0, U'\u4E2D', U'\u4E2D'}, // 中
+        {"\xce\xb2", true, false, 0xE1, U'\u03B2', U'\u03B2'}, // β: the code of its look-alike ß
+        {"\xc3\xa9", true, false, 130, U'\u00E9', U'\u00E9'},  // é, which also names Alt-I
+        {"\xc3\xa3", true, true, 0, U'\u00E3', U'\u00E3'},     // ã: Alt-C, and the character
+        {"\xc2\x8d", true, true, 0, 0, 0},                     // a C1 control: Alt-Enter alone
+        {"c", true, false, 'c', 0, U'c'},
+        {"\xe9", false, false, 130, 0, U'\u00E9'}, // Latin-1: the byte's code alone
+    };
+    for (const Case& c : cases) {
+        DecodedKey d = DecodeKey(c.Input, {}, true, c.Utf8);
+        ASSERT_EQ(d.Status, DecodeStatus::KeyFound) << c.Code;
+        EXPECT_EQ(d.Keystroke.Extended, c.Extended) << c.Code;
+        EXPECT_EQ(d.Keystroke.Code, c.Code);
+        EXPECT_EQ(d.Keystroke.Char, c.Char) << c.Code;
+        EXPECT_EQ(TypedCharacter(d.Keystroke), c.Typed) << c.Code;
+    }
+}
+
 TEST(DecodeKey, LatinOneWhereTheLocaleIsNotUtf8) {
     DecodedKey d = DecodeKey("\xe9", {}, true, false);
     EXPECT_EQ(d.Status, DecodeStatus::KeyFound);

@@ -128,7 +128,7 @@ void ShowInfo(Reader& reader) {
 }
 
 void ShowHelp(Reader& reader) {
-    HelpBox(reader, HelpBoxColumns(reader.Image));
+    HelpBox(reader, HelpBoxColumns(reader));
 }
 
 AfterKey AskQuit(Reader& reader) {
@@ -150,8 +150,16 @@ template <void (*Command)(Reader&)> AfterKey Run(Reader& reader) {
     return AfterKey::GoOn;
 }
 
-bool MenuAllowed(const DocumentImage& image) {
-    return MenuCount(image) >= 2;
+bool MenuAllowed(const Page& page) {
+    return PageMenuCount(page) >= 2;
+}
+
+bool SendingAllowed(const Page& page) {
+    return (PageOutputRights(page) & 2) != 0;
+}
+
+bool PrintingAllowed(const Page& page) {
+    return (PageOutputRights(page) & 1) != 0;
 }
 
 constexpr Key Plain(char c) {
@@ -239,15 +247,15 @@ constexpr std::array Table{
     KeyEntry{Plain('q'), "q", QuitHelp, Quit},
 };
 
-bool Listed(const KeyEntry& entry, const DocumentImage& image) {
-    return !entry.BoxLabel.empty() && (!entry.Allowed || entry.Allowed(image));
+bool Listed(const KeyEntry& entry, const Page& page) {
+    return !entry.BoxLabel.empty() && (!entry.Allowed || entry.Allowed(page));
 }
 
 // One row per help text, its keys' labels in table order.
-std::vector<HelpEntry> HelpRows(HelpColumn column, const DocumentImage& image) {
+std::vector<HelpEntry> HelpRows(HelpColumn column, const Page& page) {
     std::vector<HelpEntry> rows;
     for (const KeyEntry& entry : Table) {
-        if (entry.Column != column || !Listed(entry, image))
+        if (entry.Column != column || !Listed(entry, page))
             continue;
         auto row = std::find_if(rows.begin(), rows.end(),
                                 [&](const HelpEntry& r) { return r.Action == entry.Help; });
@@ -274,13 +282,13 @@ const KeyEntry* FindKey(Key key) {
 
 AfterKey RunKey(Reader& reader, Key key) {
     const KeyEntry* entry = FindKey(key);
-    if (!entry || (entry->Allowed && !entry->Allowed(reader.Image)))
+    if (!entry || (entry->Allowed && !entry->Allowed(reader)))
         return AfterKey::GoOn;
     return entry->Handler(reader);
 }
 
-HelpColumns HelpBoxColumns(const DocumentImage& image) {
-    return {HelpRows(Moving, image), HelpRows(Commands, image)};
+HelpColumns HelpBoxColumns(const Page& page) {
+    return {HelpRows(Moving, page), HelpRows(Commands, page)};
 }
 
 std::vector<std::string_view> UsageRows() {

@@ -56,7 +56,7 @@ struct KeyEntry {
     // the help box after).
     int UsagePlace = 0;
     // Where set, the key acts, and the help box lists it, only where the document allows.
-    bool (*Allowed)(const DocumentImage& image) = nullptr;
+    bool (*Allowed)(const Page& page) = nullptr;
 };
 
 // Every key the key loop takes, the aliases that upper-casing makes included: a..z act as
@@ -71,7 +71,7 @@ const KeyEntry* FindKey(Key key);
 AfterKey RunKey(Reader& reader, Key key);
 
 // The help box's two columns, with the keys the document allows.
-HelpColumns HelpBoxColumns(const DocumentImage& image);
+HelpColumns HelpBoxColumns(const Page& page);
 
 // The help texts of the keys --help lists, each once, in the order of the table.
 std::vector<std::string_view> UsageRows();

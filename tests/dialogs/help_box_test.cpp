@@ -63,7 +63,7 @@ TEST(HelpBox, ListsEveryKeyAndOnlyTheOutputKeysAllowed) {
         TestReader t(HelpDocument(c.Rights, c.Labels));
         ASSERT_TRUE(t.Start());
         t.Char('x');
-        HelpBox(t.Session, HelpBoxColumns(t.Session.Image));
+        HelpBox(t.Session, HelpBoxColumns(t.Session));
         EXPECT_TRUE(Shows(t, "Down j Space ^E ^N", "one line down"));
         EXPECT_TRUE(Shows(t, "Up k ^Y ^P", "one line up"));
         EXPECT_TRUE(Shows(t, "PgDn ^F", "one page down"));

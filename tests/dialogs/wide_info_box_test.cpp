@@ -169,7 +169,7 @@ TEST(WideHelpBox, OpensOverAWidePageAndLeavesNoTrace) {
     const std::vector<Cell> before = t.Session.Screen.Cells;
     t.Console.PushResize(30, 100);
     t.Char('x');
-    HelpBox(t.Session, HelpBoxColumns(t.Session.Image));
+    HelpBox(t.Session, HelpBoxColumns(t.Session));
     EXPECT_EQ(ShownUtf8(t, 40, 6, 22), "The keys of the reader");
     EXPECT_EQ(t.Session.Boxes.Depth, 0);
     // At the new size the page is drawn again under the box, and shows again whole.

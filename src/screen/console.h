@@ -64,6 +64,10 @@ struct Key {
     // setting the eighth bit (Alt-C arrives as "ã"); 0 for none. With no character to
     // give, the key is extended with scan code 0, which no PC key has.
     std::uint8_t Meta = 0;
+    // The character typed, beyond ASCII (a key from the terminal's character set); 0 for an
+    // ASCII key or no character. A character that code page 437 lacks comes as an extended key
+    // with scan code 0 and no Alt key: only a field for any script takes it (GetCharacterKey).
+    char32_t Char = 0;
     friend bool operator==(const Key&, const Key&) = default;
 };
 

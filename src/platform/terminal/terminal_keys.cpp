@@ -354,13 +354,16 @@ DecodedKey DecodeCharacter(std::string_view input, bool complete, bool utf8) {
     // section sign) would be the control key of that code (Enter, Esc, Ctrl-U): no character.
     if (code && *code < 0x20 && u >= 0x80)
         code.reset();
+    // Every character but a control is kept beside the key, for a field that takes any script.
+    const char32_t typed = u >= 0xA0 ? u : 0;
     if (!code || *code == 0) {
-        if (meta == 0)
+        if (meta == 0 && typed == 0)
             return Skip(length);
-        return Found(Key{true, 0, meta}, length); // no character: scan code 0, no PC key
+        return Found(Key{true, 0, meta, typed}, length); // scan code 0, no PC key
     }
     Key key = Plain(*code);
     key.Meta = meta;
+    key.Char = typed;
     return Found(key, length);
 }
 

@@ -302,9 +302,11 @@ void ReportFailure(Page& page, const SearchState& search, bool repeat) {
 enum class ScanEnd { Found, Stopped, Failed };
 
 // Runs matchLine on each line of range from `line` on, until it shows a match (true), with
-// the notice, the progress figure and Esc read every ProgressEvery lines.
-template <class MatchLine>
-ScanEnd ScanLines(Page& page, const LineRange& range, std::int64_t line, MatchLine matchLine) {
+// the notice, the progress figure and Esc read every ProgressEvery lines. At the range's end,
+// moreLines may make it longer (the lines of a text still being counted).
+template <class MatchLine, class MoreLines>
+ScanEnd ScanLines(Page& page, LineRange& range, std::int64_t line, MatchLine matchLine,
+                  MoreLines moreLines) {
     ScreenState& screen = page.Screen;
     const ViewState& view = page.View;
     // The notice and the figures go into the cells at once, but reach the terminal only once
@@ -312,7 +314,8 @@ ScanEnd ScanLines(Page& page, const LineRange& range, std::int64_t line, MatchLi
     WriteAt(screen, 1, ScreenRows(page), view.PromptColour, SearchingNotice);
     std::uint32_t layout = screen.Layouts;
     std::uint64_t nextShow = ClockMilliseconds(screen) + NoticeDelayMs;
-    for (; line <= range.Last; ++line) {
+    for (; line <= range.Last || (line == std::int64_t{range.Last} + 1 && moreLines(range));
+         ++line) {
         if (line % ProgressEvery == 0) {
             if (EscPressed(screen)) {
                 DrawTopBar(page);
@@ -336,24 +339,27 @@ ScanEnd ScanLines(Page& page, const LineRange& range, std::int64_t line, MatchLi
     return ScanEnd::Failed;
 }
 
-ScanEnd SearchClassic(Page& page, SearchState& search, const LineRange& range, std::int64_t line) {
+ScanEnd SearchClassic(Page& page, SearchState& search, LineRange& range, std::int64_t line) {
     std::string_view key = search.SearchKey.View();
     ShiftTable table = key.size() >= 2 ? MakeShiftTable(key) : ShiftTable{};
     const LineExpansions expansions = FoldedExpansions(page.Image);
     const std::optional<StoredByteSets> filter = KeyFilter(expansions, key);
     ExpandedLine text;
-    return ScanLines(page, range, line, [&](std::int64_t n) {
-        auto stored = static_cast<std::uint16_t>(n);
-        if (filter && !LineHoldsAny(page.Image, stored, *filter))
-            return false; // a line without the key's rarest byte cannot hold the key
-        std::size_t length = ExpandLineFast(page.Image, expansions, stored, text);
-        int position =
-            FindWithTable(key, table, {reinterpret_cast<const char*>(text.data()), length});
-        if (position == 0)
-            return false;
-        ShowMatch(page, search, stored, position);
-        return true;
-    });
+    return ScanLines(
+        page, range, line,
+        [&](std::int64_t n) {
+            auto stored = static_cast<std::uint16_t>(n);
+            if (filter && !LineHoldsAny(page.Image, stored, *filter))
+                return false; // a line without the key's rarest byte cannot hold the key
+            std::size_t length = ExpandLineFast(page.Image, expansions, stored, text);
+            int position =
+                FindWithTable(key, table, {reinterpret_cast<const char*>(text.data()), length});
+            if (position == 0)
+                return false;
+            ShowMatch(page, search, stored, position);
+            return true;
+        },
+        [](LineRange&) { return false; });
 }
 
 // Whether every byte of text is ASCII, eight at a time.
@@ -396,24 +402,43 @@ struct WideLineScan {
     }
 };
 
-ScanEnd SearchWide(Page& page, SearchState& search, const LineRange& range, std::int64_t line) {
+// The bytes of text counted at a time when a search reaches the lines counted so far.
+constexpr std::size_t CountStepBytes = 1u << 20;
+
+ScanEnd SearchWide(Page& page, SearchState& search, LineRange& range, std::int64_t line) {
+    // A range that reaches the last line counted goes on as the rest is counted.
+    const bool toTheEnd = range.Last == LineCount(page);
+    auto moreLines = [&](LineRange& r) {
+        while (toTheEnd && !LinesCounted(page)) {
+            page.Wide->Lines->CountMore(CountStepBytes);
+            if (LineCount(page) > r.Last) {
+                r.Last = LineCount(page);
+                return true;
+            }
+        }
+        return false;
+    };
     if (search.WideKey.Text.empty())
-        return ScanLines(page, range, line, [](std::int64_t) { return false; });
+        return ScanLines(
+            page, range, line, [](std::int64_t) { return false; }, moreLines);
     WideLineScan scan{search.WideKey};
-    return ScanLines(page, range, line, [&](std::int64_t n) {
-        auto number = static_cast<std::uint32_t>(n);
-        WideLineLookup found = page.Wide->Lines->Line(number);
-        if (found.Problem)
-            return false; // a damaged line holds nothing to find
-        std::string_view plain = scan.PlainText(found.Line);
-        std::optional<ByteRange> match = scan.Find(plain);
-        if (!match)
-            return false;
-        // The plain text may live in the lines' buffer, which showing the page reuses.
-        std::string shown(plain);
-        ShowWideMatch(page, search, number, shown, *match);
-        return true;
-    });
+    return ScanLines(
+        page, range, line,
+        [&](std::int64_t n) {
+            auto number = static_cast<std::uint32_t>(n);
+            WideLineLookup found = page.Wide->Lines->Line(number);
+            if (found.Problem)
+                return false; // a damaged line holds nothing to find
+            std::string_view plain = scan.PlainText(found.Line);
+            std::optional<ByteRange> match = scan.Find(plain);
+            if (!match)
+                return false;
+            // The plain text may live in the lines' buffer, which showing the page reuses.
+            std::string shown(plain);
+            ShowWideMatch(page, search, number, shown, *match);
+            return true;
+        },
+        moreLines);
 }
 
 } // namespace
@@ -427,11 +452,12 @@ int FindText(std::string_view key, std::string_view text) {
 void SearchDocument(Page& page, SearchState& search, LineRange& chosen, bool repeat) {
     if (!repeat && !AskSearch(page, search, chosen))
         return;
-    const LineRange range = chosen;
+    LineRange range = chosen;
     // A repeat goes on after the last match; before any match it starts the range afresh.
     std::int64_t line = repeat && search.FoundLine != 0 ? search.FoundLine + 1 : range.First;
     ScanEnd end = IsWide(page) ? SearchWide(page, search, range, line)
                                : SearchClassic(page, search, range, line);
+    chosen.Last = range.Last; // lines counted meanwhile belong to the range
     if (end == ScanEnd::Failed)
         ReportFailure(page, search, repeat);
 }

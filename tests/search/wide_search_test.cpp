@@ -201,6 +201,47 @@ TEST(WideSearch, EscDuringTheScanStops) {
     EXPECT_EQ(ShownBottom(t).substr(0, 18), " Searching ( 14%) ");
 }
 
+// Lines counted a hundred at a time, as a large text is counted between keys.
+class CountingLines final : public WideLines {
+  public:
+    CountingLines(std::vector<std::string> lines, std::uint32_t known)
+        : Lines_(std::move(lines)), Known_(known) {}
+    std::uint32_t LineCount() const override { return Known_; }
+    bool Counted() const override { return Known_ == Lines_.size(); }
+    bool CountMore(std::size_t) override {
+        Known_ = std::min<std::uint32_t>(static_cast<std::uint32_t>(Lines_.size()), Known_ + 100);
+        return Counted();
+    }
+    WideLineLookup Line(std::uint32_t n) override { return {Lines_.at(n - 1), std::nullopt}; }
+
+  private:
+    std::vector<std::string> Lines_;
+    std::uint32_t Known_;
+};
+
+// A global search before the lines are all counted goes on as they are counted.
+TEST(WideSearch, AGlobalSearchReachesLinesNotYetCounted) {
+    const struct {
+        const char* What;
+        std::string Typed;
+        std::uint32_t Found, LastAfter;
+    } cases[] = {
+        {"found past the lines counted", "target", 900, 950},
+        {"not found: every line counted", "absent", 0, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<std::string> lines(1000, "filler");
+        lines[899] = "a target";
+        TestReader t(WideFields{}, {});
+        t.Wide.Lines = std::make_unique<CountingLines>(lines, 150);
+        t.Start();
+        FindWide(t, c.Typed, "g");
+        EXPECT_EQ(t.Session.Search.FoundLine, c.Found);
+        EXPECT_EQ(t.Session.ChosenLines.Last, c.LastAfter);
+    }
+}
+
 // The field of a wide document: what typing and editing keys leave in it.
 TEST(WideSearch, TheFieldTakesAnyScript) {
     const struct {

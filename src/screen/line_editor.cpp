@@ -256,10 +256,7 @@ void TypeUtf8Char(Utf8Field& field, char32_t u, bool insertMode) {
         field.Current = std::move(old); // no room: the character is not taken
         return;
     }
-    field.Position = at + 1;
-    while (field.Position < field.Current.size() &&
-           StaysWithCharacterBefore(field.Current[field.Position]) && !insertMode)
-        ++field.Position;
+    field.Position = at + 1; // a character (or a mark) typed at a start ends at the next
 }
 
 void DeleteCharacterAt(Utf8Field& field) {
@@ -377,8 +374,8 @@ Key EditUtf8Line(ScreenState& screen, KeyboardState& keyboard, int column, int r
     ConsoleWrite(screen, prompt);
     WriteAt(screen, field.Column, row, callerAttr,
             std::string(static_cast<std::size_t>(width), ' '));
-    int shown = WriteText(screen, field.Column, row, width, 0, callerAttr, text);
-    MoveCursor(screen, field.Column + shown, row);
+    WriteText(screen, field.Column, row, width, 0, callerAttr, text);
+    MoveCursor(screen, field.Column + width, row); // behind the field, as EditLine leaves it
     return key;
 }
 

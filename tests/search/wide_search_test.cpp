@@ -4,7 +4,6 @@
 #include "page/page_drawing.h"
 #include "search/search.h"
 #include "support/cp437.h"
-#include "support/text_encoding.h"
 #include "viewer/startup.h"
 
 #include <gtest/gtest.h>
@@ -17,30 +16,9 @@ namespace {
 
 constexpr int Bottom = 25;
 
-// Queues the characters of utf8 as the terminal console delivers them: ASCII as itself, a
-// character that code page 437 has as its code with the character beside it, any other as
-// an extended key of scan code 0 that carries the character.
-void TypeUtf8(HeadlessConsole& console, std::string_view utf8) {
-    for (std::size_t i = 0; i < utf8.size();) {
-        char32_t u = 0;
-        std::size_t length = DecodeUtf8(utf8, i, u);
-        ASSERT_NE(length, 0u) << utf8;
-        i += length;
-        if (u < 0x80) {
-            console.PushChar(static_cast<std::uint8_t>(u));
-            continue;
-        }
-        std::optional<std::uint8_t> code = UnicodeToCp437(u);
-        if (code && *code >= 0x20)
-            console.Push(Key{false, *code, 0, u});
-        else
-            console.Push(Key{true, 0, 0, u});
-    }
-}
-
 // F: the text typed in any script, Enter, then the scope script.
 void FindWide(TestReader& t, std::string_view text, std::string_view scope = "<Enter>") {
-    TypeUtf8(t.Console, text);
+    PushUtf8(t.Console, text);
     PushKeys(t.Console, "<Enter>");
     PushKeys(t.Console, scope);
     SearchDocument(t.Session, t.Session.Search, t.Session.ChosenLines, false);
@@ -264,7 +242,7 @@ TEST(WideSearch, TheFieldTakesAnyScript) {
         SCOPED_TRACE(c.What);
         TestReader t(WideFields{}, {"line"});
         t.Start();
-        TypeUtf8(t.Console, c.Typed);
+        PushUtf8(t.Console, c.Typed);
         PushKeys(t.Console, c.Keys + "<Enter><Enter>");
         SearchDocument(t.Session, t.Session.Search, t.Session.ChosenLines, false);
         EXPECT_EQ(t.Session.Search.WideSearchText, c.Text);
@@ -274,7 +252,7 @@ TEST(WideSearch, TheFieldTakesAnyScript) {
 TEST(WideSearch, TheFieldShowsItsTextAndKeepsItAfterEsc) {
     TestReader t(WideFields{}, {"line"});
     t.Start();
-    TypeUtf8(t.Console, "中文");
+    PushUtf8(t.Console, "中文");
     PushKeys(t.Console, "<Enter><Esc>");
     SearchDocument(t.Session, t.Session.Search, t.Session.ChosenLines, false);
     // The scope question answered with Esc: the text stays for the next F.
@@ -283,7 +261,7 @@ TEST(WideSearch, TheFieldShowsItsTextAndKeepsItAfterEsc) {
     SearchDocument(t.Session, t.Session.Search, t.Session.ChosenLines, false);
     EXPECT_EQ(t.Session.Search.WideSearchText, "中文");
     // While typing, the field shows the text with both cells of each wide character.
-    TypeUtf8(t.Console, "中文");
+    PushUtf8(t.Console, "中文");
     t.Console.PushEndOfInput();
     SearchDocument(t.Session, t.Session.Search, t.Session.ChosenLines, false);
     std::string shown;
@@ -302,7 +280,7 @@ TEST(WideSearch, AClassicFieldDropsCharactersBeyondCodePage437) {
     plan.Lines = {"one", "a target", "three"};
     TestReader t(plan);
     t.Start();
-    TypeUtf8(t.Console, "Жtarget");
+    PushUtf8(t.Console, "Жtarget");
     PushKeys(t.Console, "<Enter><Enter>");
     SearchDocument(t.Session, t.Session.Search, t.Session.ChosenLines, false);
     EXPECT_EQ(t.Session.Search.SearchText.View(), "target");

@@ -71,6 +71,11 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
+// A character that code page 437 lacks: a key only for a field that takes any script.
+constexpr bool BeyondCp437(Key key) {
+    return key.Extended && key.Code == 0 && key.Meta == 0 && key.Char != 0;
+}
+
 // What ReadKey gives when the console's size changed: Rows() and Columns() have their new
 // values, and the screen is to be laid out again. Scan code 255 is no PC key.
 constexpr Key ResizeKey{true, 0xFF};
@@ -115,6 +120,10 @@ class Console {
     virtual bool KeyAvailable() = 0;
     // Waits for a key and returns it, sleeping meanwhile.
     virtual Key ReadKey() = 0;
+    // ReadKey for a field that takes any script: a character that code page 437 lacks comes
+    // too. Every other read, KeyAvailable and WaitForKey pass such a character over (it is
+    // read and dropped), so that no other reader of keys meets it.
+    virtual Key ReadCharacterKey() = 0;
     // Like ReadKey, but also ends, giving no key, when the console's event source (a watched
     // file, say) has news. A console without one only waits for a key.
     virtual std::optional<Key> ReadKeyOrEvent() { return ReadKey(); }

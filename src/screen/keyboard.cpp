@@ -21,29 +21,24 @@ Key Received(ScreenState& screen, Key key) {
     return key;
 }
 
-// A character that code page 437 lacks, which only a field for any script takes.
-constexpr bool BeyondCp437(Key key) {
-    return key.Extended && key.Code == 0 && key.Meta == 0 && key.Char != 0;
-}
-
 } // namespace
 
 bool ConsoleEnded(const ScreenState& screen) {
     return screen.ConsolePort != nullptr && screen.ConsolePort->Ended().has_value();
 }
 
-Key GetCharacterKey(ScreenState& screen) {
+Key GetKey(ScreenState& screen) {
     if (ConsoleEnded(screen))
         return EndKey;
     PresentScreen(screen);
     return Received(screen, screen.ConsolePort->ReadKey());
 }
 
-Key GetKey(ScreenState& screen) {
-    Key key = GetCharacterKey(screen);
-    while (BeyondCp437(key))
-        key = GetCharacterKey(screen);
-    return key;
+Key GetCharacterKey(ScreenState& screen) {
+    if (ConsoleEnded(screen))
+        return EndKey;
+    PresentScreen(screen);
+    return Received(screen, screen.ConsolePort->ReadCharacterKey());
 }
 
 std::optional<Key> GetKeyOrEvent(ScreenState& screen) {
@@ -51,8 +46,6 @@ std::optional<Key> GetKeyOrEvent(ScreenState& screen) {
         return EndKey;
     PresentScreen(screen);
     std::optional<Key> key = screen.ConsolePort->ReadKeyOrEvent();
-    while (key && BeyondCp437(*key))
-        key = screen.ConsolePort->ReadKeyOrEvent();
     if (!key)
         return key;
     return Received(screen, *key);
@@ -75,7 +68,7 @@ bool WaitMillisecondsOrKey(ScreenState& screen, unsigned milliseconds) {
 bool EscPressed(ScreenState& screen) {
     if (!screen.ConsolePort->KeyAvailable())
         return false;
-    Key key = GetCharacterKey(screen); // one key: a character of any script is dropped too
+    Key key = GetKey(screen);
     return IsPlain(key, KeyEsc) || key == EndKey;
 }
 

@@ -234,7 +234,8 @@ TEST(EditUtf8Line, FieldWhileEditingAndAfterwards) {
 }
 
 // A character that code page 437 lacks reaches only the field for any script: every other
-// reader of keys drops it, and a long command's Esc test takes it as no Esc.
+// read, the key test and the wait pass it over, so a long command neither blocks on it nor
+// takes it for a key.
 TEST(GetKey, CharactersBeyondCodePage437) {
     Editor editor;
     PushUtf8(editor.Console, "жa");
@@ -242,7 +243,11 @@ TEST(GetKey, CharactersBeyondCodePage437) {
     PushUtf8(editor.Console, "ж");
     EXPECT_EQ(GetCharacterKey(editor.Screen), (Key{true, 0, 0, U'ж'}));
     PushUtf8(editor.Console, "ж");
+    EXPECT_FALSE(editor.Console.KeyAvailable());
     EXPECT_FALSE(EscPressed(editor.Screen));
+    PushUtf8(editor.Console, "ж");
+    EXPECT_FALSE(WaitMillisecondsOrKey(editor.Screen, 1500));
+    EXPECT_EQ(editor.Console.ClockMs, 1500u);
     EXPECT_TRUE(editor.Console.Keys.empty());
     EXPECT_EQ(editor.Console.ReadsPastEnd, 0u);
 }

@@ -315,8 +315,8 @@ bool WideContentsMenu(Page& page, MenuState& menu) {
 
     Key key;
     do {
-        key = GetKey(screen);
-        if (key == EndKey) // the console ended: the menu is given up as after Esc
+        key = GetCharacterKey(screen); // letters of any script pick entries
+        if (key == EndKey)             // the console ended: the menu is given up as after Esc
             break;
         if (key == ResizeKey) {
             open.Draw();

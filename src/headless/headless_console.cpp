@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace tome {
 
@@ -28,9 +29,19 @@ std::uint64_t HeadlessConsole::NextTypedAt() const {
     return TypedAt.empty() ? 0 : TypedAt.front();
 }
 
+void HeadlessConsole::PassOverCharactersBeyondCp437(std::uint64_t by) {
+    while (!Keys.empty() && BeyondCp437(Keys.front()) && NextTypedAt() <= by) {
+        ClockMs = std::max(ClockMs, NextTypedAt());
+        Keys.pop_front();
+        if (!TypedAt.empty())
+            TypedAt.pop_front();
+    }
+}
+
 bool HeadlessConsole::KeyAvailable() {
     if (End)
         return true;
+    PassOverCharactersBeyondCp437(ClockMs);
     if (Keys.empty() || ClockMs < NextTypedAt())
         return false;
     if (KeyDelayPolls > 0) {
@@ -40,7 +51,9 @@ bool HeadlessConsole::KeyAvailable() {
     return true;
 }
 
-Key HeadlessConsole::ReadKey() {
+Key HeadlessConsole::NextKey(bool anyCharacter) {
+    if (!anyCharacter)
+        PassOverCharactersBeyondCp437(std::numeric_limits<std::uint64_t>::max());
     if (End) {
         // A loop that read on after the end would spin for ever: give up instead.
         if (++ReadsAfterEnd > 10000) {
@@ -99,6 +112,7 @@ void HeadlessConsole::Wait(unsigned milliseconds) {
 bool HeadlessConsole::WaitForKey(unsigned milliseconds) {
     if (End)
         return true;
+    PassOverCharactersBeyondCp437(ClockMs + milliseconds);
     if (!Keys.empty() && NextTypedAt() <= ClockMs + milliseconds) {
         ClockMs = std::max(ClockMs, NextTypedAt());
         return true;

@@ -22,7 +22,8 @@ class HeadlessConsole : public Console {
     void Present(const Frame& frame) override;
     void ScrollRows(std::uint8_t top, std::uint8_t bottom, bool down) override;
     bool KeyAvailable() override;
-    Key ReadKey() override;
+    Key ReadKey() override { return NextKey(false); }
+    Key ReadCharacterKey() override { return NextKey(true); }
     std::optional<Key> ReadKeyOrEvent() override;
     void Wait(unsigned milliseconds) override;
     bool WaitForKey(unsigned milliseconds) override;
@@ -78,6 +79,10 @@ class HeadlessConsole : public Console {
 
   private:
     void EndHere(ConsoleEnd why);
+    Key NextKey(bool anyCharacter);
+    // Drops the characters that code page 437 lacks typed by the clock time `by` at the
+    // queue's front, as the terminal console passes them over.
+    void PassOverCharactersBeyondCp437(std::uint64_t by);
     std::uint64_t NextTypedAt() const;
     std::uint8_t Rows_;
     std::uint8_t Columns_ = ScreenColumns;

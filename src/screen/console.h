@@ -64,12 +64,17 @@ struct Key {
     // setting the eighth bit (Alt-C arrives as "ã"); 0 for none. With no character to
     // give, the key is extended with scan code 0, which no PC key has.
     std::uint8_t Meta = 0;
-    // The Unicode character a UTF-8 terminal sent, past U+00A0; 0 for any other key. Where
-    // code page 437 has no code for it (Cyrillic, CJK) the key is extended with scan code 0,
-    // which no command takes.
+    // The character typed, beyond ASCII (a key from the terminal's character set); 0 for an
+    // ASCII key or no character. A character that code page 437 lacks comes as an extended key
+    // with scan code 0 and no Alt key: only a field for any script takes it (GetCharacterKey).
     char32_t Char = 0;
     friend bool operator==(const Key&, const Key&) = default;
 };
+
+// A character that code page 437 lacks: a key only for a field that takes any script.
+constexpr bool BeyondCp437(Key key) {
+    return key.Extended && key.Code == 0 && key.Meta == 0 && key.Char != 0;
+}
 
 // What ReadKey gives when the console's size changed: Rows() and Columns() have their new
 // values, and the screen is to be laid out again. Scan code 255 is no PC key.
@@ -115,6 +120,10 @@ class Console {
     virtual bool KeyAvailable() = 0;
     // Waits for a key and returns it, sleeping meanwhile.
     virtual Key ReadKey() = 0;
+    // ReadKey for a field that takes any script: a character that code page 437 lacks comes
+    // too. Every other read, KeyAvailable and WaitForKey pass such a character over (it is
+    // read and dropped), so that no other reader of keys meets it.
+    virtual Key ReadCharacterKey() = 0;
     // Like ReadKey, but also ends, giving no key, when the console's event source (a watched
     // file, say) has news. A console without one only waits for a key.
     virtual std::optional<Key> ReadKeyOrEvent() { return ReadKey(); }

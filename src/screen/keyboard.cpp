@@ -36,6 +36,13 @@ Key GetKey(ScreenState& screen) {
     return Received(screen, screen.ConsolePort->ReadKey());
 }
 
+Key GetCharacterKey(ScreenState& screen) {
+    if (ConsoleEnded(screen))
+        return EndKey;
+    PresentScreen(screen);
+    return Received(screen, screen.ConsolePort->ReadCharacterKey());
+}
+
 std::optional<Key> GetKeyOrEvent(ScreenState& screen) {
     if (ConsoleEnded(screen))
         return EndKey;

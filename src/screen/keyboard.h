@@ -54,6 +54,9 @@ bool ConsoleEnded(const ScreenState& screen);
 // up as after Esc. ResizeKey comes back once the screen has followed the console's new size
 // and the backdrop is drawn again: the caller draws what it has open on top, at the new size.
 Key GetKey(ScreenState& screen);
+// GetKey for a field that takes any script: a character that code page 437 lacks comes too
+// (GetKey and every other read pass it over).
+Key GetCharacterKey(ScreenState& screen);
 
 // GetKey, but it also ends, giving no key, when the console's event source has news.
 std::optional<Key> GetKeyOrEvent(ScreenState& screen);

@@ -31,4 +31,11 @@ void ConsoleWriteAt(ScreenState& screen, int column, int row, std::string_view t
 Key EditLine(ScreenState& screen, KeyboardState& keyboard, int column, int row, int width,
              std::string_view prompt, std::string& text);
 
+// EditLine for a field that takes any script: text is UTF-8 of at most `width` columns (a
+// wide character takes two, a combining mark stays with its character), and a key types its
+// Char, else the code page 437 character of its Code. The cursor moves, and Del and
+// Backspace delete, a whole character at a time.
+Key EditUtf8Line(ScreenState& screen, KeyboardState& keyboard, int column, int row, int width,
+                 std::string_view prompt, std::string& text);
+
 } // namespace tome

@@ -3,10 +3,14 @@
 
 #include "dialogs/prompt_dialogs.h"
 #include "page/page_drawing.h"
+#include "page/schemes.h"
+#include "screen/line_editor.h"
+#include "support/char_width.h"
 #include "support/whole_number.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -24,6 +28,7 @@ constexpr int ProgressEvery = 80;  // lines between two keyboard polls and progr
 constexpr std::uint64_t NoticeDelayMs = 50;
 constexpr std::uint64_t ProgressIntervalMs = 100;
 constexpr int MatchRow = 12;
+constexpr int FieldWidth = 37; // the columns of the text field, as every prompt's
 constexpr unsigned FailureMessageMs = 1500;
 
 constexpr std::string_view GlobalFailure = "- Global search unsuccessful -";
@@ -145,8 +150,8 @@ std::optional<StoredByteSets> KeyFilter(const LineExpansions& expansions, std::s
     return sets;
 }
 
-// Asks for the text and the scope and sets the range. False when the reader pressed Esc.
-bool AskSearch(Page& page, SearchState& search, LineRange& range) {
+// Asks for a classic document's text and folds its key. False after Esc.
+bool AskClassicText(Page& page, SearchState& search) {
     std::optional<std::string> text = PromptText(page, TextPrompt, search.SearchText.View());
     if (!text)
         return false;
@@ -154,6 +159,32 @@ bool AskSearch(Page& page, SearchState& search, LineRange& range) {
     search.SearchKey.Assign(search.SearchText.View());
     for (std::size_t i = 0; i < search.SearchKey.Size(); ++i)
         search.SearchKey[i] = FoldCase(search.SearchKey[i]);
+    return true;
+}
+
+// Asks for a wide document's text, in any script, as PromptText asks, and folds its key once
+// for the whole scan. False after Esc.
+bool AskWideText(Page& page, SearchState& search) {
+    ScreenState& screen = page.Screen;
+    screen.CurrentAttr = page.View.PromptColour;
+    std::string prompt = " ";
+    prompt.append(TextPrompt);
+    std::string text = search.WideSearchText;
+    Key last = EditUtf8Line(screen, page.Keyboard, 1, ScreenRows(page), FieldWidth, prompt, text);
+    CursorOff(screen);
+    ResetCurrentAttr(page);
+    DrawTopBar(page);
+    if (IsPlain(last, KeyEsc) || last == EndKey)
+        return false;
+    search.WideSearchText = text;
+    FoldForSearch(search.WideSearchText, search.WideKey);
+    return true;
+}
+
+// Asks for the text and the scope and sets the range. False when the reader pressed Esc.
+bool AskSearch(Page& page, SearchState& search, LineRange& range) {
+    if (!(IsWide(page) ? AskWideText(page, search) : AskClassicText(page, search)))
+        return false;
 
     std::string question(ScopeQuestion);
     question.append(search.GlobalSearch ? "G " : "L ");
@@ -195,19 +226,63 @@ void MarkMatch(Page& page, std::uint16_t n, int row, int position, int length) {
     }
 }
 
-void ShowMatch(Page& page, SearchState& search, std::uint16_t line, int position) {
-    ViewState& view = page.View;
-    search.FoundLine = line;
-    int row = MatchRow;
+// Puts line near the middle row (the top rows at the document's start) and gives its row.
+int PlaceMatchLine(ViewState& view, std::uint32_t line) {
     if (line <= MatchRow - 2) {
         SetFirstShownLine(view, 1);
-        row = line + 1;
-    } else {
-        SetFirstShownLine(view, line - (MatchRow - 2));
+        return static_cast<int>(line) + 1;
     }
+    SetFirstShownLine(view, line - (MatchRow - 2));
+    return MatchRow;
+}
+
+void ShowMatch(Page& page, SearchState& search, std::uint16_t line, int position) {
+    search.FoundLine = line;
+    int row = PlaceMatchLine(page.View, line);
     RedrawText(page);
     if (row <= ScreenRows(page) - 1)
         MarkMatch(page, line, row, position, static_cast<int>(search.SearchText.Size()));
+    DrawTopBar(page);
+}
+
+// The display columns [Begin, End) of a match, the margin counted.
+struct ColumnSpan {
+    int Begin = 0, End = 0;
+};
+
+// The column offset that shows span: the offset in force when the span shows whole at it,
+// else 0 when the span fits on the first screen, else the least move that shows it (its
+// start at the left edge for a span wider than the row).
+int OffsetShowing(ColumnSpan span, int offset, int columns) {
+    if (span.Begin >= offset && span.End <= offset + columns)
+        return offset;
+    if (span.End <= columns)
+        return 0;
+    if (span.Begin < offset || span.End - span.Begin > columns)
+        return span.Begin;
+    return span.End - columns;
+}
+
+// Shows the match at bytes `match` of line's plain text `plain`: the line near the middle
+// row, the view moved sideways where the match lies beyond it, and MatchColour on every cell
+// of the characters it covers (both cells of a wide one), tabs counted as eight columns.
+void ShowWideMatch(Page& page, SearchState& search, std::uint32_t line, std::string_view plain,
+                   ByteRange match) {
+    ViewState& view = page.View;
+    search.FoundLine = line;
+    int begin = PageMargin(page) + TextColumns(plain.substr(0, match.Begin));
+    ColumnSpan span{begin, begin + TextColumns(plain.substr(match.Begin, match.End - match.Begin))};
+    int offset = OffsetShowing(span, view.ColumnOffset, page.Screen.Columns);
+    view.ColumnOffset = static_cast<std::uint16_t>(std::min(offset, 0xFFFF));
+    int row = PlaceMatchLine(view, line);
+    RedrawText(page);
+    if (row <= ScreenRows(page) - 1) {
+        for (int d = span.Begin; d < span.End; ++d) {
+            int col = d - view.ColumnOffset + 1;
+            if (col >= 1 && col <= page.Screen.Columns)
+                PaintAttr(page.Screen, col, row, view.MatchColour, 1);
+        }
+    }
     DrawTopBar(page);
 }
 
@@ -224,40 +299,28 @@ void ReportFailure(Page& page, const SearchState& search, bool repeat) {
     DrawTopBar(page);
 }
 
-} // namespace
+enum class ScanEnd { Found, Stopped, Failed };
 
-int FindText(std::string_view key, std::string_view text) {
-    if (key.size() < 2)
-        return FindWithTable(key, ShiftTable{}, text);
-    return FindWithTable(key, MakeShiftTable(key), text);
-}
-
-void SearchDocument(Page& page, SearchState& search, LineRange& chosen, bool repeat) {
+// Runs matchLine on each line of range from `line` on, until it shows a match (true), with
+// the notice, the progress figure and Esc read every ProgressEvery lines. At the range's end,
+// moreLines may make it longer (the lines of a text still being counted).
+template <class MatchLine, class MoreLines>
+ScanEnd ScanLines(Page& page, LineRange& range, std::int64_t line, MatchLine matchLine,
+                  MoreLines moreLines) {
     ScreenState& screen = page.Screen;
     const ViewState& view = page.View;
-    if (!repeat && !AskSearch(page, search, chosen))
-        return;
-
     // The notice and the figures go into the cells at once, but reach the terminal only once
     // the scan has run NoticeDelayMs, then every ProgressIntervalMs.
     WriteAt(screen, 1, ScreenRows(page), view.PromptColour, SearchingNotice);
     std::uint32_t layout = screen.Layouts;
     std::uint64_t nextShow = ClockMilliseconds(screen) + NoticeDelayMs;
-    const LineRange range = chosen;
-    // A repeat goes on after the last match; before any match it starts the range afresh.
-    std::int64_t line = repeat && search.FoundLine != 0 ? search.FoundLine + 1 : range.First;
-    std::string_view key = search.SearchKey.View();
-    ShiftTable table = key.size() >= 2 ? MakeShiftTable(key) : ShiftTable{};
-    const LineExpansions expansions = FoldedExpansions(page.Image);
-    const std::optional<StoredByteSets> filter = KeyFilter(expansions, key);
-    ExpandedLine text;
-
-    for (; line <= range.Last; ++line) {
+    for (; line <= range.Last || (line == std::int64_t{range.Last} + 1 && moreLines(range));
+         ++line) {
         if (line % ProgressEvery == 0) {
             if (EscPressed(screen)) {
                 DrawTopBar(page);
                 RedrawText(page);
-                return;
+                return ScanEnd::Stopped;
             }
             if (screen.Layouts != layout) { // a new screen size: the notice on its bottom row
                 WriteAt(screen, 1, ScreenRows(page), view.PromptColour, SearchingNotice);
@@ -270,18 +333,133 @@ void SearchDocument(Page& page, SearchState& search, LineRange& chosen, bool rep
                 nextShow = now + ProgressIntervalMs;
             }
         }
-        if (filter && !LineHoldsAny(page.Image, static_cast<std::uint16_t>(line), *filter))
-            continue; // a line without the key's rarest byte cannot hold the key
-        std::size_t length =
-            ExpandLineFast(page.Image, expansions, static_cast<std::uint16_t>(line), text);
-        int position =
-            FindWithTable(key, table, {reinterpret_cast<const char*>(text.data()), length});
-        if (position != 0) {
-            ShowMatch(page, search, static_cast<std::uint16_t>(line), position);
-            return;
-        }
+        if (matchLine(line))
+            return ScanEnd::Found;
     }
-    ReportFailure(page, search, repeat);
+    return ScanEnd::Failed;
+}
+
+ScanEnd SearchClassic(Page& page, SearchState& search, LineRange& range, std::int64_t line) {
+    std::string_view key = search.SearchKey.View();
+    ShiftTable table = key.size() >= 2 ? MakeShiftTable(key) : ShiftTable{};
+    const LineExpansions expansions = FoldedExpansions(page.Image);
+    const std::optional<StoredByteSets> filter = KeyFilter(expansions, key);
+    ExpandedLine text;
+    return ScanLines(
+        page, range, line,
+        [&](std::int64_t n) {
+            auto stored = static_cast<std::uint16_t>(n);
+            if (filter && !LineHoldsAny(page.Image, stored, *filter))
+                return false; // a line without the key's rarest byte cannot hold the key
+            std::size_t length = ExpandLineFast(page.Image, expansions, stored, text);
+            int position =
+                FindWithTable(key, table, {reinterpret_cast<const char*>(text.data()), length});
+            if (position == 0)
+                return false;
+            ShowMatch(page, search, stored, position);
+            return true;
+        },
+        [](LineRange&) { return false; });
+}
+
+// Whether every byte of text is ASCII, eight at a time.
+bool IsAscii(std::string_view text) {
+    std::size_t i = 0;
+    std::uint64_t high = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, text.data() + i, 8);
+        high |= bytes;
+    }
+    for (; i < text.size(); ++i)
+        high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080u) == 0;
+}
+
+// The scan of a wide document's lines: each line's characters (without elements, a tab as
+// eight blanks) folded and compared with the key folded once. An ASCII line folds without
+// utf8proc, and one that a key with other characters cannot match is passed over unfolded.
+struct WideLineScan {
+    explicit WideLineScan(const FoldedText& key) : Key(key), AsciiKey(IsAscii(key.Text)) {}
+    const FoldedText& Key;
+    bool AsciiKey;
+    std::string Plain;
+    FoldedText Scratch;
+
+    // The characters of line, in Plain unless the line holds no element.
+    std::string_view PlainText(std::string_view line) {
+        if (std::memchr(line.data(), WideElementByte, line.size()) == nullptr)
+            return line;
+        Plain.clear();
+        AppendWidePlainText(line, Plain);
+        return Plain;
+    }
+
+    std::optional<ByteRange> Find(std::string_view plain) {
+        if (!AsciiKey && IsAscii(plain))
+            return std::nullopt; // ASCII folds to ASCII
+        return FindFolded(plain, Key, Scratch);
+    }
+};
+
+// The bytes of text counted at a time when a search reaches the lines counted so far.
+constexpr std::size_t CountStepBytes = 1u << 20;
+
+ScanEnd SearchWide(Page& page, SearchState& search, LineRange& range, std::int64_t line) {
+    // A range that reaches the last line counted goes on as the rest is counted.
+    const bool toTheEnd = range.Last == LineCount(page);
+    auto moreLines = [&](LineRange& r) {
+        while (toTheEnd && !LinesCounted(page)) {
+            page.Wide->Lines->CountMore(CountStepBytes);
+            if (LineCount(page) > r.Last) {
+                r.Last = LineCount(page);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (search.WideKey.Text.empty())
+        return ScanLines(
+            page, range, line, [](std::int64_t) { return false; }, moreLines);
+    WideLineScan scan{search.WideKey};
+    return ScanLines(
+        page, range, line,
+        [&](std::int64_t n) {
+            auto number = static_cast<std::uint32_t>(n);
+            WideLineLookup found = page.Wide->Lines->Line(number);
+            if (found.Problem)
+                return false; // a damaged line holds nothing to find
+            std::string_view plain = scan.PlainText(found.Line);
+            std::optional<ByteRange> match = scan.Find(plain);
+            if (!match)
+                return false;
+            // The plain text may live in the lines' buffer, which showing the page reuses.
+            std::string shown(plain);
+            ShowWideMatch(page, search, number, shown, *match);
+            return true;
+        },
+        moreLines);
+}
+
+} // namespace
+
+int FindText(std::string_view key, std::string_view text) {
+    if (key.size() < 2)
+        return FindWithTable(key, ShiftTable{}, text);
+    return FindWithTable(key, MakeShiftTable(key), text);
+}
+
+void SearchDocument(Page& page, SearchState& search, LineRange& chosen, bool repeat) {
+    if (!repeat && !AskSearch(page, search, chosen))
+        return;
+    LineRange range = chosen;
+    // A repeat goes on after the last match; before any match it starts the range afresh.
+    std::int64_t line = repeat && search.FoundLine != 0 ? search.FoundLine + 1 : range.First;
+    ScanEnd end = IsWide(page) ? SearchWide(page, search, range, line)
+                               : SearchClassic(page, search, range, line);
+    chosen.Last = range.Last; // lines counted meanwhile belong to the range
+    if (end == ScanEnd::Failed)
+        ReportFailure(page, search, repeat);
 }
 
 } // namespace tome

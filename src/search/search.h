@@ -3,16 +3,21 @@
 
 #include "page/page.h"
 #include "support/fixed_string.h"
+#include "support/search_fold.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tome {
 
-// The search's record: the text as typed, its case-folded key, the scope, the last match.
+// The search's record: the text as typed, its case-folded key, the scope, the last match. A
+// wide document's text is UTF-8 and its key folded by FoldForSearch.
 struct SearchState {
     FixedString<80> SearchText;
     FixedString<80> SearchKey;
+    std::string WideSearchText;
+    FoldedText WideKey;
     bool GlobalSearch = true;
     std::uint32_t FoundLine = 0; // 0 until a search has matched
 };

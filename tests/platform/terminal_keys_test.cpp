@@ -283,7 +283,7 @@ TEST(DecodeKey, Utf8CharactersCarryThemselves) {
         {"\xc3\xa3", true, true, 0, U'\u00E3', U'\u00E3'},     // ã: Alt-C, and the character
         {"\xc2\x8d", true, true, 0, 0, 0},                     // a C1 control: Alt-Enter alone
         {"c", true, false, 'c', 0, U'c'},
-        {"\xe9", false, false, 130, 0, U'\u00E9'}, // Latin-1: the byte's code alone
+        {"\xe9", false, false, 130, U'\u00E9', U'\u00E9'}, // Latin-1: the code and the character
     };
     for (const Case& c : cases) {
         DecodedKey d = DecodeKey(c.Input, {}, true, c.Utf8);
@@ -363,6 +363,37 @@ TEST(AltScanCode, ThePcKeyboardsRows) {
     EXPECT_EQ(AltScanCode('0'), scan::Alt0);
     EXPECT_FALSE(AltScanCode(0x01));
     EXPECT_FALSE(AltScanCode(0xC3));
+}
+
+// Every character but a control keeps its code point beside the key, for a field that takes
+// any script; one that code page 437 lacks comes as scan code 0 with its character.
+TEST(DecodeKey, CharactersKeepTheirCodePoint) {
+    struct Case {
+        const char* What;
+        std::string Input;
+        bool Utf8;
+        bool Extended;
+        int Code;
+        char32_t Char;
+    };
+    const Case cases[] = {
+        {"Cyrillic, beyond code page 437", "\xd0\x9f", true, true, 0, U'\u041F'},
+        {"a Han character", "\xe4\xb8\xad", true, true, 0, U'\u4E2D'},
+        {"the smiley, a glyph of a control code", "\xe2\x98\xba", true, true, 0, U'\u263A'},
+        {"e acute, in code page 437", "\xc3\xa9", true, false, 130, U'\u00E9'},
+        {"Greek beta, shown as code page 437's sharp s", "\xce\xb2", true, false, 225, U'\u03B2'},
+        {"Latin-1 e acute", "\xe9", false, false, 130, U'\u00E9'},
+        {"ASCII", "a", true, false, 'a', 0},
+        {"a C1 control keeps no character", "\xc2\x8d", true, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DecodedKey d = DecodeKey(c.Input, {}, true, c.Utf8);
+        ASSERT_EQ(d.Status, DecodeStatus::KeyFound) << c.What;
+        EXPECT_EQ(d.Keystroke.Extended, c.Extended) << c.What;
+        EXPECT_EQ(d.Keystroke.Code, c.Code) << c.What;
+        EXPECT_EQ(d.Keystroke.Char, c.Char) << c.What;
+        EXPECT_EQ(d.Length, c.Input.size()) << c.What;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "fixture/key_script.h"
 #include "screen/line_editor.h"
+#include "support/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,16 @@ struct Editor {
         CursorOff(Screen);
     }
 
+    // EditUtf8Line: typed (characters of any script) and then the script's keys.
+    std::string EditUtf8(std::string initial, std::string_view typed, std::string_view script) {
+        PushUtf8(Console, typed);
+        PushKeys(Console, script);
+        Screen.CurrentAttr = CallerAttr;
+        Key last = EditUtf8Line(Screen, Keyboard, 1, Row, 37, FindPrompt, initial);
+        LastKey = last.Code;
+        LastExtended = last.Extended;
+        return initial;
+    }
     std::string Edit(std::string initial, std::string_view script) {
         PushKeys(Console, script);
         Screen.CurrentAttr = CallerAttr;
@@ -161,6 +172,84 @@ TEST(EditLine, InsertModeCarriesOverToTheNextField) {
     EXPECT_EQ(editor.Edit("abc", "<Home>x<Enter>"), "xbc");
     EXPECT_EQ(editor.Edit("abc", "<Ins><Home>x<Enter>"), "xabc");
     EXPECT_TRUE(editor.Keyboard.InsertMode);
+}
+
+// The field for any script: the cursor stands on the cell after the characters before it,
+// a wide character taking two cells and a mark none.
+TEST(EditUtf8Line, KeysAndTheCursor) {
+    const std::string han18 = [] {
+        std::string text;
+        for (int k = 0; k < 18; ++k)
+            text += "中";
+        return text;
+    }();
+    const struct {
+        const char* Name;
+        std::string Initial, Typed, Script, Result;
+        int CursorCell;
+    } cases[] = {
+        {"wide characters", "", "中文", "<Enter>", "中文", 5},
+        {"Left over a wide character", "", "中文", "<Left><Enter>", "中文", 3},
+        {"Left over a letter and its mark", "", "ae\u0301", "<Left><Enter>", "ae\u0301", 2},
+        {"Backspace takes the mark with its letter", "", "ae\u0301", "<BS><Enter>", "a", 2},
+        {"Del in the middle", "", "αβγ", "<Home><Right><Del><Enter>", "αγ", 2},
+        {"the initial text stays for a key that types nothing", "жук", "", "<End><Enter>", "жук",
+         4},
+        {"a character typed first replaces the initial text", "жук", "л", "<Enter>", "л", 2},
+        {"a full field keeps the cursor on its last cell", "", han18 + "x", "<Enter>", han18 + "x",
+         37},
+        {"no room for a wide character in the last column", "", han18 + "中", "<Enter>", han18, 37},
+        {"code page 437 letters typed as their codes", "", "", "<c130><c225><Enter>", "éß", 3},
+        {"Esc gives the initial text back", "жук", "л", "<Esc>", "жук", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Editor editor;
+        std::string result = editor.EditUtf8(c.Initial, c.Typed, c.Script);
+        EXPECT_EQ(result, c.Result);
+        EXPECT_EQ(editor.Console.ReadsPastEnd, 0u);
+        if (std::string_view(c.Script).ends_with("<Enter>")) {
+            EXPECT_EQ(editor.Console.LastFrameInfo.CursorColumn, FieldStart + c.CursorCell - 1);
+        }
+    }
+}
+
+TEST(EditUtf8Line, FieldWhileEditingAndAfterwards) {
+    Editor editor;
+    std::string result = editor.EditUtf8("", "中a", "<Enter>");
+    EXPECT_EQ(result, "中a");
+    EXPECT_EQ(editor.Shown(FieldStart).Ch, U'中');
+    EXPECT_EQ(editor.Shown(FieldStart + 1).Kind, CellKind::Tail);
+    EXPECT_EQ(editor.Shown(FieldStart + 2).Ch, U'a');
+    for (int column = FieldStart; column <= FieldEnd; ++column)
+        EXPECT_EQ(editor.Shown(column).Attr, 0x1F) << column;
+    EXPECT_EQ(editor.Shown(FieldEnd + 1), (Cell{'#', 0x70}));
+    // Afterwards: the text and the blanks to the field's end in the caller's attribute.
+    EXPECT_EQ(editor.Now(FieldStart).Ch, U'中');
+    for (int column = 1; column <= FieldEnd; ++column)
+        EXPECT_EQ(editor.Now(column).Attr, CallerAttr) << column;
+    EXPECT_EQ(editor.Now(FieldStart + 3), Cp437Cell(' ', CallerAttr));
+    EXPECT_EQ(editor.Now(FieldEnd + 1), (Cell{'#', 0x70}));
+    EXPECT_EQ(editor.Screen.CursorColumn, FieldEnd + 1);
+}
+
+// A character that code page 437 lacks reaches only the field for any script: every other
+// read, the key test and the wait pass it over, so a long command neither blocks on it nor
+// takes it for a key.
+TEST(GetKey, CharactersBeyondCodePage437) {
+    Editor editor;
+    PushUtf8(editor.Console, "жa");
+    EXPECT_EQ(GetKey(editor.Screen), (Key{false, 'a'}));
+    PushUtf8(editor.Console, "ж");
+    EXPECT_EQ(GetCharacterKey(editor.Screen), (Key{true, 0, 0, U'ж'}));
+    PushUtf8(editor.Console, "ж");
+    EXPECT_FALSE(editor.Console.KeyAvailable());
+    EXPECT_FALSE(EscPressed(editor.Screen));
+    PushUtf8(editor.Console, "ж");
+    EXPECT_FALSE(WaitMillisecondsOrKey(editor.Screen, 1500));
+    EXPECT_EQ(editor.Console.ClockMs, 1500u);
+    EXPECT_TRUE(editor.Console.Keys.empty());
+    EXPECT_EQ(editor.Console.ReadsPastEnd, 0u);
 }
 
 } // namespace

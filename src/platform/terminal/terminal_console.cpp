@@ -418,6 +418,7 @@ bool TerminalConsole::KeyAvailable() {
     ServiceSignals();
     if (LayoutChanged_)
         return true;
+    PassOverCharactersBeyondCp437();
     if (Keys_.empty()) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (poll(&input, 1, 0) > 0) {
@@ -431,6 +432,7 @@ bool TerminalConsole::KeyAvailable() {
             DecodeInput(true);
         if (Ended_)
             return true;
+        PassOverCharactersBeyondCp437();
     }
     if (!Keys_.empty())
         return true;
@@ -443,12 +445,23 @@ Key TerminalConsole::ReadKey() {
     return *NextKey(false);
 }
 
+Key TerminalConsole::ReadCharacterKey() {
+    return *NextKey(false, true);
+}
+
+// Drops the characters that code page 437 lacks at the queue's front: only the field for
+// any script, which reads with ReadCharacterKey, takes them.
+void TerminalConsole::PassOverCharactersBeyondCp437() {
+    while (!Keys_.empty() && BeyondCp437(Keys_.front()))
+        Keys_.pop_front();
+}
+
 std::optional<Key> TerminalConsole::ReadKeyOrEvent() {
     return NextKey(EventFd_ >= 0);
 }
 
 // The next key; with events, nothing as soon as the event source is readable.
-std::optional<Key> TerminalConsole::NextKey(bool events) {
+std::optional<Key> TerminalConsole::NextKey(bool events, bool anyCharacter) {
     if (!Open_ && !Ended_)
         End(ConsoleEnd::EndOfInput);
     for (;;) {
@@ -467,6 +480,8 @@ std::optional<Key> TerminalConsole::NextKey(bool events) {
             }
             Key key = Keys_.front();
             Keys_.pop_front();
+            if (!anyCharacter && BeyondCp437(key))
+                continue;
             return key;
         }
         if (UpdateOwed_ && !InputWaiting())

@@ -50,6 +50,7 @@ class TerminalConsole final : public Console {
     void ScrollRows(std::uint8_t top, std::uint8_t bottom, bool down) override;
     bool KeyAvailable() override;
     Key ReadKey() override;
+    Key ReadCharacterKey() override;
     std::optional<Key> ReadKeyOrEvent() override;
     // The event source of ReadKeyOrEvent: it ends when fd is readable (-1: none). The owner
     // of fd reads it; until then every ReadKeyOrEvent ends at once.
@@ -70,7 +71,8 @@ class TerminalConsole final : public Console {
     void Repaint(bool reenter);
     void ServiceSignals();
     bool InputWaiting() const;
-    std::optional<Key> NextKey(bool events);
+    std::optional<Key> NextKey(bool events, bool anyCharacter = false);
+    void PassOverCharactersBeyondCp437();
     void ReadInput();
     void DecodeInput(bool complete);
     void BindKeys();

@@ -354,9 +354,9 @@ DecodedKey DecodeCharacter(std::string_view input, bool complete, bool utf8) {
     // section sign) would be the control key of that code (Enter, Esc, Ctrl-U): no character.
     if (code && *code < 0x20 && u >= 0x80)
         code.reset();
-    // A UTF-8 character past the C1 controls goes with the key as itself: its code page 437
-    // code may be a look-alike's (β comes as the code of ß).
-    const char32_t typed = utf8 && u >= 0xA0 ? u : 0;
+    // A character past the C1 controls goes with the key as itself, for a field that takes
+    // any script: its code page 437 code may be a look-alike's (β comes as the code of ß).
+    const char32_t typed = u >= 0xA0 ? u : 0;
     if (!code || *code == 0) {
         // No code page 437 code: scan code 0, no PC key, with the Alt key or the character.
         if (meta == 0 && typed == 0)

@@ -3,7 +3,9 @@
 # gzip-compressed ones decompressed first) with `tome FILE` and packs it with tome-pack, the
 # files shared among the processors, and reports how many opened, how many packed into each
 # kind of image, and each failure. A file named as Markdown that is no UTF-8 or is over
-# 64 MiB is counted apart and not tried. Exits with status 1 when any other file failed.
+# 64 MiB is counted apart and not tried, and so is a text refused as a source for what it is
+# rather than for a character or its size: a line that begins with an unknown @ directive, a
+# byte that is no UTF-8, a control character. Exits with status 1 when any other file failed.
 # Usage: scripts/pack-system-docs.sh TOME-PACK READER [FOLDER]
 set -uo pipefail
 if [ $# -lt 2 ]; then
@@ -42,6 +44,12 @@ one() {
     if message=$("$reader" "$source" 2>&1 >/dev/null); then
         echo "OPENED $file"
     else
+        case $message in
+        *"unknown directive"* | *"is not UTF-8"* | *"is a control character"* | *"@section has no"*)
+            echo "REFUSED $file: ${message%%$'\n'*}"
+            rm -rf "$own"
+            return ;;
+        esac
         echo "FAILED $file: tome FILE: ${message%%$'\n'*}"
     fi
     if summary=$("$pack" "$source" --reader "$reader" -o "$own/out" 2>&1); then
@@ -66,5 +74,6 @@ echo "opened with tome FILE: $(count OPENED)"
 echo "packed as classic images: $(count CLASSIC)"
 echo "packed as wide images: $(count WIDE)"
 echo "Markdown that is no UTF-8 or over 64 MiB, not tried: $(count SKIPPED)"
+echo "refused as a source for what it is (a directive, a byte that is no UTF-8, a control): $(count REFUSED)"
 echo "failures: $(count FAILED)"
 [ "$(count FAILED)" -eq 0 ]

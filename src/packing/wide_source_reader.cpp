@@ -91,17 +91,31 @@ WideKind MarkKind(SourceMark mark) {
 
 constexpr std::size_t TabColumns = 8;
 
+// Room left in a piece of a folded line for the elements after its last character.
+constexpr std::size_t FoldRoomBytes = 64;
+
 // A text line: style marks and the hidden mark become elements, "{{" a brace, a tab the tab
-// element; the line's bytes and columns are checked against the wide limits.
+// element. A line wider than the wide line's columns or bytes is folded: a fold mark starts
+// each further piece, which ReadWideSource makes a line of its own.
 std::optional<Diagnostic> ConvertWideLine(const SourceText& text, std::size_t from,
                                           std::size_t line, const SourceOptions& options,
                                           std::string& out, ConversionTally& tally) {
     out.clear();
     std::size_t columns = 0;
+    std::size_t pieceStart = 0;
+    auto fold = [&](std::size_t width) {
+        if (columns + width <= MaxWideLineColumns &&
+            out.size() - pieceStart + FoldRoomBytes <= MaxWideLineBytes)
+            return;
+        pieceStart = out.size();
+        AppendWideElement(out, WideKind::FoldMark);
+        columns = 0;
+    };
     for (std::size_t k = from; k < text.size(); ++k) {
         const SourceChar& c = text[k];
         FoundMark found = MarkAt(text, k);
         if (found.Mark == SourceMark::Brace) {
+            fold(1);
             out += '{';
             ++columns;
             k += found.Length - 1;
@@ -113,6 +127,7 @@ std::optional<Diagnostic> ConvertWideLine(const SourceText& text, std::size_t fr
             continue;
         }
         if (c.Code == '\t') {
+            fold(TabColumns);
             AppendWideElement(out, WideKind::Tab);
             columns += TabColumns;
             continue;
@@ -120,33 +135,47 @@ std::optional<Diagnostic> ConvertWideLine(const SourceText& text, std::size_t fr
         WideCharacter kept = KeptCharacter(c, line, options, tally);
         if (kept.Error)
             return kept.Error;
+        auto width = static_cast<std::size_t>(std::max(0, CharWidth(kept.Code)));
+        // A mark stays with its character, so a piece never begins with one.
+        if (width > 0)
+            fold(width);
         AppendUtf8(out, kept.Code);
-        columns += static_cast<std::size_t>(std::max(0, CharWidth(kept.Code)));
-    }
-    if (columns > MaxWideLineColumns) {
-        tally.Limit = KindLimit::LineWidth;
-        return Diagnostic{line, "the line is " + GroupedNumber(columns) +
-                                    " columns wide once tabs are eight blanks; the limit is " +
-                                    GroupedNumber(MaxWideLineColumns)};
-    }
-    if (out.size() > MaxWideLineBytes) {
-        tally.Limit = KindLimit::LineWidth;
-        return Diagnostic{line, "the line is " + GroupedNumber(out.size()) +
-                                    " bytes long as stored; the limit is " +
-                                    GroupedNumber(MaxWideLineBytes)};
+        columns += width;
     }
     return std::nullopt;
+}
+
+// The pieces of a converted line: the line itself, or the pieces of a folded one, each
+// further piece beginning with its fold mark.
+void AppendPieces(std::string& line, std::vector<std::string>& lines) {
+    if (line.find(static_cast<char>(WideElementByte)) == std::string::npos) {
+        lines.push_back(std::move(line));
+        return;
+    }
+    std::size_t start = 0;
+    for (std::string_view rest = line; !rest.empty();) {
+        std::size_t at = line.size() - rest.size();
+        if (NextWideElement(rest).Kind == WideKind::FoldMark && at > start) {
+            lines.push_back(line.substr(start, at - start));
+            start = at;
+        }
+    }
+    lines.push_back(line.substr(start));
 }
 
 std::size_t FieldColumns(std::string_view stored) {
     return WideColumns(stored);
 }
 
+// A source line longer than this is refused before it is decoded; a shorter one that is
+// wider than a wide line is folded.
+constexpr std::size_t MaxWideFoldedLineBytes = 16 * MaxWideLineBytes;
+
 constexpr SourceKind WideSourceKind = {
-    MaxWideTitleColumns, MaxWideHeadings,  MaxWideHeadingColumns, MaxWideInfoLines,
-    MaxWideInfoColumns,  MaxWideSections,  MaxWideMenuEntries,    MaxWideLabelColumns,
-    MaxWideLines,        MaxWideLineBytes, MaxWideTextBytes,      "columns wide",
-    ConvertWideField,    ConvertWideLine,  FieldColumns,
+    MaxWideTitleColumns, MaxWideHeadings,        MaxWideHeadingColumns, MaxWideInfoLines,
+    MaxWideInfoColumns,  MaxWideSections,        MaxWideMenuEntries,    MaxWideLabelColumns,
+    MaxWideLines,        MaxWideFoldedLineBytes, MaxWideTextBytes,      "columns wide",
+    ConvertWideField,    ConvertWideLine,        FieldColumns,
 };
 
 } // namespace
@@ -167,16 +196,24 @@ std::optional<Diagnostic> ReadWideSource(std::string_view fileName, std::string_
     document.MenuStyle = read.MenuStyle;
     document.Headings = std::move(read.Headings);
     document.Info = std::move(read.Info);
+    // Folded lines move the lines after them on: lineNumber[n] is where line n now stands.
+    std::vector<std::uint32_t> lineNumber(read.Lines.size() + 2, 0);
+    document.Lines.reserve(read.Lines.size());
+    for (std::size_t n = 0; n < read.Lines.size(); ++n) {
+        lineNumber[n + 1] = static_cast<std::uint32_t>(document.Lines.size() + 1);
+        AppendPieces(read.Lines[n].Bytes, document.Lines);
+    }
+    if (document.Lines.size() > MaxWideLines)
+        return Diagnostic{0, "the document has " + GroupedNumber(document.Lines.size()) +
+                                 " lines once its wide lines are folded; the limit is " +
+                                 GroupedNumber(MaxWideLines)};
     document.Sections.reserve(read.Sections.size());
     for (DocumentSection& section : read.Sections) {
-        document.Sections.push_back(static_cast<std::uint32_t>(section.FirstLine));
+        document.Sections.push_back(lineNumber[section.FirstLine]);
         if (!section.Label.empty())
             document.Menu.push_back({1, static_cast<std::uint32_t>(document.Sections.size()),
                                      std::move(section.Label)});
     }
-    document.Lines.reserve(read.Lines.size());
-    for (DocumentLine& line : read.Lines)
-        document.Lines.push_back(std::move(line.Bytes));
     return std::nullopt;
 }
 

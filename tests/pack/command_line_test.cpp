@@ -1058,6 +1058,11 @@ TEST_F(TomePack, UnpackOfAWideImageRoundTrips) {
     // classic image would hold comes back as @wide and stays wide.
     ASSERT_EQ(Pack(unpacked), 0) << Err.str();
     EXPECT_EQ(ReadFile(Path("out")), first);
+    // A line folded into pieces comes back whole.
+    const std::string wideLine = "x" + std::string(20'000, 'w') + "y";
+    ASSERT_EQ(Pack("@wide\nbefore\n" + wideLine + "\nafter\n"), 0) << Err.str();
+    ASSERT_EQ(Run({"--unpack", Path("out")}), 0) << Err.str();
+    EXPECT_TRUE(Out.str().ends_with("\nbefore\n" + wideLine + "\nafter\n"));
     ASSERT_EQ(Pack("@wide\nplain\n"), 0) << Err.str();
     ASSERT_EQ(Run({"--unpack", Path("out")}), 0) << Err.str();
     EXPECT_TRUE(Out.str().starts_with("@wide\n@title doc\n")) << Out.str();

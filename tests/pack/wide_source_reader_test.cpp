@@ -217,13 +217,9 @@ TEST(ReadWideSource, ErrorsNameTheLineAndTheWideLimit) {
         {"@section\nx\n@section Late\ny\n", 3, "a labelled @section after the unlabelled one"},
         {"x\n@section A\n", 2, "@section has no text line after it"},
         {"@title Only directives\n", 1, "the document has no text lines"},
-        {"ok\n" + Repeat("w", 16385) + "\n", 2,
-         "the line is 16,385 columns wide once tabs are eight blanks; the limit is 16,384"},
-        {Repeat("中", 8193) + "\n", 1, "the line is 16,386 columns wide"},
-        {Repeat("\t", 2049) + "\n", 1, "the line is 16,392 columns wide"},
-        {"x\n" + Repeat("w", 262145) + "\n", 2,
-         "the line is 262,145 bytes long; no line of a document can be longer than 262,144 "
-         "bytes"},
+        {"x\n" + Repeat("w", 4194305) + "\n", 2,
+         "the line is 4,194,305 bytes long; no line of a document can be longer than "
+         "4,194,304 bytes"},
         {"ab\xFF\n", 1, "column 3: byte 255 is not UTF-8 (a code page 437 file needs --encoding"},
         {"a\u0085b\n", 1, "column 2: U+0085 is a control character, which no document can hold"},
         {"@info x\u009B\n", 1, "column 8: U+009B is a control character"},
@@ -236,6 +232,42 @@ TEST(ReadWideSource, ErrorsNameTheLineAndTheWideLimit) {
         EXPECT_NE(read.Error->Message.find(c.Message), std::string::npos)
             << shown << "\n  gave: " << read.Error->Message;
     }
+}
+
+TEST(ReadWideSource, ALineWiderThanAWideLineIsFoldedIntoLinesOfItsOwn) {
+    const std::string fold = Element(WideKind::FoldMark);
+    struct Case {
+        const char* What;
+        std::string Source;
+        std::vector<std::string> Lines;
+    };
+    const Case cases[] = {
+        {"one column over",
+         "ok\n" + Repeat("w", 16385) + "\n",
+         {"ok", Repeat("w", 16384), fold + "w"}},
+        {"a wide character never split",
+         Repeat("中", 8193) + "\n",
+         {Repeat("中", 8192), fold + "中"}},
+        {"a tab",
+         Repeat("\t", 2049) + "\n",
+         {Repeat(Element(WideKind::Tab), 2048), fold + Element(WideKind::Tab)}},
+        {"a mark stays with its letter",
+         Repeat("w", 16383) + "e\u0301x\n",
+         {Repeat("w", 16383) + "\u00E9", fold + "x"}},
+    };
+    for (const Case& c : cases) {
+        WideRead read = ReadWide(c.Source);
+        ASSERT_FALSE(read.Error) << c.What << ": " << read.Error->Message;
+        EXPECT_EQ(read.Document.Lines, c.Lines) << c.What;
+        for (const std::string& line : read.Document.Lines)
+            EXPECT_FALSE(CheckWideLine(line, nullptr)) << c.What;
+    }
+    // The sections after a folded line move on with it.
+    WideRead read = ReadWide("@section A\n" + Repeat("\u00E9", 100'000) + "\n@section B\nb\n");
+    ASSERT_FALSE(read.Error) << read.Error->Message;
+    ASSERT_EQ(read.Document.Lines.size(), 8u); // 100,000 columns in 7 pieces, then "b"
+    EXPECT_EQ(read.Document.Sections, (std::vector<std::uint32_t>{1, 8}));
+    EXPECT_EQ(read.Document.Lines[7], "b");
 }
 
 TEST(ReadWideSource, TheWideLimitsThemselvesAreAccepted) {

@@ -342,6 +342,8 @@ std::optional<std::string> WideLineText(std::string_view line, std::size_t n, st
         case WideKind::HiddenMark:
             pieces.push_back({std::string(HiddenMarkText)});
             break;
+        case WideKind::FoldMark:
+            break; // the line goes on from the one before it: the caller joins them
         default:
             return LineName(n) + ": an element of kind " +
                    std::to_string(static_cast<int>(element.Kind)) +
@@ -478,6 +480,11 @@ std::optional<std::string> UnpackWideImage(const WideImage& image, std::string& 
         std::string line;
         if (auto fault = WideLineText(lines[n - 1], n, line))
             return fault;
+        // A folded line's further pieces go back onto its source line.
+        std::string_view rest = lines[n - 1];
+        if (n > 1 && !rest.empty() && NextWideElement(rest).Kind == WideKind::FoldMark &&
+            text.ends_with('\n'))
+            text.pop_back();
         text += line;
         text += '\n';
     }

@@ -219,6 +219,16 @@ TEST(WideSendToFile, RangesQuestionsAndErrors) {
     EXPECT_TRUE(full.T.Console.Keys.empty());
     EXPECT_EQ(full.T.Console.ReadsPastEnd, 0u);
     EXPECT_EQ(full.T.Files.OpenFiles, 0);
+
+    std::vector<std::string> many(3000, "строка");
+    WideFixture stopped(many);
+    stopped.T.Session.Output.LastFileName.Clear();
+    stopped.T.Console.KeyDelayPolls = 100;
+    PushKeys(stopped.T.Console, "wlong.txt<Enter>a<AltEsc><Esc>");
+    SendToFile(stopped.T.Session, stopped.T.Session.Output, stopped.T.Session.ChosenLines);
+    EXPECT_FALSE(stopped.T.Files.Exists("long.txt")) << "Esc while writing removes the new file";
+    EXPECT_TRUE(stopped.T.Console.Keys.empty());
+    EXPECT_EQ(stopped.T.Console.ReadsPastEnd, 0u) << "no count after Esc";
 }
 
 struct LazyLines final : WideLines {

@@ -8,6 +8,14 @@
 
 namespace tome {
 
+bool PagePrintingAllowed(const Page& page) {
+    return IsWide(page) ? (PageOutputRights(page) & 1) != 0 : PrintingAllowed(page.Image);
+}
+
+bool PageSendingAllowed(const Page& page) {
+    return IsWide(page) ? (PageOutputRights(page) & 2) != 0 : SendingAllowed(page.Image);
+}
+
 bool ChooseRange(Page& page, LineRange& range) {
     const ViewState& view = page.View;
     std::uint8_t choice = AskChoice(page, RangeQuestion, "WSC", true, view.PromptColour);
@@ -19,6 +27,11 @@ bool ChooseRange(Page& page, LineRange& range) {
 
 void SetOutputRange(const Page& page, LineRange& range, std::uint8_t choice) {
     const ViewState& view = page.View;
+    // A range that may reach the end of a wide text still being counted counts it first.
+    if (choice != 'C' && IsWide(page)) {
+        while (!page.Wide->Lines->CountMore(1u << 20)) {
+        }
+    }
     if (choice == 'S' && PageSectionCount(page) == 0)
         choice = 'W';
     switch (choice) {

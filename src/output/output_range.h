@@ -13,6 +13,10 @@ namespace tome {
 constexpr std::string_view RangeQuestion =
     " <W>hole manuscript, <S>ection only, or s<C>reen only ? (or Esc) S ";
 
+// Whether the shown document lets its text be printed, or sent to a file (its output rights).
+bool PagePrintingAllowed(const Page& page);
+bool PageSendingAllowed(const Page& page);
+
 // Asks which lines to output and sets range; false on Esc, range then as it was.
 [[nodiscard]] bool ChooseRange(Page& page, LineRange& range);
 

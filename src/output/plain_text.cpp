@@ -1,6 +1,10 @@
 #include "output/plain_text.h"
 
 #include "document/line_access.h"
+#include "output/wide_output.h"
+#include "support/char_width.h"
+
+#include <algorithm>
 
 namespace tome {
 
@@ -27,6 +31,36 @@ bool WriteDocumentText(const DocumentImage& image, TextEncoding encoding,
         }
     }
     return piece.empty() || write(piece);
+}
+
+WideTextWritten WriteWideDocumentText(WideText& text, TextEncoding encoding,
+                                      const std::function<bool(std::string_view)>& write) {
+    constexpr std::size_t PieceSize = 16384;
+    WideTextWritten result;
+    std::string piece;
+    std::string plain;
+    WideLines& lines = *text.Lines;
+    for (std::uint32_t n = 1;; ++n) {
+        while (n > lines.LineCount() && !lines.Counted())
+            lines.CountMore(1u << 20);
+        if (n > lines.LineCount())
+            break;
+        WideLineLookup found = lines.Line(n);
+        plain.clear();
+        if (found.Problem)
+            plain = WideProblemMessage(*found.Problem);
+        else if (AppendWidePlainText(found.Line, plain))
+            plain += OutputRule(std::max(0, RuleColumns - TextColumns(plain)));
+        result.Replaced += AppendInEncoding(piece, plain, encoding);
+        piece += '\n';
+        if (piece.size() >= PieceSize) {
+            if (!write(piece))
+                return result;
+            piece.clear();
+        }
+    }
+    result.Written = piece.empty() || write(piece);
+    return result;
 }
 
 } // namespace tome

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document/document_image.h"
+#include "document/wide_text.h"
 #include "support/text_encoding.h"
 
 #include <cstdint>
@@ -23,5 +24,19 @@ void AppendPlainLine(const DocumentImage& image, std::uint16_t n, TextEncoding e
 // kilobytes. Stops when write gives false and gives false then.
 bool WriteDocumentText(const DocumentImage& image, TextEncoding encoding,
                        const std::function<bool(std::string_view)>& write);
+
+// What writing a wide document's text gave: whether every piece was taken, and how many
+// characters were written otherwise than as themselves (code page 437 lacks them).
+struct WideTextWritten {
+    bool Written = false;
+    std::size_t Replaced = 0;
+};
+
+// Hands a wide document's text to write as WriteDocumentText does a classic one's: each line
+// plain (tabs as eight blanks, no element, no margin, a rule line as a rule of 80 columns)
+// and followed by a line feed, in encoding; a character that code page 437 lacks as its plain
+// form or "?". Lines still being counted are counted as they are reached.
+WideTextWritten WriteWideDocumentText(WideText& text, TextEncoding encoding,
+                                      const std::function<bool(std::string_view)>& write);
 
 } // namespace tome

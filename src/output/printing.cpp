@@ -5,6 +5,7 @@
 #include "output/output_range.h"
 #include "output/ports.h"
 #include "output/send_to_file.h"
+#include "output/wide_output.h"
 #include "page/page_drawing.h"
 #include "support/whole_number.h"
 
@@ -78,6 +79,48 @@ void SendPageLength(OutputState& output, PrintJob& job) {
         command += static_cast<char>(static_cast<std::uint8_t>(output.PageLength));
     }
     SendBytes(output, job, command);
+}
+
+// The printer control string for a style mark.
+PrinterCodeSlot MarkSlot(OutputMark mark) {
+    switch (mark) {
+    case OutputMark::BoldStart:
+        return BoldOnCode;
+    case OutputMark::BoldEnd:
+        return BoldOffCode;
+    case OutputMark::ItalicStart:
+        return ItalicOnCode;
+    case OutputMark::ItalicEnd:
+        return ItalicOffCode;
+    case OutputMark::UnderlineStart:
+        return UnderlineOnCode;
+    default:
+        return UnderlineOffCode;
+    }
+}
+
+// Line n of a wide document: its characters in code page 437, translated as a classic line's
+// are, its styles as the printer's control strings.
+void PrintWideLine(const Page& page, OutputState& output, PrintJob& job, std::uint32_t n) {
+    for (const OutputPiece& piece : WideOutputLine(page, n)) {
+        if (piece.Mark != OutputMark::Text) {
+            SendPrinterCode(output, job, job.PrinterCodes[MarkSlot(piece.Mark)].View());
+            continue;
+        }
+        std::string bytes;
+        job.Replaced += AppendCp437(bytes, piece.Text, Cp437Target::Printer);
+        for (char b : bytes)
+            PrintChar(output, job, static_cast<std::uint8_t>(b));
+    }
+}
+
+// The job's title: the classic title as it is, a wide one in code page 437.
+std::string JobTitle(const Page& page) {
+    if (!IsWide(page))
+        return std::string(Title(page.Image));
+    std::string title;
+    AppendCp437(title, page.Wide->Fields.Title, Cp437Target::Printer);
+    return title;
 }
 
 } // namespace
@@ -172,7 +215,7 @@ void PrintRange(Page& page, OutputState& output, const LineRange& range, PrintJo
 
     const int linesPerPage = output.PageLength - 12;
     std::uint32_t layout = page.Screen.Layouts;
-    for (unsigned n = range.First; n <= range.Last; ++n) {
+    for (std::uint32_t n = range.First; n <= range.Last; ++n) {
         // The bar is on the terminal already and nothing else changes, so the test for Esc
         // brings no frame.
         if (job.Stopped || EscPressed(page.Screen)) {
@@ -194,9 +237,13 @@ void PrintRange(Page& page, OutputState& output, const LineRange& range, PrintJo
             PrintPageHeader(output, job);
             output.LinesOnPage = 0;
         }
-        const LineBuffer line = ExpandOutputLine(page, static_cast<std::uint16_t>(n));
-        for (std::size_t i = 0; i < line.Size(); ++i)
-            PrintChar(output, job, line[i]);
+        if (IsWide(page)) {
+            PrintWideLine(page, output, job, n);
+        } else {
+            const LineBuffer line = ExpandOutputLine(page, static_cast<std::uint16_t>(n));
+            for (std::size_t i = 0; i < line.Size(); ++i)
+                PrintChar(output, job, line[i]);
+        }
         PrintChar(output, job, CarriageReturn);
         ++output.LinesOnPage;
     }
@@ -216,6 +263,8 @@ PageLengthReply ReadPageLength(std::string_view reply) {
 }
 
 void PrintDocument(Page& page, OutputState& output, LineRange& range) {
+    if (!PagePrintingAllowed(page))
+        return;
     output.PauseEachPage = false;
     // A slow spooler is waited for with the page shown, laid out again at a new size.
     if (!PrinterReady(output, [&page] { return AnswerWait(page, {}); })) {
@@ -263,7 +312,7 @@ void PrintDocument(Page& page, OutputState& output, LineRange& range) {
     if (ConsoleEnded(page.Screen))
         return; // no job is started once the console ended
     ShowPrintingBar(page);
-    if (!output.Printer->BeginJob(Title(page.Image)))
+    if (!output.Printer->BeginJob(JobTitle(page)))
         job.AnyWriteFailed = true;
     PrintRange(page, output, range, job);
     if (!output.Printer->EndJob(job.Wait))
@@ -272,6 +321,8 @@ void PrintDocument(Page& page, OutputState& output, LineRange& range) {
     if (job.AnyWriteFailed) {
         SoundBell(page.Screen);
         ShowMessage(page, PrinterWriteErrorMessage);
+    } else if (job.Replaced > 0) {
+        ShowMessage(page, ReplacedMessage(job.Replaced));
     }
 }
 

@@ -41,10 +41,12 @@ using PrinterCode = FixedString<7>;
 // any write failed in the job (a failed write does not stop the job; it is reported at
 // the end). Wait is asked while the printer takes no bytes or lp hands the job over (none:
 // it is waited for); Stopped tells that it ended a write (Esc or the console's end), which
-// stops the job at the next line.
+// stops the job at the next line. Replaced counts the characters of a wide document that
+// were printed otherwise than as themselves.
 struct PrintJob {
     std::array<PrinterCode, 7> PrinterCodes;
     bool AnyWriteFailed = false;
+    std::size_t Replaced = 0;
     WaitCheck Wait;
     bool Stopped = false;
 };

@@ -4,6 +4,7 @@
 #include "dialogs/prompt_dialogs.h"
 #include "output/output_range.h"
 #include "output/ports.h"
+#include "output/wide_output.h"
 #include "page/page_drawing.h"
 
 #include <array>
@@ -112,7 +113,7 @@ std::uint8_t FileByte(std::uint8_t c) {
 } // namespace
 
 void SendToFile(Page& page, OutputState& output, LineRange& range) {
-    if (!ChooseRange(page, range))
+    if (!PageSendingAllowed(page) || !ChooseRange(page, range))
         return;
     std::optional<std::string> reply = PromptText(page, FileNamePrompt, output.LastFileName.View());
     // An empty answer names no file: it ends the command as Esc does.
@@ -213,8 +214,27 @@ void WriteRangeToFile(Page& page, OutputState& output, const LineRange& range, N
         }
         return PutLineEnd(out, encoding);
     };
-    for (unsigned n = range.First; n <= range.Last; ++n) {
-        bool written = writeLine(ExpandOutputLine(page, static_cast<std::uint16_t>(n)));
+    // A wide document's line in the file's encoding, its styles as < and >; the characters
+    // that code page 437 lacks are counted.
+    std::size_t replaced = 0;
+    auto writeWideLine = [&out, &page, &replaced, encoding](std::uint32_t n) {
+        std::string bytes;
+        for (const OutputPiece& piece : WideOutputLine(page, n)) {
+            if (piece.Mark == OutputMark::Text)
+                replaced += AppendInEncoding(bytes, piece.Text, encoding);
+            else
+                bytes += IsStyleStart(piece.Mark) ? '<' : '>';
+        }
+        for (char b : bytes) {
+            if (!PutByte(out, static_cast<std::uint8_t>(b)))
+                return false;
+        }
+        return PutLineEnd(out, encoding);
+    };
+    for (std::uint32_t n = range.First; n <= range.Last; ++n) {
+        bool written = IsWide(page)
+                           ? writeWideLine(n)
+                           : writeLine(ExpandOutputLine(page, static_cast<std::uint16_t>(n)));
         if (EscPressed(page.Screen)) {
             GiveUpOnEsc(out);
             DrawTopBar(page);
@@ -234,6 +254,10 @@ void WriteRangeToFile(Page& page, OutputState& output, const LineRange& range, N
     // The last bytes reach the file only at close, so a failure there is a write error too.
     if (!CloseOutput(out, target)) {
         ShowMessage(page, FileWriteErrorMessage);
+        return;
+    }
+    if (replaced > 0) {
+        ShowMessage(page, ReplacedMessage(replaced));
         return;
     }
     DrawTopBar(page);

@@ -2,6 +2,7 @@
 // --version, read the document file named, write the text where the output is no terminal,
 // or else take over the terminal, run the viewer, and put the terminal back.
 #include "output/plain_text.h"
+#include "output/wide_output.h"
 #include "packing/document_file.h"
 #include "platform/files/document_file_reading.h"
 #include "platform/files/followed_file.h"
@@ -35,32 +36,6 @@ void PrintLine(std::FILE* stream, std::string_view first, std::string_view secon
     }
     std::fputc('\n', stream);
     std::fflush(stream);
-}
-
-// Writes a wide document's text to standard output, line by line, in encoding; gives whether
-// every write succeeded.
-bool WriteWideText(tome::WideText& wide, tome::TextEncoding encoding) {
-    std::string out;
-    while (!wide.Lines->CountMore(std::size_t{64} << 20))
-        if (wide.Lines->Line(wide.Lines->LineCount() + 1).Problem)
-            break;
-    for (std::uint32_t n = 1; n <= wide.Lines->LineCount(); ++n) {
-        tome::WideLineLookup line = wide.Lines->Line(n);
-        if (line.Problem) {
-            PrintLine(stderr, tome::WideProblemMessage(*line.Problem));
-            return false;
-        }
-        std::string text;
-        tome::AppendWidePlainText(line.Line, text);
-        out += tome::PrintableText(text, tome::TextEncoding::Utf8, encoding);
-        out += '\n';
-        if (out.size() >= (64u << 10) || n == wide.Lines->LineCount()) {
-            if (!tome::WriteStandardOutput(out))
-                return false;
-            out.clear();
-        }
-    }
-    return true;
 }
 
 // Writes text to standard output; gives the exit status.
@@ -167,10 +142,15 @@ int main(int argc, char** argv) {
                 PrintLine(stderr, CopyRefusedMessage);
                 return 1;
             }
-            if (WriteWideText(*shownWide, encoding))
-                return 0;
-            PrintLine(stderr, WriteErrorMessage(errno));
-            return 1;
+            WideTextWritten written =
+                WriteWideDocumentText(*shownWide, encoding, WriteStandardOutput);
+            if (!written.Written) {
+                PrintLine(stderr, WriteErrorMessage(errno));
+                return 1;
+            }
+            if (written.Replaced > 0)
+                PrintLine(stderr, "tome: ", ReplacedMessage(written.Replaced));
+            return 0;
         }
         if (!SendingAllowed(image)) {
             PrintLine(stderr, CopyRefusedMessage);

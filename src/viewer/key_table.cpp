@@ -4,6 +4,7 @@
 #include "dialogs/contents_menu.h"
 #include "dialogs/info_box.h"
 #include "dialogs/prompt_dialogs.h"
+#include "output/output_range.h"
 #include "output/printing.h"
 #include "output/send_to_file.h"
 #include "page/page_drawing.h"
@@ -154,14 +155,6 @@ bool MenuAllowed(const Page& page) {
     return PageMenuCount(page) >= 2;
 }
 
-bool SendingAllowed(const Page& page) {
-    return (PageOutputRights(page) & 2) != 0;
-}
-
-bool PrintingAllowed(const Page& page) {
-    return (PageOutputRights(page) & 1) != 0;
-}
-
 constexpr Key Plain(char c) {
     return Key{false, static_cast<std::uint8_t>(c)};
 }
@@ -233,10 +226,10 @@ constexpr std::array Table{
     KeyEntry{Plain('i'), "i", InfoHelp, Run<ShowInfo>},
     KeyEntry{Plain('M'), "M", MenuHelp, Run<OpenMenu>, Commands, "M", "M", 0, MenuAllowed},
     KeyEntry{Plain('m'), "m", MenuHelp, Run<OpenMenu>, None, {}, {}, 0, MenuAllowed},
-    KeyEntry{Plain('T'), "T", SendHelp, Run<Send>, Commands, "T", "T", 0, SendingAllowed},
-    KeyEntry{Plain('t'), "t", SendHelp, Run<Send>, None, {}, {}, 0, SendingAllowed},
-    KeyEntry{Plain('P'), "P", PrintHelp, Run<Print>, Commands, "P", "P", 0, PrintingAllowed},
-    KeyEntry{Plain('p'), "p", PrintHelp, Run<Print>, None, {}, {}, 0, PrintingAllowed},
+    KeyEntry{Plain('T'), "T", SendHelp, Run<Send>, Commands, "T", "T", 0, PageSendingAllowed},
+    KeyEntry{Plain('t'), "t", SendHelp, Run<Send>, None, {}, {}, 0, PageSendingAllowed},
+    KeyEntry{Plain('P'), "P", PrintHelp, Run<Print>, Commands, "P", "P", 0, PagePrintingAllowed},
+    KeyEntry{Plain('p'), "p", PrintHelp, Run<Print>, None, {}, {}, 0, PagePrintingAllowed},
     KeyEntry{Scan(scan::AltC), "Alt-C", ColoursHelp, Run<NextColours>, Commands, "Alt-C", "Alt-C"},
     KeyEntry{Plain('h'), "h", HelpHelp, Run<ShowHelp>, Commands, "h", "h"},
     KeyEntry{Plain('H'), "H", HelpHelp, Run<ShowHelp>},

@@ -108,15 +108,15 @@ std::string WideSectionLabel(const Page& page) {
     const WideFields& fields = page.Wide->Fields;
     if (fields.Menu.empty())
         return {};
-    std::size_t entry = 0;
-    for (std::size_t i = 1; i < fields.Menu.size(); ++i) {
-        std::uint32_t section = fields.Menu[i].Section;
-        if (section == 0 || section > fields.Sections.size() ||
-            fields.Sections[section - 1] > page.View.FirstShownLine)
-            break;
-        entry = i;
-    }
-    return "\u00A7-" + fields.Menu[entry].Label;
+    // The entries lead to sections in order, so the last one at or before the line is
+    // found by halving: a bar drawn at every key stays cheap with thousands of entries.
+    auto startsAfter = [&](std::uint32_t line, const WideMenuItem& item) {
+        return item.Section == 0 || item.Section > fields.Sections.size() ||
+               fields.Sections[item.Section - 1] > line;
+    };
+    auto after = std::upper_bound(fields.Menu.begin() + 1, fields.Menu.end(),
+                                  page.View.FirstShownLine, startsAfter);
+    return "\u00A7-" + (after - 1)->Label;
 }
 
 // The top bar of a wide document: the title at the left, the section label centred in the

@@ -20,11 +20,17 @@ constexpr std::string_view HelpHead =
   or:  tome --help | --version
 Show a document on the terminal: the one this program carries, or the one in
 FILE. FILE may be a packed tome reader of any build (it is only read, never
-run), a raw image of 102,418 bytes as tome-pack --dump-image writes it, or a
-source, packed in memory as tome-pack packs it: Markdown for a name ending in
-.md or .markdown, else tome-pack's own format; a plain text opens too, titled
-by its file name. SCHEME is a colour scheme from 0 to 18, decimal or $ and
-hexadecimal ($0C); without it the document's own scheme is used.
+run), a raw image (classic, of 102,418 bytes, or wide) as tome-pack
+--dump-image writes it, or a source, packed in memory as tome-pack packs it:
+Markdown for a name ending in .md or .markdown, else tome-pack's own format; a
+plain text opens too, titled by its file name. SCHEME is a colour scheme from
+0 to 18, decimal or $ and hexadecimal ($0C); without it the document's own
+scheme is used.
+
+A document is classic (code page 437, at most 16,800 lines of 255 columns)
+when that holds it unchanged, else wide (Unicode in any script, up to 4,000,000
+lines of 16,384 columns, a menu of three levels), as tome-pack chooses. A text
+of 8 MiB or more opens at once as it is and counts its lines while it is shown.
 
 An argument of digits only, or of $ and hexadecimal digits, is the SCHEME; one
 that begins with - is an option; any other is the FILE, in either order.

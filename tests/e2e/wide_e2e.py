@@ -82,6 +82,24 @@ def test_wide_characters_never_show_half_at_either_edge():
                              "the page one column to the right in the " + what)
 
 
+def search(pane, wait):
+    """A whole-document search of the million lines that finds line 765,432 (case-blind), shown
+    on the twelfth row, then one that finds nothing."""
+    row = lambda n: "Line %07d of the long text, with some words after it." % n
+    keys = " ↑/↓, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint,<T>o file,<Q>uit"
+    for step in ("f", "LINE 0765432", "Enter"):
+        pane.send(step)
+    pane.wait_text("<G>lobal or <L>ocal search?", wait)
+    pane.send("g")
+    pane.wait_screen(screen(top_bar("million"), [row(n) for n in range(765422, 765445)],
+                            " L: 765444  77%" + keys), wait, "the line found")
+    for step in ("f", "zebra", "Enter"):
+        pane.send(step)
+    pane.wait_text("<G>lobal or <L>ocal search?", wait)
+    pane.send("g")
+    pane.wait_text("- Global search unsuccessful -", wait)
+
+
 def test_a_million_lines_show_their_first_page_and_their_end():
     count = 1_000_000
     path = os.path.join(scratch_folder(), "million.txt")
@@ -93,6 +111,7 @@ def test_a_million_lines_show_their_first_page_and_their_end():
         pane.wait_screen(screen(top_bar("million"), [row(n) for n in range(1, 24)],
                                 " L:     23   0% ↑/↓, PgUp/Dn,Hm,End, <F>ind, <R>epeat, "
                                 "<P>rint,<T>o file,<Q>uit"), what="the first page")
+        search(pane, 10.0)
         pane.send("End")
         # End shows the last line on the last text row, as for a classic document.
         pane.wait_screen(screen(top_bar("million"), [row(n) for n in range(count - 22, count + 1)],
@@ -112,6 +131,7 @@ def test_a_million_lines_show_their_first_page_and_their_end():
             pane.wait_screen(screen(top_bar("million"), [row(n) for n in range(1, 24)],
                                     " L:     23   0% ↑/↓" + keys), wait,
                              "the first page in the " + what)
+            search(pane, wait)
             pane.send("End")
             pane.wait_screen(screen(top_bar("million"),
                                     [row(n) for n in range(count - 22, count + 1)],

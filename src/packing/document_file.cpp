@@ -72,7 +72,8 @@ DocumentFile WideSourceFile(std::string_view name, std::string_view bytes,
 
 // The classic packing for a preview, when the classic image holds the document unchanged:
 // first without phrases (what shows is the same, and choosing phrases is the slow part), then
-// with them when the body needs them. Nothing when the document goes to the wide image.
+// with the quick choice of phrases, then with the full one when the body needs it. Nothing
+// when the document goes to the wide image.
 std::optional<PackedSource> PreviewClassic(std::string_view name, std::string_view bytes,
                                            const SourcePackOptions& options) {
     PackedSource result;
@@ -89,13 +90,16 @@ std::optional<PackedSource> PreviewClassic(std::string_view name, std::string_vi
     if (document.Wide || document.PlainForms > 0 || document.LossyCharacters > 0)
         return std::nullopt;
     PackOptions plain = options.Pack;
-    plain.Packing = false;
     plain.Lossy = false;
-    SourceDocument unphrased = document;
-    if (!FitVisibleTildes(unphrased, plain) && !PackDocument(unphrased, plain, result.Packed) &&
-        !VerifyPackedImage(result.Packed.Raw, unphrased)) {
-        result.PlainForms = unphrased.PlainForms;
-        return result;
+    for (bool packing : {false, true}) {
+        plain.Packing = packing;
+        plain.QuickPhrases = packing;
+        SourceDocument tried = document;
+        if (!FitVisibleTildes(tried, plain) && !PackDocument(tried, plain, result.Packed) &&
+            !VerifyPackedImage(result.Packed.Raw, tried)) {
+            result.PlainForms = tried.PlainForms;
+            return result;
+        }
     }
     // Visible tildes need phrases, and a body over its size may fit with them: the full way.
     KindChoice choice = ChooseImageKind(name, bytes, options, KindRequest::Choose);

@@ -215,7 +215,8 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
     }
     std::vector<std::string> phrases;
     if (options.Packing)
-        phrases = ChoosePhrases(packable, MaxPhraseCount - slots.size());
+        phrases = ChoosePhrases(packable, MaxPhraseCount - slots.size(),
+                                options.QuickPhrases ? PhraseEffort::Quick : PhraseEffort::Full);
     PhraseIndex index = BuildPhraseIndex(phrases);
     // The one-character phrases follow the chosen ones.
     std::array<std::uint8_t, 256> slotCode{};

@@ -13,8 +13,9 @@
 namespace tome {
 
 struct PackOptions {
-    bool Packing = true; // false: no phrases, PackingOn 0
-    bool Lossy = false;  // a visible tilde that cannot be stored becomes "-"
+    bool Packing = true;       // false: no phrases, PackingOn 0
+    bool Lossy = false;        // a visible tilde that cannot be stored becomes "-"
+    bool QuickPhrases = false; // the quick choice of phrases: for a document shown
 };
 
 struct PackedDocument {

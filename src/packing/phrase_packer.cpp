@@ -575,6 +575,28 @@ void RefillWeakest(Selection& selection) {
     slots = before;
 }
 
+// The slots candidates that would save most if each of their places were used, overlaps
+// left out of the count: a choice in one pass over the candidates.
+std::vector<std::string> MostFrequent(const Corpus& corpus, std::size_t slots) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> scored;
+    for (std::size_t c = 0; c < corpus.CandidateCount(); ++c) {
+        std::uint64_t places = corpus.PlacesFrom[c + 1] - corpus.PlacesFrom[c];
+        if (places >= 2)
+            scored.push_back(
+                {places * (corpus.CandidateLength[c] - 1u), static_cast<std::uint32_t>(c)});
+    }
+    std::size_t count = std::min(slots, scored.size());
+    std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(count),
+                      scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> phrases;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::uint32_t c = scored[k].second;
+        phrases.push_back(
+            corpus.Bytes.substr(corpus.CandidatePosition[c], corpus.CandidateLength[c]));
+    }
+    return phrases;
+}
+
 } // namespace
 
 PhraseIndex BuildPhraseIndex(const std::vector<std::string>& phrases) {
@@ -617,11 +639,13 @@ std::string PackLine(std::string_view line, const PhraseIndex& index) {
 }
 
 std::vector<std::string> ChoosePhrases(const std::vector<std::string_view>& lines,
-                                       std::size_t maxPhrases) {
+                                       std::size_t maxPhrases, PhraseEffort effort) {
     maxPhrases = std::min(maxPhrases, MaxPhraseCount);
     if (maxPhrases == 0)
         return {};
     Corpus corpus = BuildCorpus(lines);
+    if (effort == PhraseEffort::Quick)
+        return MostFrequent(corpus, maxPhrases);
     Selection selection = StartSelection(corpus, maxPhrases);
     FillGreedily(selection);
     SwapSlots(selection);

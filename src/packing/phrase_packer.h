@@ -39,9 +39,15 @@ std::size_t PackedSize(std::string_view line, const PhraseIndex& index);
 // Packs line into the fewest bytes: each phrase occurrence may become its code (127 + i).
 std::string PackLine(std::string_view line, const PhraseIndex& index);
 
+// How hard the choice of phrases tries: the full choice, or for a document shown rather than
+// packed, the candidates that occur most by their count alone, in one pass (many times faster,
+// the text packed less tightly).
+enum class PhraseEffort : std::uint8_t { Full, Quick };
+
 // Chooses up to maxPhrases phrases of 2 to 6 phrase characters that make the lines, each
 // packed with PackLine, as small as it can.
 std::vector<std::string> ChoosePhrases(const std::vector<std::string_view>& lines,
-                                       std::size_t maxPhrases = MaxPhraseCount);
+                                       std::size_t maxPhrases = MaxPhraseCount,
+                                       PhraseEffort effort = PhraseEffort::Full);
 
 } // namespace tome

@@ -110,7 +110,16 @@ TEST(ReadDocumentFile, MarkdownByNameIsPackedAsTomePackPacksIt) {
         ASSERT_FALSE(FitVisibleTildes(document, PackOptions{}));
         PackedDocument packed;
         ASSERT_FALSE(PackDocument(document, PackOptions{}, packed));
-        EXPECT_EQ(file.Raw, packed.Raw) << name;
+        // The phrases may differ (a preview chooses them quickly); what shows may not.
+        DocumentImage full = BindRawImage(packed.Raw.data());
+        DocumentImage shown = BindRawImage(file.Raw.data());
+        ASSERT_EQ(LineCount(shown), LineCount(full)) << name;
+        LineBuffer a, b;
+        for (std::uint16_t n = 1; n <= LineCount(full); ++n) {
+            ExpandLine(shown, n, a, true);
+            ExpandLine(full, n, b, true);
+            EXPECT_EQ(a.View(), b.View()) << name << " line " << n;
+        }
 
         DocumentImage image = BindRawImage(file.Raw.data());
         EXPECT_EQ(TitleOf(file), "Widget Tool") << name;

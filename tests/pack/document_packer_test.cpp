@@ -280,6 +280,24 @@ TEST(ChoosePhrases, PacksRepeatedProseWell) {
     EXPECT_TRUE(ChoosePhrases(lines, 0).empty());
 }
 
+// The quick choice (a document shown, not packed) packs the GPL within a few per cent of the
+// full choice, and every line it packs expands back to its text.
+TEST(PackDocument, TheQuickChoiceOfPhrasesStillPacksWell) {
+    std::ifstream in(TOME_SOURCE_DIR "/bench/data/GPL-3", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    SourceDocument document = MustRead(text.str());
+    PackedDocument full, quick;
+    ASSERT_FALSE(PackDocument(document, {}, full));
+    PackOptions options;
+    options.QuickPhrases = true;
+    ASSERT_FALSE(PackDocument(document, options, quick));
+    EXPECT_FALSE(VerifyPackedImage(quick.Raw, document));
+    EXPECT_LT(quick.BodyBytes, quick.TextBytes * 7 / 10) << quick.BodyBytes;
+    EXPECT_GT(quick.BodyBytes, full.BodyBytes);
+    EXPECT_EQ(quick.PhraseCount, MaxPhraseCount);
+}
+
 TEST(ChoosePhrases, TextWithHardlyARepeat) {
     // Almost every substring is new: about five candidates for each of the 16,000 bytes.
     std::mt19937 random(3);

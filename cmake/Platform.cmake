@@ -38,8 +38,10 @@ if(TOME_STATIC)
   # Not position independent: a static PIE relocates itself at every start.
   target_link_options(tome-bare PRIVATE -static -no-pie)
   set_target_properties(tome-bare PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-  # The release reader carries no symbols.
-  target_link_options(tome-bare PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+  # The release reader carries no symbols, nor the functions it never calls (the packing
+  # layer's writers, which tome-pack alone uses).
+  target_link_options(tome-bare PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>
+                      $<$<CONFIG:Release,MinSizeRel>:LINKER:--gc-sections>)
   # lld puts the functions a reading session runs first and together (the list comes from
   # scripts/reader_symbol_order.py), so that reading maps a few pages of the program instead
   # of most of it. Without lld the reader is the same, only less compact in memory.

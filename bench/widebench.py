@@ -10,7 +10,8 @@ less -R for Markdown. Figures:
                1,000,000-line text of about 60 MB (spawn to the end of the first frame: the
                ready marker is on the screen and the output has gone quiet)
   End          End on the 1,000,000-line text just after the first frame against less's G, to
-               the end of the frame that shows the last line; then VmHWM of both, and the CPU
+               the end of the frame that shows the last line and the prompt after it (tome's
+               bar with the last line's number, less's (END)); then VmHWM of both, and the CPU
                time each spends in the next --idle-s seconds
   search       a failing search of the whole 1,000,000-line text: less -i, keys g, /WORD,
                Enter, until "Pattern not found", against tome's F, WORD, Enter, G until
@@ -181,13 +182,16 @@ def startup_ms(peer, o):
         quit_child(child, o)
 
 
-def end_figures(peer, key, tail, o, idle):
-    """End after the first frame, to the end of the frame with the last line; VmHWM; idle."""
+def end_figures(peer, key, tail, prompt, o, idle):
+    """End after the first frame, to the end of the frame with the last line and the prompt
+    that follows it (less shows the last lines at once, but its (END) only once it has read
+    the whole file); then VmHWM, and the CPU time while idle."""
     child = spawn(peer, o)
     try:
         t0 = child.send(pb.encode(key, child.screen.app_cursor))
-        if child.wait_for(re.escape(tail.strip()), now() + o.timeout) is None:
-            raise Failure('End: the last line never showed')
+        for pattern, what in ((re.escape(tail.strip()), 'the last line'), (prompt, prompt)):
+            if child.wait_for(pattern, now() + o.timeout) is None:
+                raise Failure('End: %s never showed' % what)
         child.settle(o.quiet_ms / 1000.0, now() + o.timeout)
         figures = {'end_ms': (child.t_last - t0) * 1000, 'hwm_kib': child.peak_memory_kib()}
         if idle:
@@ -362,8 +366,10 @@ def pack_reader(o, work, big):
 def run_groups(bench, o, work, files, env, groups):
     less = shutil.which('less')
     tome = o.tome
-    gpl, mid, big, md = files['gpl'], files['mid'], files['big'], files['md']
+    gpl, big = files['gpl'], files['big']
     big_tail = last_line(big)
+    # The prompt that completes the frame at the end: tome's bar with the last line's number.
+    tome_end, less_end = r'L:\s*%d\b' % o.big_lines, r'\(END\)'
     names = {'gpl': 'GPL-3', 'mid': '%s-line text' % o.mid_name, 'big': '%s-line text' % o.big_name}
     tome_env = dict(env)
     peer_env = less_env(env)
@@ -397,11 +403,13 @@ def run_groups(bench, o, work, files, env, groups):
             bench.row('search_' + mode, 'failing search, %s, %s, vs less -i'
                       % (names['big'], mode), '<= 0.5 x')
     if 'markdown' in groups:
-        row = bench.row('md', 'tome FILE.md first frame, %d KB, vs lowdown -tterm | less -R'
-                        % (os.path.getsize(md) // 1000), '<= 1.0 x')
-        if not shutil.which('lowdown'):
-            row.note = ('Markdown: lowdown is not installed, so that figure has no peer '
-                        '(scripts/setup-debian.sh installs it with TOME_SETUP_TESTS=1)')
+        # A smaller file beside: one that a classic document holds, however the large one fares.
+        for key, bound in (('md', '<= 1.0 x'), ('md_small', None)):
+            row = bench.row(key, 'tome FILE.md first frame, %d KB, vs lowdown -tterm | less -R'
+                            % (os.path.getsize(files[key]) // 1000), bound)
+            if not shutil.which('lowdown'):
+                row.note = ('Markdown: lowdown is not installed, so that figure has no peer '
+                            '(scripts/setup-debian.sh installs it with TOME_SETUP_TESTS=1)')
     if 'follow' in groups:
         for f in ('gpl', 'mid'):
             bench.row('follow_' + f, '--follow, one line appended, %s, vs less --follow-name +F'
@@ -424,10 +432,13 @@ def run_groups(bench, o, work, files, env, groups):
                             'PATH)' % packed_why)
 
     lowdown = shutil.which('lowdown')
-    md_peer = Peer(['/bin/sh', '-c', 'lowdown -tterm "$1" | less -R', 'sh', md],
-                   r'Benchmark document', peer_env)
-    # A Markdown document with sections opens on its contents menu, one without on its text.
-    md_tome = Peer([tome, md], TOME_READY + '|Use arrow keys', tome_env)
+
+    def md_peers(path):
+        # A Markdown document with sections opens on its contents menu, one without on its text.
+        yield 'tome', Peer([tome, path], TOME_READY + '|Use arrow keys', tome_env)
+        if lowdown:
+            yield 'peer', Peer(['/bin/sh', '-c', 'lowdown -tterm "$1" | less -R', 'sh', path],
+                               r'Benchmark document', peer_env)
 
     def startups(key, peers):
         for _ in range(1 + o.extra_startups):
@@ -440,8 +451,10 @@ def run_groups(bench, o, work, files, env, groups):
             for f in ('gpl', 'mid', 'big'):
                 startups('start_' + f, [('tome', tome_on(files[f])), ('peer', less_on(files[f]))])
         if 'end' in groups:
-            for side, peer, key in (('tome', tome_on(big), '<End>'), ('peer', less_on(big), 'G')):
-                got = bench.take('end', side, lambda: end_figures(peer, key, big_tail, o, first))
+            for side, peer, key, prompt in (('tome', tome_on(big), '<End>', tome_end),
+                                            ('peer', less_on(big), 'G', less_end)):
+                got = bench.take('end', side,
+                                 lambda: end_figures(peer, key, big_tail, prompt, o, first))
                 if got:
                     bench.rows['end'].add(side, got['end_ms'])
                     bench.rows['end_hwm'].add(side, got['hwm_kib'])
@@ -454,10 +467,9 @@ def run_groups(bench, o, work, files, env, groups):
                         ('peer', less_on(big, '-i'), less_steps, 'Pattern not found')):
                     bench.take('search_' + mode, side,
                                lambda: search_ms(peer, steps, done, mode, o))
-        if 'markdown' in groups and lowdown:
-            startups('md', [('tome', md_tome), ('peer', md_peer)])
-        elif 'markdown' in groups:
-            startups('md', [('tome', md_tome)])
+        if 'markdown' in groups:
+            for key in ('md', 'md_small'):
+                startups(key, list(md_peers(files[key])))
         if 'follow' in groups:
             for f in ('gpl', 'mid'):
                 copy = os.path.join(work, 'follow-' + f)
@@ -485,8 +497,10 @@ def run_groups(bench, o, work, files, env, groups):
         if 'packed' in groups and packed:
             reader = Peer([packed], TOME_READY, tome_env)
             startups('pk_start', [('tome', reader), ('peer', less_on(big))])
-            for side, peer, key in (('tome', reader, '<End>'), ('peer', less_on(big), 'G')):
-                got = bench.take('pk_end', side, lambda: end_figures(peer, key, big_tail, o, False))
+            for side, peer, key, prompt in (('tome', reader, '<End>', tome_end),
+                                            ('peer', less_on(big), 'G', less_end)):
+                got = bench.take('pk_end', side,
+                                 lambda: end_figures(peer, key, big_tail, prompt, o, False))
                 if got:
                     bench.rows['pk_end'].add(side, got['end_ms'])
                     bench.rows['pk_hwm'].add(side, got['hwm_kib'])
@@ -606,7 +620,8 @@ def main(argv=None):
     status = 0
     try:
         files = {'gpl': os.path.join(work, 'GPL-3'), 'mid': os.path.join(work, 'text.txt'),
-                 'big': os.path.join(work, 'big.txt'), 'md': os.path.join(work, 'doc.md')}
+                 'big': os.path.join(work, 'big.txt'), 'md': os.path.join(work, 'doc.md'),
+                 'md_small': os.path.join(work, 'small.md')}
         shutil.copyfile(os.path.join(here, 'data', 'GPL-3'), files['gpl'])
         with open(files['mid'], 'w') as f:
             f.write(pb.generate_text(o.mid_lines))
@@ -614,6 +629,8 @@ def main(argv=None):
             f.write(pb.generate_text(o.big_lines, widths=BIG_WIDTHS))
         with open(files['md'], 'w') as f:
             f.write(generate_markdown(o.md_bytes))
+        with open(files['md_small'], 'w') as f:
+            f.write(generate_markdown(o.md_bytes * 3 // 10))
         lowdown = package_version('lowdown') if shutil.which('lowdown') else None
         print('less %s (%s), lowdown %s; LESS= LESSOPEN= empty; %dx%d, quiet %g ms'
               % (package_version('less') or '?', program_version(['less', '--version']) or '?',

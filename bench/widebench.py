@@ -16,7 +16,8 @@ less -R for Markdown. Figures:
   search       a failing search of the whole 1,000,000-line text: less -i, keys g, /WORD,
                Enter, until "Pattern not found", against tome's F, WORD, Enter, G until
                "unsuccessful"; "pipelined" writes all the keys at once and times from that
-               write, "lockstep" waits for each prompt and times from the last key
+               write, "lockstep" waits for each prompt and times from the last key; then a
+               search of the word on the last line, which shows whether a search reads it all
   Markdown     tome FILE.md on a 100 KB Markdown file against lowdown -tterm FILE | less -R
                (skipped when lowdown is not installed)
   follow       tome --follow against less --follow-name +F on GPL-3 and the 1,900-line text:
@@ -61,6 +62,8 @@ GROUPS = ('startup', 'end', 'search', 'markdown', 'follow', 'packed', 'pack', 'c
 BIG_WIDTHS = (52, 72)
 TOME_READY = r'L:\s*\d+'
 PATTERN = 'zqxjvk'
+# A word on the last line of the large text alone: a search that finds it has read it all.
+LAST_WORD = 'qzvxkw'
 
 
 class Failure(Exception):
@@ -94,6 +97,12 @@ def generate_markdown(size, seed=3):
         i += 12
         section += 1
     return '\n'.join(out) + '\n'
+
+
+def big_text(lines):
+    """The large text: generated lines, the last of them holding LAST_WORD."""
+    text = pb.generate_text(lines - 1, widths=BIG_WIDTHS)
+    return text + 'The last line of the text holds %s alone.\n' % LAST_WORD
 
 
 def last_line(path):
@@ -201,8 +210,10 @@ def end_figures(peer, key, tail, prompt, o, idle):
         quit_child(child, o)
 
 
-def search_ms(peer, steps, done, mode, o):
-    """A failing search: steps are keys and ('wait', PATTERN) or ('settle',) between them."""
+def search_ms(peer, steps, done, mode, o, found=None):
+    """A failing search: steps are keys and ('wait', PATTERN) or ('settle',) between them.
+    With found, a search that should succeed: done is then found or the failure message, and
+    found must be what is on the screen."""
     child = spawn(peer, o)
     try:
         if mode == 'pipelined':
@@ -218,9 +229,12 @@ def search_ms(peer, steps, done, mode, o):
                         raise Failure('search: %s never showed' % step[1])
                 else:
                     child.settle(o.quiet_ms / 1000.0, now() + o.timeout)
-        t_done = child.wait_for(done, now() + o.timeout)
+        t_done = child.wait_for(done if found is None else found + '|' + done,
+                                now() + o.timeout)
         if t_done is None:
-            raise Failure('search: %s never showed' % done)
+            raise Failure('search: %s never showed' % (done if found is None else found))
+        if found is not None and not re.search(found, child.screen.text()):
+            raise Failure('search: the word on the last line was not found')
         return (t_done - t0) * 1000
     finally:
         quit_child(child, o)
@@ -384,8 +398,11 @@ def run_groups(bench, o, work, files, env, groups):
     if 'packed' in groups:
         packed, packed_why = pack_reader(o, work, big)
 
-    tome_steps = ['F', ('wait', 'Text to find:'), PATTERN + '<Enter>', ('wait', r'search\?'), 'G']
-    less_steps = ['g', ('settle',), '/', ('wait', r'(?m)^/'), PATTERN, ('settle',), '<Enter>']
+    def tome_steps(word):
+        return ['F', ('wait', 'Text to find:'), word + '<Enter>', ('wait', r'search\?'), 'G']
+
+    def less_steps(word):
+        return ['g', ('settle',), '/', ('wait', r'(?m)^/'), word, ('settle',), '<Enter>']
     modes = ['pipelined', 'lockstep']
 
     # The rows in the order of the table.
@@ -402,6 +419,8 @@ def run_groups(bench, o, work, files, env, groups):
         for mode in modes:
             bench.row('search_' + mode, 'failing search, %s, %s, vs less -i'
                       % (names['big'], mode), '<= 0.5 x')
+        bench.row('search_last', 'search of the word on its last line, lockstep, vs less -i',
+                  None)
     if 'markdown' in groups:
         # A smaller file beside: one that a classic document holds, however the large one fares.
         for key, bound in (('md', '<= 1.0 x'), ('md_small', None)):
@@ -463,10 +482,16 @@ def run_groups(bench, o, work, files, env, groups):
         if 'search' in groups:
             for mode in modes:
                 for side, peer, steps, done in (
-                        ('tome', tome_on(big), tome_steps, 'unsuccessful'),
-                        ('peer', less_on(big, '-i'), less_steps, 'Pattern not found')):
+                        ('tome', tome_on(big), tome_steps(PATTERN), 'unsuccessful'),
+                        ('peer', less_on(big, '-i'), less_steps(PATTERN), 'Pattern not found')):
                     bench.take('search_' + mode, side,
                                lambda: search_ms(peer, steps, done, mode, o))
+            # The failing search only means something if a search reaches the last line.
+            for side, peer, steps, done in (
+                    ('tome', tome_on(big), tome_steps(LAST_WORD), 'unsuccessful'),
+                    ('peer', less_on(big, '-i'), less_steps(LAST_WORD), 'Pattern not found')):
+                bench.take('search_last', side, lambda: search_ms(
+                    peer, steps, done, 'lockstep', o, found=re.escape(big_tail.strip())))
         if 'markdown' in groups:
             for key in ('md', 'md_small'):
                 startups(key, list(md_peers(files[key])))
@@ -505,10 +530,15 @@ def run_groups(bench, o, work, files, env, groups):
                     bench.rows['pk_end'].add(side, got['end_ms'])
                     bench.rows['pk_hwm'].add(side, got['hwm_kib'])
             for side, peer, steps, done in (
-                    ('tome', reader, tome_steps, 'unsuccessful'),
-                    ('peer', less_on(big, '-i'), less_steps, 'Pattern not found')):
+                    ('tome', reader, tome_steps(PATTERN), 'unsuccessful'),
+                    ('peer', less_on(big, '-i'), less_steps(PATTERN), 'Pattern not found')):
                 bench.take('pk_search', side,
                            lambda: search_ms(peer, steps, done, 'lockstep', o))
+    if 'search' in groups and any(p.startswith('tome:') for p in bench.rows['search_last'].problems):
+        for mode in modes:
+            bench.rows['search_' + mode].problems.append(
+                'tome: its search does not reach the last line, so this is not the time of a '
+                'search of the whole text')
     # The peer of the changed line is less's append: the same row would otherwise be empty.
     if 'follow' in groups:
         bench.rows['follow_change'].peer = list(bench.rows['follow_gpl'].peer)
@@ -574,7 +604,7 @@ def main(argv=None):
         g.add_argument('--lines', type=int, default=1000000)
         go = g.parse_args(argv[1:])
         with open(go.out, 'w') as f:
-            f.write(pb.generate_text(go.lines, widths=BIG_WIDTHS))
+            f.write(big_text(go.lines))
         return 0
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--build', default=os.path.join(here, '..', 'build'),
@@ -626,7 +656,7 @@ def main(argv=None):
         with open(files['mid'], 'w') as f:
             f.write(pb.generate_text(o.mid_lines))
         with open(files['big'], 'w') as f:
-            f.write(pb.generate_text(o.big_lines, widths=BIG_WIDTHS))
+            f.write(big_text(o.big_lines))
         with open(files['md'], 'w') as f:
             f.write(generate_markdown(o.md_bytes))
         with open(files['md_small'], 'w') as f:

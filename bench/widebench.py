@@ -8,7 +8,8 @@ less -R for Markdown. Figures:
 
   first frame  tome FILE against less FILE: GPL-3, a 1,900-line text of about 125 KB and a
                1,000,000-line text of about 60 MB (spawn to the end of the first frame: the
-               ready marker is on the screen and the output has gone quiet)
+               ready marker is on the screen and the output has gone quiet); beside them a
+               text of about 8.3 MB, just under the size that opens before it is read whole
   End          End on the 1,000,000-line text just after the first frame against less's G, to
                the end of the frame that shows the last line and the prompt after it (tome's
                bar with the last line's number, less's (END)); then VmHWM of both, and the CPU
@@ -19,7 +20,7 @@ less -R for Markdown. Figures:
                write, "lockstep" waits for each prompt and times from the last key; then a
                search of the word on the last line, which shows whether a search reads it all
   Markdown     tome FILE.md on a 100 KB Markdown file against lowdown -tterm FILE | less -R
-               (skipped when lowdown is not installed)
+               (without lowdown, the figure has no peer), and on a 30 KB one beside
   follow       tome --follow against less --follow-name +F on GPL-3 and the 1,900-line text:
                one line appended (tome at End first), from the write to the end of the frame
                that shows it; then the CPU time of both while idle for --idle-s seconds.
@@ -384,7 +385,9 @@ def run_groups(bench, o, work, files, env, groups):
     big_tail = last_line(big)
     # The prompt that completes the frame at the end: tome's bar with the last line's number.
     tome_end, less_end = r'L:\s*%d\b' % o.big_lines, r'\(END\)'
-    names = {'gpl': 'GPL-3', 'mid': '%s-line text' % o.mid_name, 'big': '%s-line text' % o.big_name}
+    names = {'gpl': 'GPL-3', 'mid': '%s-line text' % o.mid_name, 'big': '%s-line text' % o.big_name,
+             'near': '%s-line text of %.1f MB' % ('{:,}'.format(o.near_lines),
+                                                   os.path.getsize(files['near']) / 1e6)}
     tome_env = dict(env)
     peer_env = less_env(env)
 
@@ -410,6 +413,8 @@ def run_groups(bench, o, work, files, env, groups):
         for f in ('gpl', 'mid', 'big'):
             bench.row('start_' + f, 'tome FILE first frame, %s, vs less FILE' % names[f],
                       '<= 1.5 x')
+        # Beside them a text just under the size that opens at once, which is read whole first.
+        bench.row('start_near', 'tome FILE first frame, %s, vs less FILE' % names['near'], None)
     if 'end' in groups:
         bench.row('end', 'End, %s, vs less G' % names['big'], '<= 1.0 x')
         bench.row('end_hwm', 'VmHWM after End / G', '<= 1.5 x', unit='KiB')
@@ -467,7 +472,7 @@ def run_groups(bench, o, work, files, env, groups):
     for run in range(o.repeat):
         first = run == 0
         if 'startup' in groups:
-            for f in ('gpl', 'mid', 'big'):
+            for f in ('gpl', 'mid', 'big', 'near'):
                 startups('start_' + f, [('tome', tome_on(files[f])), ('peer', less_on(files[f]))])
         if 'end' in groups:
             for side, peer, key, prompt in (('tome', tome_on(big), '<End>', tome_end),
@@ -617,6 +622,8 @@ def main(argv=None):
                     help='a packed reader carrying the text of "gendoc OUT --lines 1000000"')
     ap.add_argument('--big-lines', type=int, default=1000000)
     ap.add_argument('--mid-lines', type=int, default=1900)
+    ap.add_argument('--near-lines', type=int, default=138000,
+                    help='a text of about 8.3 MB, just under the size that opens at once')
     ap.add_argument('--md-bytes', type=int, default=100000)
     ap.add_argument('--idle-s', type=float, default=2.0)
     ap.add_argument('--quiet-ms', type=float, default=20.0)
@@ -630,7 +637,7 @@ def main(argv=None):
     o = ap.parse_args(argv)
     if o.smoke:
         # Beyond what a classic document holds, so that the wide path runs, but small.
-        o.big_lines, o.mid_lines, o.md_bytes = 20000, 50, 8000
+        o.big_lines, o.mid_lines, o.near_lines, o.md_bytes = 20000, 50, 17000, 8000
         o.repeat, o.extra_startups, o.idle_s, o.timeout, o.follow_timeout = 1, 0, 0.2, 20.0, 0.5
     groups = [g for g in o.only.split(',') if g]
     unknown = [g for g in groups if g not in GROUPS]
@@ -651,12 +658,14 @@ def main(argv=None):
     try:
         files = {'gpl': os.path.join(work, 'GPL-3'), 'mid': os.path.join(work, 'text.txt'),
                  'big': os.path.join(work, 'big.txt'), 'md': os.path.join(work, 'doc.md'),
-                 'md_small': os.path.join(work, 'small.md')}
+                 'md_small': os.path.join(work, 'small.md'), 'near': os.path.join(work, 'near.txt')}
         shutil.copyfile(os.path.join(here, 'data', 'GPL-3'), files['gpl'])
         with open(files['mid'], 'w') as f:
             f.write(pb.generate_text(o.mid_lines))
         with open(files['big'], 'w') as f:
             f.write(big_text(o.big_lines))
+        with open(files['near'], 'w') as f:
+            f.write(pb.generate_text(o.near_lines, widths=BIG_WIDTHS))
         with open(files['md'], 'w') as f:
             f.write(generate_markdown(o.md_bytes))
         with open(files['md_small'], 'w') as f:
@@ -665,9 +674,12 @@ def main(argv=None):
         print('less %s (%s), lowdown %s; LESS= LESSOPEN= empty; %dx%d, quiet %g ms'
               % (package_version('less') or '?', program_version(['less', '--version']) or '?',
                  lowdown or 'not installed', o.cols, o.rows, o.quiet_ms))
-        print('files: GPL-3 %d bytes, %s lines %d bytes, %s lines %d bytes, Markdown %d bytes'
-              % tuple([os.path.getsize(files['gpl']), o.mid_name, os.path.getsize(files['mid']),
-                       o.big_name, os.path.getsize(files['big']), os.path.getsize(files['md'])]))
+        print('files: GPL-3 %d bytes, %s lines %d bytes, %s lines %d bytes, %s lines %d bytes, '
+              'Markdown %d and %d bytes'
+              % (os.path.getsize(files['gpl']), o.mid_name, os.path.getsize(files['mid']),
+                 o.big_name, os.path.getsize(files['big']), '{:,}'.format(o.near_lines),
+                 os.path.getsize(files['near']), os.path.getsize(files['md']),
+                 os.path.getsize(files['md_small'])))
         sys.stdout.flush()
         bench = Bench(o)
         run_groups(bench, o, work, files, env, groups)

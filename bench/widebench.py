@@ -88,11 +88,13 @@ def generate_markdown(size, seed=3):
         elif kind == 1:
             out += ['### Part of section %d' % section, '']
         out += [' '.join(lines[i:i + 5]), '']
-        out += ['- ' + lines[i + 5], '- *' + lines[i + 6] + '*', '- `' + lines[i + 7][:30] + '`', '']
+        out += ['- ' + lines[i + 5], '- *' + lines[i + 6] + '*',
+                '- `' + lines[i + 7][:30] + '`', '']
         if kind == 2:
             out += ['```', lines[i + 8], lines[i + 9], '```', '']
         elif kind == 3:
-            out += ['| a | b |', '|---|---|', '| %s | %s |' % (lines[i + 8][:20], lines[i + 9][:20]), '']
+            out += ['| a | b |', '|---|---|',
+                    '| %s | %s |' % (lines[i + 8][:20], lines[i + 9][:20]), '']
         elif kind == 4:
             out += ['> ' + lines[i + 10], '', '**' + lines[i + 11] + '**', '']
         i += 12
@@ -448,7 +450,9 @@ def run_groups(bench, o, work, files, env, groups):
                 ('pk_end', 'packed reader End, %s, vs less G' % names['big'], '<= 1.0 x'),
                 ('pk_hwm', 'packed reader VmHWM after End / G', '<= 1.5 x'),
                 ('pk_search', 'packed reader failing search, %s, lockstep, vs less -i'
-                 % names['big'], '<= 0.5 x')]
+                 % names['big'], '<= 0.5 x'),
+                ('pk_last', 'packed reader search of the word on its last line, vs less -i',
+                 None)]
         for key, label, bound in keys:
             row = bench.row(key, label, bound, unit='KiB' if key == 'pk_hwm' else 'ms')
             if packed is None:
@@ -539,7 +543,13 @@ def run_groups(bench, o, work, files, env, groups):
                     ('peer', less_on(big, '-i'), less_steps(PATTERN), 'Pattern not found')):
                 bench.take('pk_search', side,
                            lambda: search_ms(peer, steps, done, 'lockstep', o))
-    if 'search' in groups and any(p.startswith('tome:') for p in bench.rows['search_last'].problems):
+            for side, peer, steps, done in (
+                    ('tome', reader, tome_steps(LAST_WORD), 'unsuccessful'),
+                    ('peer', less_on(big, '-i'), less_steps(LAST_WORD), 'Pattern not found')):
+                bench.take('pk_last', side, lambda: search_ms(
+                    peer, steps, done, 'lockstep', o, found=re.escape(big_tail.strip())))
+    last = bench.rows.get('search_last')
+    if last and any(p.startswith('tome:') for p in last.problems):
         for mode in modes:
             bench.rows['search_' + mode].problems.append(
                 'tome: its search does not reach the last line, so this is not the time of a '

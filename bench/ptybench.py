@@ -279,7 +279,7 @@ class Screen:
 # A program on a pseudo-terminal.
 
 KEYS = {'<Down>': ('\x1b[B', '\x1bOB'), '<Up>': ('\x1b[A', '\x1bOA'),
-        '<Home>': ('\x1b[H', '\x1bOH'), '<PgDn>': ('\x1b[6~',) * 2,
+        '<Home>': ('\x1b[H', '\x1bOH'), '<End>': ('\x1b[F', '\x1bOF'), '<PgDn>': ('\x1b[6~',) * 2,
         '<Enter>': ('\r',) * 2, '<Esc>': ('\x1b',) * 2}
 
 

@@ -10,6 +10,8 @@ namespace tome {
 void ShowNewDocument(Reader& reader, const WritableImage& image, WideText* wide) {
     // Alt-C keeps its scheme in the header; the new header would bring the document's own.
     std::uint8_t scheme = PageScheme(reader);
+    // A page that showed the last line goes on showing it, as a followed log's tail does.
+    const bool atEnd = LinesAbove(reader.View) + TextRows(reader) >= LineCount(reader);
     if (wide == nullptr)
         UseImage(reader, image);
     reader.Wide = wide;
@@ -17,9 +19,10 @@ void ShowNewDocument(Reader& reader, const WritableImage& image, WideText* wide)
     StorePageScheme(reader, scheme);
 
     ViewState& view = reader.View;
-    // The top line stays where it was, but never so far down that the page runs out early.
+    // Else the top line stays where it was, but never so far down that the page runs out early.
     int lastTop = std::max(1, static_cast<int>(LineCount(reader)) - (ScreenRows(reader) - 3));
-    SetFirstShownLine(view, std::min(static_cast<int>(view.FirstShownLine), lastTop));
+    SetFirstShownLine(view,
+                      atEnd ? lastTop : std::min(static_cast<int>(view.FirstShownLine), lastTop));
     view.MarginText.Clear();
     view.MarginText.AppendRepeated(' ', static_cast<std::size_t>(PageMargin(reader)));
     if (wide == nullptr)

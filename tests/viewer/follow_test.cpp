@@ -97,6 +97,38 @@ TEST(Follow, AShorterVersionStopsTheTopLineAtItsLastPage) {
     EXPECT_EQ(t.Session.ChosenLines.Last, 30);
 }
 
+// A page that showed the last line shows the new last line, as less +F does; a page above
+// the end keeps its top line (the first case above).
+TEST(Follow, APageAtTheEndFollowsTheLinesAddedAtTheEnd) {
+    struct Case {
+        const char* What;
+        int Lines, NewLines;
+        std::uint8_t Key;
+        std::uint32_t Top;
+    };
+    const Case cases[] = {
+        {"at the end", 100, 101, scan::End, 79},
+        {"at the end, many lines more", 100, 150, scan::End, 128},
+        {"a short document growing past the page", 20, 30, 0, 8},
+        {"a page above the end", 100, 150, scan::PgDn, 23},
+    };
+    for (const Case& c : cases) {
+        TestReader t(Lines("Log", c.Lines));
+        ASSERT_TRUE(t.Start());
+        if (c.Key != 0)
+            t.Scan(c.Key);
+        TestImage next = BuildImage(Lines("Log", c.NewLines));
+        ScriptedWatch watch;
+        watch.News.push_back(NewVersion(next));
+        RunWithEvents(t, watch, c.Key != 0 ? 1 : 0);
+        EXPECT_EQ(t.Session.View.FirstShownLine, c.Top) << c.What;
+        if (c.Key != scan::PgDn) {
+            std::string last = "Log " + std::to_string(c.NewLines) + " ";
+            EXPECT_EQ(t.RowText(24).substr(0, last.size()), last) << c.What;
+        }
+    }
+}
+
 TEST(Follow, AFaultStaysOnTheBottomRowUntilTheNextGoodVersion) {
     TestReader t(Lines("Old", 100));
     ASSERT_TRUE(t.Start());

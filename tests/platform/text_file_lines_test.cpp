@@ -73,9 +73,16 @@ TEST(OpenLargeText, OnlyLargeTextThatIsNoProgramOrImage) {
         std::string Bytes;
         bool Opens;
     };
+    std::string medium = large.substr(0, PlainTextBytes + 80);
     const Case cases[] = {
         {"large text", "big.txt", large, true},
-        {"small text", "small.txt", "a\n", false},
+        {"a large text's @ lines are only looked at in its first bytes", "big.txt",
+         large + "\n@title Late\n", true},
+        {"plain text too large for a classic image", "big.txt", medium, true},
+        {"one with a directive reads as a source", "dir.txt", medium + "\n@title T\n", false},
+        {"one with a style mark reads as a source", "mark.txt", "{b}" + medium, false},
+        {"one that begins with a directive", "first.txt", "@title T\n" + medium, false},
+        {"small text", "small.txt", large.substr(0, PlainTextBytes - 1), false},
         {"Markdown is read whole", "big.md", large, false},
         {"a program", "prog",
          "\x7F"
@@ -90,7 +97,7 @@ TEST(OpenLargeText, OnlyLargeTextThatIsNoProgramOrImage) {
         std::optional<WideText> text = OpenLargeText(folder.Path(c.Name));
         EXPECT_EQ(text.has_value(), c.Opens) << c.What;
         if (text) {
-            EXPECT_EQ(text->Fields.Title, "big") << c.What;
+            EXPECT_EQ(text->Fields.Title, c.Name.substr(0, c.Name.find('.'))) << c.What;
             EXPECT_GT(text->Lines->LineCount(), 20u) << c.What; // the first page at once
         }
     }

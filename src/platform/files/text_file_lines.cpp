@@ -117,20 +117,30 @@ std::optional<WideText> OpenLargeText(const std::string& path) {
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
-    char head[4096];
-    ssize_t got = -1;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<std::uint64_t>(info.st_size) >= LargeTextBytes)
-        got = pread(fd, head, sizeof head, 0);
-    std::string_view first(head, got > 0 ? static_cast<std::size_t>(got) : 0);
-    if (got <= 0 || first.find('\0') != std::string_view::npos ||
-        TellImageFile(first) != ImageFileKind::Other) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) < PlainTextBytes) {
+        close(fd);
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    // A large text is judged by its first bytes; a smaller one is read whole and must be
+    // plain text, so that reading it as it is shows what reading it as a source would.
+    std::string bytes(size >= LargeTextBytes ? 4096 : static_cast<std::size_t>(size), '\0');
+    ssize_t got = pread(fd, bytes.data(), bytes.size(), 0);
+    std::string_view read(bytes.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+    bool plain = got > 0 && read.find('\0') == std::string_view::npos &&
+                 TellImageFile(read) == ImageFileKind::Other;
+    if (plain && size < LargeTextBytes)
+        plain = read.size() == size && !read.starts_with('@') &&
+                read.find("\n@") == std::string_view::npos &&
+                read.find('{') == std::string_view::npos;
+    if (!plain) {
         close(fd);
         return std::nullopt;
     }
     WideText text;
     text.Fields.Title = WideTitleFromFileName(path);
-    auto lines = std::make_unique<TextFileLines>(fd, static_cast<std::uint64_t>(info.st_size));
+    auto lines = std::make_unique<TextFileLines>(fd, size);
     lines->CountMore(1); // the first chunk: lines enough for the first page
     text.Lines = std::move(lines);
     return text;

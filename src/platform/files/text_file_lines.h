@@ -15,6 +15,10 @@ namespace tome {
 // Texts from this size up open this way: no classic image could hold one, so there is no
 // kind to choose, and reading them whole would keep the first page waiting.
 constexpr std::uint64_t LargeTextBytes = 8u << 20;
+// Texts from this size up are too large for any classic image too (its 64,512 body bytes hold
+// at most six characters each): one that holds no directive and no style mark, which is
+// then the same read as a source or as it is, opens this way as well.
+constexpr std::uint64_t PlainTextBytes = 512u << 10;
 
 class TextFileLines final : public WideLines {
   public:
@@ -45,9 +49,10 @@ class TextFileLines final : public WideLines {
 };
 
 // Opens path as a large text when it is an ordinary file of at least LargeTextBytes whose
-// first bytes are text (no zero byte, no program or image), not Markdown by its name: a wide
-// document titled by the file's name, its lines read as they are needed. Nothing otherwise,
-// for the whole reading to take or refuse.
+// first bytes are text (no zero byte, no program or image), or of at least PlainTextBytes
+// whose every byte is text with no line that begins with "@" and no "{", not Markdown by its
+// name: a wide document titled by the file's name, its lines read as they are needed.
+// Nothing otherwise, for the whole reading to take or refuse.
 std::optional<WideText> OpenLargeText(const std::string& path);
 
 } // namespace tome

@@ -4,6 +4,7 @@
 #include "support/cp437.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 
@@ -52,6 +53,28 @@ inline std::uint32_t WantedAt(const TerminalScreen& s, const Frame& frame, int r
     return WideValueAt(s, frame, row, column);
 }
 
+// Every cell of the frame's first rows as WantedAt gives it, once for the whole frame: each
+// cell's fields side by side in one pass the compiler can vectorize, then the halves of wide
+// characters, where there are any, as WideValueAt gives them.
+void TakeWanted(TerminalScreen& s, const Frame& frame, int rows) {
+    std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(s.Columns);
+    s.Wanted.resize(count);
+    const Cell* cells = frame.Cells->data();
+    std::uint32_t* wanted = s.Wanted.data();
+    unsigned kinds = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Cell cell = cells[i];
+        wanted[i] = CellValueOf(cell.Ch, cell.Attr, cell.Kind);
+        kinds |= static_cast<unsigned>(cell.Kind);
+    }
+    if (kinds == 0)
+        return;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < s.Columns; ++column)
+            if (std::size_t i = CellIndex(s, row, column); cells[i].Kind != CellKind::Narrow)
+                wanted[i] = WideValueAt(s, frame, row, column);
+}
+
 // A character for a UTF-8 terminal; '?' for one that a terminal could take for a control.
 void AppendShown(std::string& out, char32_t u) {
     if (u < 0x20 || (u >= 0x7F && u < 0xA0) || (u >= 0xD800 && u < 0xE000) || u > 0x10FFFF)
@@ -60,17 +83,11 @@ void AppendShown(std::string& out, char32_t u) {
         AppendUtf8(out, u);
 }
 
-// The bytes that show a cell: a code page 437 character as it always showed, anything else
-// as itself on a UTF-8 terminal, elsewhere as its base character where code page 437 has
-// it, else '?' ("??" for a wide character, so that the columns stay).
-const std::string& GlyphOf(TerminalScreen& s, const Frame& frame, std::uint32_t value) {
+// GlyphOf for a cell that is no narrow ASCII character.
+const std::string& GlyphBeyondAscii(TerminalScreen& s, const Frame& frame, std::uint32_t value) {
     char32_t ch = CharOf(value);
     bool wide = KindOf(value) == CellKind::Wide;
-    if (!wide && ch < 0x80)
-        return s.Glyphs[ch];
-    if (!wide && ch < s.Cp437Codes.size() && s.Cp437Codes[ch] != 0)
-        return s.Glyphs[s.Cp437Codes[ch]];
-    if (!wide && ch >= s.Cp437Codes.size() && ch < FirstClusterCh)
+    if (!wide && ch < FirstClusterCh)
         if (std::optional<std::uint8_t> code = UnicodeToCp437(ch))
             return s.Glyphs[*code];
     const Cell cell{ch};
@@ -88,6 +105,16 @@ const std::string& GlyphOf(TerminalScreen& s, const Frame& frame, std::uint32_t 
         s.Scratch = "?";
     }
     return s.Scratch;
+}
+
+// The bytes that show a cell: a code page 437 character as it always showed, anything else
+// as itself on a UTF-8 terminal, elsewhere as its base character where code page 437 has
+// it, else '?' ("??" for a wide character, so that the columns stay).
+inline const std::string& GlyphOf(TerminalScreen& s, const Frame& frame, std::uint32_t value) {
+    // Bits 0-22 below 0x80: a narrow ASCII character.
+    if ((value & 0x7FFFFF) < 0x80) [[likely]]
+        return s.Glyphs[value & 0x7F];
+    return GlyphBeyondAscii(s, frame, value);
 }
 
 // A capability of s.abilities with its parameters filled in, from the cache where it was
@@ -287,7 +314,7 @@ const CellLook& LookOf(const TerminalScreen& s, std::uint32_t value) {
 }
 
 // Writes a cell, a wide character over its tail too, at the cursor; gives the cells written.
-int PutCell(TerminalScreen& s, const Frame& frame, int row, int column, std::uint32_t value) {
+int PutAnyCell(TerminalScreen& s, const Frame& frame, int row, int column, std::uint32_t value) {
     const TerminalAbilities& a = s.Abilities;
     SetLook(s, LookOf(s, value));
     int cells = KindOf(value) == CellKind::Wide ? 2 : 1;
@@ -325,6 +352,23 @@ int PutCell(TerminalScreen& s, const Frame& frame, int row, int column, std::uin
     return cells;
 }
 
+// PutAnyCell, with the usual cell written here: a narrow ASCII character in the look the
+// terminal has, short of the last column, over a cell that shows no half of a wide one (a
+// narrow one, or one not known).
+inline int PutCell(TerminalScreen& s, const Frame& frame, int row, int column,
+                   std::uint32_t value) {
+    std::size_t i = CellIndex(s, row, column);
+    CellKind under = KindOf(s.Shown[i]);
+    if ((value & 0x7FFFFF) < 0x80 && column + 1 < s.Abilities.Columns && under != CellKind::Wide &&
+        under != CellKind::Tail && s.LookKnown && LookOf(s, value) == s.Look) [[likely]] {
+        s.Shown[i] = value;
+        s.Out += s.Glyphs[value & 0x7F];
+        s.CursorColumn = column + 1;
+        return 1;
+    }
+    return PutAnyCell(s, frame, row, column, value);
+}
+
 // True when erasing (or scrolling) in this look leaves blanks that look like its cells:
 // blanks show only their background, and the terminal erases in the current one (bce), or
 // there are no colours at all.
@@ -338,20 +382,35 @@ bool IsBlank(std::uint32_t value) {
     return KindOf(value) == CellKind::Narrow && (CharOf(value) == ' ' || CharOf(value) == 0);
 }
 
+// One row of the frame as the writer compares it, and where the blanks in one attribute that
+// end it begin: from BlankFrom on, and from no column before it, the rest of the row is blank
+// in the attribute of its first cell (BlankFrom is the width where the row ends otherwise).
+struct WantedRow {
+    const std::uint32_t* Cells = nullptr;
+    int BlankFrom = 0;
+};
+
+WantedRow RowOfWanted(const TerminalScreen& s, int row, int width) {
+    WantedRow wanted{s.Wanted.data() + CellIndex(s, row, 0), width};
+    if (width == 0 || !IsBlank(wanted.Cells[width - 1]))
+        return wanted;
+    std::uint8_t attr = AttrOf(wanted.Cells[width - 1]);
+    int from = width - 1;
+    while (from > 0 && IsBlank(wanted.Cells[from - 1]) && AttrOf(wanted.Cells[from - 1]) == attr)
+        --from;
+    wanted.BlankFrom = from;
+    return wanted;
+}
+
 // Ends a row whose remaining cells are all blanks in one attribute with one erase, where the
 // terminal erases in that attribute's look: blanks only show their background (bce, or no
 // colours at all) and carry no underline or reverse. Erasing to the end of the line is used
 // only where the row ends at column 80; on a wider terminal the count of cells is erased.
-bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int width) {
+bool EraseRest(TerminalScreen& s, const WantedRow& wanted, int row, int column, int width) {
     const TerminalAbilities& a = s.Abilities;
-    std::uint32_t first = WantedAt(s, frame, row, column);
-    if (!IsBlank(first))
+    if (column < wanted.BlankFrom)
         return false;
-    for (int c = column + 1; c < width; ++c) {
-        std::uint32_t v = WantedAt(s, frame, row, c);
-        if (!IsBlank(v) || AttrOf(v) != AttrOf(first))
-            return false;
-    }
+    std::uint32_t first = wanted.Cells[column];
     CellLook look = LookOf(s, first);
     if (!Erasable(s, look))
         return false;
@@ -365,24 +424,23 @@ bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int w
     MoveTo(s, row, column);
     SetLook(s, look);
     s.Out += erase;
-    for (int c = column; c < width; ++c)
-        s.Shown[CellIndex(s, row, c)] = WantedAt(s, frame, row, c);
+    std::copy(wanted.Cells + column, wanted.Cells + width,
+              s.Shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(s, row, column)));
     return true;
 }
 
 // Repeats the cell just written, with the terminal's own repeat where that is shorter: the
 // bars' long runs of blanks.
-int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int width) {
+int RepeatRun(TerminalScreen& s, const WantedRow& wanted, int row, int column, int width) {
     const TerminalAbilities& a = s.Abilities;
     if (a[Capability::RepeatChar].empty() || column == 0 || s.WrapPending)
         return 0;
-    std::uint32_t value = WantedAt(s, frame, row, column - 1);
+    std::uint32_t value = wanted.Cells[column - 1];
     char32_t ch = CharOf(value);
     if (ch < 0x20 || ch > 0x7E || KindOf(value) != CellKind::Narrow)
         return 0; // plain ASCII only: every terminal repeats that the same way
     int end = column;
-    while (end < width && WantedAt(s, frame, row, end) == value &&
-           s.Shown[CellIndex(s, row, end)] != value)
+    while (end < width && wanted.Cells[end] == value && s.Shown[CellIndex(s, row, end)] != value)
         ++end;
     int count = end - column;
     // Stop short of the last column, so the cursor never waits to wrap after a repeat.
@@ -402,8 +460,12 @@ int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int wi
 }
 
 void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
-    auto wanted = [&](int c) { return WantedAt(s, frame, row, c); };
-    auto same = [&](int c) { return s.Shown[CellIndex(s, row, c)] == wanted(c); };
+    WantedRow cells = RowOfWanted(s, row, width);
+    const std::uint32_t* shown = s.Shown.data() + CellIndex(s, row, 0);
+    if (std::equal(cells.Cells, cells.Cells + width, shown))
+        return; // the terminal shows the row already
+    auto wanted = [&](int c) { return cells.Cells[c]; };
+    auto same = [&](int c) { return shown[c] == cells.Cells[c]; };
     int c = 0;
     while (c < width) {
         if (same(c)) {
@@ -413,18 +475,18 @@ void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
         // A tail is drawn with its left half (WantedAt gives none without one).
         if (KindOf(wanted(c)) == CellKind::Tail)
             --c;
-        if (EraseRest(s, frame, row, c, width))
+        if (EraseRest(s, cells, row, c, width))
             return;
         MoveTo(s, row, c);
         for (;;) {
             c += PutCell(s, frame, row, c, wanted(c));
-            c += RepeatRun(s, frame, row, c, width);
+            c += RepeatRun(s, cells, row, c, width);
             if (c >= width)
                 return;
             if (!same(c)) {
                 if (KindOf(wanted(c)) == CellKind::Tail)
                     break;
-                if (EraseRest(s, frame, row, c, width))
+                if (EraseRest(s, cells, row, c, width))
                     return;
                 continue;
             }
@@ -565,18 +627,20 @@ void EmitScrolls(TerminalScreen& s, const Frame& frame) {
 // The rows of a frame that the terminal already shows elsewhere (PgDn keeps the last line
 // of the page at the top): one scroll of a region moves them there, where that saves more
 // bytes than the scroll costs. Scrolls queued by the program itself come first.
-void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
+void PlanScroll(TerminalScreen& s, int rows) {
     if (!s.Scrolls.empty() || !CanScroll(s.Abilities) || rows < 3)
         return;
     constexpr std::uint64_t Unmatched = 0;
-    std::vector<std::uint64_t> wanted(static_cast<std::size_t>(rows)), shown(wanted.size());
-    std::vector<int> weight(wanted.size());
+    // Only the first rows entries are used.
+    std::array<std::uint64_t, MaxScreenRows> wanted, shown;
+    std::array<int, MaxScreenRows> weight;
+    bool anyKnown = false;
     for (int r = 0; r < rows; ++r) {
         std::uint64_t hashWanted = 14695981039346656037ull, hashShown = hashWanted;
         bool known = true;
         int length = 0;
         for (int c = 0; c < s.Columns; ++c) {
-            std::uint32_t v = WantedAt(s, frame, r, c);
+            std::uint32_t v = s.Wanted[CellIndex(s, r, c)];
             std::uint32_t w = s.Shown[CellIndex(s, r, c)];
             hashWanted = (hashWanted ^ v) * 1099511628211ull;
             hashShown = (hashShown ^ w) * 1099511628211ull;
@@ -587,9 +651,12 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
         auto i = static_cast<std::size_t>(r);
         wanted[i] = hashWanted | 1;
         shown[i] = known ? hashShown | 1 : Unmatched;
+        anyKnown = anyKnown || known;
         weight[i] = length + 3; // about what drawing the row costs
     }
-    auto at = [](const std::vector<std::uint64_t>& v, int r) {
+    if (!anyKnown)
+        return; // no row of the terminal's is known: nothing to move (after a clear)
+    auto at = [](const std::array<std::uint64_t, MaxScreenRows>& v, int r) {
         return v[static_cast<std::size_t>(r)];
     };
     constexpr int ScrollCost = 36; // region, address, scroll, region again, an address after
@@ -645,11 +712,6 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
 } // namespace
 
 void StartTerminalScreen(TerminalScreen& screen, int rows, int columns) {
-    if (screen.Cp437Codes.empty()) {
-        screen.Cp437Codes.resize(0x2600);
-        for (char32_t u = 0x80; u < screen.Cp437Codes.size(); ++u)
-            screen.Cp437Codes[u] = UnicodeToCp437(u).value_or(0);
-    }
     screen.Rows = rows;
     screen.Columns = columns;
     screen.Shown.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
@@ -739,7 +801,8 @@ void ComposeFrame(TerminalScreen& screen, const Frame& frame) {
     }
     int rows = std::min({int(frame.Rows), screen.Rows, a.Lines,
                          int(frame.Cells->size() / static_cast<std::size_t>(screen.Columns))});
-    PlanScroll(screen, frame, rows);
+    TakeWanted(screen, frame, rows);
+    PlanScroll(screen, rows);
     EmitScrolls(screen, frame);
     int width = std::min(screen.Columns, a.Columns);
     for (int row = 0; row < rows; ++row)

@@ -110,13 +110,13 @@ struct TerminalScreen {
     // The terminal reads UTF-8: a character code page 437 lacks goes out as itself (a wide
     // one once, over both its cells); elsewhere it shows as '?', a wide one as "??".
     bool Utf8 = false;
-    std::string Scratch; // the bytes of the last cell that needed more than Glyphs
-    // Code page 437's code of each character from U+0080 to U+25FF (0 for none), where
-    // nearly all of its glyphs lie: a cell's code without a search.
-    std::vector<std::uint8_t> Cp437Codes;
+    std::string Scratch;              // the bytes of the last cell that needed more than Glyphs
     int Rows = 25;                    // rows of the frames
     int Columns = ScreenColumns;      // columns of the frames
     std::vector<std::uint32_t> Shown; // rows * columns: CellValueOf each, or UnknownCell
+    // The frame being composed, as the writer compares its cells (rows of Columns values);
+    // kept between frames so that composing one allocates nothing.
+    std::vector<std::uint32_t> Wanted;
     bool BlinkOff = false;
     int CursorRow = -1, CursorColumn = -1; // from 0; -1 when not known
     // The terminal's scroll region, rows from 0. It stays set after a scroll, so the next one

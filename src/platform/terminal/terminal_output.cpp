@@ -460,10 +460,11 @@ int RepeatRun(TerminalScreen& s, const WantedRow& wanted, int row, int column, i
 }
 
 void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
-    WantedRow cells = RowOfWanted(s, row, width);
     const std::uint32_t* shown = s.Shown.data() + CellIndex(s, row, 0);
-    if (std::equal(cells.Cells, cells.Cells + width, shown))
+    const std::uint32_t* values = s.Wanted.data() + CellIndex(s, row, 0);
+    if (std::equal(values, values + width, shown))
         return; // the terminal shows the row already
+    WantedRow cells = RowOfWanted(s, row, width);
     auto wanted = [&](int c) { return cells.Cells[c]; };
     auto same = [&](int c) { return shown[c] == cells.Cells[c]; };
     int c = 0;
@@ -631,9 +632,8 @@ void PlanScroll(TerminalScreen& s, int rows) {
     if (!s.Scrolls.empty() || !CanScroll(s.Abilities) || rows < 3)
         return;
     constexpr std::uint64_t Unmatched = 0;
-    // Only the first rows entries are used.
-    std::array<std::uint64_t, MaxScreenRows> wanted, shown;
-    std::array<int, MaxScreenRows> weight;
+    std::vector<std::uint64_t> wanted(static_cast<std::size_t>(rows)), shown(wanted.size());
+    std::vector<int> weight(wanted.size());
     bool anyKnown = false;
     for (int r = 0; r < rows; ++r) {
         std::uint64_t hashWanted = 14695981039346656037ull, hashShown = hashWanted;
@@ -656,7 +656,7 @@ void PlanScroll(TerminalScreen& s, int rows) {
     }
     if (!anyKnown)
         return; // no row of the terminal's is known: nothing to move (after a clear)
-    auto at = [](const std::array<std::uint64_t, MaxScreenRows>& v, int r) {
+    auto at = [](const std::vector<std::uint64_t>& v, int r) {
         return v[static_cast<std::size_t>(r)];
     };
     constexpr int ScrollCost = 36; // region, address, scroll, region again, an address after

@@ -200,10 +200,10 @@ int WriteText(ScreenState& screen, int column, int row, int width, int offset, s
         } else {
             char32_t ch = ClusterCh(screen.Clusters, cluster);
             if (cluster.Width == 2) {
-                cell[start] = Cell{ch, attr, CellKind::Wide};
-                cell[start + 1] = Cell{ch, attr, CellKind::Tail};
+                cell[start] = Cell{ch & CellChMask, attr, CellKind::Wide};
+                cell[start + 1] = Cell{ch & CellChMask, attr, CellKind::Tail};
             } else {
-                cell[start] = Cell{ch, attr};
+                cell[start] = Cell{ch & CellChMask, attr};
             }
         }
         written = std::min(x, width);

@@ -78,7 +78,7 @@ inline constexpr std::array<char32_t, 256> Cp437CellChars = [] {
 
 // The cell of code page 437 code c.
 inline Cell Cp437Cell(std::uint8_t c, std::uint8_t attr) {
-    return Cell{Cp437CellChars[c], attr};
+    return Cell{Cp437CellChars[c] & CellChMask, attr};
 }
 // The code page 437 code of a cell's character, '?' where code page 437 has none (a wide
 // character, a cluster).

@@ -298,7 +298,8 @@ struct WideWriter {
             for (int c = 0; c < W.Width; ++c) {
                 const VtCell& got = W.Vt.At(r, c);
                 const Cell& cell = W.Cells[static_cast<std::size_t>(r * W.Width + c)];
-                std::u32string_view points = CellPoints(cell, &Model.Clusters);
+                const char32_t ch = cell.Ch;
+                std::u32string_view points = CellPoints(ch, &Model.Clusters);
                 bool pairedTail = cell.Kind == CellKind::Tail && got.Tail;
                 bool sameChars =
                     cell.Kind == CellKind::Tail ||

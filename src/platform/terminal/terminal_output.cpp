@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <optional>
 
@@ -18,13 +19,17 @@ std::size_t CellIndex(const TerminalScreen& s, int row, int column) {
 }
 
 std::uint8_t AttrOf(std::uint32_t value) {
-    return static_cast<std::uint8_t>(value >> 23);
+    return static_cast<std::uint8_t>(value >> 21);
 }
 char32_t CharOf(std::uint32_t value) {
-    return value & 0x1FFFFF;
+    return value & CellChMask;
 }
 CellKind KindOf(std::uint32_t value) {
-    return static_cast<CellKind>((value >> 21) & 3);
+    return static_cast<CellKind>((value >> 29) & 3);
+}
+// A narrow cell of an ASCII character.
+bool IsNarrowAscii(std::uint32_t value) {
+    return (value & (CellChMask | 3u << 29)) < 0x80;
 }
 
 // Half of a wide character, as WantedAt gives it.
@@ -53,26 +58,35 @@ inline std::uint32_t WantedAt(const TerminalScreen& s, const Frame& frame, int r
     return WideValueAt(s, frame, row, column);
 }
 
-// Every cell of the frame's first rows as WantedAt gives it, once for the whole frame: each
-// cell's fields side by side in one pass the compiler can vectorize, then the halves of wide
-// characters, where there are any, as WideValueAt gives them.
-void TakeWanted(TerminalScreen& s, const Frame& frame, int rows) {
-    std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(s.Columns);
-    s.Wanted.resize(count);
-    const Cell* cells = frame.Cells->data();
-    std::uint32_t* wanted = s.Wanted.data();
-    unsigned kinds = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Cell cell = cells[i];
-        wanted[i] = CellValueOf(cell.Ch, cell.Attr, cell.Kind);
-        kinds |= static_cast<unsigned>(cell.Kind);
+// One row of the frame as the writer compares its cells.
+using RowValues = std::array<std::uint32_t, MaxScreenColumns>;
+
+// A cell's fields as the writer compares them: on a little-endian machine a cell's own four
+// bytes (its bit-fields are laid out from bit 0 in the order of CellValueOf).
+inline std::uint32_t ValueOfCell(const Cell& cell) {
+    if constexpr (std::endian::native == std::endian::little)
+        return std::bit_cast<std::uint32_t>(cell);
+    else
+        return CellValueOf(cell.Ch, static_cast<std::uint8_t>(cell.Attr), cell.Kind);
+}
+
+// Every cell of a row of the frame as WantedAt gives it: the narrow cells' values in one pass,
+// then the halves of wide characters, where there are any, as WideValueAt gives them.
+inline void TakeWantedRow(const TerminalScreen& s, const Frame& frame, int row, RowValues& values) {
+    const Cell* cells = frame.Cells->data() + CellIndex(s, row, 0);
+    std::uint32_t* wanted = values.data();
+    const int columns = s.Columns; // held here: a store to wanted could be to s.Columns
+    std::uint32_t together = 0;    // every cell's bits, for their kinds
+    for (int column = 0; column < columns; ++column) {
+        std::uint32_t value = ValueOfCell(cells[column]);
+        wanted[column] = value;
+        together |= value;
     }
-    if (kinds == 0)
+    if (KindOf(together) == CellKind::Narrow)
         return;
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < s.Columns; ++column)
-            if (std::size_t i = CellIndex(s, row, column); cells[i].Kind != CellKind::Narrow)
-                wanted[i] = WideValueAt(s, frame, row, column);
+    for (int column = 0; column < columns; ++column)
+        if (cells[column].Kind != CellKind::Narrow)
+            wanted[column] = WideValueAt(s, frame, row, column);
 }
 
 // A character for a UTF-8 terminal; '?' for one that a terminal could take for a control.
@@ -90,8 +104,7 @@ const std::string& GlyphBeyondAscii(TerminalScreen& s, const Frame& frame, std::
     if (!wide && ch < FirstClusterCh)
         if (std::optional<std::uint8_t> code = UnicodeToCp437(ch))
             return s.Glyphs[*code];
-    const Cell cell{ch};
-    std::u32string_view points = CellPoints(cell, frame.Clusters);
+    std::u32string_view points = CellPoints(ch, frame.Clusters);
     s.Scratch.clear();
     if (s.Utf8) {
         for (char32_t u : points)
@@ -111,8 +124,7 @@ const std::string& GlyphBeyondAscii(TerminalScreen& s, const Frame& frame, std::
 // as itself on a UTF-8 terminal, elsewhere as its base character where code page 437 has
 // it, else '?' ("??" for a wide character, so that the columns stay).
 inline const std::string& GlyphOf(TerminalScreen& s, const Frame& frame, std::uint32_t value) {
-    // Bits 0-22 below 0x80: a narrow ASCII character.
-    if ((value & 0x7FFFFF) < 0x80) [[likely]]
+    if (IsNarrowAscii(value)) [[likely]]
         return s.Glyphs[value & 0x7F];
     return GlyphBeyondAscii(s, frame, value);
 }
@@ -359,7 +371,7 @@ inline int PutCell(TerminalScreen& s, const Frame& frame, int row, int column,
                    std::uint32_t value) {
     std::size_t i = CellIndex(s, row, column);
     CellKind under = KindOf(s.Shown[i]);
-    if ((value & 0x7FFFFF) < 0x80 && column + 1 < s.Abilities.Columns && under != CellKind::Wide &&
+    if (IsNarrowAscii(value) && column + 1 < s.Abilities.Columns && under != CellKind::Wide &&
         under != CellKind::Tail && s.LookKnown && LookOf(s, value) == s.Look) [[likely]] {
         s.Shown[i] = value;
         s.Out += s.Glyphs[value & 0x7F];
@@ -390,8 +402,8 @@ struct WantedRow {
     int BlankFrom = 0;
 };
 
-WantedRow RowOfWanted(const TerminalScreen& s, int row, int width) {
-    WantedRow wanted{s.Wanted.data() + CellIndex(s, row, 0), width};
+WantedRow RowOfWanted(const RowValues& values, int width) {
+    WantedRow wanted{values.data(), width};
     if (width == 0 || !IsBlank(wanted.Cells[width - 1]))
         return wanted;
     std::uint8_t attr = AttrOf(wanted.Cells[width - 1]);
@@ -460,11 +472,12 @@ int RepeatRun(TerminalScreen& s, const WantedRow& wanted, int row, int column, i
 }
 
 void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
+    RowValues values;
+    TakeWantedRow(s, frame, row, values);
     const std::uint32_t* shown = s.Shown.data() + CellIndex(s, row, 0);
-    const std::uint32_t* values = s.Wanted.data() + CellIndex(s, row, 0);
-    if (std::equal(values, values + width, shown))
+    if (std::equal(values.data(), values.data() + width, shown))
         return; // the terminal shows the row already
-    WantedRow cells = RowOfWanted(s, row, width);
+    WantedRow cells = RowOfWanted(values, width);
     auto wanted = [&](int c) { return cells.Cells[c]; };
     auto same = [&](int c) { return shown[c] == cells.Cells[c]; };
     int c = 0;
@@ -628,7 +641,7 @@ void EmitScrolls(TerminalScreen& s, const Frame& frame) {
 // The rows of a frame that the terminal already shows elsewhere (PgDn keeps the last line
 // of the page at the top): one scroll of a region moves them there, where that saves more
 // bytes than the scroll costs. Scrolls queued by the program itself come first.
-void PlanScroll(TerminalScreen& s, int rows) {
+void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
     if (!s.Scrolls.empty() || !CanScroll(s.Abilities) || rows < 3)
         return;
     constexpr std::uint64_t Unmatched = 0;
@@ -636,11 +649,13 @@ void PlanScroll(TerminalScreen& s, int rows) {
     std::vector<int> weight(wanted.size());
     bool anyKnown = false;
     for (int r = 0; r < rows; ++r) {
+        RowValues values;
+        TakeWantedRow(s, frame, r, values);
         std::uint64_t hashWanted = 14695981039346656037ull, hashShown = hashWanted;
         bool known = true;
         int length = 0;
         for (int c = 0; c < s.Columns; ++c) {
-            std::uint32_t v = s.Wanted[CellIndex(s, r, c)];
+            std::uint32_t v = values[static_cast<std::size_t>(c)];
             std::uint32_t w = s.Shown[CellIndex(s, r, c)];
             hashWanted = (hashWanted ^ v) * 1099511628211ull;
             hashShown = (hashShown ^ w) * 1099511628211ull;
@@ -660,6 +675,13 @@ void PlanScroll(TerminalScreen& s, int rows) {
         return v[static_cast<std::size_t>(r)];
     };
     constexpr int ScrollCost = 36; // region, address, scroll, region again, an address after
+    // A scroll gains at most the weight of the rows that change.
+    int changing = 0;
+    for (int r = 0; r < rows; ++r)
+        if (at(wanted, r) != at(shown, r))
+            changing += weight[static_cast<std::size_t>(r)];
+    if (changing <= ScrollCost)
+        return;
     int bestNet = 0, bestTop = 0, bestBottom = 0, bestShift = 0;
     for (int shift = 1 - rows; shift < rows; ++shift) {
         if (shift == 0)
@@ -801,8 +823,7 @@ void ComposeFrame(TerminalScreen& screen, const Frame& frame) {
     }
     int rows = std::min({int(frame.Rows), screen.Rows, a.Lines,
                          int(frame.Cells->size() / static_cast<std::size_t>(screen.Columns))});
-    TakeWanted(screen, frame, rows);
-    PlanScroll(screen, rows);
+    PlanScroll(screen, frame, rows);
     EmitScrolls(screen, frame);
     int width = std::min(screen.Columns, a.Columns);
     for (int row = 0; row < rows; ++row)

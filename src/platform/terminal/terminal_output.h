@@ -96,11 +96,12 @@ struct TerminalScroll {
 };
 
 // A cell as the writer compares it: the character (or cluster number) in bits 0-20, the
-// kind in bits 21-22 and the attribute in bits 23-30. UnknownCell is no cell.
+// attribute in bits 21-28 and the kind in bits 29-30, as a Cell holds them. UnknownCell is
+// no cell.
 constexpr std::uint32_t UnknownCell = 0xFFFFFFFF;
 constexpr std::uint32_t CellValueOf(char32_t ch, std::uint8_t attr, CellKind kind) {
-    return (ch & 0x1FFFFF) | static_cast<std::uint32_t>(kind) << 21 |
-           static_cast<std::uint32_t>(attr) << 23;
+    return (ch & CellChMask) | static_cast<std::uint32_t>(attr) << 21 |
+           static_cast<std::uint32_t>(kind) << 29;
 }
 
 // What the terminal shows, as far as the writer knows, and the bytes it has yet to send.
@@ -114,9 +115,6 @@ struct TerminalScreen {
     int Rows = 25;                    // rows of the frames
     int Columns = ScreenColumns;      // columns of the frames
     std::vector<std::uint32_t> Shown; // rows * columns: CellValueOf each, or UnknownCell
-    // The frame being composed, as the writer compares its cells (rows of Columns values);
-    // kept between frames so that composing one allocates nothing.
-    std::vector<std::uint32_t> Wanted;
     bool BlinkOff = false;
     int CursorRow = -1, CursorColumn = -1; // from 0; -1 when not known
     // The terminal's scroll region, rows from 0. It stays set after a scroll, so the next one

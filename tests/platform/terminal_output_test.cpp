@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 #include <sstream>
 #include <string>
@@ -236,6 +237,33 @@ void RandomWalkOn(TerminalAbilities abilities, const char* term, int rows, bool 
 void RandomWalk(const char* term, int rows, int columns, bool delayedWrap = true,
                 int width = ScreenColumns) {
     RandomWalkOn(AbilitiesOf(term, rows, columns), term, rows, delayedWrap, width);
+}
+
+// The writer takes a row's cells as they lie in memory on a little-endian machine: each cell's
+// bits must be its CellValueOf, for every kind, the highest character and attribute included.
+TEST(CellValueOf, IsHowACellLiesInMemory) {
+    struct Case {
+        char32_t Ch;
+        std::uint8_t Attr;
+        CellKind Kind;
+    } cases[] = {{U' ', 0x07, CellKind::Narrow},
+                 {U'\0', 0x00, CellKind::Narrow},
+                 {U'\u2554', 0x1F, CellKind::Narrow},
+                 {U'\u4E00', 0x70, CellKind::Wide},
+                 {U'\u4E00', 0x70, CellKind::Tail},
+                 {FirstClusterCh + MaxClusters - 1, 0xFF, CellKind::Tail},
+                 {U'\U0010FFFF', 0x80, CellKind::Wide}};
+    for (const Case& c : cases) {
+        Cell cell{c.Ch & CellChMask, c.Attr, c.Kind};
+        EXPECT_EQ(cell.Ch, c.Ch);
+        EXPECT_EQ(cell.Attr, c.Attr);
+        EXPECT_EQ(cell.Kind, c.Kind);
+        if constexpr (std::endian::native == std::endian::little) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(cell), CellValueOf(c.Ch, c.Attr, c.Kind))
+                << std::hex << static_cast<std::uint32_t>(c.Ch);
+        }
+        EXPECT_NE(CellValueOf(c.Ch, c.Attr, c.Kind), UnknownCell);
+    }
 }
 
 TEST(ComposeFrame, TheTerminalShowsEveryFrameExactly) {

@@ -35,6 +35,11 @@ function(tome_layer layer folder kind)
     add_library(tome_${layer} STATIC ${sources})
     target_include_directories(tome_${layer} PUBLIC ${root})
     target_link_libraries(tome_${layer} PUBLIC ${libraries})
+    # The program throws nothing and catches nothing: its own code carries no unwinding paths
+    # (an exception from the standard library still ends the program, as it did uncaught).
+    if(kind STREQUAL "library")
+      target_compile_options(tome_${layer} PRIVATE -fno-exceptions)
+    endif()
   endif()
 endfunction()
 

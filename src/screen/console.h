@@ -26,14 +26,23 @@ enum class CellKind : std::uint8_t { Narrow, Wide, Tail };
 constexpr char32_t FirstClusterCh = 0x110000;
 constexpr std::size_t MaxClusters = 8192;
 
+// Ch values fit in CellChBits bits: Unicode and then the cluster numbers.
+constexpr int CellChBits = 21;
+constexpr char32_t CellChMask = (char32_t{1} << CellChBits) - 1;
+
 // One screen cell: a Unicode character (code page 437 code 0 is U+0000, every other code its
-// glyph, so a classic screen holds what it always showed) and a PC attribute byte.
+// glyph, so a classic screen holds what it always showed) and a PC attribute byte, in four
+// bytes as a classic screen's two were: the character in bits 0-20, the attribute in bits
+// 21-28, the kind in bits 29-30 and bit 31 clear.
 struct Cell {
-    char32_t Ch = U' ';
-    std::uint8_t Attr = 0x07;
-    CellKind Kind = CellKind::Narrow;
+    char32_t Ch : CellChBits = U' ';
+    std::uint32_t Attr : 8 = 0x07;
+    CellKind Kind : 2 = CellKind::Narrow;
+    std::uint32_t Clear : 1 = 0; // always 0, so that every bit of a cell is known
     friend bool operator==(const Cell&, const Cell&) = default;
 };
+static_assert(sizeof(Cell) == 4);
+static_assert(FirstClusterCh + MaxClusters - 1 <= CellChMask);
 
 // The characters with marks that cells of one screen name, each kept once, at most
 // MaxClusters of at most MaxClusterMarks marks each: a cluster once named keeps its number
@@ -45,15 +54,16 @@ struct ClusterTable {
     std::unordered_map<std::u32string, std::uint32_t> Numbers; // a cluster's index
 };
 
-// The characters a cell shows: its cluster's, or its own character alone.
-inline std::u32string_view CellPoints(const Cell& cell, const ClusterTable* clusters) {
-    if (cell.Ch >= FirstClusterCh && clusters) {
-        std::size_t i = cell.Ch - FirstClusterCh;
+// The characters a cell whose Ch is ch shows: its cluster's, or ch alone (the view is of ch
+// then, which the caller keeps).
+inline std::u32string_view CellPoints(const char32_t& ch, const ClusterTable* clusters) {
+    if (ch >= FirstClusterCh && clusters) {
+        std::size_t i = ch - FirstClusterCh;
         if (i + 1 < clusters->Starts.size())
             return std::u32string_view(clusters->Points.data() + clusters->Starts[i],
                                        clusters->Starts[i + 1] - clusters->Starts[i]);
     }
-    return std::u32string_view(&cell.Ch, 1);
+    return std::u32string_view(&ch, 1);
 }
 
 // One key as the keyboard delivers it: an ordinary character, or an extended key's scan code.

@@ -35,6 +35,21 @@ RunPart OnScreen(const ScreenState& screen, int index, std::size_t count) {
             static_cast<std::size_t>(index + first)};
 }
 
+// After count narrow cells were written from index first: the halves of wide characters
+// that the run cut at its two ends become blanks. Only the cells just outside the run can be
+// such halves, and on a classic screen neither is.
+void MendRunEdges(std::vector<Cell>& cells, std::size_t first, std::size_t count) {
+    if (count == 0)
+        return;
+    std::size_t end = first + count;
+    bool leftNarrow = first == 0 || cells[first - 1].Kind == CellKind::Narrow;
+    bool rightNarrow = end >= cells.size() || cells[end].Kind == CellKind::Narrow;
+    if (leftNarrow && rightNarrow) [[likely]]
+        return;
+    MendCellEdge(cells, first);
+    MendCellEdge(cells, end);
+}
+
 // The Ch of a character with marks: the cluster's number in the table, entered there the
 // first time; the base character alone once the table is full.
 char32_t ClusterCh(ClusterTable& table, const TextCluster& cluster) {
@@ -139,17 +154,13 @@ std::string CellRow(const ScreenState& screen, std::size_t count, std::uint8_t c
     return std::string(count, static_cast<char>(c));
 }
 
-Cell Cp437Cell(std::uint8_t c, std::uint8_t attr) {
-    return Cell{c == 0 ? U'\0' : Cp437ToUnicode(c), attr};
-}
-
 std::uint8_t Cp437Of(const Cell& cell) {
     if (cell.Kind != CellKind::Narrow)
         return '?';
     return UnicodeToCp437(cell.Ch).value_or('?');
 }
 
-void MendCellEdge(std::vector<Cell>& cells, std::size_t i) {
+void MendWideCellEdge(std::vector<Cell>& cells, std::size_t i) {
     std::size_t n = cells.size();
     bool pair = i > 0 && i < n && cells[i - 1].Kind == CellKind::Wide &&
                 cells[i].Kind == CellKind::Tail && cells[i - 1].Ch == cells[i].Ch;
@@ -189,10 +200,10 @@ int WriteText(ScreenState& screen, int column, int row, int width, int offset, s
         } else {
             char32_t ch = ClusterCh(screen.Clusters, cluster);
             if (cluster.Width == 2) {
-                cell[start] = Cell{ch, attr, CellKind::Wide};
-                cell[start + 1] = Cell{ch, attr, CellKind::Tail};
+                cell[start] = Cell{ch & CellChMask, attr, CellKind::Wide};
+                cell[start + 1] = Cell{ch & CellChMask, attr, CellKind::Tail};
             } else {
-                cell[start] = Cell{ch, attr};
+                cell[start] = Cell{ch & CellChMask, attr};
             }
         }
         written = std::min(x, width);
@@ -205,13 +216,12 @@ int WriteText(ScreenState& screen, int column, int row, int width, int offset, s
 void WriteAt(ScreenState& screen, int column, int row, std::uint8_t attr, std::string_view text) {
     int index = CellIndex(screen, column, row);
     RunPart part = OnScreen(screen, index, text.size());
+    // Through local pointers: a store to a cell's attribute byte could be to anything else.
+    Cell* cells = screen.Cells.data() + part.Cell;
+    const char* codes = text.data() + part.Skip;
     for (std::size_t i = 0; i < part.Count; ++i)
-        screen.Cells[part.Cell + i] =
-            Cp437Cell(static_cast<std::uint8_t>(text[part.Skip + i]), attr);
-    if (part.Count > 0) {
-        MendCellEdge(screen.Cells, part.Cell);
-        MendCellEdge(screen.Cells, part.Cell + part.Count);
-    }
+        cells[i] = Cp437Cell(static_cast<std::uint8_t>(codes[i]), attr);
+    MendRunEdges(screen.Cells, part.Cell, part.Count);
 }
 
 void WriteColours(ScreenState& screen, int column, int row, std::uint8_t foreground,
@@ -222,14 +232,11 @@ void WriteColours(ScreenState& screen, int column, int row, std::uint8_t foregro
 void WriteChars(ScreenState& screen, int column, int row, std::string_view text) {
     int index = CellIndex(screen, column, row);
     RunPart part = OnScreen(screen, index, text.size());
-    for (std::size_t i = 0; i < part.Count; ++i) {
-        Cell& cell = screen.Cells[part.Cell + i];
-        cell = Cp437Cell(static_cast<std::uint8_t>(text[part.Skip + i]), cell.Attr);
-    }
-    if (part.Count > 0) {
-        MendCellEdge(screen.Cells, part.Cell);
-        MendCellEdge(screen.Cells, part.Cell + part.Count);
-    }
+    Cell* cells = screen.Cells.data() + part.Cell;
+    const char* codes = text.data() + part.Skip;
+    for (std::size_t i = 0; i < part.Count; ++i)
+        cells[i] = Cp437Cell(static_cast<std::uint8_t>(codes[i]), cells[i].Attr);
+    MendRunEdges(screen.Cells, part.Cell, part.Count);
 }
 
 void PaintAttr(ScreenState& screen, int column, int row, std::uint8_t attr, int count) {

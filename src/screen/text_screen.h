@@ -2,8 +2,10 @@
 #pragma once
 
 #include "screen/console.h"
+#include "support/cp437.h"
 #include "support/fixed_string.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,15 +68,32 @@ std::string CharRow(std::size_t count, std::uint8_t c);
 // 80-column screen, where it is CharRow), one copy above.
 std::string CellRow(const ScreenState& screen, std::size_t count, std::uint8_t c);
 
-// The cell of code page 437 code c: U+0000 for code 0, else the glyph the PC shows for it.
-Cell Cp437Cell(std::uint8_t c, std::uint8_t attr);
+// The character of each code page 437 code in a cell: U+0000 for code 0, else the glyph the
+// PC shows for it.
+inline constexpr std::array<char32_t, 256> Cp437CellChars = [] {
+    std::array<char32_t, 256> chars = Cp437Glyphs;
+    chars[0] = U'\0';
+    return chars;
+}();
+
+// The cell of code page 437 code c.
+inline Cell Cp437Cell(std::uint8_t c, std::uint8_t attr) {
+    return Cell{Cp437CellChars[c] & CellChMask, attr};
+}
 // The code page 437 code of a cell's character, '?' where code page 437 has none (a wide
 // character, a cluster).
 std::uint8_t Cp437Of(const Cell& cell);
 
 // Leaves no half of a wide character at the edge before cell index i of the buffer: a wide
-// cell whose tail was overwritten, or a tail whose left half was, becomes a blank.
-void MendCellEdge(std::vector<Cell>& cells, std::size_t i);
+// cell whose tail was overwritten, or a tail whose left half was, becomes a blank. Narrow
+// cells on both sides, as on every classic screen, are seen here without a call.
+void MendWideCellEdge(std::vector<Cell>& cells, std::size_t i);
+inline void MendCellEdge(std::vector<Cell>& cells, std::size_t i) {
+    bool leftNarrow = i == 0 || i > cells.size() || cells[i - 1].Kind == CellKind::Narrow;
+    bool rightNarrow = i >= cells.size() || cells[i].Kind == CellKind::Narrow;
+    if (!leftNarrow || !rightNarrow)
+        MendWideCellEdge(cells, i);
+}
 
 // Writes UTF-8 text on row from column, in at most width columns and never past the row's
 // end, starting offset columns into the text (a sideways move). Columns follow CharWidth: a

@@ -1,325 +1,100 @@
 #include "support/cp437.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <iterator>
 
 namespace tome {
 
 namespace {
 
-constexpr char32_t Glyphs[256] = {
-    // 0x00 - 0x1F: the PC's glyphs for the control codes
-    U' ',
-    U'☺',
-    U'☻',
-    U'♥',
-    U'♦',
-    U'♣',
-    U'♠',
-    U'•',
-    U'◘',
-    U'○',
-    U'◙',
-    U'♂',
-    U'♀',
-    U'♪',
-    U'♫',
-    U'☼',
-    U'►',
-    U'◄',
-    U'↕',
-    U'‼',
-    U'¶',
-    U'§',
-    U'▬',
-    U'↨',
-    U'↑',
-    U'↓',
-    U'→',
-    U'←',
-    U'∟',
-    U'↔',
-    U'▲',
-    U'▼',
-    // 0x20 - 0x7F: ASCII, with 0x7F as the house
-    U' ',
-    U'!',
-    U'"',
-    U'#',
-    U'$',
-    U'%',
-    U'&',
-    U'\'',
-    U'(',
-    U')',
-    U'*',
-    U'+',
-    U',',
-    U'-',
-    U'.',
-    U'/',
-    U'0',
-    U'1',
-    U'2',
-    U'3',
-    U'4',
-    U'5',
-    U'6',
-    U'7',
-    U'8',
-    U'9',
-    U':',
-    U';',
-    U'<',
-    U'=',
-    U'>',
-    U'?',
-    U'@',
-    U'A',
-    U'B',
-    U'C',
-    U'D',
-    U'E',
-    U'F',
-    U'G',
-    U'H',
-    U'I',
-    U'J',
-    U'K',
-    U'L',
-    U'M',
-    U'N',
-    U'O',
-    U'P',
-    U'Q',
-    U'R',
-    U'S',
-    U'T',
-    U'U',
-    U'V',
-    U'W',
-    U'X',
-    U'Y',
-    U'Z',
-    U'[',
-    U'\\',
-    U']',
-    U'^',
-    U'_',
-    U'`',
-    U'a',
-    U'b',
-    U'c',
-    U'd',
-    U'e',
-    U'f',
-    U'g',
-    U'h',
-    U'i',
-    U'j',
-    U'k',
-    U'l',
-    U'm',
-    U'n',
-    U'o',
-    U'p',
-    U'q',
-    U'r',
-    U's',
-    U't',
-    U'u',
-    U'v',
-    U'w',
-    U'x',
-    U'y',
-    U'z',
-    U'{',
-    U'|',
-    U'}',
-    U'~',
-    U'⌂',
-    // 0x80 - 0xFF
-    U'Ç',
-    U'ü',
-    U'é',
-    U'â',
-    U'ä',
-    U'à',
-    U'å',
-    U'ç',
-    U'ê',
-    U'ë',
-    U'è',
-    U'ï',
-    U'î',
-    U'ì',
-    U'Ä',
-    U'Å',
-    U'É',
-    U'æ',
-    U'Æ',
-    U'ô',
-    U'ö',
-    U'ò',
-    U'û',
-    U'ù',
-    U'ÿ',
-    U'Ö',
-    U'Ü',
-    U'¢',
-    U'£',
-    U'¥',
-    U'₧',
-    U'ƒ',
-    U'á',
-    U'í',
-    U'ó',
-    U'ú',
-    U'ñ',
-    U'Ñ',
-    U'ª',
-    U'º',
-    U'¿',
-    U'⌐',
-    U'¬',
-    U'½',
-    U'¼',
-    U'¡',
-    U'«',
-    U'»',
-    U'░',
-    U'▒',
-    U'▓',
-    U'│',
-    U'┤',
-    U'╡',
-    U'╢',
-    U'╖',
-    U'╕',
-    U'╣',
-    U'║',
-    U'╗',
-    U'╝',
-    U'╜',
-    U'╛',
-    U'┐',
-    U'└',
-    U'┴',
-    U'┬',
-    U'├',
-    U'─',
-    U'┼',
-    U'╞',
-    U'╟',
-    U'╚',
-    U'╔',
-    U'╩',
-    U'╦',
-    U'╠',
-    U'═',
-    U'╬',
-    U'╧',
-    U'╨',
-    U'╤',
-    U'╥',
-    U'╙',
-    U'╘',
-    U'╒',
-    U'╓',
-    U'╫',
-    U'╪',
-    U'┘',
-    U'┌',
-    U'█',
-    U'▄',
-    U'▌',
-    U'▐',
-    U'▀',
-    U'α',
-    U'ß',
-    U'Γ',
-    U'π',
-    U'Σ',
-    U'σ',
-    U'µ',
-    U'τ',
-    U'Φ',
-    U'Θ',
-    U'Ω',
-    U'δ',
-    U'∞',
-    U'φ',
-    U'ε',
-    U'∩',
-    U'≡',
-    U'±',
-    U'≥',
-    U'≤',
-    U'⌠',
-    U'⌡',
-    U'÷',
-    U'≈',
-    U'°',
-    U'∙',
-    U'·',
-    U'√',
-    U'ⁿ',
-    U'²',
-    U'■',
-    U'\u00A0',
-};
+// The way back from Unicode: each block of 256 code points up to the last one with a glyph
+// has a table of the codes (0 for none) where it holds a glyph, the lowest code where two
+// codes share one; the control codes' glyphs and the upper half are entered (printable ASCII
+// maps to itself), and the look-alikes besides.
+constexpr char32_t ReverseEnd = 0x2700;
+constexpr std::size_t ReverseBlocks = ReverseEnd >> 8;
 
-// The codes by their glyphs, for the way back from Unicode: the control codes' glyphs and the
-// upper half (printable ASCII maps to itself), ordered by glyph, the lowest code first where two
-// codes share one.
-struct GlyphCode {
+struct LookAlike {
     char32_t Glyph;
     std::uint8_t Code;
 };
-constexpr std::size_t MappedCodes = 255 - (0x7F - 0x20);
-constexpr std::array<GlyphCode, MappedCodes> SortedGlyphs() {
-    std::array<GlyphCode, MappedCodes> table{};
-    std::size_t n = 0;
+// Common look-alikes that are not the table's own code points.
+constexpr LookAlike LookAlikes[] = {
+    {U'β', 0xE1},
+    {U'\u2126', 0xEA}, // ohm sign
+    {U'∅', 0xED},
+    {U'∈', 0xEE},
+};
+
+constexpr bool Mapped(int c) {
+    return c >= 1 && (c < 0x20 || c >= 0x7F);
+}
+
+constexpr std::array<bool, ReverseBlocks> UsedBlocks() {
+    std::array<bool, ReverseBlocks> used{};
     for (int c = 1; c < 256; ++c)
-        if (c < 0x20 || c >= 0x7F)
-            table[n++] = {Glyphs[c], static_cast<std::uint8_t>(c)};
-    // Insertion sort, stable, so the lowest code stays first among equal glyphs.
-    for (std::size_t i = 1; i < n; ++i)
-        for (std::size_t k = i; k > 0 && table[k].Glyph < table[k - 1].Glyph; --k) {
-            GlyphCode t = table[k];
-            table[k] = table[k - 1];
-            table[k - 1] = t;
-        }
+        if (Mapped(c) && Cp437Glyphs[static_cast<std::size_t>(c)] >= 0x80)
+            used[Cp437Glyphs[static_cast<std::size_t>(c)] >> 8] = true;
+    for (const LookAlike& alike : LookAlikes)
+        used[alike.Glyph >> 8] = true;
+    return used;
+}
+
+constexpr std::size_t UsedBlockCount() {
+    std::size_t n = 0;
+    for (bool used : UsedBlocks())
+        n += used ? 1 : 0;
+    return n;
+}
+
+struct ReverseTable {
+    std::array<std::uint8_t, ReverseBlocks> BlockOf{}; // 1 + the block's table, 0 for none
+    std::array<std::array<std::uint8_t, 256>, UsedBlockCount()> Codes{};
+};
+
+constexpr ReverseTable MakeReverseTable() {
+    ReverseTable table;
+    std::array<bool, ReverseBlocks> used = UsedBlocks();
+    std::uint8_t next = 0;
+    for (std::size_t block = 0; block < ReverseBlocks; ++block)
+        if (used[block])
+            table.BlockOf[block] = ++next;
+    auto enter = [&](char32_t glyph, std::uint8_t code) {
+        std::uint8_t& slot = table.Codes[table.BlockOf[glyph >> 8] - 1u][glyph & 0xFF];
+        if (slot == 0)
+            slot = code;
+    };
+    for (const LookAlike& alike : LookAlikes)
+        enter(alike.Glyph, alike.Code);
+    for (int c = 1; c < 256; ++c)
+        if (Mapped(c) && Cp437Glyphs[static_cast<std::size_t>(c)] >= 0x80)
+            enter(Cp437Glyphs[static_cast<std::size_t>(c)], static_cast<std::uint8_t>(c));
     return table;
 }
-constexpr std::array<GlyphCode, MappedCodes> ByGlyph = SortedGlyphs();
+constexpr ReverseTable Reverse = MakeReverseTable();
+
+constexpr bool GlyphsBeforeEnd() {
+    for (char32_t glyph : Cp437Glyphs)
+        if (glyph >= ReverseEnd)
+            return false;
+    return true;
+}
+static_assert(GlyphsBeforeEnd(), "every glyph lies in a block of the way back");
 
 } // namespace
-
-char32_t Cp437ToUnicode(std::uint8_t c) {
-    return Glyphs[c];
-}
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t u) {
     if (u < 0x80)
         return static_cast<std::uint8_t>(u);
-    // Common look-alikes that are not the table's own code points.
-    if (u == U'β')
-        return 0xE1;
-    if (u == U'\u2126') // ohm sign
-        return 0xEA;
-    if (u == U'∅')
-        return 0xED;
-    if (u == U'∈')
-        return 0xEE;
-    const auto* found =
-        std::lower_bound(std::begin(ByGlyph), std::end(ByGlyph), u,
-                         [](const GlyphCode& entry, char32_t code) { return entry.Glyph < code; });
-    if (found != std::end(ByGlyph) && found->Glyph == u)
-        return found->Code;
-    return std::nullopt;
+    if (u >= ReverseEnd)
+        return std::nullopt;
+    std::uint8_t block = Reverse.BlockOf[u >> 8];
+    if (block == 0)
+        return std::nullopt;
+    std::uint8_t code = Reverse.Codes[block - 1u][u & 0xFF];
+    if (code == 0)
+        return std::nullopt;
+    return code;
 }
 
 void AppendUtf8(std::string& out, char32_t u) {

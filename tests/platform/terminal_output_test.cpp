@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 #include <sstream>
 #include <string>
@@ -238,6 +239,33 @@ void RandomWalk(const char* term, int rows, int columns, bool delayedWrap = true
     RandomWalkOn(AbilitiesOf(term, rows, columns), term, rows, delayedWrap, width);
 }
 
+// The writer takes a row's cells as they lie in memory on a little-endian machine: each cell's
+// bits must be its CellValueOf, for every kind, the highest character and attribute included.
+TEST(CellValueOf, IsHowACellLiesInMemory) {
+    struct Case {
+        char32_t Ch;
+        std::uint8_t Attr;
+        CellKind Kind;
+    } cases[] = {{U' ', 0x07, CellKind::Narrow},
+                 {U'\0', 0x00, CellKind::Narrow},
+                 {U'\u2554', 0x1F, CellKind::Narrow},
+                 {U'\u4E00', 0x70, CellKind::Wide},
+                 {U'\u4E00', 0x70, CellKind::Tail},
+                 {FirstClusterCh + MaxClusters - 1, 0xFF, CellKind::Tail},
+                 {U'\U0010FFFF', 0x80, CellKind::Wide}};
+    for (const Case& c : cases) {
+        Cell cell{c.Ch & CellChMask, c.Attr, c.Kind};
+        EXPECT_EQ(cell.Ch, c.Ch);
+        EXPECT_EQ(cell.Attr, c.Attr);
+        EXPECT_EQ(cell.Kind, c.Kind);
+        if constexpr (std::endian::native == std::endian::little) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(cell), CellValueOf(c.Ch, c.Attr, c.Kind))
+                << std::hex << static_cast<std::uint32_t>(c.Ch);
+        }
+        EXPECT_NE(CellValueOf(c.Ch, c.Attr, c.Kind), UnknownCell);
+    }
+}
+
 TEST(ComposeFrame, TheTerminalShowsEveryFrameExactly) {
     for (const char* term : {"xterm-256color", "xterm", "screen", "linux", "vt100"}) {
         SCOPED_TRACE(term);
@@ -298,7 +326,8 @@ struct WideWriter {
             for (int c = 0; c < W.Width; ++c) {
                 const VtCell& got = W.Vt.At(r, c);
                 const Cell& cell = W.Cells[static_cast<std::size_t>(r * W.Width + c)];
-                std::u32string_view points = CellPoints(cell, &Model.Clusters);
+                const char32_t ch = cell.Ch;
+                std::u32string_view points = CellPoints(ch, &Model.Clusters);
                 bool pairedTail = cell.Kind == CellKind::Tail && got.Tail;
                 bool sameChars =
                     cell.Kind == CellKind::Tail ||

@@ -38,7 +38,8 @@ struct WideScreen {
             if (cell.Kind == CellKind::Wide &&
                 (column == 80 || cells[i + 1].Kind != CellKind::Tail))
                 text += "!";
-            for (char32_t u : CellPoints(cell, Console.LastFrameInfo.Clusters))
+            const char32_t ch = cell.Ch;
+            for (char32_t u : CellPoints(ch, Console.LastFrameInfo.Clusters))
                 AppendUtf8(text, u);
         }
         return text;

@@ -29,5 +29,13 @@ TEST(Cp437, UnicodeComesBackAsTheLowestCodeThatShowsIt) {
     EXPECT_EQ(UnicodeToCp437(U'😀'), std::nullopt);
 }
 
+// Past the Basic Multilingual Plane, and the values a screen cell holds for its clusters, no
+// code shows a character.
+TEST(Cp437, NothingPastThePlaneHasACode) {
+    for (char32_t u : {char32_t{0x10000}, char32_t{0x1F600}, char32_t{0x10FFFF}, char32_t{0x110000},
+                       char32_t{0x1FFFFF}, char32_t{0xFFFFFFFF}})
+        EXPECT_EQ(UnicodeToCp437(u), std::nullopt) << std::hex << static_cast<std::uint32_t>(u);
+}
+
 } // namespace
 } // namespace tome

@@ -4,6 +4,8 @@
 #include "support/cp437.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <optional>
 
@@ -17,13 +19,17 @@ std::size_t CellIndex(const TerminalScreen& s, int row, int column) {
 }
 
 std::uint8_t AttrOf(std::uint32_t value) {
-    return static_cast<std::uint8_t>(value >> 23);
+    return static_cast<std::uint8_t>(value >> 21);
 }
 char32_t CharOf(std::uint32_t value) {
-    return value & 0x1FFFFF;
+    return value & CellChMask;
 }
 CellKind KindOf(std::uint32_t value) {
-    return static_cast<CellKind>((value >> 21) & 3);
+    return static_cast<CellKind>((value >> 29) & 3);
+}
+// A narrow cell of an ASCII character.
+bool IsNarrowAscii(std::uint32_t value) {
+    return (value & (CellChMask | 3u << 29)) < 0x80;
 }
 
 // Half of a wide character, as WantedAt gives it.
@@ -52,6 +58,37 @@ inline std::uint32_t WantedAt(const TerminalScreen& s, const Frame& frame, int r
     return WideValueAt(s, frame, row, column);
 }
 
+// One row of the frame as the writer compares its cells.
+using RowValues = std::array<std::uint32_t, MaxScreenColumns>;
+
+// A cell's fields as the writer compares them: on a little-endian machine a cell's own four
+// bytes (its bit-fields are laid out from bit 0 in the order of CellValueOf).
+inline std::uint32_t ValueOfCell(const Cell& cell) {
+    if constexpr (std::endian::native == std::endian::little)
+        return std::bit_cast<std::uint32_t>(cell);
+    else
+        return CellValueOf(cell.Ch, static_cast<std::uint8_t>(cell.Attr), cell.Kind);
+}
+
+// Every cell of a row of the frame as WantedAt gives it: the narrow cells' values in one pass,
+// then the halves of wide characters, where there are any, as WideValueAt gives them.
+inline void TakeWantedRow(const TerminalScreen& s, const Frame& frame, int row, RowValues& values) {
+    const Cell* cells = frame.Cells->data() + CellIndex(s, row, 0);
+    std::uint32_t* wanted = values.data();
+    const int columns = s.Columns; // held here: a store to wanted could be to s.Columns
+    std::uint32_t together = 0;    // every cell's bits, for their kinds
+    for (int column = 0; column < columns; ++column) {
+        std::uint32_t value = ValueOfCell(cells[column]);
+        wanted[column] = value;
+        together |= value;
+    }
+    if (KindOf(together) == CellKind::Narrow)
+        return;
+    for (int column = 0; column < columns; ++column)
+        if (cells[column].Kind != CellKind::Narrow)
+            wanted[column] = WideValueAt(s, frame, row, column);
+}
+
 // A character for a UTF-8 terminal; '?' for one that a terminal could take for a control.
 void AppendShown(std::string& out, char32_t u) {
     if (u < 0x20 || (u >= 0x7F && u < 0xA0) || (u >= 0xD800 && u < 0xE000) || u > 0x10FFFF)
@@ -60,25 +97,17 @@ void AppendShown(std::string& out, char32_t u) {
         AppendUtf8(out, u);
 }
 
-// The bytes that show a cell: a code page 437 character as it always showed, anything else
-// as itself on a UTF-8 terminal, elsewhere as its base character where code page 437 has
-// it, else '?' ("??" for a wide character, so that the columns stay).
-const std::string& GlyphOf(TerminalScreen& s, const Frame& frame, std::uint32_t value) {
+// GlyphOf for a cell that is no narrow ASCII character.
+const std::string& GlyphBeyondAscii(TerminalScreen& s, const Frame& frame, std::uint32_t value) {
     char32_t ch = CharOf(value);
     bool wide = KindOf(value) == CellKind::Wide;
-    if (!wide && ch < 0x80)
-        return s.Glyphs[ch];
     // A UTF-8 terminal shows a look-alike (a Greek beta beside the German sharp s) as itself;
     // only a code page 437 glyph goes through the glyph table.
-    if (!wide && ch < s.Cp437Codes.size() && s.Cp437Codes[ch] != 0 &&
-        (!s.Utf8 || Cp437ToUnicode(s.Cp437Codes[ch]) == ch))
-        return s.Glyphs[s.Cp437Codes[ch]];
-    if (!wide && ch >= s.Cp437Codes.size() && ch < FirstClusterCh)
+    if (!wide && ch < FirstClusterCh)
         if (std::optional<std::uint8_t> code = UnicodeToCp437(ch);
             code && (!s.Utf8 || Cp437ToUnicode(*code) == ch))
             return s.Glyphs[*code];
-    const Cell cell{ch};
-    std::u32string_view points = CellPoints(cell, frame.Clusters);
+    std::u32string_view points = CellPoints(ch, frame.Clusters);
     s.Scratch.clear();
     if (s.Utf8) {
         for (char32_t u : points)
@@ -92,6 +121,15 @@ const std::string& GlyphOf(TerminalScreen& s, const Frame& frame, std::uint32_t 
         s.Scratch = "?";
     }
     return s.Scratch;
+}
+
+// The bytes that show a cell: a code page 437 character as it always showed, anything else
+// as itself on a UTF-8 terminal, elsewhere as its base character where code page 437 has
+// it, else '?' ("??" for a wide character, so that the columns stay).
+inline const std::string& GlyphOf(TerminalScreen& s, const Frame& frame, std::uint32_t value) {
+    if (IsNarrowAscii(value)) [[likely]]
+        return s.Glyphs[value & 0x7F];
+    return GlyphBeyondAscii(s, frame, value);
 }
 
 // A capability of s.abilities with its parameters filled in, from the cache where it was
@@ -291,7 +329,7 @@ const CellLook& LookOf(const TerminalScreen& s, std::uint32_t value) {
 }
 
 // Writes a cell, a wide character over its tail too, at the cursor; gives the cells written.
-int PutCell(TerminalScreen& s, const Frame& frame, int row, int column, std::uint32_t value) {
+int PutAnyCell(TerminalScreen& s, const Frame& frame, int row, int column, std::uint32_t value) {
     const TerminalAbilities& a = s.Abilities;
     SetLook(s, LookOf(s, value));
     int cells = KindOf(value) == CellKind::Wide ? 2 : 1;
@@ -329,6 +367,23 @@ int PutCell(TerminalScreen& s, const Frame& frame, int row, int column, std::uin
     return cells;
 }
 
+// PutAnyCell, with the usual cell written here: a narrow ASCII character in the look the
+// terminal has, short of the last column, over a cell that shows no half of a wide one (a
+// narrow one, or one not known).
+inline int PutCell(TerminalScreen& s, const Frame& frame, int row, int column,
+                   std::uint32_t value) {
+    std::size_t i = CellIndex(s, row, column);
+    CellKind under = KindOf(s.Shown[i]);
+    if (IsNarrowAscii(value) && column + 1 < s.Abilities.Columns && under != CellKind::Wide &&
+        under != CellKind::Tail && s.LookKnown && LookOf(s, value) == s.Look) [[likely]] {
+        s.Shown[i] = value;
+        s.Out += s.Glyphs[value & 0x7F];
+        s.CursorColumn = column + 1;
+        return 1;
+    }
+    return PutAnyCell(s, frame, row, column, value);
+}
+
 // True when erasing (or scrolling) in this look leaves blanks that look like its cells:
 // blanks show only their background, and the terminal erases in the current one (bce), or
 // there are no colours at all.
@@ -342,20 +397,35 @@ bool IsBlank(std::uint32_t value) {
     return KindOf(value) == CellKind::Narrow && (CharOf(value) == ' ' || CharOf(value) == 0);
 }
 
+// One row of the frame as the writer compares it, and where the blanks in one attribute that
+// end it begin: from BlankFrom on, and from no column before it, the rest of the row is blank
+// in the attribute of its first cell (BlankFrom is the width where the row ends otherwise).
+struct WantedRow {
+    const std::uint32_t* Cells = nullptr;
+    int BlankFrom = 0;
+};
+
+WantedRow RowOfWanted(const RowValues& values, int width) {
+    WantedRow wanted{values.data(), width};
+    if (width == 0 || !IsBlank(wanted.Cells[width - 1]))
+        return wanted;
+    std::uint8_t attr = AttrOf(wanted.Cells[width - 1]);
+    int from = width - 1;
+    while (from > 0 && IsBlank(wanted.Cells[from - 1]) && AttrOf(wanted.Cells[from - 1]) == attr)
+        --from;
+    wanted.BlankFrom = from;
+    return wanted;
+}
+
 // Ends a row whose remaining cells are all blanks in one attribute with one erase, where the
 // terminal erases in that attribute's look: blanks only show their background (bce, or no
 // colours at all) and carry no underline or reverse. Erasing to the end of the line is used
 // only where the row ends at column 80; on a wider terminal the count of cells is erased.
-bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int width) {
+bool EraseRest(TerminalScreen& s, const WantedRow& wanted, int row, int column, int width) {
     const TerminalAbilities& a = s.Abilities;
-    std::uint32_t first = WantedAt(s, frame, row, column);
-    if (!IsBlank(first))
+    if (column < wanted.BlankFrom)
         return false;
-    for (int c = column + 1; c < width; ++c) {
-        std::uint32_t v = WantedAt(s, frame, row, c);
-        if (!IsBlank(v) || AttrOf(v) != AttrOf(first))
-            return false;
-    }
+    std::uint32_t first = wanted.Cells[column];
     CellLook look = LookOf(s, first);
     if (!Erasable(s, look))
         return false;
@@ -369,24 +439,23 @@ bool EraseRest(TerminalScreen& s, const Frame& frame, int row, int column, int w
     MoveTo(s, row, column);
     SetLook(s, look);
     s.Out += erase;
-    for (int c = column; c < width; ++c)
-        s.Shown[CellIndex(s, row, c)] = WantedAt(s, frame, row, c);
+    std::copy(wanted.Cells + column, wanted.Cells + width,
+              s.Shown.begin() + static_cast<std::ptrdiff_t>(CellIndex(s, row, column)));
     return true;
 }
 
 // Repeats the cell just written, with the terminal's own repeat where that is shorter: the
 // bars' long runs of blanks.
-int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int width) {
+int RepeatRun(TerminalScreen& s, const WantedRow& wanted, int row, int column, int width) {
     const TerminalAbilities& a = s.Abilities;
     if (a[Capability::RepeatChar].empty() || column == 0 || s.WrapPending)
         return 0;
-    std::uint32_t value = WantedAt(s, frame, row, column - 1);
+    std::uint32_t value = wanted.Cells[column - 1];
     char32_t ch = CharOf(value);
     if (ch < 0x20 || ch > 0x7E || KindOf(value) != CellKind::Narrow)
         return 0; // plain ASCII only: every terminal repeats that the same way
     int end = column;
-    while (end < width && WantedAt(s, frame, row, end) == value &&
-           s.Shown[CellIndex(s, row, end)] != value)
+    while (end < width && wanted.Cells[end] == value && s.Shown[CellIndex(s, row, end)] != value)
         ++end;
     int count = end - column;
     // Stop short of the last column, so the cursor never waits to wrap after a repeat.
@@ -406,8 +475,14 @@ int RepeatRun(TerminalScreen& s, const Frame& frame, int row, int column, int wi
 }
 
 void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
-    auto wanted = [&](int c) { return WantedAt(s, frame, row, c); };
-    auto same = [&](int c) { return s.Shown[CellIndex(s, row, c)] == wanted(c); };
+    RowValues values;
+    TakeWantedRow(s, frame, row, values);
+    const std::uint32_t* shown = s.Shown.data() + CellIndex(s, row, 0);
+    if (std::equal(values.data(), values.data() + width, shown))
+        return; // the terminal shows the row already
+    WantedRow cells = RowOfWanted(values, width);
+    auto wanted = [&](int c) { return cells.Cells[c]; };
+    auto same = [&](int c) { return shown[c] == cells.Cells[c]; };
     int c = 0;
     while (c < width) {
         if (same(c)) {
@@ -417,18 +492,18 @@ void DrawRow(TerminalScreen& s, const Frame& frame, int row, int width) {
         // A tail is drawn with its left half (WantedAt gives none without one).
         if (KindOf(wanted(c)) == CellKind::Tail)
             --c;
-        if (EraseRest(s, frame, row, c, width))
+        if (EraseRest(s, cells, row, c, width))
             return;
         MoveTo(s, row, c);
         for (;;) {
             c += PutCell(s, frame, row, c, wanted(c));
-            c += RepeatRun(s, frame, row, c, width);
+            c += RepeatRun(s, cells, row, c, width);
             if (c >= width)
                 return;
             if (!same(c)) {
                 if (KindOf(wanted(c)) == CellKind::Tail)
                     break;
-                if (EraseRest(s, frame, row, c, width))
+                if (EraseRest(s, cells, row, c, width))
                     return;
                 continue;
             }
@@ -575,12 +650,15 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
     constexpr std::uint64_t Unmatched = 0;
     std::vector<std::uint64_t> wanted(static_cast<std::size_t>(rows)), shown(wanted.size());
     std::vector<int> weight(wanted.size());
+    bool anyKnown = false;
     for (int r = 0; r < rows; ++r) {
+        RowValues values;
+        TakeWantedRow(s, frame, r, values);
         std::uint64_t hashWanted = 14695981039346656037ull, hashShown = hashWanted;
         bool known = true;
         int length = 0;
         for (int c = 0; c < s.Columns; ++c) {
-            std::uint32_t v = WantedAt(s, frame, r, c);
+            std::uint32_t v = values[static_cast<std::size_t>(c)];
             std::uint32_t w = s.Shown[CellIndex(s, r, c)];
             hashWanted = (hashWanted ^ v) * 1099511628211ull;
             hashShown = (hashShown ^ w) * 1099511628211ull;
@@ -591,12 +669,22 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
         auto i = static_cast<std::size_t>(r);
         wanted[i] = hashWanted | 1;
         shown[i] = known ? hashShown | 1 : Unmatched;
+        anyKnown = anyKnown || known;
         weight[i] = length + 3; // about what drawing the row costs
     }
+    if (!anyKnown)
+        return; // no row of the terminal's is known: nothing to move (after a clear)
     auto at = [](const std::vector<std::uint64_t>& v, int r) {
         return v[static_cast<std::size_t>(r)];
     };
     constexpr int ScrollCost = 36; // region, address, scroll, region again, an address after
+    // A scroll gains at most the weight of the rows that change.
+    int changing = 0;
+    for (int r = 0; r < rows; ++r)
+        if (at(wanted, r) != at(shown, r))
+            changing += weight[static_cast<std::size_t>(r)];
+    if (changing <= ScrollCost)
+        return;
     int bestNet = 0, bestTop = 0, bestBottom = 0, bestShift = 0;
     for (int shift = 1 - rows; shift < rows; ++shift) {
         if (shift == 0)
@@ -649,11 +737,6 @@ void PlanScroll(TerminalScreen& s, const Frame& frame, int rows) {
 } // namespace
 
 void StartTerminalScreen(TerminalScreen& screen, int rows, int columns) {
-    if (screen.Cp437Codes.empty()) {
-        screen.Cp437Codes.resize(0x2600);
-        for (char32_t u = 0x80; u < screen.Cp437Codes.size(); ++u)
-            screen.Cp437Codes[u] = UnicodeToCp437(u).value_or(0);
-    }
     screen.Rows = rows;
     screen.Columns = columns;
     screen.Shown.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),

@@ -96,11 +96,12 @@ struct TerminalScroll {
 };
 
 // A cell as the writer compares it: the character (or cluster number) in bits 0-20, the
-// kind in bits 21-22 and the attribute in bits 23-30. UnknownCell is no cell.
+// attribute in bits 21-28 and the kind in bits 29-30, as a Cell holds them. UnknownCell is
+// no cell.
 constexpr std::uint32_t UnknownCell = 0xFFFFFFFF;
 constexpr std::uint32_t CellValueOf(char32_t ch, std::uint8_t attr, CellKind kind) {
-    return (ch & 0x1FFFFF) | static_cast<std::uint32_t>(kind) << 21 |
-           static_cast<std::uint32_t>(attr) << 23;
+    return (ch & CellChMask) | static_cast<std::uint32_t>(attr) << 21 |
+           static_cast<std::uint32_t>(kind) << 29;
 }
 
 // What the terminal shows, as far as the writer knows, and the bytes it has yet to send.
@@ -110,10 +111,7 @@ struct TerminalScreen {
     // The terminal reads UTF-8: a character code page 437 lacks goes out as itself (a wide
     // one once, over both its cells); elsewhere it shows as '?', a wide one as "??".
     bool Utf8 = false;
-    std::string Scratch; // the bytes of the last cell that needed more than Glyphs
-    // Code page 437's code of each character from U+0080 to U+25FF (0 for none), where
-    // nearly all of its glyphs lie: a cell's code without a search.
-    std::vector<std::uint8_t> Cp437Codes;
+    std::string Scratch;              // the bytes of the last cell that needed more than Glyphs
     int Rows = 25;                    // rows of the frames
     int Columns = ScreenColumns;      // columns of the frames
     std::vector<std::uint32_t> Shown; // rows * columns: CellValueOf each, or UnknownCell

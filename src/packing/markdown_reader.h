@@ -29,6 +29,10 @@ struct MarkdownCounts {
     std::size_t ParsedBytes = 0;  // the bytes it was given, pieces parsed again counted again
 };
 
+namespace markdown {
+class LineSink;
+}
+
 // True for a file name ending in .md or .markdown, in any case.
 bool IsMarkdownFileName(std::string_view fileName);
 
@@ -44,5 +48,14 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
 std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_view source,
                                        const SourceOptions& options, SourceDocument& document,
                                        MarkdownCounts& counts, std::size_t pieceSize);
+
+// The reading that ReadMarkdown and ReadWideMarkdown share: the source's front matter blanked,
+// its bounds and nesting bound, then parsed in pieces of about pieceSize and walked, each
+// piece's lines given to sink: code page 437 text, or Unicode kept when wide. The plain forms
+// and "?"s written and the limit an error met are added to tally.
+std::optional<Diagnostic> ReadMarkdownInto(std::string_view source, const SourceOptions& options,
+                                           bool wide, markdown::LineSink& sink,
+                                           ConversionTally& tally, MarkdownCounts& counts,
+                                           std::size_t pieceSize);
 
 } // namespace tome

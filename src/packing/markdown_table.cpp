@@ -63,9 +63,9 @@ void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width,
     std::vector<std::size_t> widths(columns, 1), leastWidths(columns, 1);
     for (const Row& row : rows) {
         for (std::size_t c = 0; c < columns; ++c) {
-            for (const Text& piece : Reflow(row.Cells[c], LineCapacity, LineCapacity))
+            for (const Text& piece : Reflow(row.Cells[c], r.LineLimit, r.LineLimit))
                 widths[c] = std::max(widths[c], Width(piece));
-            for (const Text& word : Reflow(row.Cells[c], 1, LineCapacity))
+            for (const Text& word : Reflow(row.Cells[c], 1, r.LineLimit))
                 leastWidths[c] = std::max(leastWidths[c], Width(word));
         }
     }
@@ -79,15 +79,15 @@ void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width,
     if (total > width && total <= capacity)
         Narrow(widths, leastWidths, width, total, r.Steps);
     auto border = [&](char32_t left, char32_t middle, char32_t right, std::size_t at) {
-        Text text{{Glyph(left), 0}};
+        Text text{{Drawn(r.Wide, left), 0}};
         for (std::size_t c = 0; c < columns; ++c) {
-            AppendText(text, Repeat(Glyph(U'─'), widths[c] + 2));
-            text.push_back({Glyph(c + 1 < columns ? middle : right), 0});
+            AppendText(text, Repeat(Drawn(r.Wide, U'─'), widths[c] + 2));
+            text.push_back({Drawn(r.Wide, c + 1 < columns ? middle : right), 0});
         }
         out.push_back({std::move(text), at, 0, {}, true});
     };
     border(U'┌', U'┬', U'┐', line);
-    const StyledChar bar{Glyph(U'│'), 0};
+    const StyledChar bar{Drawn(r.Wide, U'│'), 0};
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const Row& row = rows[k];
         std::vector<std::vector<Text>> cellLines;

@@ -269,19 +269,23 @@ std::optional<Diagnostic> ReadMarkdownInto(std::string_view source, const Source
         ++counts.Pieces;
         counts.LargestPiece = std::max(counts.LargestPiece, cuts[last] - cuts[first]);
 
-        // The walk of a piece after the first separates its first block from the lines before
-        // as the walk of the whole document does: a stand-in for those lines goes first.
-        markdown::Lines lines;
-        bool before = sink.LineCount() != 0;
-        if (before)
-            lines.push_back({});
-        markdown::Blocks(r, root.get(), TextWidth, r.LineLimit, false, lines);
-        root.reset();
-        if (before)
-            lines.erase(lines.begin());
-        if (!r.Error)
+        // Each top-level block goes to the document as soon as it is laid out, so that the
+        // styled text held at once is one block's; a blank line separates it from the lines
+        // before, as it does between two blocks.
+        for (cmark_node* node = cmark_node_first_child(root.get()); node && !r.Error;
+             node = cmark_node_next(node)) {
+            ++r.Steps;
+            markdown::Lines lines;
+            markdown::Block(r, node, TextWidth, r.LineLimit, 0, lines);
+            if (lines.empty() || r.Error)
+                continue;
+            if (sink.LineCount() != 0)
+                lines.insert(lines.begin(),
+                             markdown::OutLine{{}, lines.front().SourceLine, 0, {}, false});
             sink.Append(lines, r.Links, counts);
-        r.Links.clear();
+            r.Links.clear();
+        }
+        root.reset();
         // The first piece's lines foretell the document's, which are then allocated once, an
         // eighth to spare, rather than grown by doubling (three times their size as they move).
         if (first == 0 && last + 1 < cuts.size())

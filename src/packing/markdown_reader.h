@@ -18,9 +18,10 @@ constexpr std::uint8_t MarkdownMargin = 2;
 
 // What the mapping left out, for the summary.
 struct MarkdownCounts {
-    std::size_t UnlabelledSections = 0; // level-1 and -2 headings past the 56 menu entries
-    std::size_t PlainHeadings = 0;      // level-1 and -2 headings past the 140 sections
-    std::size_t CutLines = 0;           // code and table lines cut at 255 columns
+    // Past the classic image's limits (the wide image's in brackets):
+    std::size_t UnlabelledSections = 0; // menu headings past the 56 menu entries (10,000)
+    std::size_t PlainHeadings = 0;      // menu headings past the 140 sections (100,000)
+    std::size_t CutLines = 0;           // code and table lines cut at 255 columns (16,384)
     // Units of work, linear in the source: the bounds pass's, the most cmark-gfm's delimiter
     // and cell lists take, and the walk's.
     std::size_t Steps = 0;

@@ -95,6 +95,30 @@ std::string CutAtWord(const std::string& text, std::size_t limit) {
     return cut;
 }
 
+namespace {
+
+bool InWord(const StyledChar& c) {
+    return !IsBlank(c) && !(c.Style & Break);
+}
+
+// The end of the word that starts at text[i]: the next blank or break, or, as text without
+// blanks (Chinese, Japanese) breaks between its characters, a character two columns wide
+// after the start, or the end of one at the start with the marks that stay with it.
+std::size_t WordEnd(const Text& text, std::size_t i) {
+    if (text[i].Columns == 2) {
+        std::size_t end = i + 1;
+        while (end < text.size() && InWord(text[end]) && text[end].Columns == 0)
+            ++end;
+        return end;
+    }
+    std::size_t end = i;
+    while (end < text.size() && InWord(text[end]) && text[end].Columns != 2)
+        ++end;
+    return end;
+}
+
+} // namespace
+
 std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capacity) {
     std::vector<Text> lines;
     Text line;
@@ -122,10 +146,10 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
             ++i;
             continue;
         }
-        std::size_t end = i, wordWidth = 0;
-        for (; end < text.size() && !IsBlank(text[end]) && !(text[end].Style & Break); ++end)
-            wordWidth += CharWidth(text[end]);
-        if (!line.empty() && lineWidth + 1 + wordWidth > width)
+        std::size_t end = WordEnd(text, i), wordWidth = 0;
+        for (std::size_t k = i; k < end; ++k)
+            wordWidth += CharWidth(text[k]);
+        if (!line.empty() && lineWidth + (blankBefore ? 1 : 0) + wordWidth > width)
             endLine();
         if (blankBefore) {
             line.push_back(blank);

@@ -65,8 +65,9 @@ std::string PlainBytes(const Text& text, bool wide = false);
 // text cut at a blank to at most limit characters; a first word longer than that is cut.
 std::string CutAtWord(const std::string& text, std::size_t limit);
 
-// Breaks text into lines of at most width columns at blanks only; a word longer than width
-// stands on a line of its own, split only where it passes capacity.
+// Breaks text into lines of at most width columns at blanks, and around a character two
+// columns wide (wide text only: Chinese and Japanese have no blanks between words); a word
+// longer than width stands on a line of its own, split only where it passes capacity.
 std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capacity);
 
 // The lines of text reflowed to width, each a document line from source line line.

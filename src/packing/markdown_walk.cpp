@@ -353,9 +353,6 @@ bool IsLeaf(cmark_node* node) {
     }
 }
 
-void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacity,
-           std::size_t depth, Lines& out);
-
 // The blocks under top that nest too deep, without recursion: every block inside laid out at
 // top's level, a blank line between two unless the second is in an item of a tight list.
 void FlatBlocks(Renderer& r, cmark_node* top, std::size_t width, std::size_t capacity,
@@ -489,6 +486,8 @@ void NotesHeading(Renderer& r, std::size_t line, Lines& out) {
     out.push_back({{}, line, 0, {}, false});
 }
 
+} // namespace
+
 void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacity,
            std::size_t depth, Lines& out) {
     std::size_t line = StartLine(r, node, r.LineOffset + 1);
@@ -543,8 +542,6 @@ void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacit
         break;
     }
 }
-
-} // namespace
 
 void Blocks(Renderer& r, cmark_node* parent, std::size_t width, std::size_t capacity, bool tight,
             Lines& out, std::size_t depth) {

@@ -70,6 +70,10 @@ void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t co
 void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t line, Text& out,
              std::size_t depth = 0);
 
+// One block, depth levels deep, as document lines.
+void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacity,
+           std::size_t depth, Lines& out);
+
 // The blocks under parent, depth levels deep, as document lines, a blank line between two
 // unless tight.
 void Blocks(Renderer& r, cmark_node* parent, std::size_t width, std::size_t capacity, bool tight,

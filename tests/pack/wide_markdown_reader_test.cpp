@@ -1,9 +1,11 @@
 #include "document/wide_image.h"
+#include "packing/markdown_table.h"
 #include "packing/wide_image_writer.h"
 #include "packing/wide_markdown_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -201,12 +203,38 @@ TEST(ReadWideMarkdown, KeepsTheTextWithItsElementsAndHeadingsOfThreeLevels) {
 }
 
 TEST(ReadWideMarkdown, ParagraphsWrapAtTheClassicWidth) {
-    WideRead read = ReadWide(Repeat("слово ", 30) + "\n");
-    ASSERT_FALSE(read.Error);
-    ASSERT_EQ(read.Document.Lines.size(), 3u);
-    // 78 columns: thirteen words of five letters and their blanks.
-    EXPECT_EQ(read.Document.Lines[0], Repeat("слово ", 12) + "слово");
-    EXPECT_EQ(WideColumns(read.Document.Lines[0]), 77u);
+    struct Case {
+        std::string_view Name;
+        std::string Markdown;
+        std::vector<std::string> Lines;
+    };
+    const std::vector<Case> cases = {
+        // Thirteen words of five letters and their blanks take 77 of the 78 columns.
+        {"words",
+         Repeat("слово ", 30) + "\n",
+         {Repeat("слово ", 12) + "слово", Repeat("слово ", 12) + "слово",
+          "слово слово слово слово"}},
+        // Text without blanks breaks between its wide characters, marks kept with theirs.
+        {"Chinese",
+         Repeat("中文", 25) + "\n",
+         {Repeat("中文", 19) + "中", "文" + Repeat("中文", 5)}},
+        {"a mark after a wide character",
+         Repeat("中", 38) + "a中\xE3\x82\x99"
+                            "b\n",
+         {Repeat("中", 38) + "a", "中\xE3\x82\x99"
+                                  "b"}},
+        {"Latin then Chinese",
+         "abc " + Repeat("中", 40) + "\n",
+         {"abc " + Repeat("中", 37), Repeat("中", 3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WideRead read = ReadWide(c.Markdown);
+        ASSERT_FALSE(read.Error);
+        EXPECT_EQ(read.Document.Lines, c.Lines);
+        for (const std::string& line : read.Document.Lines)
+            EXPECT_LE(WideColumns(line), 78u);
+    }
 }
 
 TEST(ReadWideMarkdown, CutsOnlyPastTheWideLimitsAndCountsWhatItLeavesOut) {
@@ -247,6 +275,29 @@ TEST(ReadWideMarkdown, CutsOnlyPastTheWideLimitsAndCountsWhatItLeavesOut) {
             EXPECT_LE(WideColumns(line), MaxWideLineColumns);
         ExpectWritable(read.Document);
     }
+}
+
+TEST(ReadWideMarkdown, ATableWiderThanAClassicLineKeepsItsWidthWhileItsLinesStayInBounds) {
+    // Each row one line: a table of n rows, a header and three borders takes n + 4 lines.
+    auto table = [](std::size_t rows) {
+        return "| " + Repeat("x", 300) + " | b |\n|---|---|\n" + Repeat("| a | b |\n", rows);
+    };
+    auto widest = [](const WideDocument& document) {
+        std::size_t columns = 0;
+        for (const std::string& line : document.Lines)
+            columns = std::max(columns, WideColumns(line));
+        return columns;
+    };
+    const std::size_t kept = markdown::MaxWideTableColumns / 308 - 4;
+    WideRead whole = ReadWide(table(kept));
+    ASSERT_FALSE(whole.Error);
+    EXPECT_EQ(whole.Document.Lines.size(), kept + 4);
+    EXPECT_EQ(widest(whole.Document), 308u);
+    // One row more and it is laid out as the classic reading lays it out.
+    WideRead classic = ReadWide(table(kept + 1));
+    ASSERT_FALSE(classic.Error);
+    EXPECT_EQ(widest(classic.Document), 255u);
+    EXPECT_GT(classic.Document.Lines.size(), kept + 5);
 }
 
 TEST(ReadWideMarkdown, ReadsInPiecesAsWhole) {

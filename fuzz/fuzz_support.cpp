@@ -161,6 +161,11 @@ void ReadAndCheckWideMarkdown(const FuzzSource& source, bool classicRead) {
             (pieced.Lines != document.Lines || pieced.Sections != document.Sections ||
              pieced.Menu.size() != document.Menu.size() || pieced.Title != document.Title))
             std::abort();
+        for (std::size_t k = 0; !whole && k < document.Menu.size(); ++k)
+            if (pieced.Menu[k].Level != document.Menu[k].Level ||
+                pieced.Menu[k].Section != document.Menu[k].Section ||
+                pieced.Menu[k].Label != document.Menu[k].Label)
+                std::abort();
     }
     if (whole)
         return;

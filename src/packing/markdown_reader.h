@@ -22,6 +22,7 @@ struct MarkdownCounts {
     std::size_t UnlabelledSections = 0; // menu headings past the 56 menu entries (10,000)
     std::size_t PlainHeadings = 0;      // menu headings past the 140 sections (100,000)
     std::size_t CutLines = 0;           // code and table lines cut at 255 columns (16,384)
+    std::size_t LossyCharacters = 0;    // the wide reading's characters written as "?" (--lossy)
     // Units of work, linear in the source: the bounds pass's, the most cmark-gfm's delimiter
     // and cell lists take, and the walk's.
     std::size_t Steps = 0;

@@ -179,7 +179,10 @@ std::optional<Diagnostic> ReadWideMarkdown(std::string_view fileName, std::strin
                                            MarkdownCounts& counts, std::size_t pieceSize) {
     WideSink sink(fileName, document);
     ConversionTally tally;
-    return ReadMarkdownInto(source, options, true, sink, tally, counts, pieceSize);
+    std::optional<Diagnostic> error =
+        ReadMarkdownInto(source, options, true, sink, tally, counts, pieceSize);
+    counts.LossyCharacters = tally.LossyCharacters;
+    return error;
 }
 
 } // namespace tome

@@ -17,7 +17,7 @@ namespace tome {
 // each character kept (in NFC), code, strikethrough, links and rules as elements, headings of
 // levels 1 to 3 as sections and menu entries (the first of level 1 the title), labels cut
 // with "…" past MaxWideLabelColumns, code and table lines whole up to MaxWideLineColumns.
-// Returns the first error.
+// Returns the first error; the "?"s that --lossy wrote are counted in counts too.
 std::optional<Diagnostic> ReadWideMarkdown(std::string_view fileName, std::string_view source,
                                            const SourceOptions& options, WideDocument& document,
                                            MarkdownCounts& counts);

@@ -343,6 +343,7 @@ TEST(ReadWideMarkdown, RefusesWhatNoDocumentHolds) {
     WideRead read = ReadWide("b\xC2\x85\n", lossy);
     ASSERT_FALSE(read.Error);
     EXPECT_EQ(read.Document.Lines, std::vector<std::string>{"b?"});
+    EXPECT_EQ(read.Counts.LossyCharacters, 1u);
 }
 
 TEST(CutToColumns, CutsBeforeACharacterWithItsMarksAndEndsWithAnEllipsis) {

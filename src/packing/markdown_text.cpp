@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bit>
+#include <optional>
 
 namespace tome::markdown {
 
@@ -21,13 +22,13 @@ char32_t Drawn(bool wide, char32_t code) {
 }
 
 bool IsBlank(const StyledChar& c) {
-    return c.Code == ' ' && !(c.Style & Break);
+    return c.Code() == ' ' && !(c.Style() & Break) && !c.IsAnchor();
 }
 
 namespace {
 
 std::size_t CharWidth(const StyledChar& c) {
-    return c.Style & Break ? 0 : c.Columns;
+    return c.Style() & Break ? 0 : c.Columns();
 }
 
 } // namespace
@@ -58,10 +59,12 @@ std::string PlainBytes(const Text& text, bool wide) {
     if (wide) {
         std::u32string codes;
         for (const StyledChar& c : text) {
-            bool blank = c.Code == ' ' || c.Code == TabByte || (c.Style & Break);
+            if (c.IsAnchor())
+                continue;
+            bool blank = c.Code() == ' ' || c.Code() == TabByte || (c.Style() & Break);
             if (blank && (codes.empty() || codes.back() == ' '))
                 continue;
-            codes += blank ? char32_t{' '} : c.Code;
+            codes += blank ? char32_t{' '} : c.Code();
         }
         while (!codes.empty() && codes.back() == ' ')
             codes.pop_back();
@@ -72,13 +75,13 @@ std::string PlainBytes(const Text& text, bool wide) {
     }
     std::string out;
     for (const StyledChar& c : text) {
-        bool blank = c.Code == ' ' || c.Code == TabByte || (c.Style & Break);
+        bool blank = c.Code() == ' ' || c.Code() == TabByte || (c.Style() & Break);
         if (blank && (out.empty() || out.back() == ' '))
             continue;
         // A label or title is no line: a tilde there is the tilde itself.
-        out += blank                    ? ' '
-               : c.Code == VisibleTilde ? static_cast<char>(Tilde)
-                                        : static_cast<char>(c.Code);
+        out += blank                      ? ' '
+               : c.Code() == VisibleTilde ? static_cast<char>(Tilde)
+                                          : static_cast<char>(c.Code());
     }
     while (!out.empty() && out.back() == ' ')
         out.pop_back();
@@ -98,21 +101,21 @@ std::string CutAtWord(const std::string& text, std::size_t limit) {
 namespace {
 
 bool InWord(const StyledChar& c) {
-    return !IsBlank(c) && !(c.Style & Break);
+    return !IsBlank(c) && !(c.Style() & Break);
 }
 
 // The end of the word that starts at text[i]: the next blank or break, or, as text without
 // blanks (Chinese, Japanese) breaks between its characters, a character two columns wide
 // after the start, or the end of one at the start with the marks that stay with it.
 std::size_t WordEnd(const Text& text, std::size_t i) {
-    if (text[i].Columns == 2) {
+    if (text[i].Columns() == 2) {
         std::size_t end = i + 1;
-        while (end < text.size() && InWord(text[end]) && text[end].Columns == 0)
+        while (end < text.size() && InWord(text[end]) && text[end].Columns() == 0)
             ++end;
         return end;
     }
     std::size_t end = i;
-    while (end < text.size() && InWord(text[end]) && text[end].Columns != 2)
+    while (end < text.size() && InWord(text[end]) && text[end].Columns() != 2)
         ++end;
     return end;
 }
@@ -125,6 +128,8 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
     std::size_t lineWidth = 0;
     bool blankBefore = false;
     StyledChar blank;
+    // A link's text that goes on to the next line starts it with the link's anchor again.
+    std::optional<StyledChar> anchor;
     // Each line is kept in a vector of its own size; the one it is built in is used again.
     auto endLine = [&] {
         lines.emplace_back(line.begin(), line.end());
@@ -133,7 +138,7 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
         blankBefore = false;
     };
     for (std::size_t i = 0; i < text.size();) {
-        if (text[i].Style & Break) {
+        if (text[i].Style() & Break) {
             endLine();
             ++i;
             continue;
@@ -159,6 +164,10 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
         for (; i < end; ++i) {
             if (!line.empty() && lineWidth + CharWidth(text[i]) > capacity)
                 endLine();
+            if (text[i].IsAnchor())
+                anchor = text[i];
+            else if (line.empty() && text[i].Linked() && anchor)
+                line.push_back(*anchor);
             line.push_back(text[i]);
             lineWidth += CharWidth(text[i]);
         }
@@ -197,16 +206,18 @@ bool Encode(const Text& text, std::string& out) {
     std::size_t width = 0;
     std::string change;
     for (const StyledChar& c : text) {
-        std::uint8_t style = c.Style & Styles;
+        if (c.IsAnchor())
+            continue;
+        std::uint8_t style = c.Style() & Styles;
         change.clear();
         SwitchStyles(on, style, change);
-        std::size_t add = change.size() + (c.Code == TabByte ? 8 : 1);
+        std::size_t add = change.size() + (c.Code() == TabByte ? 8 : 1);
         if (width + add + static_cast<std::size_t>(std::popcount(style)) > LineCapacity) {
             SwitchStyles(on, 0, out);
             return true;
         }
         out += change;
-        out += static_cast<char>(c.Code);
+        out += static_cast<char>(c.Code());
         width += add;
         on = style;
     }
@@ -242,7 +253,9 @@ constexpr std::size_t WideCloseBytes = 2 * 6;
 bool EncodeWide(const Text& text, const std::vector<std::string>& links, std::string& out) {
     out.clear();
     std::uint8_t on = 0;
-    std::uint16_t link = 0;
+    std::size_t link = 0; // the link open, 0 for none
+    std::size_t next = 0; // the link of the last anchor
+    bool fresh = false;   // no character of that link has come yet
     std::size_t columns = 0;
     std::u32string run;
     std::string change;
@@ -260,20 +273,27 @@ bool EncodeWide(const Text& text, const std::vector<std::string>& links, std::st
     };
     std::size_t runBytes = 0;
     for (const StyledChar& c : text) {
-        auto style = static_cast<std::uint8_t>(c.Style & WideStyles);
+        if (c.IsAnchor()) {
+            next = c.Code();
+            fresh = true;
+            continue;
+        }
+        auto style = static_cast<std::uint8_t>(c.Style() & WideStyles);
+        std::size_t want = c.Linked() && next <= links.size() ? next : 0;
         change.clear();
-        if (c.Link != link) {
+        if (want != link || (want != 0 && fresh)) {
             SwitchWideStyles(on, 0, change);
             if (link != 0)
                 AppendWideElement(change, WideKind::LinkEnd);
-            if (c.Link != 0)
-                AppendWideElement(change, WideKind::LinkStart, links[c.Link - 1u]);
+            if (want != 0)
+                AppendWideElement(change, WideKind::LinkStart, links[want - 1]);
             SwitchWideStyles(0, style, change);
         } else {
             SwitchWideStyles(on, style, change);
         }
-        char32_t code = c.Style & Break ? char32_t{' '} : c.Code;
-        std::size_t width = c.Style & Break ? 1 : c.Columns;
+        fresh = fresh && want == 0;
+        char32_t code = c.Style() & Break ? char32_t{' '} : c.Code();
+        std::size_t width = c.Style() & Break ? 1 : c.Columns();
         std::size_t bytes = code == TabByte  ? 2
                             : code < 0x80    ? 1
                             : code < 0x800   ? 2
@@ -297,7 +317,7 @@ bool EncodeWide(const Text& text, const std::vector<std::string>& links, std::st
         }
         columns += width;
         on = style;
-        link = c.Link;
+        link = want;
     }
     close();
     return false;

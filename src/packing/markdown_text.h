@@ -18,14 +18,42 @@ constexpr std::uint8_t Styles = Bold | Italic | Underline;
 constexpr std::uint8_t WideStyles = Styles | CodeStyle | Strike;
 
 // A character as the document kind stores it: a code page 437 byte for the classic image, a
-// Unicode code point for the wide one (a tab as U+0009), with the columns it takes and the
-// link (from 1 into the walk's targets, 0 for none) whose text it is part of.
-struct StyledChar {
-    char32_t Code = ' ';
-    std::uint8_t Style = 0;
-    std::uint8_t Columns = 1;
-    std::uint16_t Link = 0;
+// Unicode code point for the wide one (a tab as U+0009), with its style, the columns it takes
+// (0, 1, 2, or 8 for a tab) and whether it is part of a link's text, in 32 bits. An anchor is
+// no character: it stands before a link's text and holds its number (from 1 into the walk's
+// targets), so that a line the link goes on to can start with it again.
+class StyledChar {
+  public:
+    StyledChar() = default;
+    StyledChar(char32_t code, std::uint8_t style = 0, std::uint8_t columns = 1)
+        : Bits_((code & CodeMask) | std::uint32_t{style} << StyleShift |
+                ColumnsCode(columns) << ColumnsShift) {}
+    static StyledChar Anchor(std::size_t link) {
+        StyledChar anchor(static_cast<char32_t>(link), 0, 0);
+        anchor.Bits_ |= AnchorBit;
+        return anchor;
+    }
+
+    char32_t Code() const { return Bits_ & CodeMask; }
+    std::uint8_t Style() const { return static_cast<std::uint8_t>(Bits_ >> StyleShift & 0x3F); }
+    std::size_t Columns() const {
+        constexpr std::size_t Widths[4] = {0, 1, 2, 8};
+        return Widths[Bits_ >> ColumnsShift & 3];
+    }
+    bool Linked() const { return (Bits_ & LinkedBit) != 0; }
+    bool IsAnchor() const { return (Bits_ & AnchorBit) != 0; }
+    void SetLinked() { Bits_ |= LinkedBit; }
+
+  private:
+    static constexpr std::uint32_t CodeMask = 0x1FFFFF;
+    static constexpr int StyleShift = 21, ColumnsShift = 27;
+    static constexpr std::uint32_t LinkedBit = 1u << 29, AnchorBit = 1u << 30;
+    static constexpr std::uint32_t ColumnsCode(std::uint8_t columns) {
+        return columns == 8 ? 3 : columns < 3 ? columns : 1;
+    }
+    std::uint32_t Bits_ = ' ' | 1u << ColumnsShift; // a blank of one column
 };
+static_assert(sizeof(StyledChar) == 4);
 
 using Text = std::vector<StyledChar>;
 

@@ -121,6 +121,9 @@ std::uint8_t CodeOf(const Renderer& r) {
     return r.Wide ? CodeStyle : Underline;
 }
 
+// The links an anchor can number in the targets of one block.
+constexpr std::size_t MaxLinks = (std::size_t{1} << 21) - 1;
+
 // What the counts of a conversion were, to be given back when text is converted again.
 struct TallyCounts {
     std::size_t PlainForms = 0;
@@ -159,10 +162,11 @@ void Link(Renderer& r, cmark_node* node, std::uint8_t style, std::size_t line, s
     bool same = ShowsItsAddress(PlainBytes(text, r.Wide), target);
     // In wide text the link's characters carry its target, which the address still follows.
     if (r.Wide && !r.LabelText && !target.empty() && target.size() <= MaxWidePayloadBytes &&
-        r.Links.size() < UINT16_MAX) {
+        r.Links.size() < MaxLinks) {
         r.Links.push_back(target);
         for (StyledChar& c : text)
-            c.Link = static_cast<std::uint16_t>(r.Links.size());
+            c.SetLinked();
+        text.insert(text.begin(), StyledChar::Anchor(r.Links.size()));
     }
     AppendText(out, text);
     if (same || target.empty() || r.LabelText)

@@ -164,6 +164,12 @@ TEST(ReadWideMarkdown, KeepsTheTextWithItsElementsAndHeadingsOfThreeLevels) {
          {"{code}x{/code} {s}gone{/s} {link:https://e.org}here{/link} <https://e.org> "
           "{link:https://e.org}https://e.org{/link}"},
          {}},
+        {"a link's text that goes on to the next line, and two links side by side",
+         Repeat("a ", 36) + "[link text here](https://e.org)\n\n<https://a.b><https://c.d>\n",
+         {Repeat("a ", 36) + "{link:https://e.org}link{/link}",
+          "{link:https://e.org}text here{/link} <https://e.org>", "",
+          "{link:https://a.b}https://a.b{/link}{link:https://c.d}https://c.d{/link}"},
+         {}},
         {"a code block with a tab, and a rule",
          "```\na\tb\n```\n\n---\n",
          {"    {code}a{tab}b{/code}", "", "{rule}" + Repeat("─", 78)},

@@ -108,6 +108,9 @@ bool InWord(const StyledChar& c) {
 // blanks (Chinese, Japanese) breaks between its characters, a character two columns wide
 // after the start, or the end of one at the start with the marks that stay with it.
 std::size_t WordEnd(const Text& text, std::size_t i) {
+    // A link's anchor stays with the character after it.
+    while (i + 1 < text.size() && text[i].IsAnchor() && InWord(text[i + 1]))
+        ++i;
     if (text[i].Columns() == 2) {
         std::size_t end = i + 1;
         while (end < text.size() && InWord(text[end]) && text[end].Columns() == 0)

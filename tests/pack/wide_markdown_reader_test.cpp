@@ -229,6 +229,9 @@ TEST(ReadWideMarkdown, ParagraphsWrapAtTheClassicWidth) {
                             "b\n",
          {Repeat("中", 38) + "a", "中\xE3\x82\x99"
                                   "b"}},
+        {"a link of Chinese text that goes on to the next line",
+         Repeat("中", 38) + " [中文](x)\n",
+         {Repeat("中", 38), "{link:x}中文{/link} <x>"}},
         {"Latin then Chinese",
          "abc " + Repeat("中", 40) + "\n",
          {"abc " + Repeat("中", 37), Repeat("中", 3)}},
@@ -237,7 +240,7 @@ TEST(ReadWideMarkdown, ParagraphsWrapAtTheClassicWidth) {
         SCOPED_TRACE(c.Name);
         WideRead read = ReadWide(c.Markdown);
         ASSERT_FALSE(read.Error);
-        EXPECT_EQ(read.Document.Lines, c.Lines);
+        EXPECT_EQ(ShownLines(read.Document), c.Lines);
         for (const std::string& line : read.Document.Lines)
             EXPECT_LE(WideColumns(line), 78u);
     }

@@ -62,7 +62,9 @@ bool IsType(cmark_node* node, const char* name) {
 namespace {
 
 // Appends text kept as Unicode: composed (NFC) as it is decoded, a control as the glyph the
-// classic screen shows for it, each character with the columns it takes.
+// classic screen shows for it, each character with the columns it takes. A byte order mark
+// is dropped, as the classic reading drops it: cmark-gfm drops one where a piece starts, so a
+// text read in pieces reads as it does whole.
 void AppendKept(Renderer& r, std::string_view text, std::size_t line, std::size_t column,
                 std::uint8_t style, Text& out, bool keepTabs) {
     std::u32string codes;
@@ -71,6 +73,8 @@ void AppendKept(Renderer& r, std::string_view text, std::size_t line, std::size_
         return;
     }
     for (char32_t code : codes) {
+        if (code == U'\uFEFF')
+            continue;
         if (code == TabByte)
             out.push_back(keepTabs ? StyledChar{TabByte, style, 8} : StyledChar{' ', style});
         else

@@ -325,6 +325,17 @@ TEST(ReadWideMarkdown, ReadsInPiecesAsWhole) {
     ExpectWritable(pieces.Document);
 }
 
+TEST(ReadWideMarkdown, DropsAByteOrderMarkInsideTheTextInPiecesAsWhole) {
+    const std::string text = "a\n\n\xEF\xBB\xBF\n\nb \xEF\xBB\xBF c\n";
+    WideRead whole = ReadWide(text);
+    WideRead pieces = ReadWide(text, {}, 1);
+    ASSERT_FALSE(whole.Error);
+    ASSERT_FALSE(pieces.Error);
+    EXPECT_GT(pieces.Counts.Pieces, 1u);
+    EXPECT_EQ(whole.Document.Lines, (std::vector<std::string>{"a", "", "b c"}));
+    EXPECT_EQ(pieces.Document.Lines, whole.Document.Lines);
+}
+
 TEST(ReadWideMarkdown, RefusesWhatNoDocumentHolds) {
     SourceOptions lossy;
     lossy.Lossy = true;

@@ -61,7 +61,7 @@ using Text = std::vector<StyledChar>;
 struct OutLine {
     Text Chars;
     std::size_t SourceLine = 0;
-    int Heading = 0;       // 1 or 2: the line starts the section of a heading of that level
+    int Heading = 0;       // 1 to 3 (2 for the classic menu): the line starts that heading
     std::string Label;     // that heading's text
     bool Verbatim = false; // a code or table line: its trailing blanks stay
     bool Rule = false;     // a rule drawn across the text, or under a heading

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "document/wide_image.h"
 #include "packing/markdown_reader.h"
+#include "packing/wide_image_writer.h"
+#include "packing/wide_markdown_reader.h"
 
 namespace tome::fuzz {
 
@@ -137,6 +140,46 @@ void CheckPieces(const FuzzSource& source, const std::optional<Diagnostic>& whol
             std::abort();
 }
 
+// The wide reading of the same source: it holds whatever the classic one holds, the same in
+// pieces as whole, and every line, label and field passes the wide image's writer and its
+// reader's checks.
+void ReadAndCheckWideMarkdown(const FuzzSource& source, bool classicRead) {
+    WideDocument document;
+    MarkdownCounts counts;
+    std::optional<Diagnostic> whole =
+        ReadWideMarkdown("fuzz.md", source.Text, source.Options, document, counts);
+    if (whole && classicRead)
+        std::abort();
+    if ((source.Control & 16) != 0) {
+        WideDocument pieced;
+        std::optional<Diagnostic> error =
+            ReadWideMarkdown("fuzz.md", source.Text, source.Options, pieced, counts, SmallPieces);
+        if (error.has_value() != whole.has_value() ||
+            (error && (error->Line != whole->Line || error->Message != whole->Message)))
+            std::abort();
+        if (!whole &&
+            (pieced.Lines != document.Lines || pieced.Sections != document.Sections ||
+             pieced.Menu.size() != document.Menu.size() || pieced.Title != document.Title))
+            std::abort();
+        for (std::size_t k = 0; !whole && k < document.Menu.size(); ++k)
+            if (pieced.Menu[k].Level != document.Menu[k].Level ||
+                pieced.Menu[k].Section != document.Menu[k].Section ||
+                pieced.Menu[k].Label != document.Menu[k].Label)
+                std::abort();
+    }
+    if (whole)
+        return;
+    WideWriteOptions options;
+    options.Level = 1;
+    WrittenWideImage written;
+    if (WriteWideImage(document, options, written))
+        std::abort();
+    WideImageRead read = ReadWideImage(written.Bytes);
+    if (!read.Image || read.Image->LineCount != document.Lines.size() ||
+        read.Image->Menu.size() != document.Menu.size() || CheckWideText(*read.Image))
+        std::abort();
+}
+
 void ReadAndCheckMarkdown(const FuzzSource& source) {
     SourceDocument document;
     MarkdownCounts counts;
@@ -144,6 +187,7 @@ void ReadAndCheckMarkdown(const FuzzSource& source) {
         ReadMarkdown("fuzz.md", source.Text, source.Options, document, counts);
     if ((source.Control & 16) != 0)
         CheckPieces(source, whole, document);
+    ReadAndCheckWideMarkdown(source, !whole);
     if (whole)
         return;
     if (document.Sections.size() > MaxSections || document.Title.size() > TitleCapacity)

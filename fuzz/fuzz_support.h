@@ -42,7 +42,9 @@ std::string ShapedMarkdown(const std::uint8_t* data, std::size_t size);
 // Reads source as Markdown; aborts when the lines, labels or sections it gives do not fit the
 // image, when (with bit 4 of the control byte) a read in small pieces differs, or when they
 // do not pack (without phrases, which the pack target covers) into an image
-// that reads back to them.
+// that reads back to them. Reads it for the wide image too, and aborts when that fails where
+// the classic reading did not, differs in pieces, or gives what the wide image's writer or
+// its reader's checks refuse.
 void ReadAndCheckMarkdown(const FuzzSource& source);
 
 // Packs a document that was read without fault; aborts when the image the packer makes does

@@ -3,6 +3,7 @@
 #include "packing/markdown_reader.h"
 
 #include "document/document_image.h"
+#include "document/wide_image.h"
 #include "packing/markdown_bounds.h"
 #include "packing/markdown_nesting.h"
 #include "packing/markdown_pieces.h"
@@ -147,9 +148,60 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
     return ReadMarkdown(fileName, source, options, document, counts, markdown::PieceSize);
 }
 
+namespace {
+
+// The classic document as the sink of the walk's lines.
+class ClassicSink final : public markdown::LineSink {
+  public:
+    ClassicSink(std::string_view fileName, SourceDocument& document)
+        : FileName_(fileName), Document_(document) {}
+    void Clear() override {
+        Document_.Title = TitleFromFileName(FileName_);
+        Document_.Margin = MarkdownMargin;
+        Document_.Sections = {};
+        Document_.Lines = {};
+        Assembly_ = {};
+    }
+    std::size_t LineCount() const override { return Document_.Lines.size(); }
+    void Reserve(std::size_t lines) override { Document_.Lines.reserve(lines); }
+    void Append(markdown::Lines& lines, const std::vector<std::string>&,
+                MarkdownCounts& counts) override {
+        markdown::AppendLines(lines, Assembly_, Document_, counts);
+    }
+    std::optional<Diagnostic> Finish() override {
+        std::optional<Diagnostic> error = markdown::CheckLines(Document_);
+        if (error && !Document_.Lines.empty())
+            Document_.Limit = KindLimit::Lines;
+        return error;
+    }
+
+  private:
+    std::string_view FileName_;
+    SourceDocument& Document_;
+    markdown::Assembly Assembly_;
+};
+
+} // namespace
+
 std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_view source,
                                        const SourceOptions& options, SourceDocument& document,
                                        MarkdownCounts& counts, std::size_t pieceSize) {
+    document = SourceDocument{};
+    ClassicSink sink(fileName, document);
+    ConversionTally tally;
+    std::optional<Diagnostic> error =
+        ReadMarkdownInto(source, options, false, sink, tally, counts, pieceSize);
+    document.PlainForms = tally.PlainForms;
+    document.LossyCharacters = tally.LossyCharacters;
+    if (tally.Limit != KindLimit::None)
+        document.Limit = tally.Limit;
+    return error;
+}
+
+std::optional<Diagnostic> ReadMarkdownInto(std::string_view source, const SourceOptions& options,
+                                           bool wide, markdown::LineSink& sink,
+                                           ConversionTally& tally, MarkdownCounts& counts,
+                                           std::size_t pieceSize) {
     std::string text =
         options.Encoding == SourceEncoding::Cp437
             ? Utf8FromCp437(source)
@@ -159,19 +211,23 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
     markdown::MarkdownBounds bounds = markdown::BoundMarkdown(text);
     SourceOptions utf8 = options;
     utf8.Encoding = SourceEncoding::Utf8;
-    document = SourceDocument{};
-    document.Title = TitleFromFileName(fileName);
-    document.Margin = MarkdownMargin;
+    sink.Clear();
     counts = MarkdownCounts{};
+    ConversionTally given = tally;
 
-    markdown::Renderer r{utf8, document.PlainForms, text, {}, std::nullopt, false, 0, false, {}, 0,
-                         0};
-    markdown::Assembly assembly;
+    markdown::Renderer r{
+        utf8, tally, text, false, LineCapacity, {}, {}, std::nullopt, false, 0, false, {}, 0, 0, 0};
+    r.Wide = wide;
+    r.LineLimit = wide ? MaxWideLineColumns : LineCapacity;
     markdown::Pieces pieces = markdown::CutPieces(text, pieceSize);
     std::vector<std::size_t>& cuts = pieces.Starts;
     cuts.push_back(text.size());
     // The definitions are read before each piece; when they are more than a piece, or more
     // than definitions, the document is read whole.
+    auto whole = [&] {
+        tally = given;
+        return ReadMarkdownInto(source, options, wide, sink, tally, counts, Whole);
+    };
     std::string definitions = DefinitionText(text, pieces);
     for (std::size_t at = 0, next = 0; at < definitions.size(); at = next)
         r.SkippedLines += at + markdown::LineAt(definitions, at, next).size() < next ? 1u : 0u;
@@ -179,7 +235,7 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
         std::unique_ptr<cmark_node, NodeFree> root = ParsePiece({}, definitions);
         counts.ParsedBytes += definitions.size();
         if (definitions.size() > pieceSize || !root || cmark_node_first_child(root.get()))
-            return ReadMarkdown(fileName, source, options, document, counts, Whole);
+            return whole();
     }
     std::size_t lineOffset = 0;
     for (std::size_t first = 0; first + 1 < cuts.size() && !r.Error;) {
@@ -207,41 +263,44 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
         if (!pieces.Definitions.empty() &&
             !DefinitionsStandAlone(root.get(), pieces, lineOffset + 1, lineOffset + pieceLines + 1,
                                    r.SkippedLines))
-            return ReadMarkdown(fileName, source, options, document, counts, Whole);
+            return whole();
         r.Column = {};
         lineOffset += pieceLines;
         ++counts.Pieces;
         counts.LargestPiece = std::max(counts.LargestPiece, cuts[last] - cuts[first]);
 
-        // The walk of a piece after the first separates its first block from the lines before
-        // as the walk of the whole document does: a stand-in for those lines goes first.
-        markdown::Lines lines;
-        bool before = !document.Lines.empty();
-        if (before)
-            lines.push_back({});
-        markdown::Blocks(r, root.get(), TextWidth, LineCapacity, false, lines);
+        // Each top-level block goes to the document as soon as it is laid out, so that the
+        // styled text held at once is one block's; a blank line separates it from the lines
+        // before, as it does between two blocks.
+        for (cmark_node* node = cmark_node_first_child(root.get()); node && !r.Error;
+             node = cmark_node_next(node)) {
+            ++r.Steps;
+            markdown::Lines lines;
+            markdown::Block(r, node, TextWidth, r.LineLimit, 0, lines);
+            if (lines.empty() || r.Error)
+                continue;
+            if (sink.LineCount() != 0)
+                lines.insert(lines.begin(),
+                             markdown::OutLine{{}, lines.front().SourceLine, 0, {}, false});
+            sink.Append(lines, r.Links, counts);
+            r.Links.clear();
+        }
         root.reset();
-        if (before)
-            lines.erase(lines.begin());
-        if (!r.Error)
-            markdown::AppendLines(lines, assembly, document, counts);
         // The first piece's lines foretell the document's, which are then allocated once, an
         // eighth to spare, rather than grown by doubling (three times their size as they move).
         if (first == 0 && last + 1 < cuts.size())
-            document.Lines.reserve(document.Lines.size() * text.size() / cuts[last] * 9 / 8);
+            sink.Reserve(sink.LineCount() * text.size() / cuts[last] * 9 / 8);
         first = last;
     }
     counts.Steps =
         nesting.Steps + nesting.ParserSteps + bounds.Steps + bounds.ParserSteps + r.Steps;
     if (r.Error) {
         // As for a document parsed whole, an error leaves no lines or cuts behind.
-        document.Title = TitleFromFileName(fileName);
-        document.Sections = {};
-        document.Lines = {};
+        sink.Clear();
         counts.UnlabelledSections = counts.PlainHeadings = counts.CutLines = 0;
         return r.Error;
     }
-    return markdown::CheckLines(document);
+    return sink.Finish();
 }
 
 } // namespace tome

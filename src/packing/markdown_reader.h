@@ -18,9 +18,11 @@ constexpr std::uint8_t MarkdownMargin = 2;
 
 // What the mapping left out, for the summary.
 struct MarkdownCounts {
-    std::size_t UnlabelledSections = 0; // level-1 and -2 headings past the 56 menu entries
-    std::size_t PlainHeadings = 0;      // level-1 and -2 headings past the 140 sections
-    std::size_t CutLines = 0;           // code and table lines cut at 255 columns
+    // Past the classic image's limits (the wide image's in brackets):
+    std::size_t UnlabelledSections = 0; // menu headings past the 56 menu entries (10,000)
+    std::size_t PlainHeadings = 0;      // menu headings past the 140 sections (100,000)
+    std::size_t CutLines = 0;           // code and table lines cut at 255 columns (16,384)
+    std::size_t LossyCharacters = 0;    // the wide reading's characters written as "?" (--lossy)
     // Units of work, linear in the source: the bounds pass's, the most cmark-gfm's delimiter
     // and cell lists take, and the walk's.
     std::size_t Steps = 0;
@@ -28,6 +30,10 @@ struct MarkdownCounts {
     std::size_t LargestPiece = 0; // the bytes of the largest
     std::size_t ParsedBytes = 0;  // the bytes it was given, pieces parsed again counted again
 };
+
+namespace markdown {
+class LineSink;
+}
 
 // True for a file name ending in .md or .markdown, in any case.
 bool IsMarkdownFileName(std::string_view fileName);
@@ -44,5 +50,14 @@ std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_vi
 std::optional<Diagnostic> ReadMarkdown(std::string_view fileName, std::string_view source,
                                        const SourceOptions& options, SourceDocument& document,
                                        MarkdownCounts& counts, std::size_t pieceSize);
+
+// The reading that ReadMarkdown and ReadWideMarkdown share: the source's front matter blanked,
+// its bounds and nesting bound, then parsed in pieces of about pieceSize and walked, each
+// piece's lines given to sink: code page 437 text, or Unicode kept when wide. The plain forms
+// and "?"s written and the limit an error met are added to tally.
+std::optional<Diagnostic> ReadMarkdownInto(std::string_view source, const SourceOptions& options,
+                                           bool wide, markdown::LineSink& sink,
+                                           ConversionTally& tally, MarkdownCounts& counts,
+                                           std::size_t pieceSize);
 
 } // namespace tome

@@ -6,9 +6,28 @@
 #include "packing/markdown_text.h"
 #include "packing/source_reader.h"
 
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tome::markdown {
+
+// Where the walk's lines go, piece by piece: a classic or a wide document.
+class LineSink {
+  public:
+    virtual ~LineSink() = default;
+    // Drops what was read: the document as it is before its first line.
+    virtual void Clear() = 0;
+    virtual std::size_t LineCount() const = 0;
+    virtual void Reserve(std::size_t lines) = 0;
+    // Appends lines (emptied), the targets of their links in links (from 1), counting in
+    // counts what does not fit.
+    virtual void Append(Lines& lines, const std::vector<std::string>& links,
+                        MarkdownCounts& counts) = 0;
+    // The error for a document of no lines or too many.
+    virtual std::optional<Diagnostic> Finish() = 0;
+};
 
 // Whether a level-1 heading has given the document its title yet.
 struct Assembly {

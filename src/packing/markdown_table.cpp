@@ -60,34 +60,55 @@ void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width,
         shaped.Cells.resize(columns);
         rows.push_back(std::move(shaped));
     }
-    std::vector<std::size_t> widths(columns, 1), leastWidths(columns, 1);
-    for (const Row& row : rows) {
-        for (std::size_t c = 0; c < columns; ++c) {
-            for (const Text& piece : Reflow(row.Cells[c], LineCapacity, LineCapacity))
-                widths[c] = std::max(widths[c], Width(piece));
-            for (const Text& word : Reflow(row.Cells[c], 1, LineCapacity))
-                leastWidths[c] = std::max(leastWidths[c], Width(word));
+    // The columns' widths for lines of at most limit columns (capacity where nested deeper).
+    auto layout = [&](std::size_t limit, std::size_t room, std::size_t& total) {
+        std::vector<std::size_t> widths(columns, 1), leastWidths(columns, 1);
+        for (const Row& row : rows) {
+            for (std::size_t c = 0; c < columns; ++c) {
+                for (const Text& piece : Reflow(row.Cells[c], limit, limit))
+                    widths[c] = std::max(widths[c], Width(piece));
+                for (const Text& word : Reflow(row.Cells[c], 1, limit))
+                    leastWidths[c] = std::max(leastWidths[c], Width(word));
+            }
         }
+        total = 3 * columns + 1;
+        for (std::size_t w : widths)
+            total += w;
+        // The widest column narrows while the table is too wide, never below its longest
+        // word; words are split only when the table would not fit the room otherwise.
+        if (total > room)
+            Narrow(widths, std::vector<std::size_t>(columns, 1), room, total, r.Steps);
+        if (total > width && total <= room)
+            Narrow(widths, leastWidths, width, total, r.Steps);
+        return widths;
+    };
+    std::size_t total = 0;
+    std::vector<std::size_t> widths = layout(r.LineLimit, capacity, total);
+    // A table wider than a classic line is kept whole only while its lines hold at most
+    // MaxWideTableColumns columns in all, so that what it takes stays in proportion to its
+    // source; past that it is laid out as the classic reading lays it out.
+    if (total > LineCapacity && r.LineLimit > LineCapacity) {
+        std::size_t lines = 2 + (rows.size() > 1 ? 1 : 0);
+        for (const Row& row : rows) {
+            std::size_t height = 1;
+            for (std::size_t c = 0; c < columns; ++c)
+                height = std::max(height, Reflow(row.Cells[c], widths[c], widths[c]).size());
+            lines += height;
+            r.Steps += columns;
+        }
+        if (lines * total > MaxWideTableColumns)
+            widths = layout(LineCapacity, std::min(capacity, LineCapacity), total);
     }
-    std::size_t total = 3 * columns + 1;
-    for (std::size_t w : widths)
-        total += w;
-    // The widest column narrows while the table is too wide, never below its longest word;
-    // words are split only when the table would not fit the line capacity otherwise.
-    if (total > capacity)
-        Narrow(widths, std::vector<std::size_t>(columns, 1), capacity, total, r.Steps);
-    if (total > width && total <= capacity)
-        Narrow(widths, leastWidths, width, total, r.Steps);
     auto border = [&](char32_t left, char32_t middle, char32_t right, std::size_t at) {
-        Text text{{Glyph(left), 0}};
+        Text text{{Drawn(r.Wide, left), 0}};
         for (std::size_t c = 0; c < columns; ++c) {
-            AppendText(text, Repeat(Glyph(U'─'), widths[c] + 2));
-            text.push_back({Glyph(c + 1 < columns ? middle : right), 0});
+            AppendText(text, Repeat(Drawn(r.Wide, U'─'), widths[c] + 2));
+            text.push_back({Drawn(r.Wide, c + 1 < columns ? middle : right), 0});
         }
         out.push_back({std::move(text), at, 0, {}, true});
     };
     border(U'┌', U'┬', U'┐', line);
-    const StyledChar bar{Glyph(U'│'), 0};
+    const StyledChar bar{Drawn(r.Wide, U'│'), 0};
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const Row& row = rows[k];
         std::vector<std::vector<Text>> cellLines;

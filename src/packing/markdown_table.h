@@ -10,6 +10,10 @@
 
 namespace tome::markdown {
 
+// The columns that the lines of a table wider than a classic line may hold in all, in wide
+// text: about what a classic table of 255 columns takes for as much source.
+constexpr std::size_t MaxWideTableColumns = std::size_t{1} << 20;
+
 // A GitHub table in box-drawing characters, each column as wide as its widest cell; when that
 // is too wide for the text width the widest columns wrap their cells at blanks.
 void Table(Renderer& r, cmark_node* table, std::size_t line, std::size_t width,

@@ -2,11 +2,14 @@
 #include "packing/markdown_text.h"
 
 #include "document/document_image.h"
+#include "document/wide_image.h"
+#include "packing/character_mapping.h"
 #include "packing/source_reader.h"
 #include "support/cp437.h"
 
 #include <array>
 #include <bit>
+#include <optional>
 
 namespace tome::markdown {
 
@@ -14,16 +17,18 @@ std::uint8_t Glyph(char32_t code) {
     return UnicodeToCp437(code).value_or('?');
 }
 
+char32_t Drawn(bool wide, char32_t code) {
+    return wide ? code : Glyph(code);
+}
+
 bool IsBlank(const StyledChar& c) {
-    return c.Byte == ' ' && !(c.Style & Break);
+    return c.Code() == ' ' && !(c.Style() & Break) && !c.IsAnchor();
 }
 
 namespace {
 
 std::size_t CharWidth(const StyledChar& c) {
-    if (c.Style & Break || c.Byte == Tilde)
-        return 0;
-    return c.Byte == TabByte ? 8 : 1;
+    return c.Style() & Break ? 0 : c.Columns();
 }
 
 } // namespace
@@ -35,8 +40,8 @@ std::size_t Width(const Text& text) {
     return width;
 }
 
-Text Repeat(std::uint8_t byte, std::size_t count, std::uint8_t style) {
-    return Text(count, StyledChar{byte, style});
+Text Repeat(char32_t code, std::size_t count, std::uint8_t style) {
+    return Text(count, StyledChar{code, style});
 }
 
 void AppendText(Text& to, const Text& from) {
@@ -50,16 +55,33 @@ Text Ascii(std::string_view text, std::uint8_t style) {
     return out;
 }
 
-std::string PlainBytes(const Text& text) {
+std::string PlainBytes(const Text& text, bool wide) {
+    if (wide) {
+        std::u32string codes;
+        for (const StyledChar& c : text) {
+            if (c.IsAnchor())
+                continue;
+            bool blank = c.Code() == ' ' || c.Code() == TabByte || (c.Style() & Break);
+            if (blank && (codes.empty() || codes.back() == ' '))
+                continue;
+            codes += blank ? char32_t{' '} : c.Code();
+        }
+        while (!codes.empty() && codes.back() == ' ')
+            codes.pop_back();
+        std::string out;
+        for (char32_t code : ComposeText(codes))
+            AppendUtf8(out, code);
+        return out;
+    }
     std::string out;
     for (const StyledChar& c : text) {
-        bool blank = c.Byte == ' ' || c.Byte == TabByte || (c.Style & Break);
+        bool blank = c.Code() == ' ' || c.Code() == TabByte || (c.Style() & Break);
         if (blank && (out.empty() || out.back() == ' '))
             continue;
         // A label or title is no line: a tilde there is the tilde itself.
-        out += blank                    ? ' '
-               : c.Byte == VisibleTilde ? static_cast<char>(Tilde)
-                                        : static_cast<char>(c.Byte);
+        out += blank                      ? ' '
+               : c.Code() == VisibleTilde ? static_cast<char>(Tilde)
+                                          : static_cast<char>(c.Code());
     }
     while (!out.empty() && out.back() == ' ')
         out.pop_back();
@@ -76,12 +98,41 @@ std::string CutAtWord(const std::string& text, std::size_t limit) {
     return cut;
 }
 
+namespace {
+
+bool InWord(const StyledChar& c) {
+    return !IsBlank(c) && !(c.Style() & Break);
+}
+
+// The end of the word that starts at text[i]: the next blank or break, or, as text without
+// blanks (Chinese, Japanese) breaks between its characters, a character two columns wide
+// after the start, or the end of one at the start with the marks that stay with it.
+std::size_t WordEnd(const Text& text, std::size_t i) {
+    // A link's anchor stays with the character after it.
+    while (i + 1 < text.size() && text[i].IsAnchor() && InWord(text[i + 1]))
+        ++i;
+    if (text[i].Columns() == 2) {
+        std::size_t end = i + 1;
+        while (end < text.size() && InWord(text[end]) && text[end].Columns() == 0)
+            ++end;
+        return end;
+    }
+    std::size_t end = i;
+    while (end < text.size() && InWord(text[end]) && text[end].Columns() != 2)
+        ++end;
+    return end;
+}
+
+} // namespace
+
 std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capacity) {
     std::vector<Text> lines;
     Text line;
     std::size_t lineWidth = 0;
     bool blankBefore = false;
     StyledChar blank;
+    // A link's text that goes on to the next line starts it with the link's anchor again.
+    std::optional<StyledChar> anchor;
     // Each line is kept in a vector of its own size; the one it is built in is used again.
     auto endLine = [&] {
         lines.emplace_back(line.begin(), line.end());
@@ -90,7 +141,7 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
         blankBefore = false;
     };
     for (std::size_t i = 0; i < text.size();) {
-        if (text[i].Style & Break) {
+        if (text[i].Style() & Break) {
             endLine();
             ++i;
             continue;
@@ -103,10 +154,10 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
             ++i;
             continue;
         }
-        std::size_t end = i, wordWidth = 0;
-        for (; end < text.size() && !IsBlank(text[end]) && !(text[end].Style & Break); ++end)
-            wordWidth += CharWidth(text[end]);
-        if (!line.empty() && lineWidth + 1 + wordWidth > width)
+        std::size_t end = WordEnd(text, i), wordWidth = 0;
+        for (std::size_t k = i; k < end; ++k)
+            wordWidth += CharWidth(text[k]);
+        if (!line.empty() && lineWidth + (blankBefore ? 1 : 0) + wordWidth > width)
             endLine();
         if (blankBefore) {
             line.push_back(blank);
@@ -116,6 +167,10 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
         for (; i < end; ++i) {
             if (!line.empty() && lineWidth + CharWidth(text[i]) > capacity)
                 endLine();
+            if (text[i].IsAnchor())
+                anchor = text[i];
+            else if (line.empty() && text[i].Linked() && anchor)
+                line.push_back(*anchor);
             line.push_back(text[i]);
             lineWidth += CharWidth(text[i]);
         }
@@ -154,20 +209,120 @@ bool Encode(const Text& text, std::string& out) {
     std::size_t width = 0;
     std::string change;
     for (const StyledChar& c : text) {
-        std::uint8_t style = c.Style & Styles;
+        if (c.IsAnchor())
+            continue;
+        std::uint8_t style = c.Style() & Styles;
         change.clear();
         SwitchStyles(on, style, change);
-        std::size_t add = change.size() + (c.Byte == TabByte ? 8 : 1);
+        std::size_t add = change.size() + (c.Code() == TabByte ? 8 : 1);
         if (width + add + static_cast<std::size_t>(std::popcount(style)) > LineCapacity) {
             SwitchStyles(on, 0, out);
             return true;
         }
         out += change;
-        out += static_cast<char>(c.Byte);
+        out += static_cast<char>(c.Code());
         width += add;
         on = style;
     }
     SwitchStyles(on, 0, out);
+    return false;
+}
+
+namespace {
+
+// The elements that take a wide line from one set of styles to another: those that end
+// first, innermost first, then those that start.
+void SwitchWideStyles(std::uint8_t from, std::uint8_t to, std::string& out) {
+    constexpr std::array<std::array<std::uint8_t, 3>, 5> Kinds = {{
+        {Bold, std::uint8_t(WideKind::BoldStart), std::uint8_t(WideKind::BoldEnd)},
+        {Italic, std::uint8_t(WideKind::ItalicStart), std::uint8_t(WideKind::ItalicEnd)},
+        {Underline, std::uint8_t(WideKind::UnderlineStart), std::uint8_t(WideKind::UnderlineEnd)},
+        {CodeStyle, std::uint8_t(WideKind::CodeStart), std::uint8_t(WideKind::CodeEnd)},
+        {Strike, std::uint8_t(WideKind::StrikeStart), std::uint8_t(WideKind::StrikeEnd)},
+    }};
+    for (auto kind = Kinds.rbegin(); kind != Kinds.rend(); ++kind)
+        if (from & ~to & (*kind)[0])
+            AppendWideElement(out, static_cast<WideKind>((*kind)[2]));
+    for (const auto& kind : Kinds)
+        if (to & ~from & kind[0])
+            AppendWideElement(out, static_cast<WideKind>(kind[1]));
+}
+
+// The bytes that close every style and the link still open, at most.
+constexpr std::size_t WideCloseBytes = 2 * 6;
+
+} // namespace
+
+bool EncodeWide(const Text& text, const std::vector<std::string>& links, std::string& out) {
+    out.clear();
+    std::uint8_t on = 0;
+    std::size_t link = 0; // the link open, 0 for none
+    std::size_t next = 0; // the link of the last anchor
+    bool fresh = false;   // no character of that link has come yet
+    std::size_t columns = 0;
+    std::u32string run;
+    std::string change;
+    // A run of characters is composed (NFC) as a whole before it is written.
+    auto flush = [&] {
+        for (char32_t code : ComposeText(run))
+            AppendUtf8(out, code);
+        run.clear();
+    };
+    auto close = [&] {
+        flush();
+        SwitchWideStyles(on, 0, out);
+        if (link != 0)
+            AppendWideElement(out, WideKind::LinkEnd);
+    };
+    std::size_t runBytes = 0;
+    for (const StyledChar& c : text) {
+        if (c.IsAnchor()) {
+            next = c.Code();
+            fresh = true;
+            continue;
+        }
+        auto style = static_cast<std::uint8_t>(c.Style() & WideStyles);
+        std::size_t want = c.Linked() && next <= links.size() ? next : 0;
+        change.clear();
+        if (want != link || (want != 0 && fresh)) {
+            SwitchWideStyles(on, 0, change);
+            if (link != 0)
+                AppendWideElement(change, WideKind::LinkEnd);
+            if (want != 0)
+                AppendWideElement(change, WideKind::LinkStart, links[want - 1]);
+            SwitchWideStyles(0, style, change);
+        } else {
+            SwitchWideStyles(on, style, change);
+        }
+        fresh = fresh && want == 0;
+        char32_t code = c.Style() & Break ? char32_t{' '} : c.Code();
+        std::size_t width = c.Style() & Break ? 1 : c.Columns();
+        std::size_t bytes = code == TabByte  ? 2
+                            : code < 0x80    ? 1
+                            : code < 0x800   ? 2
+                            : code < 0x10000 ? 3
+                                             : 4;
+        if (columns + width > MaxWideLineColumns ||
+            out.size() + runBytes + change.size() + bytes + WideCloseBytes > MaxWideLineBytes) {
+            close();
+            return true;
+        }
+        if (!change.empty() || code == TabByte) {
+            flush();
+            runBytes = 0;
+            out += change;
+        }
+        if (code == TabByte) {
+            AppendWideElement(out, WideKind::Tab);
+        } else {
+            run += code;
+            runBytes += bytes;
+        }
+        columns += width;
+        on = style;
+        link = want;
+    }
+    close();
     return false;
 }
 

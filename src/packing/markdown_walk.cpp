@@ -5,6 +5,8 @@
 #include "document/document_image.h"
 #include "packing/markdown_html.h"
 #include "packing/markdown_table.h"
+#include "packing/wide_source_reader.h"
+#include "support/char_width.h"
 
 #include <cmark-gfm-core-extensions.h>
 
@@ -57,6 +59,31 @@ bool IsType(cmark_node* node, const char* name) {
     return std::strcmp(cmark_node_get_type_string(node), name) == 0;
 }
 
+namespace {
+
+// Appends text kept as Unicode: composed (NFC) as it is decoded, a control as the glyph the
+// classic screen shows for it, each character with the columns it takes. A byte order mark
+// is dropped, as the classic reading drops it: cmark-gfm drops one where a piece starts, so a
+// text read in pieces reads as it does whole.
+void AppendKept(Renderer& r, std::string_view text, std::size_t line, std::size_t column,
+                std::uint8_t style, Text& out, bool keepTabs) {
+    std::u32string codes;
+    if (auto error = KeepWideCharacters(text, line, column, r.Options, codes, r.Tally)) {
+        r.Error = error;
+        return;
+    }
+    for (char32_t code : codes) {
+        if (code == U'\uFEFF')
+            continue;
+        if (code == TabByte)
+            out.push_back(keepTabs ? StyledChar{TabByte, style, 8} : StyledChar{' ', style});
+        else
+            out.push_back({code, style, static_cast<std::uint8_t>(std::max(0, CharWidth(code)))});
+    }
+}
+
+} // namespace
+
 void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t column,
             std::uint8_t style, Text& out, bool keepTabs) {
     // A long text converts in pieces cut before a blank, which no character composes with,
@@ -65,15 +92,25 @@ void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t co
     while (!r.Error && !text.empty()) {
         std::size_t cut =
             text.size() > Piece ? std::min(text.find(' ', Piece), text.size()) : text.size();
-        std::string bytes;
-        if (auto error = ConvertCharacters(text.substr(0, cut), line, column, r.Options, bytes,
-                                           r.PlainForms)) {
-            r.Error = error;
-            return;
-        }
-        for (char c : bytes) {
-            auto byte = static_cast<std::uint8_t>(c);
-            out.push_back({!keepTabs && byte == TabByte ? std::uint8_t{' '} : byte, style});
+        if (r.Wide) {
+            AppendKept(r, text.substr(0, cut), line, column, style, out, keepTabs);
+        } else {
+            std::string bytes;
+            if (auto error = ConvertCharacters(text.substr(0, cut), line, column, r.Options, bytes,
+                                               r.Tally)) {
+                r.Error = error;
+                return;
+            }
+            // A tab takes eight columns, the hidden mark none.
+            for (char c : bytes) {
+                auto byte = static_cast<std::uint8_t>(c);
+                if (byte == TabByte && keepTabs)
+                    out.push_back({byte, style, 8});
+                else if (byte == TabByte)
+                    out.push_back({' ', style});
+                else
+                    out.push_back({byte, style, byte == Tilde ? std::uint8_t{0} : std::uint8_t{1}});
+            }
         }
         for (char c : text.substr(0, cut))
             column += (static_cast<std::uint8_t>(c) & 0xC0) != 0x80 ? 1 : 0;
@@ -82,6 +119,29 @@ void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t co
 }
 
 namespace {
+
+// The style of code: underlined in the classic image, which has no style of its own for it.
+std::uint8_t CodeOf(const Renderer& r) {
+    return r.Wide ? CodeStyle : Underline;
+}
+
+// The links an anchor can number in the targets of one block.
+constexpr std::size_t MaxLinks = (std::size_t{1} << 21) - 1;
+
+// What the counts of a conversion were, to be given back when text is converted again.
+struct TallyCounts {
+    std::size_t PlainForms = 0;
+    std::size_t LossyCharacters = 0;
+};
+
+TallyCounts CountsOf(const Renderer& r) {
+    return {r.Tally.PlainForms, r.Tally.LossyCharacters};
+}
+
+void Restore(Renderer& r, TallyCounts counts) {
+    r.Tally.PlainForms = counts.PlainForms;
+    r.Tally.LossyCharacters = counts.LossyCharacters;
+}
 
 // Whether a link's text says its address already: the same, or the address without its
 // mailto:, http:// or https://.
@@ -102,8 +162,16 @@ void Link(Renderer& r, cmark_node* node, std::uint8_t style, std::size_t line, s
     const char* address = cmark_node_get_url(node);
     Text url;
     Append(r, address ? address : "", line, column, style, url);
-    std::string target = PlainBytes(url);
-    bool same = ShowsItsAddress(PlainBytes(text), target);
+    std::string target = PlainBytes(url, r.Wide);
+    bool same = ShowsItsAddress(PlainBytes(text, r.Wide), target);
+    // In wide text the link's characters carry its target, which the address still follows.
+    if (r.Wide && !r.LabelText && !target.empty() && target.size() <= MaxWidePayloadBytes &&
+        r.Links.size() < MaxLinks) {
+        r.Links.push_back(target);
+        for (StyledChar& c : text)
+            c.SetLinked();
+        text.insert(text.begin(), StyledChar::Anchor(r.Links.size()));
+    }
     AppendText(out, text);
     if (same || target.empty() || r.LabelText)
         return;
@@ -138,7 +206,7 @@ void FlatInlines(Renderer& r, cmark_node* top, std::uint8_t style, std::size_t l
             break;
         case CMARK_NODE_CODE:
             Append(r, Literal(node), at, CharColumn(r, at, cmark_node_get_start_column(node)),
-                   shown | Underline, out);
+                   shown | CodeOf(r), out);
             break;
         case CMARK_NODE_SOFTBREAK:
             out.push_back({' ', shown});
@@ -161,11 +229,11 @@ void FlatInlines(Renderer& r, cmark_node* top, std::uint8_t style, std::size_t l
             cmark_node* child = cmark_node_first_child(node);
             if (child && child == cmark_node_last_child(node) &&
                 cmark_node_get_type(child) == CMARK_NODE_TEXT) {
-                std::size_t plainForms = r.PlainForms;
+                TallyCounts counts = CountsOf(r);
                 Text text;
                 Append(r, Literal(child), at, 1, shown, text);
-                r.PlainForms = plainForms;
-                if (ShowsItsAddress(PlainBytes(text), PlainBytes(url)))
+                Restore(r, counts);
+                if (ShowsItsAddress(PlainBytes(text, r.Wide), PlainBytes(url, r.Wide)))
                     break;
             }
             if (child)
@@ -217,7 +285,7 @@ void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t li
             Append(r, Literal(node), at, column, style, out);
             break;
         case CMARK_NODE_CODE:
-            Append(r, Literal(node), at, column, style | Underline, out);
+            Append(r, Literal(node), at, column, style | CodeOf(r), out);
             break;
         case CMARK_NODE_SOFTBREAK:
             out.push_back({' ', style});
@@ -252,8 +320,9 @@ void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t li
             Append(r, Literal(node), at, column, style, out);
             out.push_back({']', style});
             break;
-        default: // strikethrough and the rest: the text as it is
-            Inlines(r, node, style, at, out, depth + 1);
+        default: // strikethrough (the classic image has no style for it) and the rest
+            Inlines(r, node, r.Wide && IsType(node, "strikethrough") ? style | Strike : style, at,
+                    out, depth + 1);
             break;
         }
     }
@@ -291,9 +360,6 @@ bool IsLeaf(cmark_node* node) {
         return IsType(node, "table");
     }
 }
-
-void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacity,
-           std::size_t depth, Lines& out);
 
 // The blocks under top that nest too deep, without recursion: every block inside laid out at
 // top's level, a blank line between two unless the second is in an item of a tight list.
@@ -337,18 +403,21 @@ void Heading(Renderer& r, cmark_node* node, std::size_t line, std::size_t width,
         out.push_back({std::move(t), line, 0, {}, false});
     }
     std::size_t first = out.size() - lines.size();
-    if (level > 2)
+    // The classic menu takes headings of levels 1 and 2, the wide one level 3 as well.
+    if (level > (r.Wide ? 3 : 2))
         return;
     out[first].Heading = level;
     // The label and title take the words only; the plain forms were counted once already.
-    std::size_t plainForms = r.PlainForms;
+    TallyCounts counts = CountsOf(r);
     Text words;
     r.LabelText = true;
     Inlines(r, node, 0, line, words);
     r.LabelText = false;
-    r.PlainForms = plainForms;
-    out[first].Label = PlainBytes(words.empty() ? text : words);
-    out.push_back({Repeat(Glyph(level == 1 ? U'═' : U'─'), widest), line, 0, {}, false});
+    Restore(r, counts);
+    out[first].Label = PlainBytes(words.empty() ? text : words, r.Wide);
+    if (level <= 2)
+        out.push_back(
+            {Repeat(Drawn(r.Wide, level == 1 ? U'═' : U'─'), widest), line, 0, {}, false, true});
 }
 
 void CodeBlock(Renderer& r, cmark_node* node, std::size_t line, Lines& out) {
@@ -362,7 +431,7 @@ void CodeBlock(Renderer& r, cmark_node* node, std::size_t line, Lines& out) {
         std::string_view piece = code.substr(0, end);
         code.remove_prefix(end == std::string_view::npos ? code.size() : end + 1);
         Text text = Repeat(' ', CodeIndent);
-        Append(r, piece, line, 1, 0, text, true);
+        Append(r, piece, line, 1, r.Wide ? CodeStyle : 0, text, true);
         out.push_back({std::move(text), line++, 0, {}, true});
     }
 }
@@ -407,7 +476,7 @@ void List(Renderer& r, cmark_node* list, std::size_t width, std::size_t capacity
             text.insert(0, digits > text.size() ? digits - text.size() : 0, ' ');
             marker = Ascii(text + delimiter + " ");
         } else if (!task) {
-            marker = {{Glyph(U'∙'), 0}, {' ', 0}};
+            marker = {{Drawn(r.Wide, U'∙'), 0}, {' ', 0}};
         }
         if (task)
             AppendText(
@@ -421,9 +490,11 @@ void NotesHeading(Renderer& r, std::size_t line, Lines& out) {
     r.NotesGiven = true;
     Text text = Ascii("Notes", Bold);
     out.push_back({text, line, 2, "Notes", false});
-    out.push_back({Repeat(Glyph(U'─'), Width(text)), line, 0, {}, false});
+    out.push_back({Repeat(Drawn(r.Wide, U'─'), Width(text)), line, 0, {}, false, true});
     out.push_back({{}, line, 0, {}, false});
 }
+
+} // namespace
 
 void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacity,
            std::size_t depth, Lines& out) {
@@ -439,7 +510,7 @@ void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacit
         Heading(r, node, line, width, capacity, out);
         break;
     case CMARK_NODE_THEMATIC_BREAK:
-        out.push_back({Repeat(Glyph(U'─'), width), line, 0, {}, false});
+        out.push_back({Repeat(Drawn(r.Wide, U'─'), width), line, 0, {}, false, true});
         break;
     case CMARK_NODE_CODE_BLOCK:
         CodeBlock(r, node, line, out);
@@ -454,7 +525,7 @@ void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacit
         }
         Lines inner;
         Blocks(r, node, Narrower(width, 2), Narrower(capacity, 2), false, inner, depth + 1);
-        Text bar{{Glyph(U'│'), 0}, {' ', 0}};
+        Text bar{{Drawn(r.Wide, U'│'), 0}, {' ', 0}};
         Prefix(r, inner, bar, bar);
         for (OutLine& l : inner)
             out.push_back(std::move(l));
@@ -479,8 +550,6 @@ void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacit
         break;
     }
 }
-
-} // namespace
 
 void Blocks(Renderer& r, cmark_node* parent, std::size_t width, std::size_t capacity, bool tight,
             Lines& out, std::size_t depth) {

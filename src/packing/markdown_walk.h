@@ -2,6 +2,7 @@
 // inlines laid out as document lines of styled text.
 #pragma once
 
+#include "document/document_image.h"
 #include "packing/markdown_text.h"
 #include "packing/source_reader.h"
 
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,9 +35,12 @@ struct ColumnMark {
 // footnotes so far.
 struct Renderer {
     const SourceOptions& Options;
-    std::size_t& PlainForms;
+    ConversionTally& Tally; // the plain forms and "?"s written, the limit an error met
     std::string_view Source;
-    std::vector<std::size_t> LineStarts; // the byte offset in Source of each line of the piece
+    bool Wide = false;                    // the text kept as Unicode, for the wide image
+    std::size_t LineLimit = LineCapacity; // the columns a stored line holds
+    std::vector<std::string> Links;       // wide text: the targets of the links, from 1
+    std::vector<std::size_t> LineStarts;  // the byte offset in Source of each line of the piece
     std::optional<Diagnostic> Error;
     bool NotesGiven = false;
     std::size_t Notes = 0;
@@ -55,7 +60,8 @@ std::string_view Literal(cmark_node* node);
 // Whether node is of the type cmark-gfm names name (an extension's nodes have no enum value).
 bool IsType(cmark_node* node, const char* name);
 
-// Appends text converted to code page 437 in the given style; tabs become blanks unless kept.
+// Appends text in the given style, converted to code page 437 or, for the wide image, kept
+// as Unicode in NFC; tabs become blanks unless kept.
 void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t column,
             std::uint8_t style, Text& out, bool keepTabs = false);
 
@@ -63,6 +69,10 @@ void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t co
 // its nodes add.
 void Inlines(Renderer& r, cmark_node* parent, std::uint8_t style, std::size_t line, Text& out,
              std::size_t depth = 0);
+
+// One block, depth levels deep, as document lines.
+void Block(Renderer& r, cmark_node* node, std::size_t width, std::size_t capacity,
+           std::size_t depth, Lines& out);
 
 // The blocks under parent, depth levels deep, as document lines, a blank line between two
 // unless tight.

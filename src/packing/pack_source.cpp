@@ -62,6 +62,18 @@ std::string LimitReason(KindLimit limit) {
     return "characters code page 437 lacks";
 }
 
+// The classic limit that the classic Markdown reading kept to by leaving something out: a
+// code or table line cut, a heading without a section or without a menu entry.
+std::optional<KindLimit> MarkdownCut(const MarkdownCounts& counts) {
+    if (counts.CutLines > 0)
+        return KindLimit::LineWidth;
+    if (counts.PlainHeadings > 0)
+        return KindLimit::Sections;
+    if (counts.UnlabelledSections > 0)
+        return KindLimit::MenuEntries;
+    return std::nullopt;
+}
+
 KindChoice Wide(std::string reason) {
     KindChoice choice;
     choice.Kind = ImageKind::Wide;
@@ -105,6 +117,8 @@ KindChoice ChooseImageKind(std::string_view name, std::string_view text,
             return Wide("@wide");
         if (document.PlainForms > 0 || document.LossyCharacters > 0)
             return Wide(LimitReason(KindLimit::Character));
+        if (std::optional<KindLimit> cut = MarkdownCut(result.Counts))
+            return Wide(LimitReason(*cut));
         // A tilde written as "-" under --lossy is a character changed, as a plain form is.
         PackOptions keepTildes = options.Pack;
         keepTildes.Lossy = false;

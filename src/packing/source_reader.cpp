@@ -210,7 +210,7 @@ std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view
 
 std::optional<Diagnostic> ConvertCharacters(std::string_view text, std::size_t line,
                                             std::size_t column, const SourceOptions& options,
-                                            std::string& bytes, std::size_t& plainForms) {
+                                            std::string& bytes, ConversionTally& tally) {
     SourceText decoded;
     if (auto error = DecodeLine(text, line, options, decoded, column))
         return error;
@@ -221,10 +221,7 @@ std::optional<Diagnostic> ConvertCharacters(std::string_view text, std::size_t l
         if (c.Code == '{')
             escaped.push_back(c);
     }
-    ConversionTally tally;
-    std::optional<Diagnostic> error = ConvertText(escaped, 0, line, options, bytes, tally);
-    plainForms += tally.PlainForms;
-    return error;
+    return ConvertText(escaped, 0, line, options, bytes, tally);
 }
 
 std::string_view FileNameStem(std::string_view fileName) {

@@ -84,12 +84,20 @@ std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view
                                      const SourceOptions& options, SourceDocument& document,
                                      std::vector<Diagnostic>& warnings);
 
+// What converting characters counts, and the limit that stopped a reading.
+struct ConversionTally {
+    std::size_t PlainForms = 0;
+    std::size_t LossyCharacters = 0;
+    KindLimit Limit = KindLimit::None;
+};
+
 // Converts text, taken as characters only (no style marks; a tab stays a tab), to stored
-// line bytes exactly as a text line of a source converts them, counting the plain forms.
-// column is the column of its first character, for messages.
+// line bytes exactly as a text line of a source converts them, adding to tally the plain
+// forms and "?"s written and the limit an error meets. column is the column of its first
+// character, for messages.
 std::optional<Diagnostic> ConvertCharacters(std::string_view text, std::size_t line,
                                             std::size_t column, const SourceOptions& options,
-                                            std::string& bytes, std::size_t& plainForms);
+                                            std::string& bytes, ConversionTally& tally);
 
 // The file name without its folder and its last extension: "docs/guide.tome" is "guide".
 std::string_view FileNameStem(std::string_view fileName);

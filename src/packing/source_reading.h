@@ -58,13 +58,6 @@ struct FoundMark {
 // The mark that begins at text[k] (a '{'), or SourceMark::None.
 FoundMark MarkAt(const SourceText& text, std::size_t k);
 
-// What converting characters counts, and the limit that stopped a reading.
-struct ConversionTally {
-    std::size_t PlainForms = 0;
-    std::size_t LossyCharacters = 0;
-    KindLimit Limit = KindLimit::None;
-};
-
 // Converts text[from..] (characters only, or a text line with its marks) into the kind's
 // stored form, checking what the kind checks of it.
 using ConvertFunction = std::optional<Diagnostic> (*)(const SourceText& text, std::size_t from,

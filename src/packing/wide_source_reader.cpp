@@ -217,6 +217,26 @@ std::optional<Diagnostic> ReadWideSource(std::string_view fileName, std::string_
     return std::nullopt;
 }
 
+std::optional<Diagnostic> KeepWideCharacters(std::string_view text, std::size_t line,
+                                             std::size_t column, const SourceOptions& options,
+                                             std::u32string& out, ConversionTally& tally) {
+    out.clear();
+    SourceText decoded;
+    if (auto error = DecodeLine(text, line, options, decoded, column))
+        return error;
+    for (const SourceChar& c : decoded) {
+        if (c.Code == '\t') {
+            out += c.Code;
+            continue;
+        }
+        WideCharacter kept = KeptCharacter(c, line, options, tally);
+        if (kept.Error)
+            return kept.Error;
+        out += kept.Code;
+    }
+    return std::nullopt;
+}
+
 std::string WideTitleFromFileName(std::string_view fileName) {
     fileName = FileNameStem(fileName);
     std::u32string codes;

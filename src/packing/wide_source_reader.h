@@ -22,6 +22,14 @@ std::optional<Diagnostic> ReadWideSource(std::string_view fileName, std::string_
                                          const SourceOptions& options, WideDocument& document,
                                          std::vector<Diagnostic>& warnings);
 
+// Decodes text (UTF-8, characters only: no style marks) into out as a text line of a wide
+// source keeps its characters: composed (NFC), a control as its glyph (see ReadWideSource), a
+// tab as U+0009. column is the column of its first character, for messages; the "?"s written
+// and the limit an error meets are added to tally.
+std::optional<Diagnostic> KeepWideCharacters(std::string_view text, std::size_t line,
+                                             std::size_t column, const SourceOptions& options,
+                                             std::u32string& out, ConversionTally& tally);
+
 // The default title of a wide document: the file name without its folder and extension, at
 // most MaxWideTitleColumns columns, in NFC, a control or a byte that is no UTF-8 as "?".
 std::string WideTitleFromFileName(std::string_view fileName);

@@ -52,6 +52,8 @@ TEST(ChooseImageKind, ClassicWhenItHoldsTheTextAsItIsElseWideWithTheReason) {
     noPackLossy.Pack.Lossy = true;
     SourcePackOptions markdown;
     markdown.Markdown = true;
+    SourcePackOptions markdownLossy = markdown;
+    markdownLossy.Source.Lossy = true;
     struct Case {
         std::string_view Name;
         std::string Source;
@@ -102,6 +104,23 @@ TEST(ChooseImageKind, ClassicWhenItHoldsTheTextAsItIsElseWideWithTheReason) {
         {"Markdown", "# Hello\n\nplain\n", ImageKind::Classic, "", markdown},
         {"Markdown with a plain form", "# “Quoted”\n\ntext\n", ImageKind::Wide,
          "characters code page 437 lacks", markdown},
+        {"Markdown in Russian", "# Привет\n\nмир\n", ImageKind::Wide,
+         "characters code page 437 lacks", markdown},
+        {"Markdown with ? under --lossy", "中文\n", ImageKind::Wide,
+         "characters code page 437 lacks", markdownLossy},
+        {"Markdown of too many lines", "```\n" + Repeat("x\n", 16801) + "```\n", ImageKind::Wide,
+         "more than 16,800 lines", markdown},
+        {"Markdown with a code line cut", "    " + Repeat("w", 252) + "\n", ImageKind::Wide,
+         "a line over 255 columns", markdown},
+        {"Markdown with a code line of 255 columns", "    " + Repeat("w", 251) + "\n",
+         ImageKind::Classic, "", markdown},
+        {"Markdown with a heading past the menu", Repeat("# h\n\n", 57), ImageKind::Wide,
+         "more than 56 menu entries", markdown},
+        {"Markdown with a heading past the sections", Repeat("# h\n\n", 141), ImageKind::Wide,
+         "more than 140 sections", markdown},
+        // Its own layout: the classic menu takes levels 1 and 2 and cuts labels at a word.
+        {"Markdown with level-3 headings and a long label",
+         "# " + Repeat("long ", 20) + "\n\n### three\n\ntext\n", ImageKind::Classic, "", markdown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -49,8 +49,8 @@ WideTextWritten WriteWideDocumentText(WideText& text, TextEncoding encoding,
         plain.clear();
         if (found.Problem)
             plain = WideProblemMessage(*found.Problem);
-        else if (AppendWidePlainText(found.Line, plain))
-            plain += OutputRule(std::max(0, RuleColumns - TextColumns(plain)));
+        else
+            AppendWidePlainText(found.Line, plain);
         result.Replaced += AppendInEncoding(piece, plain, encoding);
         piece += '\n';
         if (piece.size() >= PieceSize) {

@@ -60,13 +60,6 @@ std::size_t AppendInEncoding(std::string& out, std::string_view utf8, TextEncodi
     return AppendCp437(out, utf8, Cp437Target::File);
 }
 
-std::string OutputRule(int columns) {
-    std::string rule;
-    for (int k = 0; k < columns; ++k)
-        AppendUtf8(rule, U'\u2500');
-    return rule;
-}
-
 std::vector<OutputPiece> WideOutputLine(const Page& page, std::uint32_t n) {
     std::vector<OutputPiece> pieces;
     const int margin = PageMargin(page);
@@ -128,10 +121,6 @@ std::vector<OutputPiece> WideOutputLine(const Page& page, std::uint32_t n) {
         case WideKind::UnderlineEnd:
         case WideKind::LinkEnd:
             end(2);
-            break;
-        case WideKind::RuleLine:
-            text += OutputRule(RuleColumns - std::min(column, RuleColumns));
-            column = std::max(column, RuleColumns);
             break;
         default:
             break;

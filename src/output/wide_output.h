@@ -29,10 +29,6 @@ std::size_t AppendCp437(std::string& out, std::string_view utf8, Cp437Target tar
 // many characters were not written as themselves.
 std::size_t AppendInEncoding(std::string& out, std::string_view utf8, TextEncoding encoding);
 
-// A rule line runs to column 80 in output; OutputRule gives columns of its character.
-constexpr int RuleColumns = 80;
-std::string OutputRule(int columns);
-
 enum class OutputMark : std::uint8_t {
     Text,
     BoldStart,

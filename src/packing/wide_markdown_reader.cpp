@@ -114,7 +114,7 @@ class WideSink final : public markdown::LineSink {
     // before it, so that headings of one level are siblings whatever level they start at.
     void Heading(int level, const std::string& label, MarkdownCounts& counts) {
         if (level == 1 && !Titled_) {
-            Document_.Title = CutToColumns(label, MaxWideTitleColumns);
+            Document_.Title = CutWideField(label, MaxWideTitleColumns);
             Titled_ = true;
         }
         if (Document_.Sections.size() >= MaxWideSections) {
@@ -131,7 +131,7 @@ class WideSink final : public markdown::LineSink {
             return;
         }
         Document_.Menu.push_back({shown, static_cast<std::uint32_t>(Document_.Sections.size()),
-                                  CutToColumns(label, MaxWideLabelColumns)});
+                                  CutWideField(label, MaxWideLabelColumns)});
     }
 
     std::string_view FileName_;
@@ -145,7 +145,7 @@ class WideSink final : public markdown::LineSink {
 
 } // namespace
 
-std::string CutToColumns(std::string_view text, std::size_t columns) {
+std::string CutWideField(std::string_view text, std::size_t columns) {
     if (WideColumns(text) <= columns && text.size() <= MaxWideFieldBytes)
         return std::string(text);
     // Cut before a character that takes a column, so that the marks that stay with the one

@@ -27,8 +27,9 @@ std::optional<Diagnostic> ReadWideMarkdown(std::string_view fileName, std::strin
                                            const SourceOptions& options, WideDocument& document,
                                            MarkdownCounts& counts, std::size_t pieceSize);
 
-// text (UTF-8 in NFC) as it is when it takes at most columns columns and MaxWideFieldBytes
-// bytes, else cut before a character (its marks kept with it) and ended with "…" within both.
-std::string CutToColumns(std::string_view text, std::size_t columns);
+// A field of the wide image (a title, a label): text (UTF-8 in NFC) as it is when it takes at
+// most columns columns and MaxWideFieldBytes bytes, else cut before a character (its marks
+// kept with it) and ended with "…" within both.
+std::string CutWideField(std::string_view text, std::size_t columns);
 
 } // namespace tome

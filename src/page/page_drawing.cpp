@@ -32,8 +32,6 @@ std::string_view OutputWords(std::uint8_t rights) {
     }
 }
 
-constexpr char32_t RuleChar = U'\u2500';
-
 // Draws line n of a wide document on row: the margin, then the line's elements from the
 // view's column offset, a style's text in the style colour, the rest of the row blank.
 void DrawWideLine(Page& page, std::uint32_t n, int row) {
@@ -86,13 +84,6 @@ void DrawWideLine(Page& page, std::uint32_t n, int row) {
             styles = std::max(styles - 1, 0);
             attr = styles > 0 ? view.StyleColour : view.TextColour;
             break;
-        case WideKind::RuleLine: {
-            std::string rule;
-            for (int k = std::max(d, first); k < end; ++k)
-                AppendUtf8(rule, RuleChar);
-            WriteText(screen, std::max(d, first) - first + 1, row, end, 0, view.TextColour, rule);
-            break;
-        }
         default:
             break;
         }

@@ -180,11 +180,12 @@ def test_follow_shows_each_markdown_save():
         pane.wait_text("A tool for widgets.")
         saved(source, second)
         pane.wait_same_cells(references[0], "the first save")
-        # A character code page 437 cannot store: the error on the bottom row, the text stays.
+        # A control character no document can hold: the error on the bottom row, the text
+        # stays. (A character code page 437 lacks makes the document wide instead.)
         with open(source, "w", encoding="utf-8") as f:
-            f.write(second.replace("for gadgets", "for \U0001F600 gadgets"))
-        message = ("README.md:3: column 12: '?' (U+01F600) is not in code page 437 "
-                   "(--lossy writes ?")
+            f.write(second.replace("for gadgets", "for \u0085 gadgets"))
+        message = ("README.md:3: column 12: U+0085 is a control character, which no document "
+                   "can hol")
         pane.wait_for(lambda s: s[24] == message, what="the error on the bottom row")
         assert pane.cells()[1:24] == references[0][1:24], "the last good text stays"
         saved(source, third)

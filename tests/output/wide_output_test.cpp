@@ -147,17 +147,17 @@ TEST(WideSendToFile, EncodingsStylesAndTheReplacedCount) {
          {"a" + Element(WideKind::Tab) + "b" + Element(WideKind::HiddenMark) + "~"},
          "\n\n a        b~\n",
          ""},
-        {"a rule line to column 80",
+        {"a rule line's own characters",
          Utf8,
          2,
-         {Element(WideKind::RuleLine)},
+         {Element(WideKind::RuleLine) + Repeated("─", 78)},
          "\n\n  " + Repeated("─", 78) + "\n",
          ""},
         {"a rule line in code page 437",
          Cp437,
          0,
-         {Element(WideKind::RuleLine)},
-         "\r\n\r\n" + std::string(80, '\xc4') + "\r\n",
+         {Element(WideKind::RuleLine) + Repeated("═", 5) + Repeated("─", 75)},
+         "\r\n\r\n" + std::string(5, '\xcd') + std::string(75, '\xc4') + "\r\n",
          ""},
         {"a line past the longest classic line",
          Utf8,
@@ -322,7 +322,7 @@ TEST(WidePrintRange, CodePage437StylesAndColumns) {
          {"\x82t\x82 ??????", "????|x", "-\"EUR", " - |?"}},
         {"tab and a rule line",
          false,
-         {"a" + Element(WideKind::Tab) + "b", Element(WideKind::RuleLine)},
+         {"a" + Element(WideKind::Tab) + "b", Element(WideKind::RuleLine) + Repeated("─", 80)},
          {"a        b", std::string(80, '-')}},
     };
     for (const PrintCase& c : cases) {
@@ -371,10 +371,10 @@ struct PipeCase {
 
 TEST(WriteWideDocumentText, PlainLinesInEitherEncoding) {
     using enum TextEncoding;
-    const std::vector<std::string> lines = {"привет " + Bold("мир"),
-                                            "a" + Element(WideKind::Tab) + "—€" +
-                                                Element(WideKind::HiddenMark),
-                                            "", "中x", Element(WideKind::RuleLine)};
+    const std::vector<std::string> lines = {
+        "привет " + Bold("мир"),
+        "a" + Element(WideKind::Tab) + "—€" + Element(WideKind::HiddenMark), "", "中x",
+        Element(WideKind::RuleLine) + Repeated("─", 80)};
     const PipeCase cases[] = {
         {"UTF-8", Utf8, lines, "привет мир\na        —€\n\n中x\n" + Repeated("─", 80) + "\n", 0},
         {"code page 437", Cp437, lines,

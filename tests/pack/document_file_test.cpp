@@ -251,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FaultCase{"SourceError", "bad.tome", "fine\n@scheme 99\n",
                   "bad.tome:2: @scheme takes a number from 0 to 18, not '99'"},
-        FaultCase{"MarkdownError", "smile.md", "# Title\n\nA smile \xF0\x9F\x98\x80 here\n",
-                  "smile.md:3: column 9: '\xF0\x9F\x98\x80' (U+01F600) is not in code page 437 "
-                  "(--lossy writes ? for it)"},
+        FaultCase{"MarkdownError", "c1.md", "# Title\n\nA control \xC2\x85 here\n",
+                  "c1.md:3: column 11: U+0085 is a control character, which no document can "
+                  "hold (--lossy writes ? for it)"},
         FaultCase{"DamagedRawImage", "doc.img", Damaged(SampleRaw()),
                   "tome: the document in doc.img is damaged: line 1 has no end"},
         FaultCase{"DamagedReader", "manual", ReaderFile(Damaged(SampleRaw())),

@@ -366,7 +366,7 @@ TEST(ReadWideMarkdown, RefusesWhatNoDocumentHolds) {
     EXPECT_EQ(read.Counts.LossyCharacters, 1u);
 }
 
-TEST(CutToColumns, CutsBeforeACharacterWithItsMarksAndEndsWithAnEllipsis) {
+TEST(CutWideField, CutsBeforeACharacterWithItsMarksAndEndsWithAnEllipsis) {
     struct Case {
         std::string_view Name;
         std::string Text;
@@ -385,7 +385,7 @@ TEST(CutToColumns, CutsBeforeACharacterWithItsMarksAndEndsWithAnEllipsis) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        std::string cut = CutToColumns(c.Text, c.Columns);
+        std::string cut = CutWideField(c.Text, c.Columns);
         EXPECT_EQ(cut, c.Cut);
         EXPECT_LE(WideColumns(cut), c.Columns);
         EXPECT_LE(cut.size(), MaxWideFieldBytes);

@@ -21,10 +21,17 @@ constexpr std::size_t CountChunk = 1u << 20;
 constexpr std::size_t WindowBytes = 256u << 10;
 // The most of one line that is read: enough for the widest wide line.
 constexpr std::size_t MaxLineRead = MaxWideLineBytes;
+// Every so many lines the index keeps where a line starts; a line between two marks is found
+// by reading on from the mark before it, so a million lines take half a megabyte of index.
+constexpr std::uint32_t MarkEvery = 16;
+
+WideProblem Unreadable() {
+    return {WideFault::Damaged, std::string("the file cannot be read: ") + std::strerror(errno)};
+}
 
 } // namespace
 
-TextFileLines::TextFileLines(int fd, std::uint64_t size) : Fd_(fd), Size_(size) {}
+TextFileLines::TextFileLines(int fd, std::uint64_t size) : Fd_(fd), Size_(size), Marks_{0} {}
 
 TextFileLines::~TextFileLines() {
     if (Fd_ >= 0)
@@ -53,8 +60,7 @@ bool TextFileLines::CountMore(std::size_t bytes) {
     while (!Counted() && done < bytes && !Fault_) {
         auto want = static_cast<std::size_t>(std::min<std::uint64_t>(CountChunk, Size_ - Scanned_));
         if (!ReadAt(Scanned_, want, Counting_)) {
-            Fault_ = WideProblem{WideFault::Damaged,
-                                 std::string("the file cannot be read: ") + std::strerror(errno)};
+            Fault_ = Unreadable();
             break;
         }
         if (Counting_.empty()) {
@@ -63,46 +69,82 @@ bool TextFileLines::CountMore(std::size_t bytes) {
         }
         const char* begin = Counting_.data();
         const char* end = begin + Counting_.size();
-        for (const char* p = begin; p < end && Ends_.size() < UINT32_MAX;) {
+        for (const char* p = begin; p < end && Count_ < UINT32_MAX - 1;) {
             const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
             if (found == nullptr)
                 break;
             p = static_cast<const char*>(found) + 1;
-            Ends_.push_back(Scanned_ + static_cast<std::uint64_t>(p - begin));
+            AfterFeed_ = Scanned_ + static_cast<std::uint64_t>(p - begin);
+            if (++Count_ % MarkEvery == 0)
+                Marks_.push_back(AfterFeed_);
         }
         Scanned_ += Counting_.size();
         done += Counting_.size();
     }
     // A last line without a line feed ends at the file's end.
-    if (Counted() && (Ends_.empty() ? Size_ > 0 : Ends_.back() < Size_))
-        Ends_.push_back(Size_);
+    if (Counted() && AfterFeed_ < Size_ && !LastCounted_) {
+        LastCounted_ = true;
+        ++Count_;
+    }
     if (Counted())
         std::string().swap(Counting_);
     return Counted();
 }
 
+bool TextFileLines::WindowAt(std::uint64_t offset) {
+    if (offset >= WindowStart_ && offset < WindowStart_ + Window_.size())
+        return true;
+    WindowStart_ = offset;
+    if (ReadAt(offset, WindowBytes, Window_))
+        return true;
+    Window_.clear();
+    return false;
+}
+
+std::optional<std::uint64_t> TextFileLines::LineEnd(std::uint64_t offset) {
+    for (std::uint64_t at = offset; at < Size_;) {
+        if (!WindowAt(at))
+            return std::nullopt;
+        if (Window_.empty())
+            return at; // the file is shorter now than when it was counted
+        auto from = static_cast<std::size_t>(at - WindowStart_);
+        const void* found = std::memchr(Window_.data() + from, '\n', Window_.size() - from);
+        if (found != nullptr)
+            return WindowStart_ +
+                   static_cast<std::uint64_t>(static_cast<const char*>(found) - Window_.data());
+        at = WindowStart_ + Window_.size();
+    }
+    return Size_;
+}
+
 WideLineLookup TextFileLines::Line(std::uint32_t n) {
-    while (n > Ends_.size() && !Counted() && !Fault_)
+    while (n > Count_ && !Counted() && !Fault_)
         CountMore(CountChunk);
-    if (n < 1 || n > Ends_.size())
+    if (n < 1 || n > Count_)
         return {{}, Fault_};
-    std::uint64_t begin = n == 1 ? 0 : Ends_[n - 2];
-    std::uint64_t end = Ends_[n - 1];
-    auto length = static_cast<std::size_t>(std::min<std::uint64_t>(end - begin, MaxLineRead));
+    // From the mark before the line, over the lines between.
+    std::uint64_t begin = Marks_[(n - 1) / MarkEvery];
+    for (std::uint32_t skip = (n - 1) % MarkEvery; skip > 0; --skip) {
+        std::optional<std::uint64_t> end = LineEnd(begin);
+        if (!end)
+            return {{}, Unreadable()};
+        begin = std::min(*end + 1, Size_);
+    }
+    std::optional<std::uint64_t> end = LineEnd(begin);
+    if (!end)
+        return {{}, Unreadable()};
+    auto length = static_cast<std::size_t>(std::min<std::uint64_t>(*end - begin, MaxLineRead));
+    // The window may have moved on while a long line's end was looked for.
     if (begin < WindowStart_ || begin + length > WindowStart_ + Window_.size()) {
         WindowStart_ = begin;
         if (!ReadAt(begin, std::max(length, WindowBytes), Window_)) {
             Window_.clear();
-            return {{},
-                    WideProblem{WideFault::Damaged,
-                                std::string("the file cannot be read: ") + std::strerror(errno)}};
+            return {{}, Unreadable()};
         }
     }
     auto from = static_cast<std::size_t>(begin - WindowStart_);
     std::string_view raw =
         std::string_view(Window_).substr(from, std::min(length, Window_.size() - from));
-    if (raw.ends_with('\n'))
-        raw.remove_suffix(1);
     if (raw.ends_with('\r'))
         raw.remove_suffix(1);
     Shown_.clear();

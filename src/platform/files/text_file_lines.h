@@ -28,7 +28,7 @@ class TextFileLines final : public WideLines {
     TextFileLines& operator=(const TextFileLines&) = delete;
     ~TextFileLines() override;
 
-    std::uint32_t LineCount() const override { return static_cast<std::uint32_t>(Ends_.size()); }
+    std::uint32_t LineCount() const override { return Count_; }
     bool Counted() const override { return Scanned_ >= Size_; }
     bool CountMore(std::size_t bytes) override;
     WideLineLookup Line(std::uint32_t n) override;
@@ -36,13 +36,21 @@ class TextFileLines final : public WideLines {
   private:
     // Reads count bytes at offset into out (fewer at the file's end); false on an error.
     bool ReadAt(std::uint64_t offset, std::size_t count, std::string& out) const;
+    // Where the line that starts at offset ends (its line feed, or the file's end), read
+    // through the window; nothing when the file cannot be read.
+    std::optional<std::uint64_t> LineEnd(std::uint64_t offset);
+    // Puts the window over offset, unless it holds it already; false on an error.
+    bool WindowAt(std::uint64_t offset);
 
     int Fd_ = -1;
     std::uint64_t Size_ = 0;
     std::uint64_t Scanned_ = 0;
-    std::vector<std::uint64_t> Ends_; // where each line counted so far ends, past its line feed
-    std::string Counting_;            // the bytes being counted
-    std::string Window_;              // the file's bytes from WindowStart_
+    std::uint32_t Count_ = 0;          // the lines counted so far
+    std::uint64_t AfterFeed_ = 0;      // just past the last line feed counted
+    bool LastCounted_ = false;         // a last line without a line feed, counted once
+    std::vector<std::uint64_t> Marks_; // Marks_[k]: where line k * MarkEvery + 1 starts
+    std::string Counting_;             // the bytes being counted
+    std::string Window_;               // the file's bytes from WindowStart_
     std::uint64_t WindowStart_ = 0;
     std::string Shown_; // the last line asked for, as a wide line
     std::optional<WideProblem> Fault_;

@@ -21,7 +21,7 @@ struct WideDocument : WideFields {
 
 struct WideWriteOptions {
     int Level = 12;                          // zstd's compression level, 1 to 19
-    std::size_t FrameTextBytes = 128u << 10; // a frame closes at the first line end past this
+    std::size_t FrameTextBytes = 512u << 10; // a frame closes at the first line end past this
 };
 
 // A written image and what it holds.

@@ -222,7 +222,7 @@ std::optional<std::string> ReadIndex(std::span<const std::uint8_t> index, WideIm
             return name + " is " + GroupedNumber(frame.CompressedBytes) +
                    " bytes compressed, which " + GroupedNumber(frame.DecodedBytes) +
                    " bytes cannot be";
-        if (frame.CompressedBytes > image.Bytes.size() - frame.Offset)
+        if (frame.CompressedBytes > image.Size - frame.Offset)
             return name + " passes the end of the image";
         nextLine += frame.LineCount;
         nextOffset += frame.CompressedBytes;
@@ -235,8 +235,8 @@ std::optional<std::string> ReadIndex(std::span<const std::uint8_t> index, WideIm
     if (decoded != image.TextBytes)
         return "its frames hold " + GroupedNumber(decoded) + " bytes of text, not " +
                GroupedNumber(image.TextBytes);
-    if (nextOffset != image.Bytes.size())
-        return GroupedNumber(image.Bytes.size() - nextOffset) + " bytes follow the last frame";
+    if (nextOffset != image.Size)
+        return GroupedNumber(image.Size - nextOffset) + " bytes follow the last frame";
     return std::nullopt;
 }
 
@@ -264,6 +264,22 @@ bool HasWideMagic(std::span<const std::uint8_t> bytes) {
 }
 
 WideImageRead ReadWideImage(std::span<const std::uint8_t> bytes) {
+    return ReadWideImage(bytes, bytes.size());
+}
+
+std::optional<std::size_t> WideHeadBytes(std::span<const std::uint8_t> header) {
+    if (header.size() < WideHeaderSize)
+        return std::nullopt;
+    std::uint64_t head =
+        WideHeaderSize + std::uint64_t{Long(header.data() + WideMetaBytesOffset)} +
+        std::uint64_t{Long(header.data() + WideFrameCountOffset)} * WideIndexEntrySize;
+    if (head > MaxWideImageBytes)
+        return std::nullopt;
+    return static_cast<std::size_t>(head);
+}
+
+WideImageRead ReadWideImage(std::span<const std::uint8_t> head, std::size_t wholeSize) {
+    std::span<const std::uint8_t> bytes = head.first(std::min(head.size(), wholeSize));
     if (!HasWideMagic(bytes))
         return Refuse("it does not begin with " + std::string(WideMagic));
     if (bytes.size() < WideHeaderSize)
@@ -271,6 +287,7 @@ WideImageRead ReadWideImage(std::span<const std::uint8_t> bytes) {
     const std::uint8_t* h = bytes.data();
     WideImage image;
     image.Bytes = bytes;
+    image.Size = wholeSize;
     image.Version = Word(h + WideVersionOffset);
     if (image.Version == 0)
         return Refuse("it states version 0");
@@ -279,15 +296,15 @@ WideImageRead ReadWideImage(std::span<const std::uint8_t> bytes) {
                 {WideFault::Newer, "it is version " + GroupedNumber(image.Version) +
                                        " of the wide image, and this reader knows version " +
                                        GroupedNumber(WideFormatVersion)}};
-    if (bytes.size() > MaxWideImageBytes)
-        return Refuse("it is " + GroupedNumber(bytes.size()) + " bytes, more than " +
+    if (wholeSize > MaxWideImageBytes)
+        return Refuse("it is " + GroupedNumber(wholeSize) + " bytes, more than " +
                       GroupedNumber(MaxWideImageBytes));
     std::size_t stated = Long(h + WideImageBytesOffset);
-    if (stated > bytes.size())
-        return Refuse("it is cut short: " + GroupedNumber(bytes.size()) + " of its " +
+    if (stated > wholeSize)
+        return Refuse("it is cut short: " + GroupedNumber(wholeSize) + " of its " +
                       GroupedNumber(stated) + " bytes");
-    if (stated < bytes.size())
-        return Refuse(GroupedNumber(bytes.size() - stated) + " bytes follow its end");
+    if (stated < wholeSize)
+        return Refuse(GroupedNumber(wholeSize - stated) + " bytes follow its end");
 
     image.Scheme = h[WideSchemeOffset];
     image.Margin = h[WideMarginOffset];
@@ -358,8 +375,20 @@ WideFrameRead DecodeWideFrame(const WideImage& image, std::size_t k) {
     if (k >= image.Frames.size())
         return {std::nullopt, Damaged("it has no " + FrameName(k))};
     const WideFrame& frame = image.Frames[k];
+    if (frame.Offset + std::size_t{frame.CompressedBytes} > image.Bytes.size())
+        return {std::nullopt, Damaged(FrameName(k) + " was not read")};
+    return DecodeWideFrame(image, k, image.Bytes.subspan(frame.Offset, frame.CompressedBytes));
+}
+
+WideFrameRead DecodeWideFrame(const WideImage& image, std::size_t k,
+                              std::span<const std::uint8_t> compressed) {
+    if (k >= image.Frames.size())
+        return {std::nullopt, Damaged("it has no " + FrameName(k))};
+    const WideFrame& frame = image.Frames[k];
     std::string name = FrameName(k);
-    const std::uint8_t* source = image.Bytes.data() + frame.Offset;
+    if (compressed.size() != frame.CompressedBytes)
+        return {std::nullopt, Damaged(name + " was not read whole")};
+    const std::uint8_t* source = compressed.data();
     std::size_t sourceBytes = frame.CompressedBytes;
 
     // The frame must state the size the index gives, and be one zstd frame exactly.
@@ -569,7 +598,14 @@ WideFrameCache::Lookup WideFrameCache::Get(const WideImage& image, std::size_t k
             return {&slot.Text, std::nullopt};
         }
     }
-    WideFrameRead read = DecodeWideFrame(image, k);
+    WideFrameRead read;
+    if (Fetch_ && k < image.Frames.size()) {
+        if (std::optional<std::string> fault = Fetch_(image.Frames[k], Fetched_))
+            return {nullptr, WideProblem{WideFault::Damaged, *fault}};
+        read = DecodeWideFrame(image, k, Fetched_);
+    } else {
+        read = DecodeWideFrame(image, k);
+    }
     ++Decodes_;
     if (!read.Frame)
         return {nullptr, std::move(read.Problem)};

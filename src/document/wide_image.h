@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -118,7 +119,8 @@ struct WideMenuEntry {
 // A checked image's header, fields and index. Its views point into the image's bytes, which
 // must outlive it; the text stays compressed until DecodeWideFrame.
 struct WideImage {
-    std::span<const std::uint8_t> Bytes;
+    std::span<const std::uint8_t> Bytes; // the whole image, or its head alone (see Size)
+    std::size_t Size = 0;                // the whole image's bytes; past Bytes, frames are fetched
     std::uint16_t Version = 0;
     std::uint8_t Scheme = 0;
     std::uint8_t Margin = 0;
@@ -147,6 +149,16 @@ bool HasWideMagic(std::span<const std::uint8_t> bytes);
 // its size; the frames are checked as they are decoded.
 WideImageRead ReadWideImage(std::span<const std::uint8_t> bytes);
 
+// ReadWideImage of an image of wholeSize bytes of which head holds the first ones, at least
+// the header, the fields and the index (WideHeadBytes): a reader that fetches each frame only
+// when it is needed checks the rest as ReadWideImage does.
+WideImageRead ReadWideImage(std::span<const std::uint8_t> head, std::size_t wholeSize);
+
+// The bytes of an image's head, the header, fields and index, as its header (at least
+// WideHeaderSize bytes) states them; nothing for a header that states more than an image can
+// hold.
+std::optional<std::size_t> WideHeadBytes(std::span<const std::uint8_t> header);
+
 // One frame's text, decoded and checked: its lines back to back, each ended by a line feed.
 struct WideFrameText {
     std::string Text;
@@ -160,6 +172,9 @@ struct WideFrameRead {
 
 // Decodes frame k (from 0) into a buffer of its stated size and checks every line of it.
 WideFrameRead DecodeWideFrame(const WideImage& image, std::size_t k);
+// The same with the frame's compressed bytes fetched apart (an image read by its head alone).
+WideFrameRead DecodeWideFrame(const WideImage& image, std::size_t k,
+                              std::span<const std::uint8_t> compressed);
 
 // Decodes and checks every frame in turn, keeping none: the whole text's check, for a
 // writer's result and for tests.
@@ -201,6 +216,11 @@ class WideFrameCache {
     explicit WideFrameCache(std::size_t capacity = 4) : Capacity_(capacity == 0 ? 1 : capacity) {
         Slots_.reserve(Capacity_);
     }
+    // Where the frames of an image read by its head alone come from: fills bytes with a
+    // frame's compressed bytes, or gives why it cannot.
+    using Fetch =
+        std::function<std::optional<std::string>(const WideFrame&, std::vector<std::uint8_t>&)>;
+    void FetchWith(Fetch fetch) { Fetch_ = std::move(fetch); }
 
     struct Lookup {
         const WideFrameText* Frame = nullptr; // valid until the next Get
@@ -226,6 +246,8 @@ class WideFrameCache {
     std::size_t Clock_ = 0;
     std::size_t Decodes_ = 0;
     std::vector<Slot> Slots_;
+    Fetch Fetch_;
+    std::vector<std::uint8_t> Fetched_;
 };
 
 } // namespace tome

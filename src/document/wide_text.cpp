@@ -46,6 +46,18 @@ WideTextRead OpenWideImage(std::vector<std::uint8_t> bytes) {
     return {std::move(text), {}};
 }
 
+WideTextRead OpenWideImageHead(std::vector<std::uint8_t> head, std::size_t wholeSize,
+                               WideFrameCache::Fetch fetch) {
+    WideImageRead read = ReadWideImage(head, wholeSize);
+    if (!read.Image)
+        return {std::nullopt, std::move(read.Problem)};
+    WideText text;
+    text.Fields = FieldsOf(*read.Image);
+    text.Lines =
+        std::make_unique<ImageWideLines>(std::move(head), std::move(*read.Image), std::move(fetch));
+    return {std::move(text), {}};
+}
+
 } // namespace tome
 
 namespace tome {

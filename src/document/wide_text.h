@@ -78,6 +78,11 @@ class ImageWideLines final : public WideLines {
     // image's views point into bytes, which this keeps.
     ImageWideLines(std::vector<std::uint8_t> bytes, WideImage image)
         : Bytes_(std::move(bytes)), Image_(std::move(image)) {}
+    // Of an image read by its head alone (bytes), each frame fetched when it is needed.
+    ImageWideLines(std::vector<std::uint8_t> head, WideImage image, WideFrameCache::Fetch fetch)
+        : Bytes_(std::move(head)), Image_(std::move(image)) {
+        Cache_.FetchWith(std::move(fetch));
+    }
     std::uint32_t LineCount() const override { return Image_.LineCount; }
     WideLineLookup Line(std::uint32_t n) override;
     const WideImage& Image() const { return Image_; }
@@ -100,6 +105,10 @@ struct WideTextRead {
     WideProblem Problem;
 };
 WideTextRead OpenWideImage(std::vector<std::uint8_t> bytes);
+// Reads an image of wholeSize bytes by its head (header, fields and index), its frames
+// fetched with fetch as they are needed.
+WideTextRead OpenWideImageHead(std::vector<std::uint8_t> head, std::size_t wholeSize,
+                               WideFrameCache::Fetch fetch);
 
 } // namespace tome
 

@@ -85,19 +85,17 @@ int main(int argc, char** argv) {
     FollowedFile followed;
     if (command.File.empty()) {
         // A packed reader may carry a wide image after its program.
-        CarriedWideImage carried = ReadOwnWideImage();
+        CarriedWideText carried = OpenOwnWideImage();
         if (carried.Status == CarriedWide::Damaged) {
-            PrintLine(stderr, DamagedImageMessage, carried.Fault);
+            // A damaged image's own message names the fault; a damaged trailer's needs one.
+            if (carried.Fault.starts_with("tome: "))
+                PrintLine(stderr, carried.Fault);
+            else
+                PrintLine(stderr, DamagedImageMessage, carried.Fault);
             return 1;
         }
-        if (carried.Status == CarriedWide::Found) {
-            WideTextRead read = OpenWideImage(std::move(carried.Bytes));
-            if (!read.Text) {
-                PrintLine(stderr, WideProblemMessage(read.Problem));
-                return 1;
-            }
-            wide = std::move(read.Text);
-        }
+        if (carried.Status == CarriedWide::Found)
+            wide = std::move(carried.Text);
     } else if (std::optional<WideText> large =
                    command.Follow ? std::nullopt : OpenLargeText(command.File)) {
         wide = std::move(large);

@@ -451,3 +451,60 @@ TEST(WideImageReader, FuzzSeedsRead) {
 
 } // namespace
 } // namespace tome
+
+namespace tome {
+namespace {
+
+// A reader that reads an image by its head fetches each frame only when one of its lines is
+// shown, and checks what it fetches as the whole image's reading does.
+TEST(WideImageHead, FramesAreFetchedOnlyWhenTheirLinesAreAsked) {
+    WideDocument d;
+    for (int n = 1; n <= 2000; ++n)
+        d.Lines.push_back("line " + std::to_string(n) + " of the text, with a few more words");
+    WideWriteOptions small;
+    small.FrameTextBytes = 4096;
+    WrittenWideImage written = MustWrite(d, small);
+    const std::vector<std::uint8_t>& all = written.Bytes;
+    std::optional<std::size_t> headBytes = WideHeadBytes(all);
+    ASSERT_TRUE(headBytes);
+    ASSERT_LT(*headBytes, all.size());
+    std::vector<std::uint8_t> head(all.begin(), all.begin() + static_cast<long>(*headBytes));
+
+    std::size_t fetches = 0;
+    bool fail = false;
+    WideFrameCache::Fetch fetch = [&](const WideFrame& frame, std::vector<std::uint8_t>& bytes) {
+        ++fetches;
+        if (fail)
+            return std::optional<std::string>("it cannot be read: Input/output error");
+        bytes.assign(all.begin() + frame.Offset,
+                     all.begin() + frame.Offset + frame.CompressedBytes);
+        return std::optional<std::string>();
+    };
+    WideTextRead read = OpenWideImageHead(head, all.size(), fetch);
+    ASSERT_TRUE(read.Text) << read.Problem.What;
+    WideLines& lines = *read.Text->Lines;
+    EXPECT_EQ(fetches, 0u);
+    EXPECT_EQ(lines.LineCount(), 2000u);
+    EXPECT_EQ(lines.Line(1).Line, d.Lines[0]);
+    EXPECT_EQ(lines.Line(2000).Line, d.Lines[1999]);
+    EXPECT_EQ(fetches, 2u);
+    for (std::uint32_t n = 1; n <= 2000; ++n)
+        ASSERT_EQ(lines.Line(n).Line, d.Lines[n - 1]) << n;
+    // Each frame once more at most: a few stay decoded, the last is fetched again.
+    EXPECT_LE(fetches, written.Frames + 2);
+    EXPECT_GT(written.Frames, 10u);
+
+    // A frame that cannot be read, or reads as something else, is the line's problem.
+    fail = true;
+    WideTextRead again = OpenWideImageHead(head, all.size(), fetch);
+    ASSERT_TRUE(again.Text);
+    WideLineLookup failed = again.Text->Lines->Line(1000);
+    ASSERT_TRUE(failed.Problem);
+    EXPECT_EQ(failed.Problem->What, "it cannot be read: Input/output error");
+    // The head of an image is checked against the whole image's size.
+    WideTextRead shorter = OpenWideImageHead(head, all.size() - 1, fetch);
+    EXPECT_FALSE(shorter.Text);
+}
+
+} // namespace
+} // namespace tome

@@ -3,9 +3,11 @@
 
 #include "packing/wide_reader_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +83,59 @@ CarriedWideImage ReadCarriedWideImage(const std::string& path) {
 
 CarriedWideImage ReadOwnWideImage() {
     return ReadCarriedWideImage("/proc/self/exe");
+}
+
+CarriedWideText OpenOwnWideImage() {
+    auto file = std::make_shared<OpenFile>();
+    auto fault = [](CarriedWide status, std::string what) {
+        CarriedWideText carried;
+        carried.Status = status;
+        carried.Fault = std::move(what);
+        return carried;
+    };
+    file->Fd = open("/proc/self/exe", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (file->Fd < 0)
+        return fault(CarriedWide::Unreadable,
+                     std::string("it cannot be read: ") + std::strerror(errno));
+    struct stat info {};
+    if (fstat(file->Fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return fault(CarriedWide::Unreadable, "it is no ordinary file");
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size < WideTrailerSize)
+        return {};
+    std::string tail(WideTrailerSize, '\0');
+    if (auto why = ReadAt(file->Fd, tail.data(), tail.size(), size - WideTrailerSize))
+        return fault(CarriedWide::Unreadable, *why);
+    WideTrailerRead read = ReadWideTrailer(tail, size);
+    if (read.Fault)
+        return fault(CarriedWide::Damaged, *read.Fault);
+    if (!read.Trailer)
+        return {};
+    // The header says how long the head is; the trailer has bounded the image by the file.
+    const std::uint64_t offset = read.Trailer->ImageOffset;
+    const auto imageBytes = static_cast<std::size_t>(read.Trailer->ImageBytes);
+    std::vector<std::uint8_t> head(std::min<std::size_t>(WideHeaderSize, imageBytes));
+    if (auto why = ReadAt(file->Fd, head.data(), head.size(), offset))
+        return fault(CarriedWide::Unreadable, *why);
+    if (std::optional<std::size_t> headBytes = WideHeadBytes(head);
+        headBytes && *headBytes <= imageBytes) {
+        std::size_t had = head.size();
+        head.resize(*headBytes);
+        if (auto why = ReadAt(file->Fd, head.data() + had, head.size() - had, offset + had))
+            return fault(CarriedWide::Unreadable, *why);
+    }
+    WideFrameCache::Fetch fetch = [file, offset](const WideFrame& frame,
+                                                 std::vector<std::uint8_t>& bytes) {
+        bytes.resize(frame.CompressedBytes);
+        return ReadAt(file->Fd, bytes.data(), bytes.size(), offset + frame.Offset);
+    };
+    WideTextRead opened = OpenWideImageHead(std::move(head), imageBytes, std::move(fetch));
+    if (!opened.Text)
+        return fault(CarriedWide::Damaged, WideProblemMessage(opened.Problem));
+    CarriedWideText carried;
+    carried.Status = CarriedWide::Found;
+    carried.Text = std::move(opened.Text);
+    return carried;
 }
 
 } // namespace tome

@@ -2,7 +2,10 @@
 // trailer at the file's end, then the image it points to. Never mapped, never run.
 #pragma once
 
+#include "document/wide_text.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,5 +32,16 @@ CarriedWideImage ReadCarriedWideImage(const std::string& path);
 
 // The wide image of the running reader, from its own file (/proc/self/exe).
 CarriedWideImage ReadOwnWideImage();
+
+// The running reader's wide image opened by its head alone: the trailer, the header, the
+// fields and the index are read and checked now, each frame with pread when it is needed, so
+// the first page of a large document waits for no more than its own frame. Text is set when
+// Status is Found.
+struct CarriedWideText {
+    CarriedWide Status = CarriedWide::None;
+    std::optional<WideText> Text;
+    std::string Fault;
+};
+CarriedWideText OpenOwnWideImage();
 
 } // namespace tome

@@ -1,6 +1,9 @@
-// The wide image's reading: header, fields, index, frames and the elements of every line.
-// Bytes that begin with the magic number are read as an image; any others become the text
-// of a one-frame image, so that the line checks see every kind of byte.
+// The wide image's reading: header, fields, index, frames and the elements of every line,
+// read whole and by its head with the frames fetched apart, which must agree. Bytes that
+// begin with the magic number are read as an image; any others become the text of a one-frame
+// image, so that the line checks see every kind of byte, and each of their lines, read as a
+// text file's line, must make a line that the check accepts.
+#include "document/text_line.h"
 #include "document/wide_image.h"
 
 #include <zstd.h>
@@ -60,11 +63,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> made;
     if (!HasWideMagic(input)) {
         std::string text(reinterpret_cast<const char*>(data), size);
+        for (std::string_view rest = text; !rest.empty();) {
+            std::string_view line = rest.substr(0, rest.find('\n'));
+            rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+            std::string shown;
+            AppendTextLine(line, shown);
+            if (CheckWideLine(shown, nullptr))
+                std::abort();
+        }
         text += '\n';
         made = ImageOfText(text);
         input = made;
     }
     WideImageRead read = ReadWideImage(input);
+    // By its head alone, the image is accepted or refused just the same.
+    std::optional<std::size_t> headBytes = WideHeadBytes(input);
+    std::span<const std::uint8_t> head =
+        input.first(headBytes ? std::min(*headBytes, input.size()) : input.size());
+    WideImageRead headRead = ReadWideImage(head, input.size());
+    if (headRead.Image.has_value() != read.Image.has_value())
+        std::abort();
     if (!read.Image) {
         if (read.Problem.What.empty())
             std::abort();
@@ -84,8 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     WideFrameCache cache(2);
+    WideFrameCache fetched(2);
+    fetched.FetchWith([&](const WideFrame& frame, std::vector<std::uint8_t>& bytes) {
+        bytes.assign(input.begin() + frame.Offset,
+                     input.begin() + frame.Offset + frame.CompressedBytes);
+        return std::optional<std::string>();
+    });
     for (std::uint32_t n = 1; n <= image.LineCount; ++n) {
         WideFrameCache::LineLookup line = cache.Line(image, n);
+        WideFrameCache::LineLookup other = fetched.Line(*headRead.Image, n);
+        if (line.Problem.has_value() != other.Problem.has_value() ||
+            (!line.Problem && line.Line != other.Line))
+            std::abort();
         if (line.Problem) {
             // A frame that does not decode is skipped whole.
             const WideFrame& frame = image.Frames[WideFrameOfLine(image, n)];

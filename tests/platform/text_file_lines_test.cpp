@@ -101,6 +101,14 @@ TEST(OpenLargeText, OnlyLargeTextThatIsNoProgramOrImage) {
             EXPECT_GT(text->Lines->LineCount(), 20u) << c.What; // the first page at once
         }
     }
+    // Lines of 100 KB: the first chunks read at once still hold a first page of them.
+    std::string wide;
+    for (int k = 0; k < 90; ++k)
+        wide += std::string(100'000, 'w') + "\n";
+    WriteWhole(folder.Path("wide.txt"), wide);
+    std::optional<WideText> text = OpenLargeText(folder.Path("wide.txt"));
+    ASSERT_TRUE(text);
+    EXPECT_GE(text->Lines->LineCount(), 60u);
     EXPECT_FALSE(OpenLargeText(folder.Path("missing")));
     EXPECT_FALSE(OpenLargeText(folder.Root));
 }

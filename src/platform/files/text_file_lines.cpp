@@ -17,7 +17,7 @@ namespace tome {
 
 namespace {
 
-constexpr std::size_t CountChunk = 1u << 20;
+constexpr std::size_t CountChunk = 256u << 10;
 constexpr std::size_t WindowBytes = 256u << 10;
 // The most of one line that is read: enough for the widest wide line.
 constexpr std::size_t MaxLineRead = MaxWideLineBytes;
@@ -183,7 +183,10 @@ std::optional<WideText> OpenLargeText(const std::string& path) {
     WideText text;
     text.Fields.Title = WideTitleFromFileName(path);
     auto lines = std::make_unique<TextFileLines>(fd, size);
-    lines->CountMore(1); // the first chunk: lines enough for the first page
+    // The first chunks, until they hold lines enough for a tall first page.
+    for (std::size_t chunk = 0; chunk < 32 && lines->LineCount() < 256; ++chunk)
+        if (lines->CountMore(1))
+            break;
     text.Lines = std::move(lines);
     return text;
 }

@@ -70,7 +70,6 @@ std::vector<OutputPiece> WideOutputLine(const Page& page, std::uint32_t n) {
     if (found.Problem)
         return {{OutputMark::Text, text + WideProblemMessage(*found.Problem)}};
 
-    int column = margin;
     // How deep each style is: bold, italic, underline.
     std::array<int, 3> depth{};
     constexpr std::array<OutputMark, 3> OnMarks = {OutputMark::BoldStart, OutputMark::ItalicStart,
@@ -96,11 +95,9 @@ std::vector<OutputPiece> WideOutputLine(const Page& page, std::uint32_t n) {
         switch (element.Kind) {
         case WideKind::Text:
             text.append(element.Text);
-            column += TextColumns(element.Text);
             break;
         case WideKind::Tab:
             text.append(8, ' ');
-            column += 8;
             break;
         case WideKind::BoldStart:
             begin(0);

@@ -1,6 +1,8 @@
 // Composition; utf8proc supplies the Unicode data. The plain forms are the support layer's.
 #include "packing/character_mapping.h"
 
+#include "support/nfc.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
@@ -17,20 +19,6 @@ std::string EncodeUtf8(const std::u32string& text) {
         utf8proc_ssize_t length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buffer);
         out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
     }
-    return out;
-}
-
-// The text mapped by utf8proc with the given options; nothing if utf8proc refuses it.
-std::optional<std::string> Mapped(const std::string& utf8, int options) {
-    utf8proc_uint8_t* result = nullptr;
-    utf8proc_ssize_t length =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
-                     static_cast<utf8proc_ssize_t>(utf8.size()), &result,
-                     static_cast<utf8proc_option_t>(options | UTF8PROC_STABLE));
-    if (length < 0)
-        return std::nullopt;
-    std::string out(reinterpret_cast<const char*>(result), static_cast<std::size_t>(length));
-    std::free(result);
     return out;
 }
 
@@ -67,7 +55,7 @@ bool MayChangeInNfc(char32_t code) {
 std::u32string ComposeText(const std::u32string& text) {
     if (std::none_of(text.begin(), text.end(), MayChangeInNfc))
         return text;
-    std::optional<std::string> composed = Mapped(EncodeUtf8(text), UTF8PROC_COMPOSE);
+    std::optional<std::string> composed = MappedUtf8(EncodeUtf8(text), UTF8PROC_COMPOSE);
     if (!composed)
         return text;
     std::u32string out;

@@ -3,6 +3,7 @@
 #include "support/plain_form.h"
 
 #include "support/cp437.h"
+#include "support/nfc.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -155,20 +156,6 @@ std::optional<std::string> InCodePage(const std::string& utf8) {
     return out;
 }
 
-// The text mapped by utf8proc with the given options; nothing if utf8proc refuses it.
-std::optional<std::string> Mapped(const std::string& utf8, int options) {
-    utf8proc_uint8_t* result = nullptr;
-    utf8proc_ssize_t length =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
-                     static_cast<utf8proc_ssize_t>(utf8.size()), &result,
-                     static_cast<utf8proc_option_t>(options | UTF8PROC_STABLE));
-    if (length < 0)
-        return std::nullopt;
-    std::string out(reinterpret_cast<const char*>(result), static_cast<std::size_t>(length));
-    std::free(result);
-    return out;
-}
-
 bool IsLetter(char32_t code) {
     utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(code));
     return category == UTF8PROC_CATEGORY_LU || category == UTF8PROC_CATEGORY_LL ||
@@ -191,12 +178,12 @@ std::optional<std::string> PlainForm(char32_t code) {
     std::string utf8 = Utf8Of(code);
     // A Latin letter with marks the code page lacks: its base letter.
     if (IsLetter(code)) {
-        std::optional<std::string> base = Mapped(utf8, UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK);
+        std::optional<std::string> base = MappedUtf8(utf8, UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK);
         if (base && *base != utf8 && AsciiLetters(*base))
             return base;
     }
     // A compatibility form (ligature, thin space, full-width letter, one dot leader).
-    std::optional<std::string> compatible = Mapped(utf8, UTF8PROC_COMPOSE | UTF8PROC_COMPAT);
+    std::optional<std::string> compatible = MappedUtf8(utf8, UTF8PROC_COMPOSE | UTF8PROC_COMPAT);
     if (compatible && !compatible->empty() && *compatible != utf8)
         return InCodePage(*compatible);
     return std::nullopt;

@@ -37,6 +37,19 @@ DocumentFile Fault(DocumentFileKind kind, std::string line) {
     return file;
 }
 
+// The phrases of at least two characters of a classic image packed with phrases.
+std::vector<std::string> PhrasesOf(const DocumentImage* image) {
+    std::vector<std::string> phrases;
+    if (image == nullptr || image->PhraseTable == nullptr || !PackingOn(*image))
+        return phrases;
+    for (unsigned c = FirstPhraseCode; c <= LastPhraseCode; ++c) {
+        std::string_view phrase = Phrase(*image, static_cast<std::uint8_t>(c));
+        if (phrase.size() >= 2)
+            phrases.emplace_back(phrase);
+    }
+    return phrases;
+}
+
 // A wide image's bytes checked and opened, or the fault.
 DocumentFile WideImageFile(std::string_view name, std::string_view bytes) {
     WideTextRead read = OpenWideImage(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
@@ -75,7 +88,8 @@ DocumentFile WideSourceFile(std::string_view name, std::string_view bytes,
 // with the quick choice of phrases, then with the full one when the body needs it. Nothing
 // when the document goes to the wide image.
 std::optional<PackedSource> PreviewClassic(std::string_view name, std::string_view bytes,
-                                           const SourcePackOptions& options) {
+                                           const SourcePackOptions& options,
+                                           const std::vector<std::string>& earlierPhrases) {
     PackedSource result;
     SourceDocument document;
     std::optional<Diagnostic> error =
@@ -91,9 +105,13 @@ std::optional<PackedSource> PreviewClassic(std::string_view name, std::string_vi
         return std::nullopt;
     PackOptions plain = options.Pack;
     plain.Lossy = false;
-    for (bool packing : {false, true}) {
-        plain.Packing = packing;
-        plain.QuickPhrases = packing;
+    // Without phrases; with an earlier version's; with the quick choice.
+    for (int way = 0; way < 3; ++way) {
+        if (way == 1 && earlierPhrases.empty())
+            continue;
+        plain.Packing = way > 0;
+        plain.GivenPhrases = way == 1 ? &earlierPhrases : nullptr;
+        plain.QuickPhrases = way == 2;
         SourceDocument tried = document;
         if (!FitVisibleTildes(tried, plain) && !PackDocument(tried, plain, result.Packed) &&
             !VerifyPackedImage(result.Packed.Raw, tried)) {
@@ -110,10 +128,11 @@ std::optional<PackedSource> PreviewClassic(std::string_view name, std::string_vi
 
 // A source is read as tome-pack reads it by default: Markdown for a name ending in .md or
 // .markdown, the native format otherwise; into a classic image when that holds it unchanged.
-DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes) {
+DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes,
+                              const std::vector<std::string>& earlierPhrases) {
     SourcePackOptions options;
     options.Markdown = IsMarkdownFileName(name);
-    std::optional<PackedSource> classic = PreviewClassic(name, bytes, options);
+    std::optional<PackedSource> classic = PreviewClassic(name, bytes, options, earlierPhrases);
     if (!classic)
         return WideSourceFile(name, bytes, options);
     PackedSource& source = *classic;
@@ -129,6 +148,11 @@ DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes) {
 } // namespace
 
 DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
+    return ReadDocumentFile(name, bytes, nullptr);
+}
+
+DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes,
+                              const DocumentImage* previous) {
     DocumentFile file;
     if (TellImageFile(bytes) == ImageFileKind::WideImage)
         return WideImageFile(name, bytes);
@@ -154,7 +178,7 @@ DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
                      Named(name, "holds no document: it is no tome reader, no raw image of " +
                                      GroupedNumber(RawImageSize) + " bytes and no text"));
     } else {
-        return PackedSourceFile(name, bytes);
+        return PackedSourceFile(name, bytes, PhrasesOf(previous));
     }
     std::string fault;
     if (!ValidateImage(BindRawImage(file.Raw.data()), fault))

@@ -2,6 +2,7 @@
 // into a checked raw image. The file's bytes are only looked at, never run.
 #pragma once
 
+#include "document/document_image.h"
 #include "document/wide_text.h"
 
 #include <cstddef>
@@ -35,5 +36,10 @@ struct DocumentFile {
 // reads it with its defaults (as Markdown when name ends in .md or .markdown) into the kind
 // tome-pack would choose: classic when the classic image holds it unchanged, else wide.
 DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes);
+
+// The same for a new version of a document shown before as the classic image previous: a
+// source is first packed with previous's phrases, which an edit seldom leaves too few.
+DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes,
+                              const DocumentImage* previous);
 
 } // namespace tome

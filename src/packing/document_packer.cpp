@@ -214,7 +214,14 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
                                   "first that cannot fit"};
     }
     std::vector<std::string> phrases;
-    if (options.Packing)
+    if (options.Packing && options.GivenPhrases != nullptr) {
+        for (const std::string& phrase : *options.GivenPhrases)
+            if (phrases.size() < MaxPhraseCount - slots.size() && phrase.size() >= ShortestPhrase &&
+                phrase.size() <= LongestPhrase &&
+                std::all_of(phrase.begin(), phrase.end(),
+                            [](char c) { return IsPhraseCharacter(static_cast<std::uint8_t>(c)); }))
+                phrases.push_back(phrase);
+    } else if (options.Packing)
         phrases = ChoosePhrases(packable, MaxPhraseCount - slots.size(),
                                 options.QuickPhrases ? PhraseEffort::Quick : PhraseEffort::Full);
     PhraseIndex index = BuildPhraseIndex(phrases);

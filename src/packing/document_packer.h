@@ -16,6 +16,9 @@ struct PackOptions {
     bool Packing = true;       // false: no phrases, PackingOn 0
     bool Lossy = false;        // a visible tilde that cannot be stored becomes "-"
     bool QuickPhrases = false; // the quick choice of phrases: for a document shown
+    // Phrases to use instead of choosing them (those of an earlier version of a document
+    // shown again): each of 2 to 6 phrase characters.
+    const std::vector<std::string>* GivenPhrases = nullptr;
 };
 
 struct PackedDocument {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace tome {
@@ -223,6 +225,40 @@ TEST(ReadDocumentFile, APreviewWithoutPhrasesShowsWhatTheFullPackingShows) {
         ASSERT_EQ(a.View(), b.View()) << n;
     }
     EXPECT_EQ(Title(preview), Title(full));
+}
+
+// A new version of a document shown before packs with the phrases of the one shown: the
+// slow choice of phrases runs only when those no longer fit the body.
+TEST(ReadDocumentFile, ANewVersionPacksWithThePhrasesOfTheOneShown) {
+    std::ifstream in(TOME_SOURCE_DIR "/bench/data/GPL-3", std::ios::binary);
+    std::stringstream gpl;
+    gpl << in.rdbuf();
+    // Twice the GPL: too large for the body without phrases, a third of it with them.
+    const std::string text = gpl.str() + gpl.str();
+    // The shown version's phrases are the quick choice's, which the full choice of the new
+    // version would not give.
+    SourceDocument document;
+    std::vector<Diagnostic> warnings;
+    ASSERT_FALSE(ReadSource("gpl.txt", text, SourceOptions{}, document, warnings));
+    PackOptions quick;
+    quick.QuickPhrases = true;
+    PackedDocument first;
+    ASSERT_FALSE(PackDocument(document, quick, first));
+    DocumentImage shown = BindRawImage(first.Raw.data());
+    ASSERT_TRUE(PackingOn(shown));
+    DocumentFile next = ReadDocumentFile("gpl.txt", text + "One line more.\n", &shown);
+    ASSERT_FALSE(next.Fault);
+    DocumentImage image = BindRawImage(next.Raw.data());
+    for (unsigned c = FirstPhraseCode; c <= LastPhraseCode; ++c) {
+        auto code = static_cast<std::uint8_t>(c);
+        if (Phrase(shown, code).size() >= 2) {
+            EXPECT_EQ(Phrase(image, code), Phrase(shown, code)) << c;
+        }
+    }
+    ASSERT_EQ(LineCount(image), LineCount(shown) + 1);
+    LineBuffer line;
+    ExpandLine(image, LineCount(image), line, true);
+    EXPECT_EQ(line.View(), "One line more.");
 }
 
 struct FaultCase {

@@ -346,7 +346,11 @@ FollowNews FollowedFile::ReadAgain(bool onlyIfChanged) {
     if (file.Status != FileReading::Read) {
         fault = file.Fault;
     } else {
-        document = ReadDocumentFile(Path_, file.Bytes);
+        // The shown classic version's phrases are tried first, so a save packs quickly.
+        WritableImage shown = Image();
+        DocumentImage previous = shown;
+        document =
+            ReadDocumentFile(Path_, file.Bytes, ShownWide_ || Shown_.empty() ? nullptr : &previous);
         fault = document.Fault;
     }
     if (fault) {

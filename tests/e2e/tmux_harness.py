@@ -5,9 +5,11 @@ on a socket of its own, send keys, poll the screen (text or cells with colours) 
 expected state shows or a timeout ends, and read the exit status the wrapper shell prints.
 """
 
+import atexit
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -340,4 +342,7 @@ def reader_path():
 
 
 def scratch_folder():
-    return tempfile.mkdtemp(prefix="tome-e2e-")
+    """A folder of the test's own, removed with all in it when the suite ends."""
+    folder = tempfile.mkdtemp(prefix="tome-e2e-")
+    atexit.register(shutil.rmtree, folder, True)
+    return folder

@@ -51,49 +51,24 @@ struct OpenFile {
 
 } // namespace
 
-CarriedWideImage ReadCarriedWideImage(const std::string& path) {
-    OpenFile file;
-    file.Fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (file.Fd < 0)
-        return Fault(CarriedWide::Unreadable,
-                     std::string("it cannot be read: ") + std::strerror(errno));
-    struct stat info {};
-    if (fstat(file.Fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return Fault(CarriedWide::Unreadable, "it is no ordinary file");
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size < WideTrailerSize)
-        return {};
-    std::string tail(WideTrailerSize, '\0');
-    if (auto fault = ReadAt(file.Fd, tail.data(), tail.size(), size - WideTrailerSize))
-        return Fault(CarriedWide::Unreadable, *fault);
-    WideTrailerRead read = ReadWideTrailer(tail, size);
-    if (read.Fault)
-        return Fault(CarriedWide::Damaged, *read.Fault);
-    if (!read.Trailer)
-        return {};
-    // ReadWideTrailer has bounded the image by MaxWideImageBytes and the file's size.
-    CarriedWideImage carried;
-    carried.Bytes.resize(static_cast<std::size_t>(read.Trailer->ImageBytes));
-    if (auto fault =
-            ReadAt(file.Fd, carried.Bytes.data(), carried.Bytes.size(), read.Trailer->ImageOffset))
-        return Fault(CarriedWide::Unreadable, *fault);
-    carried.Status = CarriedWide::Found;
-    return carried;
-}
+namespace {
 
-CarriedWideImage ReadOwnWideImage() {
-    return ReadCarriedWideImage("/proc/self/exe");
-}
+// The reader file at path, open, and where its trailer puts the wide image; Status None (no
+// trailer), Damaged or Unreadable with Fault otherwise.
+struct CarriedPlace {
+    CarriedWide Status = CarriedWide::None;
+    std::string Fault;
+    std::shared_ptr<OpenFile> File;
+    std::uint64_t Offset = 0;
+    std::size_t Bytes = 0;
+};
 
-CarriedWideText OpenOwnWideImage() {
-    auto file = std::make_shared<OpenFile>();
+CarriedPlace FindCarried(const std::string& path) {
     auto fault = [](CarriedWide status, std::string what) {
-        CarriedWideText carried;
-        carried.Status = status;
-        carried.Fault = std::move(what);
-        return carried;
+        return CarriedPlace{status, std::move(what), nullptr, 0, 0};
     };
-    file->Fd = open("/proc/self/exe", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    auto file = std::make_shared<OpenFile>();
+    file->Fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (file->Fd < 0)
         return fault(CarriedWide::Unreadable,
                      std::string("it cannot be read: ") + std::strerror(errno));
@@ -111,14 +86,51 @@ CarriedWideText OpenOwnWideImage() {
         return fault(CarriedWide::Damaged, *read.Fault);
     if (!read.Trailer)
         return {};
-    // The header says how long the head is; the trailer has bounded the image by the file.
-    const std::uint64_t offset = read.Trailer->ImageOffset;
-    const auto imageBytes = static_cast<std::size_t>(read.Trailer->ImageBytes);
-    std::vector<std::uint8_t> head(std::min<std::size_t>(WideHeaderSize, imageBytes));
+    // ReadWideTrailer has bounded the image by MaxWideImageBytes and the file's size.
+    return {CarriedWide::Found,
+            {},
+            std::move(file),
+            read.Trailer->ImageOffset,
+            static_cast<std::size_t>(read.Trailer->ImageBytes)};
+}
+
+} // namespace
+
+CarriedWideImage ReadCarriedWideImage(const std::string& path) {
+    CarriedPlace place = FindCarried(path);
+    if (place.Status != CarriedWide::Found)
+        return Fault(place.Status, std::move(place.Fault));
+    CarriedWideImage carried;
+    carried.Bytes.resize(place.Bytes);
+    if (auto fault =
+            ReadAt(place.File->Fd, carried.Bytes.data(), carried.Bytes.size(), place.Offset))
+        return Fault(CarriedWide::Unreadable, *fault);
+    carried.Status = CarriedWide::Found;
+    return carried;
+}
+
+CarriedWideImage ReadOwnWideImage() {
+    return ReadCarriedWideImage("/proc/self/exe");
+}
+
+CarriedWideText OpenOwnWideImage() {
+    auto fault = [](CarriedWide status, std::string what) {
+        CarriedWideText carried;
+        carried.Status = status;
+        carried.Fault = std::move(what);
+        return carried;
+    };
+    CarriedPlace place = FindCarried("/proc/self/exe");
+    if (place.Status != CarriedWide::Found)
+        return fault(place.Status, std::move(place.Fault));
+    // The header says how long the head is.
+    const std::shared_ptr<OpenFile> file = place.File;
+    const std::uint64_t offset = place.Offset;
+    std::vector<std::uint8_t> head(std::min<std::size_t>(WideHeaderSize, place.Bytes));
     if (auto why = ReadAt(file->Fd, head.data(), head.size(), offset))
         return fault(CarriedWide::Unreadable, *why);
     if (std::optional<std::size_t> headBytes = WideHeadBytes(head);
-        headBytes && *headBytes <= imageBytes) {
+        headBytes && *headBytes <= place.Bytes) {
         std::size_t had = head.size();
         head.resize(*headBytes);
         if (auto why = ReadAt(file->Fd, head.data() + had, head.size() - had, offset + had))
@@ -129,7 +141,7 @@ CarriedWideText OpenOwnWideImage() {
         bytes.resize(frame.CompressedBytes);
         return ReadAt(file->Fd, bytes.data(), bytes.size(), offset + frame.Offset);
     };
-    WideTextRead opened = OpenWideImageHead(std::move(head), imageBytes, std::move(fetch));
+    WideTextRead opened = OpenWideImageHead(std::move(head), place.Bytes, std::move(fetch));
     if (!opened.Text)
         return fault(CarriedWide::Damaged, WideProblemMessage(opened.Problem));
     CarriedWideText carried;

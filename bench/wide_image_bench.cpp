@@ -1,9 +1,9 @@
 // Writing and reading a wide image of a 1,000,000-line text (the GNU GPL version 3 over and
 // over, about 52 MB): writing at two zstd levels, opening with the first frame, and
 // decoding the whole text, at half and at full length to show the work grows with the text.
-#include "bench_data.h"
 #include "document/wide_image.h"
 #include "packing/wide_image_writer.h"
+#include "wide_gpl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,49 +14,16 @@ namespace {
 
 constexpr std::size_t MillionLines = 1'000'000;
 
-// The first `lines` lines of the GPL repeated; empty when bench/data cannot be read.
-const WideDocument& GplDocument(std::size_t lines) {
-    static std::map<std::size_t, WideDocument> documents;
-    WideDocument& document = documents[lines];
-    if (!document.Lines.empty())
-        return document;
-    std::string text = bench::BenchData("GPL-3");
-    std::vector<std::string> gpl;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        // A tab as the element, no other control.
-        std::string stored;
-        for (char c : line) {
-            if (c == '\t')
-                AppendWideElement(stored, WideKind::Tab);
-            else if (static_cast<unsigned char>(c) >= 0x20)
-                stored += c;
-        }
-        gpl.push_back(std::move(stored));
-        start = end + 1;
-    }
-    if (gpl.empty())
-        return document;
-    document.Title = "GPL-3";
-    document.Lines.reserve(lines);
-    for (std::size_t n = 0; n < lines; ++n)
-        document.Lines.push_back(gpl[n % gpl.size()]);
-    return document;
-}
-
 const WrittenWideImage& GplImage(std::size_t lines) {
     static std::map<std::size_t, WrittenWideImage> images;
     WrittenWideImage& image = images[lines];
-    if (image.Bytes.empty() && !GplDocument(lines).Lines.empty())
-        WriteWideImage(GplDocument(lines), {}, image);
+    if (image.Bytes.empty() && !bench::WideGplDocument(lines).Lines.empty())
+        WriteWideImage(bench::WideGplDocument(lines), {}, image);
     return image;
 }
 
 void WriteWide(benchmark::State& state) {
-    const WideDocument& document = GplDocument(MillionLines);
+    const WideDocument& document = bench::WideGplDocument(MillionLines);
     if (document.Lines.empty()) {
         state.SkipWithError("cannot read bench/data/GPL-3");
         return;

@@ -1,7 +1,6 @@
 // A global search of a wide document for a text in none of its lines: the GNU GPL version 3
 // over and over, 500,000 and 1,000,000 lines (about 26 and 52 MB), held in memory or read
 // from a wide image's frames, for a key of ASCII letters and for keys with other characters.
-#include "bench_data.h"
 #include "document/wide_text.h"
 #include "headless/headless_console.h"
 #include "packing/wide_image_writer.h"
@@ -10,6 +9,7 @@
 #include "support/text_encoding.h"
 #include "viewer/reader.h"
 #include "viewer/startup.h"
+#include "wide_gpl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,41 +21,9 @@ namespace {
 
 constexpr std::size_t MillionLines = 1'000'000;
 
-// The first `lines` lines of the GPL repeated, a tab as its element; empty when bench/data
-// cannot be read.
-const WideDocument& GplDocument(std::size_t lines) {
-    static std::map<std::size_t, WideDocument> documents;
-    WideDocument& document = documents[lines];
-    if (!document.Lines.empty())
-        return document;
-    std::string text = bench::BenchData("GPL-3");
-    std::vector<std::string> gpl;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string stored;
-        for (char c : std::string_view(text).substr(start, end - start)) {
-            if (c == '\t')
-                AppendWideElement(stored, WideKind::Tab);
-            else if (static_cast<unsigned char>(c) >= 0x20)
-                stored += c;
-        }
-        gpl.push_back(std::move(stored));
-        start = end + 1;
-    }
-    if (gpl.empty())
-        return document;
-    document.Title = "GPL-3";
-    document.Lines.reserve(lines);
-    for (std::size_t n = 0; n < lines; ++n)
-        document.Lines.push_back(gpl[n % gpl.size()]);
-    return document;
-}
-
 // The document's lines: in memory (0) or from the frames of its wide image (1).
 std::unique_ptr<WideLines> GplLines(std::size_t lines, bool fromImage) {
-    const WideDocument& document = GplDocument(lines);
+    const WideDocument& document = bench::WideGplDocument(lines);
     if (!fromImage)
         return std::make_unique<MemoryWideLines>(document.Lines);
     WrittenWideImage written;

@@ -58,22 +58,14 @@ WideTextRead OpenWideImageHead(std::vector<std::uint8_t> head, std::size_t whole
     return {std::move(text), {}};
 }
 
-} // namespace tome
-
-namespace tome {
-
-bool AppendWidePlainText(std::string_view line, std::string& out) {
-    bool rule = false;
+void AppendWidePlainText(std::string_view line, std::string& out) {
     for (std::string_view rest = line; !rest.empty();) {
         WideElement element = NextWideElement(rest);
         if (element.Kind == WideKind::Text)
             out.append(element.Text);
         else if (element.Kind == WideKind::Tab)
             out.append(8, ' ');
-        else if (element.Kind == WideKind::RuleLine)
-            rule = true;
     }
-    return rule;
 }
 
 } // namespace tome

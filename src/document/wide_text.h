@@ -52,7 +52,8 @@ class WideLines {
     // The lines known so far; all of them once Counted.
     virtual std::uint32_t LineCount() const = 0;
     virtual bool Counted() const { return true; }
-    // Counts up to about `bytes` more bytes of the text; gives whether all are counted.
+    // Counts up to about `bytes` more bytes of the text; gives whether all are counted. A text
+    // that cannot be read on is counted where it stopped, its next line giving the fault.
     virtual bool CountMore(std::size_t bytes) {
         (void)bytes;
         return Counted();
@@ -110,12 +111,8 @@ WideTextRead OpenWideImage(std::vector<std::uint8_t> bytes);
 WideTextRead OpenWideImageHead(std::vector<std::uint8_t> head, std::size_t wholeSize,
                                WideFrameCache::Fetch fetch);
 
-} // namespace tome
-
-namespace tome {
-
 // Appends the characters line (a checked wide line) shows to out: its text, a tab as eight
-// blanks, no element; gives whether the line is a rule line.
-bool AppendWidePlainText(std::string_view line, std::string& out);
+// blanks, no element.
+void AppendWidePlainText(std::string_view line, std::string& out);
 
 } // namespace tome

@@ -28,10 +28,8 @@ bool ChooseRange(Page& page, LineRange& range) {
 void SetOutputRange(const Page& page, LineRange& range, std::uint8_t choice) {
     const ViewState& view = page.View;
     // A range that may reach the end of a wide text still being counted counts it first.
-    if (choice != 'C' && IsWide(page)) {
-        while (!page.Wide->Lines->CountMore(1u << 20)) {
-        }
-    }
+    if (choice != 'C')
+        CountAllLines(page);
     if (choice == 'S' && PageSectionCount(page) == 0)
         choice = 'W';
     switch (choice) {

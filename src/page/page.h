@@ -95,11 +95,9 @@ inline bool LinesCounted(const Page& page) {
 
 // Counts every line of the shown document, where a large text counts them in steps: before
 // a command that needs the last line or the whole document.
-inline void CountAllLines(Page& page) {
+inline void CountAllLines(const Page& page) {
     if (page.Wide)
         while (!page.Wide->Lines->CountMore(std::size_t{64} << 20)) {
-            if (page.Wide->Lines->Line(page.Wide->Lines->LineCount() + 1).Problem)
-                break; // the text cannot be read on
         }
 }
 

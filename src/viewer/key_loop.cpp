@@ -17,11 +17,8 @@ void CountInBackground(Reader& reader) {
     Console& console = *reader.Screen.ConsolePort;
     // Rows past the lines known so far are drawn again once those lines are counted.
     const bool rowsShort = LinesAbove(reader.View) + TextRows(reader) > LineCount(reader);
-    while (!LinesCounted(reader) && !console.KeyAvailable()) {
-        WideLines& lines = *reader.Wide->Lines;
-        if (!lines.CountMore(std::size_t{4} << 20) && lines.Line(lines.LineCount() + 1).Problem)
-            break;
-    }
+    while (!LinesCounted(reader) && !console.KeyAvailable())
+        reader.Wide->Lines->CountMore(std::size_t{4} << 20);
     if (LinesCounted(reader)) {
         DrawTopBar(reader);
         if (rowsShort)

@@ -62,6 +62,22 @@ TEST(TextFileLines, AFileCutShortAfterItWasOpenedEndsWhereItEndsNow) {
     EXPECT_EQ(LineOf(*lines, 9), "line");
 }
 
+// A text that cannot be read on ends its count there, its last line the fault, so that a
+// command that counts every line ends and shows why.
+TEST(TextFileLines, ATextThatCannotBeReadEndsWithTheFault) {
+    ScratchFolder folder;
+    int fd = open(folder.Root.c_str(), O_RDONLY | O_CLOEXEC); // pread of a folder fails
+    ASSERT_GE(fd, 0);
+    TextFileLines lines(fd, 1000);
+    EXPECT_TRUE(lines.CountMore(1));
+    EXPECT_TRUE(lines.Counted());
+    ASSERT_EQ(lines.LineCount(), 1u);
+    WideLineLookup last = lines.Line(1);
+    ASSERT_TRUE(last.Problem);
+    EXPECT_NE(last.Problem->What.find("cannot be read"), std::string::npos) << last.Problem->What;
+    EXPECT_FALSE(lines.Line(2).Problem);
+}
+
 TEST(OpenLargeText, OnlyLargeTextThatIsNoProgramOrImage) {
     ScratchFolder folder;
     std::string large(LargeTextBytes, 'x');

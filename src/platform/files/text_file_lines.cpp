@@ -57,10 +57,12 @@ bool TextFileLines::ReadAt(std::uint64_t offset, std::size_t count, std::string&
 
 bool TextFileLines::CountMore(std::size_t bytes) {
     std::size_t done = 0;
-    while (!Counted() && done < bytes && !Fault_) {
+    while (!Counted() && done < bytes) {
         auto want = static_cast<std::size_t>(std::min<std::uint64_t>(CountChunk, Size_ - Scanned_));
         if (!ReadAt(Scanned_, want, Counting_)) {
+            // The count ends here: what follows cannot be read, and says so as a line.
             Fault_ = Unreadable();
+            Size_ = Scanned_;
             break;
         }
         if (Counting_.empty()) {
@@ -81,10 +83,11 @@ bool TextFileLines::CountMore(std::size_t bytes) {
         Scanned_ += Counting_.size();
         done += Counting_.size();
     }
-    // A last line without a line feed ends at the file's end.
-    if (Counted() && AfterFeed_ < Size_ && !LastCounted_) {
+    // A last line without a line feed ends at the file's end; after a fault, one more line
+    // is the fault, so that the screen and every output show it.
+    if (Counted() && !LastCounted_) {
         LastCounted_ = true;
-        ++Count_;
+        Count_ += (AfterFeed_ < Size_ ? 1u : 0u) + (Fault_ ? 1u : 0u);
     }
     if (Counted())
         std::string().swap(Counting_);
@@ -118,9 +121,11 @@ std::optional<std::uint64_t> TextFileLines::LineEnd(std::uint64_t offset) {
 }
 
 WideLineLookup TextFileLines::Line(std::uint32_t n) {
-    while (n > Count_ && !Counted() && !Fault_)
+    while (n > Count_ && !Counted())
         CountMore(CountChunk);
     if (n < 1 || n > Count_)
+        return {};
+    if (Fault_ && n == Count_)
         return {{}, Fault_};
     // From the mark before the line, over the lines between.
     std::uint64_t begin = Marks_[(n - 1) / MarkEvery];

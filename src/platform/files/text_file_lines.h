@@ -47,7 +47,7 @@ class TextFileLines final : public WideLines {
     std::uint64_t Scanned_ = 0;
     std::uint32_t Count_ = 0;          // the lines counted so far
     std::uint64_t AfterFeed_ = 0;      // just past the last line feed counted
-    bool LastCounted_ = false;         // a last line without a line feed, counted once
+    bool LastCounted_ = false;         // the lines after the last line feed, counted once
     std::vector<std::uint64_t> Marks_; // Marks_[k]: where line k * MarkEvery + 1 starts
     std::string Counting_;             // the bytes being counted
     std::string Window_;               // the file's bytes from WindowStart_

@@ -41,9 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    if (document.Raw.size() != RawImageSize)
+    if (document.Raw.size() != RawImageSize || document.KindSettled != document.Long.Bytes.empty())
         std::abort();
-    DocumentImage image = BindRawImage(document.Raw.data());
+    WritableImage shown = BindRawImage(document.Raw.data());
+    if (!document.KindSettled)
+        shown = WithLongBody(shown, document.Long);
+    const DocumentImage image = shown;
     std::string fault;
     if (!ValidateImage(image, fault))
         std::abort();

@@ -36,6 +36,13 @@ OwnedImage NewBlankImage() {
     return owned;
 }
 
+WritableImage WithLongBody(WritableImage image, const LongBody& body) {
+    image.LongBody = body.Bytes.data();
+    image.LongStarts = body.Starts.data();
+    image.BodyLength = body.Bytes.size();
+    return image;
+}
+
 void WriteStandardCodeSets(std::uint8_t* phraseCodes, std::uint8_t* styleCodes) {
     std::memset(phraseCodes, 0, CodeSetSize);
     std::memset(styleCodes, 0, CodeSetSize);
@@ -108,18 +115,19 @@ bool ValidateImage(const DocumentImage& image, std::string& fault) {
     }
     // A line has an end when a carriage return stands at or after its start, so the last
     // carriage return of the body settles every line at once.
-    const void* found = memrchr(image.Body, CarriageReturn, BodySize);
+    const std::size_t size = image.BodyLength;
+    const void* found = memrchr(image.Body, CarriageReturn, size);
     std::size_t lastReturn =
         found != nullptr
             ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - image.Body)
-            : BodySize;
+            : size;
     for (std::size_t n = 1; n <= lines; ++n) {
         std::size_t start = LineStart(image, n);
-        if (start >= BodySize) {
+        if (start >= size) {
             fault = "line " + std::to_string(n) + " starts outside the text";
             return false;
         }
-        if (lastReturn == BodySize || start > lastReturn) {
+        if (lastReturn == size || start > lastReturn) {
             fault = "line " + std::to_string(n) + " has no end";
             return false;
         }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tome {
 
@@ -92,10 +93,14 @@ constexpr std::uint8_t LastPhraseCode = 254;
 // reading only. The few bytes the reader changes go through ImageEdits (image_edits.h).
 struct DocumentImage {
     const std::uint8_t* Header = nullptr;      // HeaderSize bytes
-    const std::uint8_t* Body = nullptr;        // BodySize bytes
+    const std::uint8_t* Body = nullptr;        // BodyLength bytes
     const std::uint8_t* PhraseTable = nullptr; // PhraseTableSize bytes
     const std::uint8_t* PhraseCodes = nullptr; // CodeSetSize bytes
     const std::uint8_t* StyleCodes = nullptr;  // CodeSetSize bytes
+    // A body longer than the stored format's, for a document shown before its phrases are
+    // chosen: its line starts (entry n for line n) stand here instead of in the header.
+    const std::uint32_t* LongStarts = nullptr;
+    std::size_t BodyLength = BodySize;
 };
 
 // The same pieces, writable: for building a document in memory or in a reader file.
@@ -105,7 +110,14 @@ struct WritableImage {
     std::uint8_t* PhraseTable = nullptr;
     std::uint8_t* PhraseCodes = nullptr;
     std::uint8_t* StyleCodes = nullptr;
-    operator DocumentImage() const { return {Header, Body, PhraseTable, PhraseCodes, StyleCodes}; }
+    const std::uint32_t* LongStarts = nullptr; // as in DocumentImage; the long body is read only
+    const std::uint8_t* LongBody = nullptr;
+    std::size_t BodyLength = BodySize;
+    operator DocumentImage() const {
+        return {
+            Header,    LongBody ? LongBody : Body, PhraseTable, PhraseCodes, StyleCodes, LongStarts,
+            BodyLength};
+    }
 };
 
 // Binds an image to RawImageSize contiguous bytes laid out as the raw image file.
@@ -119,6 +131,15 @@ struct OwnedImage {
 };
 // A zeroed image with the standard code sets.
 OwnedImage NewBlankImage();
+
+// A body of any length with its line starts (entry n for line n, entry 0 unused), for an image
+// whose header holds every other field.
+struct LongBody {
+    std::vector<std::uint8_t> Bytes;
+    std::vector<std::uint32_t> Starts;
+};
+// image with body in place of its own: the header's line starts and BodySize no longer hold.
+WritableImage WithLongBody(WritableImage image, const LongBody& body);
 
 // Writes the two standard code sets into 2 * CodeSetSize bytes.
 void WriteStandardCodeSets(std::uint8_t* phraseCodes, std::uint8_t* styleCodes);
@@ -156,8 +177,8 @@ std::string_view MenuLabel(const DocumentImage& image, std::size_t k);
 inline std::uint16_t LineCount(const DocumentImage& image) {
     return HeaderWord(image, LineCountOffset);
 }
-inline std::uint16_t LineStart(const DocumentImage& image, std::size_t n) {
-    return HeaderWord(image, LineStartOffset(n));
+inline std::size_t LineStart(const DocumentImage& image, std::size_t n) {
+    return image.LongStarts ? image.LongStarts[n] : HeaderWord(image, LineStartOffset(n));
 }
 inline std::uint8_t SectionCount(const DocumentImage& image) {
     return HeaderByte(image, SectionCountOffset);

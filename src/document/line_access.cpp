@@ -62,7 +62,7 @@ std::size_t ExpandLineFast(const DocumentImage& image, const LineExpansions& exp
     const std::uint8_t* body = image.Body;
     std::size_t length = 0;
     // Validation guarantees a carriage return before the end of the body.
-    for (std::size_t p = line.P; p < BodySize && body[p] != CarriageReturn; ++p) {
+    for (std::size_t p = line.P; p < image.BodyLength && body[p] != CarriageReturn; ++p) {
         std::uint8_t c = body[p];
         std::memcpy(out.data() + length, table.Text[c].data(), 8);
         length += table.Length[c];
@@ -77,7 +77,7 @@ bool LineHoldsAny(const DocumentImage& image, std::uint16_t n, const StoredByteS
         return false;
     LineDecoder line = DecodeStoredLine(image, n);
     const std::array<bool, 256>& set = line.LiteralLine ? sets.Literal : sets.Phrased;
-    for (std::size_t p = line.P; p < BodySize && image.Body[p] != CarriageReturn; ++p) {
+    for (std::size_t p = line.P; p < image.BodyLength && image.Body[p] != CarriageReturn; ++p) {
         if (set[image.Body[p]])
             return true;
     }

@@ -24,7 +24,7 @@ struct LineDecoder {
     bool Packing = false;
     bool LiteralLine = false;
 
-    bool AtEnd() const { return P >= BodySize || Image->Body[P] == CarriageReturn; }
+    bool AtEnd() const { return P >= Image->BodyLength || Image->Body[P] == CarriageReturn; }
     std::uint8_t Byte() const { return Image->Body[P]; }
     LineElementKind Kind() const { return KindOf(Byte()); }
     // What byte c stands for in this line.

@@ -37,19 +37,6 @@ DocumentFile Fault(DocumentFileKind kind, std::string line) {
     return file;
 }
 
-// The phrases of at least two characters of a classic image packed with phrases.
-std::vector<std::string> PhrasesOf(const DocumentImage* image) {
-    std::vector<std::string> phrases;
-    if (image == nullptr || image->PhraseTable == nullptr || !PackingOn(*image))
-        return phrases;
-    for (unsigned c = FirstPhraseCode; c <= LastPhraseCode; ++c) {
-        std::string_view phrase = Phrase(*image, static_cast<std::uint8_t>(c));
-        if (phrase.size() >= 2)
-            phrases.emplace_back(phrase);
-    }
-    return phrases;
-}
-
 // A wide image's bytes checked and opened, or the fault.
 DocumentFile WideImageFile(std::string_view name, std::string_view bytes) {
     WideTextRead read = OpenWideImage(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
@@ -83,76 +70,60 @@ DocumentFile WideSourceFile(std::string_view name, std::string_view bytes,
     return file;
 }
 
-// The classic packing for a preview, when the classic image holds the document unchanged:
-// first without phrases (what shows is the same, and choosing phrases is the slow part), then
-// with the quick choice of phrases, then with the full one when the body needs it. Nothing
-// when the document goes to the wide image.
-std::optional<PackedSource> PreviewClassic(std::string_view name, std::string_view bytes,
-                                           const SourcePackOptions& options,
-                                           const std::vector<std::string>& earlierPhrases) {
-    PackedSource result;
-    SourceDocument document;
-    std::optional<Diagnostic> error =
-        options.Markdown ? ReadMarkdown(name, bytes, options.Source, document, result.Counts)
-                         : ReadSource(name, bytes, options.Source, document, result.Warnings);
-    if (error) {
-        if (document.Limit != KindLimit::None)
-            return std::nullopt;
-        result.Fault = PackFault{PackFaultKind::Source, std::move(*error)};
-        return result;
-    }
-    if (document.Wide || document.PlainForms > 0 || document.LossyCharacters > 0)
-        return std::nullopt;
-    PackOptions plain = options.Pack;
-    plain.Lossy = false;
-    // Without phrases; with an earlier version's; with the quick choice.
-    for (int way = 0; way < 3; ++way) {
-        if (way == 1 && earlierPhrases.empty())
-            continue;
-        plain.Packing = way > 0;
-        plain.GivenPhrases = way == 1 ? &earlierPhrases : nullptr;
-        plain.QuickPhrases = way == 2;
-        SourceDocument tried = document;
-        if (!FitVisibleTildes(tried, plain) && !PackDocument(tried, plain, result.Packed) &&
-            !VerifyPackedImage(result.Packed.Raw, tried)) {
-            result.PlainForms = tried.PlainForms;
-            return result;
-        }
-    }
-    // Visible tildes need phrases, and a body over its size may fit with them: the full way.
-    KindChoice choice = ChooseImageKind(name, bytes, options, KindRequest::Choose);
-    if (choice.Kind == ImageKind::Wide)
-        return std::nullopt;
-    return std::move(choice.Classic);
+// A classic fault as the reader prints it.
+DocumentFile ClassicFault(std::string_view name, const PackFault& fault) {
+    return Fault(DocumentFileKind::Source, fault.Kind == PackFaultKind::Check
+                                               ? Named(name, fault.Detail.Message)
+                                               : FormatDiagnostic(name, fault.Detail));
 }
 
 // A source is read as tome-pack reads it by default: Markdown for a name ending in .md or
 // .markdown, the native format otherwise; into a classic image when that holds it unchanged.
-DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes,
-                              const std::vector<std::string>& earlierPhrases) {
+// What shows never depends on the phrases, so the classic image is shown without them (its
+// body as long as the lines need); when that body passes the image's, only the full choice
+// of phrases tells whether the classic body holds it, and the file is left unsettled.
+DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes) {
     SourcePackOptions options;
     options.Markdown = IsMarkdownFileName(name);
-    std::optional<PackedSource> classic = PreviewClassic(name, bytes, options, earlierPhrases);
-    if (!classic)
+    ClassicReading reading = ReadForClassic(name, bytes, options);
+    if (reading.WideReason)
         return WideSourceFile(name, bytes, options);
-    PackedSource& source = *classic;
-    if (source.Fault)
-        return Fault(DocumentFileKind::Source, source.Fault->Kind == PackFaultKind::Check
-                                                   ? Named(name, source.Fault->Detail.Message)
-                                                   : FormatDiagnostic(name, source.Fault->Detail));
+    if (reading.Result.Fault)
+        return ClassicFault(name, *reading.Result.Fault);
+    PackOptions shown = options.Pack;
+    const std::vector<std::string> noPhrases;
+    // A visible tilde needs its one-character phrase, so packing stays on for it.
+    shown.Packing =
+        std::any_of(reading.Document.Lines.begin(), reading.Document.Lines.end(),
+                    [](const DocumentLine& line) { return HasVisibleTilde(line.Bytes); });
+    shown.GivenPhrases = &noPhrases;
+    shown.LongBody = true;
     DocumentFile file;
-    file.Raw = std::move(source.Packed.Raw);
+    PackedDocument packed;
+    if (std::optional<Diagnostic> error = PackDocument(reading.Document, shown, packed))
+        return Fault(DocumentFileKind::Source, FormatDiagnostic(name, *error));
+    file.Raw = std::move(packed.Raw);
+    file.Long = std::move(packed.Long);
+    file.KindSettled = file.Long.Bytes.empty();
     return file;
 }
 
 } // namespace
 
-DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
-    return ReadDocumentFile(name, bytes, nullptr);
+DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes) {
+    SourcePackOptions options;
+    options.Markdown = IsMarkdownFileName(name);
+    KindChoice choice = ChooseImageKind(name, bytes, options, KindRequest::Choose);
+    if (choice.Kind == ImageKind::Wide)
+        return WideSourceFile(name, bytes, options);
+    if (choice.Classic.Fault)
+        return ClassicFault(name, *choice.Classic.Fault);
+    DocumentFile file;
+    file.Raw = std::move(choice.Classic.Packed.Raw);
+    return file;
 }
 
-DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes,
-                              const DocumentImage* previous) {
+DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
     DocumentFile file;
     if (TellImageFile(bytes) == ImageFileKind::WideImage)
         return WideImageFile(name, bytes);
@@ -178,7 +149,7 @@ DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes,
                      Named(name, "holds no document: it is no tome reader, no raw image of " +
                                      GroupedNumber(RawImageSize) + " bytes and no text"));
     } else {
-        return PackedSourceFile(name, bytes, PhrasesOf(previous));
+        return PackedSourceFile(name, bytes);
     }
     std::string fault;
     if (!ValidateImage(BindRawImage(file.Raw.data()), fault))

@@ -25,7 +25,11 @@ enum class DocumentFileKind { Reader, RawImage, Source };
 struct DocumentFile {
     DocumentFileKind Kind = DocumentFileKind::Source;
     std::vector<std::uint8_t> Raw; // RawImageSize bytes that ValidateImage accepts
-    std::optional<WideText> Wide;  // a wide document instead (Raw is then empty)
+    LongBody Long; // a source's body when it passes the image's (WithLongBody shows it)
+    // False for a source shown as classic whose body passes the image's: only the full choice
+    // of phrases (SettleDocumentKind) tells whether tome-pack packs it classic or wide.
+    bool KindSettled = true;
+    std::optional<WideText> Wide; // a wide document instead (Raw is then empty)
     std::optional<std::string> Fault;
 };
 
@@ -34,12 +38,13 @@ struct DocumentFile {
 // a raw wide image; one that holds the image marker, or any ELF program, is a reader (wide
 // when it carries a wide image after its program); other text is a source, read as tome-pack
 // reads it with its defaults (as Markdown when name ends in .md or .markdown) into the kind
-// tome-pack would choose: classic when the classic image holds it unchanged, else wide.
+// tome-pack would choose: classic when the classic image holds it unchanged, else wide. A
+// source is read without choosing phrases, which never change what shows; see KindSettled.
 DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes);
 
-// The same for a new version of a document shown before as the classic image previous: a
-// source is first packed with previous's phrases, which an edit seldom leaves too few.
-DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes,
-                              const DocumentImage* previous);
+// A source whose kind ReadDocumentFile left unsettled, read as tome-pack reads it, its
+// phrases chosen in full: the classic image tome-pack would pack, or the wide document. Slow
+// (up to half a second), so the reader runs it after the first frame.
+DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes);
 
 } // namespace tome

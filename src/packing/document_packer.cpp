@@ -80,11 +80,11 @@ std::string ShownText(std::string_view bytes) {
     return shown;
 }
 
-namespace {
-
 bool HasVisibleTilde(std::string_view bytes) {
     return bytes.find(VisibleTilde) != std::string_view::npos;
 }
+
+namespace {
 
 // A byte of a line with a visible tilde that must go through a one-character phrase.
 bool NeedsSlot(std::string_view bytes, std::size_t i) {
@@ -207,7 +207,7 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
         leastBytes += literal[n] || !options.Packing
                           ? length + (literal[n] ? 2 : 1)
                           : (length + LongestPhrase - 1) / LongestPhrase + 1;
-        if (leastBytes > BodySize)
+        if (leastBytes > BodySize && !options.LongBody)
             return Diagnostic{document.Lines[n].SourceLine,
                               "the text needs more than " + GroupedNumber(BodySize) +
                                   " body bytes however it is packed, and this line is the "
@@ -247,7 +247,7 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
         else
             stored[n] = PackLine(bytes, index);
         packed.BodyBytes += stored[n].size() + 1;
-        if (packed.BodyBytes > BodySize && firstOver == 0)
+        if (packed.BodyBytes > BodySize && firstOver == 0 && !options.LongBody)
             firstOver = document.Lines[n].SourceLine;
     }
     if (firstOver != 0)
@@ -260,12 +260,21 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
     WritableImage image = BindRawImage(packed.Raw.data());
     WriteHeader(image, document, options.Packing);
     std::memset(image.Body, ' ', BodySize);
+    const bool longBody = packed.BodyBytes > BodySize;
+    if (longBody) {
+        packed.Long.Bytes.resize(packed.BodyBytes);
+        packed.Long.Starts.resize(stored.size() + 1);
+    }
+    std::uint8_t* body = longBody ? packed.Long.Bytes.data() : image.Body;
     std::size_t p = 0;
     for (std::size_t n = 0; n < stored.size(); ++n) {
-        SetHeaderWord(image, LineStartOffset(n + 1), static_cast<std::uint16_t>(p));
-        std::memcpy(image.Body + p, stored[n].data(), stored[n].size());
+        if (longBody)
+            packed.Long.Starts[n + 1] = static_cast<std::uint32_t>(p);
+        else
+            SetHeaderWord(image, LineStartOffset(n + 1), static_cast<std::uint16_t>(p));
+        std::memcpy(body + p, stored[n].data(), stored[n].size());
         p += stored[n].size();
-        image.Body[p++] = CarriageReturn;
+        body[p++] = CarriageReturn;
     }
     for (std::size_t slot = 0; slot < phrases.size(); ++slot) {
         std::uint8_t* entry = image.PhraseTable + PhraseSlotSize * slot;

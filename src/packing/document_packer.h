@@ -2,6 +2,7 @@
 // the two code sets, and checks the result line by line.
 #pragma once
 
+#include "document/document_image.h"
 #include "packing/source_reader.h"
 
 #include <cstdint>
@@ -19,6 +20,9 @@ struct PackOptions {
     // Phrases to use instead of choosing them (those of an earlier version of a document
     // shown again): each of 2 to 6 phrase characters.
     const std::vector<std::string>* GivenPhrases = nullptr;
+    // No bound on the body: a body past BodySize goes to PackedDocument::Long, for a document
+    // shown in memory before its phrases are chosen.
+    bool LongBody = false;
 };
 
 struct PackedDocument {
@@ -28,12 +32,16 @@ struct PackedDocument {
     std::size_t PhraseCount = 0;
     std::size_t LiteralLines = 0;
     std::size_t CharacterSlots = 0; // one-character phrases of the lines with a visible tilde
+    LongBody Long; // with PackOptions::LongBody, the body when it passes BodySize (else empty)
 };
 
 // A line that must be stored literally while packing is on: it begins with the literal mark
 // or holds a byte that would be taken for a phrase code, and holds no visible tilde (which
 // only a phrase can show, so such a line is packed and its bytes go through phrases).
 bool NeedsLiteralLine(std::string_view bytes);
+
+// Whether stored line bytes hold a visible tilde, which only a one-character phrase can show.
+bool HasVisibleTilde(std::string_view bytes);
 
 // The text the reader shows for stored line bytes, style codes kept: tabs as eight blanks,
 // a visible tilde as "~", hidden marks dropped.
@@ -51,7 +59,7 @@ std::vector<std::uint8_t> CharacterSlots(const SourceDocument& document);
 std::optional<Diagnostic> FitVisibleTildes(SourceDocument& document, const PackOptions& options);
 
 // Packs document into packed. Fails, naming the first source line that does not fit, when
-// the body would pass 64,512 bytes.
+// the body would pass 64,512 bytes (unless options.LongBody).
 std::optional<Diagnostic> PackDocument(const SourceDocument& document, const PackOptions& options,
                                        PackedDocument& packed);
 

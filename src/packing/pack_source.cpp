@@ -96,6 +96,32 @@ PackedSource PackSourceText(std::string_view name, std::string_view text,
     return result;
 }
 
+ClassicReading ReadForClassic(std::string_view name, std::string_view text,
+                              const SourcePackOptions& options) {
+    ClassicReading reading;
+    PackedSource& result = reading.Result;
+    SourceDocument& document = reading.Document;
+    std::optional<Diagnostic> error = ReadClassic(name, text, options, document, result);
+    if (error && document.Limit != KindLimit::None) {
+        reading.WideReason = LimitReason(document.Limit);
+    } else if (error) {
+        Finish(std::move(error), document, result);
+    } else if (document.Wide) {
+        reading.WideReason = "@wide";
+    } else if (document.PlainForms > 0 || document.LossyCharacters > 0) {
+        reading.WideReason = LimitReason(KindLimit::Character);
+    } else if (std::optional<KindLimit> cut = MarkdownCut(result.Counts)) {
+        reading.WideReason = LimitReason(*cut);
+    } else {
+        // A tilde written as "-" under --lossy is a character changed, as a plain form is.
+        PackOptions keepTildes = options.Pack;
+        keepTildes.Lossy = false;
+        if (FitVisibleTildes(document, keepTildes))
+            reading.WideReason = "tildes the classic image cannot store";
+    }
+    return reading;
+}
+
 KindChoice ChooseImageKind(std::string_view name, std::string_view text,
                            const SourcePackOptions& options, KindRequest request) {
     if (request == KindRequest::Wide)
@@ -105,29 +131,17 @@ KindChoice ChooseImageKind(std::string_view name, std::string_view text,
         choice.Classic = PackSourceText(name, text, options);
         return choice;
     }
-    // The classic reading first: the checks that send a document to the wide image all come
-    // before the packing, which alone decides whether the body holds it.
-    PackedSource& result = choice.Classic;
-    SourceDocument document;
-    std::optional<Diagnostic> error = ReadClassic(name, text, options, document, result);
-    if (error && document.Limit != KindLimit::None)
-        return Wide(LimitReason(document.Limit));
-    if (!error) {
-        if (document.Wide)
-            return Wide("@wide");
-        if (document.PlainForms > 0 || document.LossyCharacters > 0)
-            return Wide(LimitReason(KindLimit::Character));
-        if (std::optional<KindLimit> cut = MarkdownCut(result.Counts))
-            return Wide(LimitReason(*cut));
-        // A tilde written as "-" under --lossy is a character changed, as a plain form is.
-        PackOptions keepTildes = options.Pack;
-        keepTildes.Lossy = false;
-        if (FitVisibleTildes(document, keepTildes))
-            return Wide("tildes the classic image cannot store");
-        if (PackDocument(document, options.Pack, result.Packed))
-            return Wide("too large for the classic body");
-    }
-    Finish(std::move(error), document, result);
+    // The checks that send a document to the wide image all come before the packing, which
+    // alone decides whether the body holds it.
+    ClassicReading reading = ReadForClassic(name, text, options);
+    if (reading.WideReason)
+        return Wide(std::move(*reading.WideReason));
+    choice.Classic = std::move(reading.Result);
+    if (choice.Classic.Fault)
+        return choice;
+    if (PackDocument(reading.Document, options.Pack, choice.Classic.Packed))
+        return Wide("too large for the classic body");
+    Finish(std::nullopt, reading.Document, choice.Classic);
     return choice;
 }
 

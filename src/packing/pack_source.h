@@ -56,6 +56,17 @@ struct KindChoice {
     PackedSource Classic; // with Kind Classic: the classic packing, its fault included
 };
 
+// The classic reading of text and every check that sends it to the wide image before its
+// packing: either the reason for a wide image, or the document to pack (its visible tildes
+// checked) with what the reading gave, a source fault in Result.Fault.
+struct ClassicReading {
+    std::optional<std::string> WideReason;
+    SourceDocument Document;
+    PackedSource Result;
+};
+ClassicReading ReadForClassic(std::string_view name, std::string_view text,
+                              const SourcePackOptions& options);
+
 // Chooses the kind of image for text as PackSourceText reads it: classic when the classic
 // image holds it as it is (no plain form or "?" for a character, no @wide, every classic
 // limit and the body kept), else wide with the reason. A classic choice carries its packing,

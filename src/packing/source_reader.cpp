@@ -166,6 +166,15 @@ std::size_t StoredLength(std::string_view stored) {
     return stored.size();
 }
 
+// Printable ASCII and tabs, no style mark and no tilde, within the width: stored as written.
+bool ClassicPlainLine(std::string_view line, std::string& stored) {
+    for (char c : line)
+        if (!((c >= ' ' && c <= '}' && c != '{') || c == '\t'))
+            return false;
+    stored.assign(line);
+    return ExpandedWidth(stored) <= LineCapacity;
+}
+
 // No line that fits LineCapacity characters, styles and all, comes near this many bytes; a
 // longer one is refused before it is decoded, which keeps memory to the source's size.
 constexpr std::size_t SourceLineLimit = 65536;
@@ -186,6 +195,7 @@ constexpr SourceKind ClassicKind = {
     ConvertPlain,
     ConvertClassicLine,
     StoredLength,
+    ClassicPlainLine,
 };
 
 } // namespace

@@ -96,6 +96,8 @@ std::string TooLong(const ReadState& state, std::string_view what, std::size_t l
            std::string(state.Kind.LengthUnit) + "; the limit is " + std::to_string(limit);
 }
 
+std::optional<Diagnostic> AddTextLine(ReadState& state, std::size_t line, std::string bytes);
+
 std::optional<Diagnostic> TextLine(ReadState& state, std::size_t line, std::size_t from) {
     // Past the line limit only the count matters, for the message at the end.
     if (state.Document.Lines.size() > state.Kind.Lines) {
@@ -106,6 +108,10 @@ std::optional<Diagnostic> TextLine(ReadState& state, std::size_t line, std::size
     if (auto error =
             state.Kind.ConvertLine(state.Text, from, line, state.Options, bytes, state.Tally))
         return error;
+    return AddTextLine(state, line, std::move(bytes));
+}
+
+std::optional<Diagnostic> AddTextLine(ReadState& state, std::size_t line, std::string bytes) {
     state.TextBytes += bytes.size() + 1;
     if (state.TextBytes > state.Kind.TextBytes)
         return Limited(state, KindLimit::Lines, line,
@@ -294,6 +300,16 @@ std::optional<Diagnostic> SourceLine(ReadState& state, std::string_view bytes, s
                        "the line is " + GroupedNumber(bytes.size()) +
                            " bytes long; no line of a document can be longer than " +
                            GroupedNumber(state.Kind.LineBytes) + " bytes");
+    // Most lines are plain characters that the kind stores as they are, which needs no
+    // decoding character by character.
+    if (state.Kind.PlainLine != nullptr && state.Document.Lines.size() <= state.Kind.Lines &&
+        !bytes.starts_with('@')) {
+        std::string stored;
+        if (state.Kind.PlainLine(bytes, stored)) {
+            state.LastLine = line;
+            return AddTextLine(state, line, std::move(stored));
+        }
+    }
     if (auto error = DecodeLine(bytes, line, state.Options, state.Text))
         return error;
     state.LastLine = line;

@@ -82,6 +82,9 @@ struct SourceKind {
     ConvertFunction ConvertField; // a directive's argument
     ConvertFunction ConvertLine;  // a text line, its width checked
     std::size_t (*FieldLength)(std::string_view stored) = nullptr;
+    // A quicker way for a text line of plain characters: true with stored set when line
+    // (the source's bytes) is one that ConvertLine would store so; false to go the long way.
+    bool (*PlainLine)(std::string_view line, std::string& stored) = nullptr;
 };
 
 // Reads source (the bytes of file fileName) as ReadSource does, into document in kind's

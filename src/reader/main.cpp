@@ -6,6 +6,7 @@
 #include "packing/document_file.h"
 #include "platform/files/document_file_reading.h"
 #include "platform/files/followed_file.h"
+#include "platform/files/kind_settling.h"
 #include "platform/files/own_wide_image.h"
 #include "platform/files/posix_file_system.h"
 #include "platform/files/standard_streams.h"
@@ -81,8 +82,10 @@ int main(int argc, char** argv) {
     // A document file is read whole into memory and checked like the carried one, all before
     // the terminal is touched. A reader file's bytes are data here: it is never run.
     std::vector<std::uint8_t> fileImage;
+    LongBody fileBody;            // fileImage's body, when it passes the image's
     std::optional<WideText> wide; // the document, when it is a wide one
     FollowedFile followed;
+    SettlingDocument settling; // the kind of a source shown before its phrases are chosen
     if (command.File.empty()) {
         // A packed reader may carry a wide image after its program.
         CarriedWideText carried = OpenOwnWideImage();
@@ -108,27 +111,30 @@ int main(int argc, char** argv) {
             return 1;
         }
         DocumentFile document = ReadDocumentFile(command.File, file.Bytes);
+        // Written out, the text has no first frame to wait for: the kind is settled first.
+        if (!document.KindSettled && !StandardOutputIsTerminal())
+            document = SettleDocumentKind(command.File, file.Bytes);
         if (document.Fault) {
             PrintLine(stderr, *document.Fault);
             return 1;
         }
-        if (document.Wide && command.Follow) {
-            if (auto watchFault = followed.Start(command.File, std::move(*document.Wide),
-                                                 std::move(file.Bytes))) {
-                PrintLine(stderr, *watchFault);
-                return 1;
-            }
-        } else if (document.Wide) {
-            wide = std::move(document.Wide);
-        } else if (command.Follow) {
-            if (auto watchFault = followed.Start(command.File, std::move(document.Raw))) {
+        if (command.Follow) {
+            if (auto watchFault =
+                    followed.Start(command.File, std::move(document), std::move(file.Bytes))) {
                 PrintLine(stderr, *watchFault);
                 return 1;
             }
             image = followed.Image();
+        } else if (document.Wide) {
+            wide = std::move(document.Wide);
         } else {
             fileImage = std::move(document.Raw);
+            fileBody = std::move(document.Long);
             image = BindRawImage(fileImage.data());
+            if (!fileBody.Bytes.empty())
+                image = WithLongBody(image, fileBody);
+            if (!document.KindSettled)
+                settling.Start(command.File, std::move(file.Bytes));
         }
     }
 
@@ -192,12 +198,18 @@ int main(int argc, char** argv) {
     reader->Output.Files = &files;
     reader->Output.FileEncoding = encoding;
     StartScreenLayers(*reader, terminal);
-    if (command.Follow)
+    DocumentWatch* watch = nullptr;
+    if (command.Follow) {
         terminal.WakeOn(followed.Fd());
+        watch = &followed;
+    } else if (settling.Fd() >= 0) {
+        terminal.WakeOn(settling.Fd());
+        watch = &settling;
+    }
     std::vector<std::string> colour;
     if (!command.Colour.empty())
         colour.push_back(command.Colour);
-    ViewerEnd end = RunViewer(*reader, colour, command.Follow ? &followed : nullptr);
+    ViewerEnd end = RunViewer(*reader, colour, watch);
     terminal.Close();
     return ExitStatus(end);
 }

@@ -227,38 +227,82 @@ TEST(ReadDocumentFile, APreviewWithoutPhrasesShowsWhatTheFullPackingShows) {
     EXPECT_EQ(Title(preview), Title(full));
 }
 
-// A new version of a document shown before packs with the phrases of the one shown: the
-// slow choice of phrases runs only when those no longer fit the body.
-TEST(ReadDocumentFile, ANewVersionPacksWithThePhrasesOfTheOneShown) {
+std::string Gpl() {
     std::ifstream in(TOME_SOURCE_DIR "/bench/data/GPL-3", std::ios::binary);
     std::stringstream gpl;
     gpl << in.rdbuf();
-    // Twice the GPL: too large for the body without phrases, a third of it with them.
-    const std::string text = gpl.str() + gpl.str();
-    // The shown version's phrases are the quick choice's, which the full choice of the new
-    // version would not give.
-    SourceDocument document;
-    std::vector<Diagnostic> warnings;
-    ASSERT_FALSE(ReadSource("gpl.txt", text, SourceOptions{}, document, warnings));
-    PackOptions quick;
-    quick.QuickPhrases = true;
-    PackedDocument first;
-    ASSERT_FALSE(PackDocument(document, quick, first));
-    DocumentImage shown = BindRawImage(first.Raw.data());
-    ASSERT_TRUE(PackingOn(shown));
-    DocumentFile next = ReadDocumentFile("gpl.txt", text + "One line more.\n", &shown);
-    ASSERT_FALSE(next.Fault);
-    DocumentImage image = BindRawImage(next.Raw.data());
-    for (unsigned c = FirstPhraseCode; c <= LastPhraseCode; ++c) {
-        auto code = static_cast<std::uint8_t>(c);
-        if (Phrase(shown, code).size() >= 2) {
-            EXPECT_EQ(Phrase(image, code), Phrase(shown, code)) << c;
+    return gpl.str();
+}
+
+// Lines of letters that no choice of phrases packs into the body: well under the classic
+// limits of lines and columns, too many bytes for the body whatever the phrases.
+std::string UnpackableText() {
+    const std::string_view letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string text;
+    std::uint32_t x = 12345;
+    for (int n = 0; n < 1500; ++n) {
+        for (int k = 0; k < 60; ++k) {
+            x = x * 1103515245u + 12345u;
+            text += letters[(x >> 16) % letters.size()];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// A text whose body passes the image's without phrases is shown at once from a longer body,
+// line for line as the packed image shows it; whether the classic body holds it is settled
+// later by the full choice of phrases, as tome-pack settles it.
+TEST(ReadDocumentFile, ALongBodyIsShownBeforeItsKindIsSettled) {
+    struct Case {
+        const char* What;
+        std::string Text;
+        bool Wide; // once settled
+    };
+    const Case cases[] = {
+        // Twice the GPL: too large for the body without phrases, a third of it with them.
+        {"phrases make it fit", Gpl() + Gpl() + "One line more.\n", false},
+        {"no phrases make it fit", UnpackableText(), true},
+    };
+    for (const Case& c : cases) {
+        DocumentFile file = ReadDocumentFile("doc.txt", c.Text);
+        ASSERT_FALSE(file.Fault) << c.What;
+        ASSERT_FALSE(file.KindSettled) << c.What;
+        ASSERT_GT(file.Long.Bytes.size(), BodySize) << c.What;
+        WritableImage shownImage = WithLongBody(BindRawImage(file.Raw.data()), file.Long);
+        const DocumentImage shown = shownImage;
+        std::string fault;
+        ASSERT_TRUE(ValidateImage(shown, fault)) << c.What << ": " << fault;
+        SourceDocument document;
+        std::vector<Diagnostic> warnings;
+        ASSERT_FALSE(ReadSource("doc.txt", c.Text, SourceOptions{}, document, warnings));
+        ASSERT_EQ(LineCount(shown), document.Lines.size()) << c.What;
+        LineBuffer line;
+        for (std::uint16_t n = 1; n <= LineCount(shown); ++n) {
+            ExpandLine(shown, n, line, true);
+            ASSERT_EQ(line.View(), ShownText(document.Lines[n - 1].Bytes)) << c.What << n;
+        }
+
+        DocumentFile settled = SettleDocumentKind("doc.txt", c.Text);
+        ASSERT_FALSE(settled.Fault) << c.What;
+        EXPECT_TRUE(settled.KindSettled) << c.What;
+        EXPECT_EQ(settled.Wide.has_value(), c.Wide) << c.What;
+        KindChoice choice = ChooseImageKind("doc.txt", c.Text, {}, KindRequest::Choose);
+        EXPECT_EQ(choice.Kind == ImageKind::Wide, c.Wide) << c.What;
+        if (!c.Wide) {
+            EXPECT_EQ(settled.Raw, choice.Classic.Packed.Raw) << c.What;
         }
     }
-    ASSERT_EQ(LineCount(image), LineCount(shown) + 1);
-    LineBuffer line;
-    ExpandLine(image, LineCount(image), line, true);
-    EXPECT_EQ(line.View(), "One line more.");
+}
+
+// A text that fits the body without phrases is settled at once.
+TEST(ReadDocumentFile, ABodyThatFitsWithoutPhrasesIsSettledAtOnce) {
+    DocumentFile file = ReadDocumentFile("gpl.txt", Gpl());
+    ASSERT_FALSE(file.Fault);
+    EXPECT_TRUE(file.KindSettled);
+    EXPECT_TRUE(file.Long.Bytes.empty());
+    EXPECT_EQ(file.Raw.size(), RawImageSize);
 }
 
 struct FaultCase {

@@ -33,7 +33,7 @@ void Follow(FollowedFile& followed, const std::string& path, const std::string& 
     WriteWhole(path, text);
     DocumentFile first = ReadDocumentFile(path, text);
     ASSERT_FALSE(first.Fault) << *first.Fault;
-    ASSERT_FALSE(followed.Start(path, std::move(first.Raw)));
+    ASSERT_FALSE(followed.Start(path, std::move(first), text));
 }
 
 TEST(FollowedFile, EachSaveInPlaceOrByRenameGivesTheNewVersion) {
@@ -270,7 +270,7 @@ TEST(FollowedFile, ALinkIsFollowedIntoTheFolderOfItsTarget) {
         ASSERT_EQ(symlink(absolute ? target.c_str() : "../drafts/real.tome", link.c_str()), 0);
         FollowedFile viaLink;
         DocumentFile first = ReadDocumentFile(link, "@title One\ntext\n");
-        ASSERT_FALSE(viaLink.Start(link, std::move(first.Raw)));
+        ASSERT_FALSE(viaLink.Start(link, std::move(first), "@title One\ntext\n"));
 
         WriteWhole(target, "@title Two\ntext\n"); // a save in the target's folder
         FollowNews news = NextNews(viaLink);

@@ -89,18 +89,10 @@ FollowedFile::~FollowedFile() {
     }
 }
 
-std::optional<std::string> FollowedFile::Start(const std::string& path, WideText wide,
+std::optional<std::string> FollowedFile::Start(const std::string& path, DocumentFile first,
                                                std::string source) {
-    ShownWide_ = std::move(wide);
-    WideSource_ = std::move(source);
-    return Start(path, std::vector<std::uint8_t>{});
-}
-
-std::optional<std::string> FollowedFile::Start(const std::string& path,
-                                               std::vector<std::uint8_t> raw) {
     Path_ = path;
     WatchedPath_ = Absolute(path);
-    Shown_ = std::move(raw);
     std::string folder = FolderOf(path);
     auto fault = [&] {
         return "tome: cannot watch " + folder + " for saves: " + std::strerror(errno);
@@ -108,36 +100,43 @@ std::optional<std::string> FollowedFile::Start(const std::string& path,
     Notify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (Notify_ < 0)
         return fault();
-    int first = inotify_add_watch(Notify_, folder.c_str(), WatchedEvents);
-    if (first < 0)
+    int firstWatch = inotify_add_watch(Notify_, folder.c_str(), WatchedEvents);
+    if (firstWatch < 0)
         return fault();
     Timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     Fd_ = epoll_create1(EPOLL_CLOEXEC);
     if (Timer_ < 0 || Fd_ < 0)
         return fault();
-    for (int source : {Notify_, Timer_}) {
+    for (int wakes : {Notify_, Timer_}) {
         epoll_event wake{};
         wake.events = EPOLLIN;
-        wake.data.fd = source;
-        if (epoll_ctl(Fd_, EPOLL_CTL_ADD, source, &wake) != 0)
+        wake.data.fd = wakes;
+        if (epoll_ctl(Fd_, EPOLL_CTL_ADD, wakes, &wake) != 0)
             return fault();
     }
     WatchFolders();
     bool kept = false;
     for (const Watch& watch : Watches_)
-        kept |= watch.Descriptor == first;
+        kept |= watch.Descriptor == firstWatch;
     if (!kept)
-        inotify_rm_watch(Notify_, first);
+        inotify_rm_watch(Notify_, firstWatch);
+    Show(std::move(first), std::move(source));
     return std::nullopt;
 }
 
 WritableImage FollowedFile::Image() {
-    return Shown_.size() == RawImageSize ? BindRawImage(Shown_.data()) : WritableImage{};
+    if (Shown_.size() != RawImageSize)
+        return {};
+    WritableImage image = BindRawImage(Shown_.data());
+    return ShownLong_.Bytes.empty() ? image : WithLongBody(image, ShownLong_);
 }
 
 FollowNews FollowedFile::Take() {
     Previous_.clear();
+    PreviousLong_ = {};
     PreviousWide_.reset();
+    if (FollowNews settled = TakeSettled(); settled.Kind != FollowNews::Kind::Nothing)
+        return settled;
     Events events = ReadEvents();
     if (events.CheckDue && IdentityOf(Path_) != Identity_)
         events.WatchAgain = events.MaybeSaved = true;
@@ -346,11 +345,7 @@ FollowNews FollowedFile::ReadAgain(bool onlyIfChanged) {
     if (file.Status != FileReading::Read) {
         fault = file.Fault;
     } else {
-        // The shown classic version's phrases are tried first, so a save packs quickly.
-        WritableImage shown = Image();
-        DocumentImage previous = shown;
-        document =
-            ReadDocumentFile(Path_, file.Bytes, ShownWide_ || Shown_.empty() ? nullptr : &previous);
+        document = ReadDocumentFile(Path_, file.Bytes);
         fault = document.Fault;
     }
     if (fault) {
@@ -359,28 +354,57 @@ FollowNews FollowedFile::ReadAgain(bool onlyIfChanged) {
             line.remove_prefix(6);
         return Faulted(line);
     }
+    if (onlyIfChanged && Fault_.empty() && file.Bytes == Source_)
+        return {};
+    return Show(std::move(document), std::move(file.Bytes));
+}
+
+FollowNews FollowedFile::Show(DocumentFile document, std::string source) {
     FollowNews news;
-    if (document.Wide) {
-        if (onlyIfChanged && Fault_.empty() && ShownWide_ && file.Bytes == WideSource_)
-            return news;
-        Fault_.clear();
-        PreviousWide_ = std::move(ShownWide_);
-        ShownWide_ = std::move(document.Wide);
-        WideSource_ = std::move(file.Bytes);
-        news.Kind = FollowNews::Kind::NewDocument;
-        news.Wide = &*ShownWide_;
-        return news;
-    }
-    if (onlyIfChanged && Fault_.empty() && !ShownWide_ && document.Raw == Shown_)
-        return news;
     Fault_.clear();
     PreviousWide_ = std::move(ShownWide_);
-    ShownWide_.reset();
-    WideSource_.clear();
     Previous_ = std::move(Shown_);
-    Shown_ = std::move(document.Raw);
+    PreviousLong_ = std::move(ShownLong_);
     news.Kind = FollowNews::Kind::NewDocument;
-    news.Image = Image();
+    if (document.Wide) {
+        ShownWide_ = std::move(document.Wide);
+        news.Wide = &*ShownWide_;
+    } else {
+        Shown_ = std::move(document.Raw);
+        ShownLong_ = std::move(document.Long);
+        news.Image = Image();
+    }
+    Settle(!document.KindSettled, source);
+    Source_ = std::move(source);
+    return news;
+}
+
+void FollowedFile::Settle(bool unsettled, const std::string& source) {
+    if (int old = Settling_.Fd(); old >= 0)
+        epoll_ctl(Fd_, EPOLL_CTL_DEL, old, nullptr);
+    if (!unsettled) {
+        Settling_.Drop();
+        return;
+    }
+    Settling_.Start(Path_, source);
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.fd = Settling_.Fd();
+    epoll_ctl(Fd_, EPOLL_CTL_ADD, Settling_.Fd(), &wake);
+}
+
+FollowNews FollowedFile::TakeSettled() {
+    std::optional<DocumentFile> settled = Settling_.Take();
+    if (!settled || !settled->Wide)
+        return {};
+    // Only the kind changes: the same source, shown wide as tome-pack packs it.
+    FollowNews news;
+    PreviousWide_ = std::move(ShownWide_);
+    Previous_ = std::move(Shown_);
+    PreviousLong_ = std::move(ShownLong_);
+    ShownWide_ = std::move(settled->Wide);
+    news.Kind = FollowNews::Kind::NewDocument;
+    news.Wide = &*ShownWide_;
     return news;
 }
 

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "document/wide_text.h"
+#include "packing/document_file.h"
+#include "platform/files/kind_settling.h"
 #include "viewer/follow.h"
 
 #include <cstdint>
@@ -24,12 +26,11 @@ class FollowedFile final : public DocumentWatch {
     FollowedFile& operator=(const FollowedFile&) = delete;
     ~FollowedFile() override;
 
-    // Watches the folder of path, whose first version is raw (RawImageSize bytes). Gives
-    // the line for standard error when the folder cannot be watched.
-    std::optional<std::string> Start(const std::string& path, std::vector<std::uint8_t> raw);
-    // Watches as above, whose first version is a wide document read from source (the file's
-    // bytes, to tell a save that changes nothing).
-    std::optional<std::string> Start(const std::string& path, WideText wide, std::string source);
+    // Watches the folder of path, whose first version is first, read from source (the file's
+    // bytes, to tell a save that changes nothing and to settle first's kind). Gives the line
+    // for standard error when the folder cannot be watched.
+    std::optional<std::string> Start(const std::string& path, DocumentFile first,
+                                     std::string source);
     // The shown version, to begin with: the classic image, and the wide document when the
     // shown version is one (else nothing).
     WritableImage Image();
@@ -81,6 +82,13 @@ class FollowedFile final : public DocumentWatch {
     // Reads the file again: a new version or a fault; nothing when onlyIfChanged and the
     // shown version is unchanged.
     FollowNews ReadAgain(bool onlyIfChanged);
+    // Shows document, read from source: news of it, its kind settled later where it must be.
+    FollowNews Show(DocumentFile document, std::string source);
+    // Settles the kind of the classic version shown, read from source, or drops a settling
+    // when there is none to do; the settling wakes the port as the watches do.
+    void Settle(bool unsettled, const std::string& source);
+    // A wide document once the full choice finds the classic version shown too large.
+    FollowNews TakeSettled();
     FollowNews Faulted(std::string_view fault);
 
     std::string Path_;
@@ -94,11 +102,14 @@ class FollowedFile final : public DocumentWatch {
     std::vector<Watch> Watches_;
     std::string Fault_; // the fault shown since the last good version, if any
     std::vector<std::uint8_t> Shown_;
+    LongBody ShownLong_;                 // the shown version's body, when it passes the image's
     std::vector<std::uint8_t> Previous_; // kept until the reader has moved to shown_
+    LongBody PreviousLong_;
+    KindSettling Settling_;
     // A wide version: shown in place of the classic image, whose bytes stay as they were.
     std::optional<WideText> ShownWide_;
     std::optional<WideText> PreviousWide_;
-    std::string WideSource_; // the file that the wide version was read from
+    std::string Source_; // the file that the shown version was read from
 };
 
 // Text for a screen row: UTF-8 as code page 437, a character it lacks and a control as "?".

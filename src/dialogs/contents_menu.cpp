@@ -189,7 +189,7 @@ void RubOutLetter(Page& page, MenuState& menu) {
 
 } // namespace
 
-bool ContentsMenu(Page& page, MenuState& menu) {
+MenuEnd ContentsMenu(Page& page, MenuState& menu) {
     if (IsWide(page))
         return WideContentsMenu(page, menu);
     ScreenState& screen = page.Screen;
@@ -198,7 +198,7 @@ bool ContentsMenu(Page& page, MenuState& menu) {
     if (count == 0) {
         DrawTopBar(page);
         RedrawText(page);
-        return false;
+        return MenuEnd::Kept;
     }
     if (menu.MenuSelection < 1 || menu.MenuSelection > count)
         menu.MenuSelection = 1;
@@ -237,8 +237,14 @@ bool ContentsMenu(Page& page, MenuState& menu) {
     CursorOn(screen);
 
     Key key;
+    bool news = false;
     do {
-        key = GetKey(screen);
+        std::optional<Key> got = GetKeyOrEvent(screen);
+        if (!got) {
+            news = true;
+            break;
+        }
+        key = *got;
         if (key == EndKey) // the console ended: the menu is given up as after Esc
             break;
         if (key == ResizeKey) {
@@ -256,13 +262,13 @@ bool ContentsMenu(Page& page, MenuState& menu) {
         DrawEntry(page, layout, menu.MenuSelection, colours.Highlight);
     } while (!IsPlain(key, KeyEnter) && !IsPlain(key, KeyEsc));
 
-    const bool chosen = IsPlain(key, KeyEnter);
+    const bool chosen = !news && IsPlain(key, KeyEnter);
     CursorOff(screen);
     if (chosen)
         view.FirstShownLine = SectionStart(page.Image, menu.MenuSelection);
     DrawTopBar(page);
     RedrawText(page);
-    return chosen;
+    return chosen ? MenuEnd::Picked : news ? MenuEnd::News : MenuEnd::Kept;
 }
 
 } // namespace tome

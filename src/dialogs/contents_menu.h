@@ -17,9 +17,12 @@ struct MenuState {
     std::uint32_t EntriesDrawn = 0; // entries a wide menu drew since it opened: its work
 };
 
-// Lets the reader pick a section and shows it from its first line; Esc, or the console's
-// end, keeps the page.
-// True when a section was picked.
-bool ContentsMenu(Page& page, MenuState& menu);
+// How the menu ended: a section picked, the page kept (Esc or the console's end), or news
+// from the console's event source (a new version of the document), the page kept; the
+// caller takes the news and opens the menu again.
+enum class MenuEnd : std::uint8_t { Picked, Kept, News };
+
+// Lets the reader pick a section and shows it from its first line.
+MenuEnd ContentsMenu(Page& page, MenuState& menu);
 
 } // namespace tome

@@ -290,14 +290,14 @@ int PickByTypedLetters(const std::vector<WideMenuItem>& menu, std::string_view t
     return selection;
 }
 
-bool WideContentsMenu(Page& page, MenuState& menu) {
+MenuEnd WideContentsMenu(Page& page, MenuState& menu) {
     ScreenState& screen = page.Screen;
     const int count = static_cast<int>(std::min<std::size_t>(
         page.Wide->Fields.Menu.size(), std::numeric_limits<std::uint16_t>::max()));
     if (count == 0) {
         DrawTopBar(page);
         RedrawText(page);
-        return false;
+        return MenuEnd::Kept;
     }
     if (menu.MenuSelection < 1 || menu.MenuSelection > count)
         menu.MenuSelection = 1;
@@ -314,9 +314,15 @@ bool WideContentsMenu(Page& page, MenuState& menu) {
     CursorOn(screen);
 
     Key key;
+    bool news = false;
     do {
-        key = GetCharacterKey(screen); // letters of any script pick entries
-        if (key == EndKey)             // the console ended: the menu is given up as after Esc
+        std::optional<Key> got = GetKeyOrEvent(screen, true); // letters of any script pick
+        if (!got) {
+            news = true;
+            break;
+        }
+        key = *got;
+        if (key == EndKey) // the console ended: the menu is given up as after Esc
             break;
         if (key == ResizeKey) {
             open.Draw();
@@ -331,7 +337,7 @@ bool WideContentsMenu(Page& page, MenuState& menu) {
             open.TypeLetter(c);
     } while (!IsPlain(key, KeyEnter) && !IsPlain(key, KeyEsc));
 
-    const bool chosen = IsPlain(key, KeyEnter);
+    const bool chosen = !news && IsPlain(key, KeyEnter);
     CursorOff(screen);
     if (chosen) {
         const std::uint32_t section = open.Item(menu.MenuSelection).Section;
@@ -341,7 +347,7 @@ bool WideContentsMenu(Page& page, MenuState& menu) {
     }
     DrawTopBar(page);
     RedrawText(page);
-    return chosen;
+    return chosen ? MenuEnd::Picked : news ? MenuEnd::News : MenuEnd::Kept;
 }
 
 } // namespace tome

@@ -36,6 +36,6 @@ int PickByTypedLetters(const std::vector<WideMenuItem>& menu, std::string_view t
                        int selection);
 
 // The contents menu of a wide document, as ContentsMenu.
-bool WideContentsMenu(Page& page, MenuState& menu);
+MenuEnd WideContentsMenu(Page& page, MenuState& menu);
 
 } // namespace tome

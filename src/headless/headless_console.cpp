@@ -96,13 +96,19 @@ Key HeadlessConsole::NextKey(bool anyCharacter) {
 }
 
 std::optional<Key> HeadlessConsole::ReadKeyOrEvent() {
-    if (End)
-        return ReadKey();
-    if (!Events.empty() && Events.front() <= KeysRead) {
+    if (!End && !Events.empty() && Events.front() <= KeysRead) {
         Events.pop_front();
         return std::nullopt;
     }
     return ReadKey();
+}
+
+std::optional<Key> HeadlessConsole::ReadCharacterKeyOrEvent() {
+    if (!End && !Events.empty() && Events.front() <= KeysRead) {
+        Events.pop_front();
+        return std::nullopt;
+    }
+    return ReadCharacterKey();
 }
 
 void HeadlessConsole::Wait(unsigned milliseconds) {

@@ -25,6 +25,7 @@ class HeadlessConsole : public Console {
     Key ReadKey() override { return NextKey(false); }
     Key ReadCharacterKey() override { return NextKey(true); }
     std::optional<Key> ReadKeyOrEvent() override;
+    std::optional<Key> ReadCharacterKeyOrEvent() override;
     void Wait(unsigned milliseconds) override;
     bool WaitForKey(unsigned milliseconds) override;
     std::uint64_t Milliseconds() override;

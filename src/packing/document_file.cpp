@@ -2,6 +2,7 @@
 #include "packing/document_file.h"
 
 #include "document/document_image.h"
+#include "packing/document_packer.h"
 #include "packing/markdown_reader.h"
 #include "packing/pack_source.h"
 #include "packing/reader_file.h"
@@ -109,6 +110,53 @@ DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes) {
 }
 
 } // namespace
+
+std::optional<PhraseReuse> ReusePhrases(const DocumentImage& image) {
+    if (image.PhraseTable == nullptr || !PackingOn(image))
+        return std::nullopt;
+    std::vector<std::string> phrases;
+    for (unsigned c = FirstPhraseCode; c <= LastPhraseCode; ++c) {
+        std::string_view phrase = Phrase(image, static_cast<std::uint8_t>(c));
+        if (phrase.size() < ShortestPhrase)
+            break; // the one-character phrases of tildes come last
+        phrases.emplace_back(phrase);
+    }
+    if (phrases.empty())
+        return std::nullopt;
+    PhraseReuse reuse;
+    reuse.Index = BuildPhraseIndex(phrases);
+    return reuse;
+}
+
+bool SettleWithPhrases(DocumentFile& file, PhraseReuse& reuse) {
+    if (file.KindSettled || file.Raw.size() != RawImageSize)
+        return file.KindSettled;
+    const DocumentImage image = BindRawImage(static_cast<const std::uint8_t*>(file.Raw.data()));
+    if (PackingOn(image))
+        return false; // a visible tilde's one-character phrase
+    // Lines seen before cost a lookup; the map is started afresh before it outgrows a few
+    // versions' worth of lines.
+    if (reuse.PackedBytes.size() > 4 * MaxLines)
+        reuse.PackedBytes.clear();
+    const LongBody& body = file.Long;
+    std::size_t total = 0;
+    std::size_t lines = LineCount(image);
+    for (std::size_t n = 1; n <= lines && total <= BodySize; ++n) {
+        std::size_t start = body.Starts[n];
+        std::size_t end = n < lines ? body.Starts[n + 1] - 1 : body.Bytes.size() - 1;
+        std::string line(reinterpret_cast<const char*>(body.Bytes.data()) + start, end - start);
+        auto [at, added] = reuse.PackedBytes.try_emplace(std::move(line), 0);
+        if (added)
+            at->second = static_cast<std::uint32_t>(NeedsLiteralLine(at->first)
+                                                        ? at->first.size() + 1
+                                                        : PackedSize(at->first, reuse.Index));
+        total += at->second + 1;
+    }
+    if (total > BodySize)
+        return false;
+    file.KindSettled = true;
+    return true;
+}
 
 DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes) {
     SourcePackOptions options;

@@ -4,12 +4,14 @@
 
 #include "document/document_image.h"
 #include "document/wide_text.h"
+#include "packing/phrase_packer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tome {
@@ -46,5 +48,21 @@ DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes);
 // phrases chosen in full: the classic image tome-pack would pack, or the wide document. Slow
 // (up to half a second), so the reader runs it after the first frame.
 DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes);
+
+// The phrases of a version settled classic, with what they pack each line into, kept from one
+// version of a followed document to the next: a save is settled by packing only its new
+// lines with them.
+struct PhraseReuse {
+    PhraseIndex Index;
+    std::unordered_map<std::string, std::uint32_t> PackedBytes; // a line's stored bytes
+};
+
+// The reuse of image's phrases, when it packs its lines with phrases of two or more characters.
+std::optional<PhraseReuse> ReusePhrases(const DocumentImage& image);
+
+// Settles file, left unsettled by ReadDocumentFile, as classic when reuse's phrases pack its
+// lines into the classic body (a choice of phrases holds it, so the classic image can);
+// false leaves it unsettled. A file with a visible tilde is left to the full choice.
+bool SettleWithPhrases(DocumentFile& file, PhraseReuse& reuse);
 
 } // namespace tome

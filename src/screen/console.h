@@ -137,6 +137,8 @@ class Console {
     // Like ReadKey, but also ends, giving no key, when the console's event source (a watched
     // file, say) has news. A console without one only waits for a key.
     virtual std::optional<Key> ReadKeyOrEvent() { return ReadKey(); }
+    // ReadCharacterKey that also ends, giving no key, on the event source's news.
+    virtual std::optional<Key> ReadCharacterKeyOrEvent() { return ReadCharacterKey(); }
     // Waits the given number of milliseconds; keys pressed meanwhile stay queued.
     virtual void Wait(unsigned milliseconds) = 0;
     // Waits up to the given number of milliseconds, ending as soon as a key is waiting (it

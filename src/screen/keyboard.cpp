@@ -43,11 +43,12 @@ Key GetCharacterKey(ScreenState& screen) {
     return Received(screen, screen.ConsolePort->ReadCharacterKey());
 }
 
-std::optional<Key> GetKeyOrEvent(ScreenState& screen) {
+std::optional<Key> GetKeyOrEvent(ScreenState& screen, bool anyCharacter) {
     if (ConsoleEnded(screen))
         return EndKey;
     PresentScreen(screen);
-    std::optional<Key> key = screen.ConsolePort->ReadKeyOrEvent();
+    std::optional<Key> key = anyCharacter ? screen.ConsolePort->ReadCharacterKeyOrEvent()
+                                          : screen.ConsolePort->ReadKeyOrEvent();
     if (!key)
         return key;
     return Received(screen, *key);

@@ -58,8 +58,9 @@ Key GetKey(ScreenState& screen);
 // (GetKey and every other read pass it over).
 Key GetCharacterKey(ScreenState& screen);
 
-// GetKey, but it also ends, giving no key, when the console's event source has news.
-std::optional<Key> GetKeyOrEvent(ScreenState& screen);
+// GetKey (GetCharacterKey with anyCharacter), but it also ends, giving no key, when the
+// console's event source has news.
+std::optional<Key> GetKeyOrEvent(ScreenState& screen, bool anyCharacter = false);
 
 // True for the plain key `code` (not an extended key with that scan code).
 constexpr bool IsPlain(Key key, std::uint8_t code) {

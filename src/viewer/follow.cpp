@@ -1,6 +1,7 @@
 // A new version of the followed document replaces the shown one in the reader's state.
 #include "viewer/follow.h"
 
+#include "dialogs/contents_menu.h"
 #include "page/page_drawing.h"
 
 #include <algorithm>
@@ -67,6 +68,14 @@ void TakeFollowNews(Reader& reader, DocumentWatch& watch, std::string& fault) {
         fault = std::move(news.Fault);
         DrawFollowFault(reader, fault);
         return;
+    }
+}
+
+void RunContentsMenu(Reader& reader) {
+    while (ContentsMenu(reader, reader.Menu) == MenuEnd::News && reader.Watch != nullptr) {
+        TakeFollowNews(reader, *reader.Watch, reader.FollowFault);
+        if (PageMenuCount(reader) == 0)
+            return;
     }
 }
 

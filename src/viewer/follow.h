@@ -38,4 +38,8 @@ void DrawFollowFault(Reader& reader, std::string_view fault);
 // fault and shown. Nothing changes for no news.
 void TakeFollowNews(Reader& reader, DocumentWatch& watch, std::string& fault);
 
+// The contents menu, opened again over each piece of news the reader's watch brings while it
+// is open, as long as the document shown has a menu.
+void RunContentsMenu(Reader& reader);
+
 } // namespace tome

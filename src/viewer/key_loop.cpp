@@ -29,13 +29,17 @@ void CountInBackground(Reader& reader) {
 } // namespace
 
 std::optional<ConsoleEnd> KeyLoop(Reader& reader, DocumentWatch* watch) {
-    std::string followFault; // shown on the bottom row until the next good version
+    if (watch != nullptr)
+        reader.Watch = watch;
+    std::string& followFault = reader.FollowFault;
     for (;;) {
         CountInBackground(reader);
         // With a watch the wait also ends when the followed file has news.
-        std::optional<Key> got = watch ? GetKeyOrEvent(reader.Screen) : GetKey(reader.Screen);
+        std::optional<Key> got =
+            reader.Watch ? GetKeyOrEvent(reader.Screen) : GetKey(reader.Screen);
         if (!got) {
-            TakeFollowNews(reader, *watch, followFault);
+            if (reader.Watch)
+                TakeFollowNews(reader, *reader.Watch, followFault);
             continue;
         }
         Key key = *got;

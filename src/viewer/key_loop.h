@@ -9,8 +9,9 @@
 namespace tome {
 
 // Reads keys and acts on them until Q, until the reader confirms the quit question, or until
-// the console ends. With a watch, each time the console's event source wakes it, the loop
-// takes the watch's news. Gives how the console ended, or none when the reader quit.
+// the console ends. With a watch (given, or the reader's own), each time the console's event
+// source wakes it, the loop takes the watch's news, as the contents menu does while it is
+// open. Gives how the console ended, or none when the reader quit.
 std::optional<ConsoleEnd> KeyLoop(Reader& reader, DocumentWatch* watch = nullptr);
 // Shows one more line at the bottom, if there is one.
 void LineDown(Reader& reader);

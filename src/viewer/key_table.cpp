@@ -121,7 +121,7 @@ void NextColours(Reader& reader) {
 }
 
 void OpenMenu(Reader& reader) {
-    ContentsMenu(reader, reader.Menu); // a pick or Esc: either way the page is shown again
+    RunContentsMenu(reader); // a pick or Esc: either way the page is shown again
 }
 
 void ShowInfo(Reader& reader) {

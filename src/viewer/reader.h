@@ -7,7 +7,11 @@
 #include "page/page.h"
 #include "search/search.h"
 
+#include <string>
+
 namespace tome {
+
+class DocumentWatch;
 
 struct Reader : Page {
     MenuState Menu;
@@ -16,6 +20,11 @@ struct Reader : Page {
     // The lines the last F, T or P command chose. A repeat search goes on in them, so a range
     // chosen for output is the one a later R searches.
     LineRange ChosenLines;
+    // What brings new versions of the document while it is shown (none: it never changes),
+    // and the fault of the last version that could not be shown, on the bottom row until the
+    // next good one.
+    DocumentWatch* Watch = nullptr;
+    std::string FollowFault;
 };
 
 } // namespace tome

@@ -63,7 +63,7 @@ bool StartViewer(Reader& reader, const std::vector<std::string>& arguments) {
     if (!IsWide(reader))
         view.LabelWidth = PadMenuLabels(reader.Image, reader.Edits);
     if (PageMenuCount(reader) >= 2) {
-        ContentsMenu(reader, reader.Menu);
+        RunContentsMenu(reader);
     } else {
         DrawTopBar(reader);
         RedrawText(reader);
@@ -82,9 +82,10 @@ void StopViewer(Reader& reader) {
 
 ViewerEnd RunViewer(Reader& reader, const std::vector<std::string>& arguments,
                     DocumentWatch* watch) {
+    reader.Watch = watch;
     if (!StartViewer(reader, arguments))
         return ViewerEnd::BadColourArgument;
-    std::optional<ConsoleEnd> ended = KeyLoop(reader, watch);
+    std::optional<ConsoleEnd> ended = KeyLoop(reader);
     if (!ended) {
         StopViewer(reader);
         return ViewerEnd::Quit;

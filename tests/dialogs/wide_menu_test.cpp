@@ -284,14 +284,14 @@ TEST(WideMenu, EnterShowsTheEntrysSection) {
 
     t.Scan(scan::End);
     t.Char(KeyEnter);
-    EXPECT_TRUE(ContentsMenu(t.Session, t.Session.Menu));
+    EXPECT_EQ(ContentsMenu(t.Session, t.Session.Menu), MenuEnd::Picked);
     EXPECT_EQ(t.Session.Menu.MenuSelection, 3);
     EXPECT_EQ(t.Session.View.FirstShownLine, 4u);
 
     // Esc keeps the page; the menu opens again on the entry last highlighted.
     t.Scan(scan::Up);
     t.Char(KeyEsc);
-    EXPECT_FALSE(ContentsMenu(t.Session, t.Session.Menu));
+    EXPECT_EQ(ContentsMenu(t.Session, t.Session.Menu), MenuEnd::Kept);
     EXPECT_EQ(t.Session.View.FirstShownLine, 4u);
     EXPECT_EQ(t.Session.Menu.MenuSelection, 2);
 }
@@ -348,7 +348,7 @@ TEST(WideMenu, TwoThousandEntriesPickByLetter) {
 TEST(WideMenu, NoEntriesShowsThePage) {
     TestReader t(WideFields{}, TextLines(5));
     ASSERT_TRUE(t.Start());
-    EXPECT_FALSE(ContentsMenu(t.Session, t.Session.Menu));
+    EXPECT_EQ(ContentsMenu(t.Session, t.Session.Menu), MenuEnd::Kept);
     EXPECT_EQ(t.RowUtf8(2).substr(0, std::string("Строка 1").size()), "Строка 1");
 }
 

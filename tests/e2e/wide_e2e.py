@@ -3,6 +3,7 @@ emoji, wide characters across both edges of the window, and a text of 1,000,000 
 shows its first page at once. Every screen is compared whole, row by row."""
 
 import os
+import random
 import shutil
 import subprocess
 
@@ -281,10 +282,50 @@ def test_the_levelled_menu_of_a_large_markdown_document_scrolls():
             pane.wait_screen(CHAPTER_17, wait, "the chapter's page in the " + what)
 
 
+def random_words(rng, count):
+    letters = "abcdefghijklmnopqrstuvwxyz0123456789"
+    return " ".join("".join(rng.choice(letters) for _ in range(rng.randint(3, 9)))
+                    for _ in range(count))
+
+
+def test_a_text_the_classic_body_cannot_hold_shows_as_its_packed_reader_does():
+    """tome FILE shows a text at once, its phrases unchosen; when the full choice then finds
+    the classic body too small, the page turns to the one tome-pack's wide reader shows (the
+    contents menu too, open at the start)."""
+    rng = random.Random(7)
+    plain = "".join(random_words(rng, 9) + "\n" for _ in range(1800))
+    markdown = "".join("# Part %d\n\n%s\n\n" % (k, random_words(rng, 300))
+                       for k in range(1, 41))
+    for name, text, keys in (("noise.txt", plain, ["End"]),
+                             ("noise.md", markdown, ["End", "Enter"])):
+        path = text_file(name, text)
+        packed = os.path.splitext(path)[0]
+        out = subprocess.run([TOOL, path, "-o", packed], capture_output=True, text=True,
+                             check=True)
+        assert "wide image (too large for the classic body)" in out.stdout, out.stdout
+        wanted = []
+        with Pane(packed, env=UTF8) as pane:
+            pane.wait_for(lambda s: s[0].strip() != "", what="the first frame")
+            pane.settled_cells()
+            wanted.append(pane.text())
+            for key in keys:
+                pane.send(key)
+                pane.wait_for(lambda s, b=wanted[-1]: s != b, what=key)
+                pane.settled_cells()
+                wanted.append(pane.text())
+        with Pane("%s %s" % (READER, path), env=UTF8) as pane:
+            pane.wait_screen(wanted[0], 10.0, "the packed reader's first screen for " + name)
+            for key, want in zip(keys, wanted[1:]):
+                pane.send(key)
+                pane.wait_screen(want, 10.0, "the packed reader's screen after %s for %s" %
+                                 (key, name))
+
+
 if __name__ == "__main__":
     Suite("wide").run([
         test_russian_and_greek_text,
         test_wide_characters_never_show_half_at_either_edge,
         test_a_million_lines_show_their_first_page_and_their_end,
         test_the_levelled_menu_of_a_large_markdown_document_scrolls,
+        test_a_text_the_classic_body_cannot_hold_shows_as_its_packed_reader_does,
     ])

@@ -296,6 +296,28 @@ TEST(ReadDocumentFile, ALongBodyIsShownBeforeItsKindIsSettled) {
     }
 }
 
+// The phrases of a version settled classic settle the next version when they still pack it
+// into the body, and leave it to the full choice when they do not.
+TEST(ReadDocumentFile, TheVersionBeforesPhrasesSettleWhatTheyPack) {
+    const std::string first = Gpl() + Gpl();
+    DocumentFile settled = SettleDocumentKind("doc.txt", first);
+    ASSERT_FALSE(settled.Wide);
+    std::optional<PhraseReuse> reuse =
+        ReusePhrases(BindRawImage(static_cast<const std::uint8_t*>(settled.Raw.data())));
+    ASSERT_TRUE(reuse);
+    const std::pair<std::string, bool> cases[] = {
+        {first + "One line more.\n", true},
+        {Gpl() + "In between.\n" + Gpl(), true},
+        {UnpackableText(), false},
+    };
+    for (const auto& [text, fits] : cases) {
+        DocumentFile next = ReadDocumentFile("doc.txt", text);
+        ASSERT_FALSE(next.KindSettled);
+        EXPECT_EQ(SettleWithPhrases(next, *reuse), fits);
+        EXPECT_EQ(next.KindSettled, fits);
+    }
+}
+
 // A text that fits the body without phrases is settled at once.
 TEST(ReadDocumentFile, ABodyThatFitsWithoutPhrasesIsSettledAtOnce) {
     DocumentFile file = ReadDocumentFile("gpl.txt", Gpl());

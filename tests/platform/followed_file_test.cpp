@@ -1,4 +1,5 @@
 #include "document/document_image.h"
+#include "document/line_access.h"
 #include "fixture/test_reader.h"
 #include "packing/document_file.h"
 #include "page/page_drawing.h"
@@ -390,6 +391,71 @@ TEST(FollowedFile, TheNoticeOfAGoneFolderShowsUntilTheFileComesBack) {
     EXPECT_EQ(noticeRow, notice + std::string(80 - notice.size(), ' '));
     EXPECT_EQ(t.RowText(2).substr(0, 5), "back ");
     EXPECT_EQ(t.RowText(25).substr(14), bar.substr(14)); // the bar again, for the new text
+}
+
+// Lines that phrases pack to a third, too long for the classic body without them.
+std::string PackableText() {
+    std::string text;
+    for (int n = 0; n < 2000; ++n)
+        text += "the quick brown fox jumps over the lazy dog " + std::to_string(n) + "\n";
+    return text;
+}
+
+// Lines of letters that no choice of phrases packs into the classic body.
+std::string UnpackableText() {
+    const std::string_view letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string text;
+    std::uint32_t x = 12345;
+    for (int n = 0; n < 1500; ++n) {
+        for (int k = 0; k < 60; ++k) {
+            x = x * 1103515245u + 12345u;
+            text += letters[(x >> 16) % letters.size()];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// A version too long for the classic body without phrases is shown at once and settled by
+// the full choice in the background: it turns wide when no phrases make it fit; once settled
+// classic, a save is settled at once with the phrases of the version before.
+TEST(FollowedFile, AVersionTooLongWithoutPhrasesIsSettledInTheBackground) {
+    struct Case {
+        const char* What;
+        std::string Text;
+        bool Wide;
+    };
+    const Case cases[] = {
+        {"phrases make it fit", PackableText(), false},
+        {"no phrases make it fit", UnpackableText(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ScratchFolder folder;
+        std::string path = folder.Path("doc.txt");
+        FollowedFile followed;
+        Follow(followed, path, c.Text);
+        EXPECT_TRUE(followed.Settling());
+        EXPECT_EQ(followed.Wide(), nullptr);
+        FollowNews news;
+        for (int wake = 0; wake < 20 && followed.Settling(); ++wake)
+            if (Readable(followed.Fd(), 1000))
+                news = followed.Take();
+        ASSERT_FALSE(followed.Settling());
+        EXPECT_EQ(news.Kind, c.Wide ? FollowNews::Kind::NewDocument : FollowNews::Kind::Nothing);
+        EXPECT_EQ(news.Wide != nullptr, c.Wide);
+        if (c.Wide)
+            continue;
+        WriteWhole(path, c.Text + "One line more.\n");
+        news = NextNews(followed);
+        ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
+        EXPECT_FALSE(followed.Settling()); // the phrases before still fit
+        const DocumentImage shown = news.Image;
+        LineBuffer line;
+        ExpandLine(shown, LineCount(shown), line, true);
+        EXPECT_EQ(line.View(), "One line more.");
+    }
 }
 
 TEST(ScreenTextFromUtf8, CodePage437WhereItCanAndAQuestionMarkElsewhere) {

@@ -76,6 +76,34 @@ TEST(Follow, ANewVersionKeepsTheTopLineTheOffsetAndTheScheme) {
     EXPECT_EQ(t.RowText(25).substr(3, 10), "   45  38%");
 }
 
+// News while the contents menu is open (the document's kind settled after the first frame, or
+// a save): the menu gives way to the new version's, so the first key picks from that one.
+TEST(Follow, NewsWhileTheMenuIsOpenOpensTheNewVersionsMenu) {
+    DocumentPlan old = Lines("Old", 60);
+    old.Labels = {"Alpha", "Beta"};
+    old.Sections = {1, 30};
+    DocumentPlan newer = Lines("New", 90);
+    newer.Labels = {"Gamma", "Delta", "Omega"};
+    newer.Sections = {1, 30, 60};
+    TestImage next = BuildImage(newer);
+    for (bool news : {false, true}) {
+        SCOPED_TRACE(news ? "news" : "no news");
+        TestReader t(old);
+        ScriptedWatch watch;
+        watch.News.push_back(NewVersion(next));
+        t.Session.Watch = &watch;
+        if (news)
+            t.Console.Events.push_back(0); // before the first key
+        t.Char('O');
+        t.Char(KeyEnter);
+        ASSERT_TRUE(t.Start()); // opens the menu, which takes the keys
+        EXPECT_EQ(watch.Asked, news ? 1u : 0u);
+        EXPECT_EQ(LineCount(t.Session), news ? 90 : 60);
+        // Omega in the new menu; in the old one no label starts with O, so Alpha stays.
+        EXPECT_EQ(t.Session.View.FirstShownLine, news ? 60 : 1);
+    }
+}
+
 TEST(Follow, AShorterVersionStopsTheTopLineAtItsLastPage) {
     TestReader t(Lines("Old", 100));
     ASSERT_TRUE(t.Start());

@@ -347,6 +347,9 @@ FollowNews FollowedFile::ReadAgain(bool onlyIfChanged) {
     } else {
         document = ReadDocumentFile(Path_, file.Bytes);
         fault = document.Fault;
+        // A save mostly keeps to the phrases of the version before, which settles it at once.
+        if (!fault && Reuse_)
+            SettleWithPhrases(document, *Reuse_);
     }
     if (fault) {
         std::string_view line = *fault;
@@ -395,6 +398,8 @@ void FollowedFile::Settle(bool unsettled, const std::string& source) {
 
 FollowNews FollowedFile::TakeSettled() {
     std::optional<DocumentFile> settled = Settling_.Take();
+    if (settled && !settled->Wide && settled->Raw.size() == RawImageSize)
+        Reuse_ = ReusePhrases(BindRawImage(static_cast<const std::uint8_t*>(settled->Raw.data())));
     if (!settled || !settled->Wide)
         return {};
     // Only the kind changes: the same source, shown wide as tome-pack packs it.

@@ -39,6 +39,8 @@ class FollowedFile final : public DocumentWatch {
     // event source.
     int Fd() const { return Fd_; }
     FollowNews Take() override;
+    // True while the full choice of phrases settles the kind of the version shown.
+    bool Settling() const { return Settling_.Running(); }
     // The steps of the path watched now, at most a fixed few however deep the path.
     std::size_t WatchedSteps() const { return Watches_.size(); }
 
@@ -106,6 +108,7 @@ class FollowedFile final : public DocumentWatch {
     std::vector<std::uint8_t> Previous_; // kept until the reader has moved to shown_
     LongBody PreviousLong_;
     KindSettling Settling_;
+    std::optional<PhraseReuse> Reuse_; // the phrases of the last version settled classic
     // A wide version: shown in place of the classic image, whose bytes stay as they were.
     std::optional<WideText> ShownWide_;
     std::optional<WideText> PreviousWide_;

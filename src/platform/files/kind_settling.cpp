@@ -69,6 +69,10 @@ void KindSettling::Drop() {
     Job_.reset();
 }
 
+bool KindSettling::Running() const {
+    return Job_ && !Job_->Taken;
+}
+
 int KindSettling::Fd() const {
     return Job_ ? Job_->Pipe[0] : -1;
 }

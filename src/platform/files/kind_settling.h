@@ -29,6 +29,8 @@ class KindSettling {
     int Fd() const;
     // The outcome once it is in (once only), else nothing.
     std::optional<DocumentFile> Take();
+    // True from Start until its outcome is taken or dropped.
+    bool Running() const;
 
     struct Job; // what the thread works on, shared with it
 

@@ -460,6 +460,10 @@ std::optional<Key> TerminalConsole::ReadKeyOrEvent() {
     return NextKey(EventFd_ >= 0);
 }
 
+std::optional<Key> TerminalConsole::ReadCharacterKeyOrEvent() {
+    return NextKey(EventFd_ >= 0, true);
+}
+
 // The next key; with events, nothing as soon as the event source is readable.
 std::optional<Key> TerminalConsole::NextKey(bool events, bool anyCharacter) {
     if (!Open_ && !Ended_)

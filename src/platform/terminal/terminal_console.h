@@ -52,6 +52,7 @@ class TerminalConsole final : public Console {
     Key ReadKey() override;
     Key ReadCharacterKey() override;
     std::optional<Key> ReadKeyOrEvent() override;
+    std::optional<Key> ReadCharacterKeyOrEvent() override;
     // The event source of ReadKeyOrEvent: it ends when fd is readable (-1: none). The owner
     // of fd reads it; until then every ReadKeyOrEvent ends at once.
     void WakeOn(int fd) { EventFd_ = fd; }

@@ -128,23 +128,19 @@ std::optional<PhraseReuse> ReusePhrases(const DocumentImage& image) {
     return reuse;
 }
 
-bool SettleWithPhrases(DocumentFile& file, PhraseReuse& reuse) {
-    if (file.KindSettled || file.Raw.size() != RawImageSize)
-        return file.KindSettled;
-    const DocumentImage image = BindRawImage(static_cast<const std::uint8_t*>(file.Raw.data()));
+bool HoldsWithPhrases(const DocumentImage& image, PhraseReuse& reuse) {
     if (PackingOn(image))
         return false; // a visible tilde's one-character phrase
     // Lines seen before cost a lookup; the map is started afresh before it outgrows a few
     // versions' worth of lines.
     if (reuse.PackedBytes.size() > 4 * MaxLines)
         reuse.PackedBytes.clear();
-    const LongBody& body = file.Long;
     std::size_t total = 0;
     std::size_t lines = LineCount(image);
     for (std::size_t n = 1; n <= lines && total <= BodySize; ++n) {
-        std::size_t start = body.Starts[n];
-        std::size_t end = n < lines ? body.Starts[n + 1] - 1 : body.Bytes.size() - 1;
-        std::string line(reinterpret_cast<const char*>(body.Bytes.data()) + start, end - start);
+        std::size_t start = LineStart(image, n);
+        std::size_t end = n < lines ? LineStart(image, n + 1) - 1 : image.BodyLength - 1;
+        std::string line(reinterpret_cast<const char*>(image.Body) + start, end - start);
         auto [at, added] = reuse.PackedBytes.try_emplace(std::move(line), 0);
         if (added)
             at->second = static_cast<std::uint32_t>(NeedsLiteralLine(at->first)
@@ -152,10 +148,7 @@ bool SettleWithPhrases(DocumentFile& file, PhraseReuse& reuse) {
                                                         : PackedSize(at->first, reuse.Index));
         total += at->second + 1;
     }
-    if (total > BodySize)
-        return false;
-    file.KindSettled = true;
-    return true;
+    return total <= BodySize;
 }
 
 DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes) {

@@ -60,9 +60,9 @@ struct PhraseReuse {
 // The reuse of image's phrases, when it packs its lines with phrases of two or more characters.
 std::optional<PhraseReuse> ReusePhrases(const DocumentImage& image);
 
-// Settles file, left unsettled by ReadDocumentFile, as classic when reuse's phrases pack its
-// lines into the classic body (a choice of phrases holds it, so the classic image can);
-// false leaves it unsettled. A file with a visible tilde is left to the full choice.
-bool SettleWithPhrases(DocumentFile& file, PhraseReuse& reuse);
+// Whether reuse's phrases pack the lines of shown, an unsettled file's image and long body,
+// into the classic body: a choice of phrases holds it, so the classic image can. An image
+// packed for a visible tilde is left to the full choice.
+bool HoldsWithPhrases(const DocumentImage& shown, PhraseReuse& reuse);
 
 } // namespace tome

@@ -313,8 +313,8 @@ TEST(ReadDocumentFile, TheVersionBeforesPhrasesSettleWhatTheyPack) {
     for (const auto& [text, fits] : cases) {
         DocumentFile next = ReadDocumentFile("doc.txt", text);
         ASSERT_FALSE(next.KindSettled);
-        EXPECT_EQ(SettleWithPhrases(next, *reuse), fits);
-        EXPECT_EQ(next.KindSettled, fits);
+        const DocumentImage shown = WithLongBody(BindRawImage(next.Raw.data()), next.Long);
+        EXPECT_EQ(HoldsWithPhrases(shown, *reuse), fits);
     }
 }
 

@@ -451,11 +451,33 @@ TEST(FollowedFile, AVersionTooLongWithoutPhrasesIsSettledInTheBackground) {
         news = NextNews(followed);
         ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
         EXPECT_FALSE(followed.Settling()); // the phrases before still fit
+        EXPECT_EQ(followed.FullChoices(), 1u);
         const DocumentImage shown = news.Image;
         LineBuffer line;
         ExpandLine(shown, LineCount(shown), line, true);
         EXPECT_EQ(line.View(), "One line more.");
     }
+}
+
+// A save while the first version's kind is still being settled waits for that choice, whose
+// phrases then settle the save too: no second full choice runs.
+TEST(FollowedFile, ASaveDuringTheFullChoiceIsSettledByItsPhrases) {
+    ScratchFolder folder;
+    std::string path = folder.Path("doc.txt");
+    FollowedFile followed;
+    Follow(followed, path, PackableText());
+    ASSERT_TRUE(followed.Settling());
+    WriteWhole(path, PackableText() + "One line more.\n");
+    FollowNews news = NextNews(followed);
+    ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument);
+    EXPECT_EQ(LineCount(news.Image), 2001);
+    for (int wake = 0; wake < 20 && followed.Settling(); ++wake) {
+        if (Readable(followed.Fd(), 1000)) {
+            EXPECT_EQ(followed.Take().Kind, FollowNews::Kind::Nothing);
+        }
+    }
+    EXPECT_FALSE(followed.Settling());
+    EXPECT_EQ(followed.FullChoices(), 1u);
 }
 
 TEST(ScreenTextFromUtf8, CodePage437WhereItCanAndAQuestionMarkElsewhere) {

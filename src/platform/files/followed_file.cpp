@@ -347,9 +347,6 @@ FollowNews FollowedFile::ReadAgain(bool onlyIfChanged) {
     } else {
         document = ReadDocumentFile(Path_, file.Bytes);
         fault = document.Fault;
-        // A save mostly keeps to the phrases of the version before, which settles it at once.
-        if (!fault && Reuse_)
-            SettleWithPhrases(document, *Reuse_);
     }
     if (fault) {
         std::string_view line = *fault;
@@ -377,19 +374,25 @@ FollowNews FollowedFile::Show(DocumentFile document, std::string source) {
         ShownLong_ = std::move(document.Long);
         news.Image = Image();
     }
-    Settle(!document.KindSettled, source);
     Source_ = std::move(source);
+    ++Version_;
+    ShownSettled_ = document.KindSettled;
+    Settle();
     return news;
 }
 
-void FollowedFile::Settle(bool unsettled, const std::string& source) {
-    if (int old = Settling_.Fd(); old >= 0)
-        epoll_ctl(Fd_, EPOLL_CTL_DEL, old, nullptr);
-    if (!unsettled) {
-        Settling_.Drop();
+void FollowedFile::Settle() {
+    if (ShownSettled_ || Settling_.Running())
+        return;
+    if (Reuse_ && HoldsWithPhrases(Image(), *Reuse_)) {
+        ShownSettled_ = true;
         return;
     }
-    Settling_.Start(Path_, source);
+    if (int old = Settling_.Fd(); old >= 0)
+        epoll_ctl(Fd_, EPOLL_CTL_DEL, old, nullptr);
+    Settling_.Start(Path_, Source_);
+    SettlingVersion_ = Version_;
+    ++FullChoices_;
     epoll_event wake{};
     wake.events = EPOLLIN;
     wake.data.fd = Settling_.Fd();
@@ -398,9 +401,16 @@ void FollowedFile::Settle(bool unsettled, const std::string& source) {
 
 FollowNews FollowedFile::TakeSettled() {
     std::optional<DocumentFile> settled = Settling_.Take();
-    if (settled && !settled->Wide && settled->Raw.size() == RawImageSize)
+    if (!settled)
+        return {};
+    if (!settled->Wide && settled->Raw.size() == RawImageSize)
         Reuse_ = ReusePhrases(BindRawImage(static_cast<const std::uint8_t*>(settled->Raw.data())));
-    if (!settled || !settled->Wide)
+    if (SettlingVersion_ != Version_) {
+        Settle(); // for the version shown since, with these phrases or afresh
+        return {};
+    }
+    ShownSettled_ = true;
+    if (!settled->Wide)
         return {};
     // Only the kind changes: the same source, shown wide as tome-pack packs it.
     FollowNews news;

@@ -41,6 +41,8 @@ class FollowedFile final : public DocumentWatch {
     FollowNews Take() override;
     // True while the full choice of phrases settles the kind of the version shown.
     bool Settling() const { return Settling_.Running(); }
+    // The full choices started so far: the work a run of saves has cost.
+    std::uint64_t FullChoices() const { return FullChoices_; }
     // The steps of the path watched now, at most a fixed few however deep the path.
     std::size_t WatchedSteps() const { return Watches_.size(); }
 
@@ -86,10 +88,13 @@ class FollowedFile final : public DocumentWatch {
     FollowNews ReadAgain(bool onlyIfChanged);
     // Shows document, read from source: news of it, its kind settled later where it must be.
     FollowNews Show(DocumentFile document, std::string source);
-    // Settles the kind of the classic version shown, read from source, or drops a settling
-    // when there is none to do; the settling wakes the port as the watches do.
-    void Settle(bool unsettled, const std::string& source);
-    // A wide document once the full choice finds the classic version shown too large.
+    // Settles the kind of the classic version shown when it is unsettled: at once with the
+    // phrases of the last version settled classic where they fit, else by the full choice,
+    // which wakes the port as the watches do. A choice still running for an earlier version
+    // is left to end first, since its phrases may settle this one too.
+    void Settle();
+    // The full choice's outcome: a wide document when the version shown turns out too large
+    // for the classic body.
     FollowNews TakeSettled();
     FollowNews Faulted(std::string_view fault);
 
@@ -108,7 +113,11 @@ class FollowedFile final : public DocumentWatch {
     std::vector<std::uint8_t> Previous_; // kept until the reader has moved to shown_
     LongBody PreviousLong_;
     KindSettling Settling_;
-    std::optional<PhraseReuse> Reuse_; // the phrases of the last version settled classic
+    std::optional<PhraseReuse> Reuse_;  // the phrases of the last version settled classic
+    bool ShownSettled_ = true;          // the shown version's kind is settled
+    std::uint64_t Version_ = 0;         // counts the versions shown
+    std::uint64_t SettlingVersion_ = 0; // the version the full choice runs for
+    std::uint64_t FullChoices_ = 0;
     // A wide version: shown in place of the classic image, whose bytes stay as they were.
     std::optional<WideText> ShownWide_;
     std::optional<WideText> PreviousWide_;

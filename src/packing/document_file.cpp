@@ -2,6 +2,7 @@
 #include "packing/document_file.h"
 
 #include "document/document_image.h"
+#include "document/line_access.h"
 #include "packing/document_packer.h"
 #include "packing/markdown_reader.h"
 #include "packing/pack_source.h"
@@ -125,6 +126,23 @@ std::optional<PhraseReuse> ReusePhrases(const DocumentImage& image) {
         return std::nullopt;
     PhraseReuse reuse;
     reuse.Index = BuildPhraseIndex(phrases);
+    // Each line's stored bytes again, from its elements, beside the bytes it was packed into.
+    const std::size_t lines = LineCount(image);
+    for (std::size_t n = 1; n <= lines; ++n) {
+        std::string bytes;
+        LineDecoder line = DecodeStoredLine(image, static_cast<std::uint16_t>(n));
+        for (; !line.AtEnd(); line.Next()) {
+            if (line.Kind() == LineElementKind::Phrase)
+                bytes += line.Text();
+            else
+                bytes += static_cast<char>(line.Byte());
+        }
+        std::size_t end = n < lines ? LineStart(image, n + 1) : line.P;
+        if (n == lines && line.P < image.BodyLength)
+            ++end; // past the line's carriage return, as the next line's start would be
+        reuse.PackedBytes.try_emplace(std::move(bytes),
+                                      static_cast<std::uint32_t>(end - LineStart(image, n) - 1));
+    }
     return reuse;
 }
 
@@ -140,12 +158,14 @@ bool HoldsWithPhrases(const DocumentImage& image, PhraseReuse& reuse) {
     for (std::size_t n = 1; n <= lines && total <= BodySize; ++n) {
         std::size_t start = LineStart(image, n);
         std::size_t end = n < lines ? LineStart(image, n + 1) - 1 : image.BodyLength - 1;
-        std::string line(reinterpret_cast<const char*>(image.Body) + start, end - start);
-        auto [at, added] = reuse.PackedBytes.try_emplace(std::move(line), 0);
-        if (added)
-            at->second = static_cast<std::uint32_t>(NeedsLiteralLine(at->first)
-                                                        ? at->first.size() + 1
-                                                        : PackedSize(at->first, reuse.Index));
+        std::string_view line(reinterpret_cast<const char*>(image.Body) + start, end - start);
+        auto at = reuse.PackedBytes.find(line);
+        if (at == reuse.PackedBytes.end())
+            at = reuse.PackedBytes
+                     .emplace(line, static_cast<std::uint32_t>(NeedsLiteralLine(line)
+                                                                   ? line.size() + 1
+                                                                   : PackedSize(line, reuse.Index)))
+                     .first;
         total += at->second + 1;
     }
     return total <= BodySize;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,11 +54,20 @@ DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes);
 // version of a followed document to the next: a save is settled by packing only its new
 // lines with them.
 struct PhraseReuse {
+    // Lines are looked up by a view of their bytes, without a copy.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
     PhraseIndex Index;
-    std::unordered_map<std::string, std::uint32_t> PackedBytes; // a line's stored bytes
+    // The bytes each line packs into, by its stored bytes unpacked.
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> PackedBytes;
 };
 
-// The reuse of image's phrases, when it packs its lines with phrases of two or more characters.
+// The reuse of image's phrases, when it packs its lines with phrases of two or more
+// characters, knowing already what each of its lines packs into.
 std::optional<PhraseReuse> ReusePhrases(const DocumentImage& image);
 
 // Whether reuse's phrases pack the lines of shown, an unsettled file's image and long body,

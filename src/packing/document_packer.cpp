@@ -234,19 +234,21 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
     packed.PhraseCount = phrases.size();
     packed.CharacterSlots = slots.size();
 
-    std::vector<std::string> stored(document.Lines.size());
+    // Without packing every line is stored as it is, read from the document in place.
+    std::vector<std::string> stored(options.Packing ? document.Lines.size() : 0);
+    auto storedLine = [&](std::size_t n) -> std::string_view {
+        return options.Packing ? std::string_view(stored[n]) : document.Lines[n].Bytes;
+    };
     std::size_t firstOver = 0;
     for (std::size_t n = 0; n < document.Lines.size(); ++n) {
         const std::string& bytes = document.Lines[n].Bytes;
-        if (literal[n])
+        if (options.Packing && literal[n])
             stored[n] = static_cast<char>(LiteralMark) + bytes;
-        else if (!options.Packing)
-            stored[n] = bytes;
-        else if (HasVisibleTilde(bytes))
+        else if (options.Packing && HasVisibleTilde(bytes))
             stored[n] = PackTildeLine(bytes, index, slotCode);
-        else
+        else if (options.Packing)
             stored[n] = PackLine(bytes, index);
-        packed.BodyBytes += stored[n].size() + 1;
+        packed.BodyBytes += storedLine(n).size() + 1;
         if (packed.BodyBytes > BodySize && firstOver == 0 && !options.LongBody)
             firstOver = document.Lines[n].SourceLine;
     }
@@ -263,17 +265,18 @@ std::optional<Diagnostic> PackDocument(const SourceDocument& document, const Pac
     const bool longBody = packed.BodyBytes > BodySize;
     if (longBody) {
         packed.Long.Bytes.resize(packed.BodyBytes);
-        packed.Long.Starts.resize(stored.size() + 1);
+        packed.Long.Starts.resize(document.Lines.size() + 1);
     }
     std::uint8_t* body = longBody ? packed.Long.Bytes.data() : image.Body;
     std::size_t p = 0;
-    for (std::size_t n = 0; n < stored.size(); ++n) {
+    for (std::size_t n = 0; n < document.Lines.size(); ++n) {
         if (longBody)
             packed.Long.Starts[n + 1] = static_cast<std::uint32_t>(p);
         else
             SetHeaderWord(image, LineStartOffset(n + 1), static_cast<std::uint16_t>(p));
-        std::memcpy(body + p, stored[n].data(), stored[n].size());
-        p += stored[n].size();
+        std::string_view line = storedLine(n);
+        std::memcpy(body + p, line.data(), line.size());
+        p += line.size();
         body[p++] = CarriageReturn;
     }
     for (std::size_t slot = 0; slot < phrases.size(); ++slot) {

@@ -168,11 +168,18 @@ std::size_t StoredLength(std::string_view stored) {
 
 // Printable ASCII and tabs, no style mark and no tilde, within the width: stored as written.
 bool ClassicPlainLine(std::string_view line, std::string& stored) {
-    for (char c : line)
-        if (!((c >= ' ' && c <= '}' && c != '{') || c == '\t'))
-            return false;
+    if (line.size() > LineCapacity)
+        return false;
+    std::size_t tabs = 0;
+    bool plain = true;
+    for (char c : line) {
+        plain &= (c >= ' ' && c <= '}' && c != '{') || c == '\t';
+        tabs += c == '\t';
+    }
+    if (!plain || line.size() + 7 * tabs > LineCapacity)
+        return false;
     stored.assign(line);
-    return ExpandedWidth(stored) <= LineCapacity;
+    return true;
 }
 
 // No line that fits LineCapacity characters, styles and all, comes near this many bytes; a

@@ -305,6 +305,12 @@ TEST(ReadDocumentFile, TheVersionBeforesPhrasesSettleWhatTheyPack) {
     std::optional<PhraseReuse> reuse =
         ReusePhrases(BindRawImage(static_cast<const std::uint8_t*>(settled.Raw.data())));
     ASSERT_TRUE(reuse);
+    // What the image's lines were packed into, read back from it, is what packing them gives.
+    ASSERT_GT(reuse->PackedBytes.size(), 100u);
+    for (const auto& [bytes, packed] : reuse->PackedBytes)
+        ASSERT_EQ(packed,
+                  NeedsLiteralLine(bytes) ? bytes.size() + 1 : PackedSize(bytes, reuse->Index))
+            << bytes;
     const std::pair<std::string, bool> cases[] = {
         {first + "One line more.\n", true},
         {Gpl() + "In between.\n" + Gpl(), true},

@@ -189,14 +189,15 @@ std::optional<Diagnostic> WriteWideImage(const WideDocument& document,
                                          " bytes at this line"};
     }
 
-    // The last frame: the fewest lines at the end that reach the edge size. The lines before
-    // it never join it, so it stays small whatever the frames before it hold.
+    // The last frame: the fewest lines at the end that reach the edge size, the first line
+    // left to the first frame. The lines before it never join it, so it stays small whatever
+    // the frames before it hold.
     std::size_t edge = options.EdgeFrameTextBytes == 0
                            ? options.FrameTextBytes
                            : std::min(options.EdgeFrameTextBytes, options.FrameTextBytes);
     bool edges = edge < options.FrameTextBytes && textBytes > options.FrameTextBytes;
     std::size_t lastStart = document.Lines.size();
-    for (std::size_t tail = 0; edges && lastStart > 0 && tail < edge;)
+    for (std::size_t tail = 0; edges && lastStart > 1 && tail < edge;)
         tail += document.Lines[--lastStart].size() + 1;
 
     // The frames: lines back to back until a frame passes its size, each compressed alone.

@@ -142,6 +142,7 @@ TEST(WideImageWriter, FirstAndLastFramesAreSmall) {
     longFirst[0] = std::string(4999, 'y'); // a line past the edge size is a frame alone
     std::vector<std::string> longLast = lines(100, 100);
     longLast.back() = std::string(4999, 'y');
+    std::vector<std::string> longThenShort = {std::string(4999, 'y'), std::string(99, 'x')};
     std::vector<std::string> longNearEnd = lines(100, 100); // the last frame takes it whole
     longNearEnd[94] = std::string(999, 'z');
     const Case cases[] = {
@@ -151,6 +152,7 @@ TEST(WideImageWriter, FirstAndLastFramesAreSmall) {
         {"a long first line", longFirst, small, 0, 5000, 600},
         {"a long last line", longLast, small, 0, 600, 5000},
         {"a long line near the end", longNearEnd, small, 0, 600, 1500},
+        {"a long line, then a short one", longThenShort, small, 2, 5000, 100},
         {"no edge frames", lines(1000, 100), {1, 4096, 0}, 25, 4100, 1600},
         {"the default, 1.2 MB", lines(12'000, 100), {1}, 0, 32'800, 32'800},
         {"the default, 2.4 MB", lines(24'000, 100), {1}, 0, 32'800, 32'800},

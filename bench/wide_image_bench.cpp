@@ -1,6 +1,7 @@
 // Writing and reading a wide image of a 1,000,000-line text (the GNU GPL version 3 over and
-// over, about 52 MB): writing at two zstd levels, opening with the first frame, and
-// decoding the whole text, at half and at full length to show the work grows with the text.
+// over, about 52 MB): writing at two zstd levels; opening with the first frame and decoding
+// the last, at half and at full length to show that this work stays the same; and decoding
+// the whole text, at both lengths to show that work grows with the text.
 #include "document/wide_image.h"
 #include "packing/wide_image_writer.h"
 #include "wide_gpl.h"
@@ -46,9 +47,10 @@ void WriteWide(benchmark::State& state) {
 }
 BENCHMARK(WriteWide)->Arg(3)->Arg(12)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// What a reader does before its first page: the header, fields and index, then frame 1.
+// What a reader does before its first page: the header, fields and index, then frame 1; at
+// half and at full length, to show that the first page's work does not grow with the text.
 void OpenWideFirstFrame(benchmark::State& state) {
-    const WrittenWideImage& image = GplImage(MillionLines);
+    const WrittenWideImage& image = GplImage(static_cast<std::size_t>(state.range(0)));
     if (image.Bytes.empty()) {
         state.SkipWithError("cannot read bench/data/GPL-3");
         return;
@@ -58,8 +60,33 @@ void OpenWideFirstFrame(benchmark::State& state) {
         WideFrameRead frame = DecodeWideFrame(*read.Image, 0);
         benchmark::DoNotOptimize(frame.Frame->Text.data());
     }
+    WideImageRead read = ReadWideImage(image.Bytes);
+    state.counters["frame_text_bytes"] = static_cast<double>(read.Image->Frames[0].DecodedBytes);
 }
-BENCHMARK(OpenWideFirstFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OpenWideFirstFrame)
+    ->Arg(MillionLines / 2)
+    ->Arg(MillionLines)
+    ->Unit(benchmark::kMicrosecond);
+
+// What End waits for once the image is open: the last frame.
+void DecodeWideLastFrame(benchmark::State& state) {
+    const WrittenWideImage& image = GplImage(static_cast<std::size_t>(state.range(0)));
+    if (image.Bytes.empty()) {
+        state.SkipWithError("cannot read bench/data/GPL-3");
+        return;
+    }
+    WideImageRead read = ReadWideImage(image.Bytes);
+    std::size_t last = read.Image->Frames.size() - 1;
+    for (auto _ : state) {
+        WideFrameRead frame = DecodeWideFrame(*read.Image, last);
+        benchmark::DoNotOptimize(frame.Frame->Text.data());
+    }
+    state.counters["frame_text_bytes"] = static_cast<double>(read.Image->Frames[last].DecodedBytes);
+}
+BENCHMARK(DecodeWideLastFrame)
+    ->Arg(MillionLines / 2)
+    ->Arg(MillionLines)
+    ->Unit(benchmark::kMicrosecond);
 
 // Every frame decoded and checked, as a search through the whole text does.
 void DecodeWideText(benchmark::State& state) {

@@ -140,6 +140,32 @@ void CheckPieces(const FuzzSource& source, const std::optional<Diagnostic>& whol
             std::abort();
 }
 
+// Frames so small that every document has several, with a first and a last frame smaller
+// still: they tile the text, each line reads back as written, and the first and the last
+// frame hold no more than their size and one line.
+void CheckSmallFrames(const WideDocument& document) {
+    WideWriteOptions options{1, 256, 64};
+    WrittenWideImage written;
+    if (WriteWideImage(document, options, written))
+        std::abort();
+    WideImageRead read = ReadWideImage(written.Bytes);
+    if (!read.Image || CheckWideText(*read.Image))
+        std::abort();
+    const std::vector<WideFrame>& frames = read.Image->Frames;
+    if (written.TextBytes > options.FrameTextBytes) {
+        for (const WideFrame* edge : {&frames.front(), &frames.back()}) {
+            std::uint32_t lastLine = edge == &frames.front() ? edge->LineCount : edge->FirstLine;
+            if (edge->DecodedBytes >=
+                options.EdgeFrameTextBytes + document.Lines[lastLine - 1].size() + 1)
+                std::abort();
+        }
+    }
+    WideFrameCache cache;
+    for (std::uint32_t n = 1; n <= document.Lines.size(); ++n)
+        if (cache.Line(*read.Image, n).Line != document.Lines[n - 1])
+            std::abort();
+}
+
 // The wide reading of the same source: it holds whatever the classic one holds, the same in
 // pieces as whole, and every line, label and field passes the wide image's writer and its
 // reader's checks.
@@ -178,6 +204,8 @@ void ReadAndCheckWideMarkdown(const FuzzSource& source, bool classicRead) {
     if (!read.Image || read.Image->LineCount != document.Lines.size() ||
         read.Image->Menu.size() != document.Menu.size() || CheckWideText(*read.Image))
         std::abort();
+    if ((source.Control & 32) != 0)
+        CheckSmallFrames(document);
 }
 
 void ReadAndCheckMarkdown(const FuzzSource& source) {

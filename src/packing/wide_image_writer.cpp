@@ -189,6 +189,17 @@ std::optional<Diagnostic> WriteWideImage(const WideDocument& document,
                                          " bytes at this line"};
     }
 
+    // The last frame: the fewest lines at the end that reach the edge size, the first line
+    // left to the first frame. The lines before it never join it, so it stays small whatever
+    // the frames before it hold.
+    std::size_t edge = options.EdgeFrameTextBytes == 0
+                           ? options.FrameTextBytes
+                           : std::min(options.EdgeFrameTextBytes, options.FrameTextBytes);
+    bool edges = edge < options.FrameTextBytes && textBytes > options.FrameTextBytes;
+    std::size_t lastStart = document.Lines.size();
+    for (std::size_t tail = 0; edges && lastStart > 1 && tail < edge;)
+        tail += document.Lines[--lastStart].size() + 1;
+
     // The frames: lines back to back until a frame passes its size, each compressed alone.
     std::unique_ptr<ZSTD_CCtx, ContextFree> context(ZSTD_createCCtx());
     if (!context)
@@ -202,9 +213,15 @@ std::optional<Diagnostic> WriteWideImage(const WideDocument& document,
     std::string text;
     std::size_t first = 0;
     while (first < document.Lines.size()) {
+        // The last frame holds the rest: fewer than edge bytes and one line.
+        bool lastFrame = first >= lastStart;
+        std::size_t end = lastFrame ? document.Lines.size() : lastStart;
+        std::size_t size = lastFrame                 ? MaxWideFrameBytes
+                           : edges && frames.empty() ? edge
+                                                     : options.FrameTextBytes;
         text.clear();
         std::size_t last = first;
-        while (last < document.Lines.size() && text.size() < options.FrameTextBytes) {
+        while (last < end && text.size() < size) {
             text += document.Lines[last];
             text += static_cast<char>(WideLineEnd);
             ++last;
@@ -213,14 +230,15 @@ std::optional<Diagnostic> WriteWideImage(const WideDocument& document,
             return Whole("the text needs more than " + GroupedNumber(MaxWideFrames) + " frames");
         std::size_t at = compressed.size();
         compressed.resize(at + ZSTD_compressBound(text.size()));
-        std::size_t size = ZSTD_compress2(context.get(), compressed.data() + at,
-                                          compressed.size() - at, text.data(), text.size());
-        if (ZSTD_isError(size))
-            return Whole(std::string("zstd cannot compress the text: ") + ZSTD_getErrorName(size));
-        compressed.resize(at + size);
+        std::size_t packed = ZSTD_compress2(context.get(), compressed.data() + at,
+                                            compressed.size() - at, text.data(), text.size());
+        if (ZSTD_isError(packed))
+            return Whole(std::string("zstd cannot compress the text: ") +
+                         ZSTD_getErrorName(packed));
+        compressed.resize(at + packed);
         frames.push_back({static_cast<std::uint32_t>(first + 1),
                           static_cast<std::uint32_t>(last - first), static_cast<std::uint32_t>(at),
-                          static_cast<std::uint32_t>(size),
+                          static_cast<std::uint32_t>(packed),
                           static_cast<std::uint32_t>(text.size())});
         first = last;
     }

@@ -22,6 +22,10 @@ struct WideDocument : WideFields {
 struct WideWriteOptions {
     int Level = 12;                          // zstd's compression level, 1 to 19
     std::size_t FrameTextBytes = 512u << 10; // a frame closes at the first line end past this
+    // The first and the last frame close at this size instead, when the text needs more than
+    // one frame, so that the first page and the end wait for a small frame; 0 keeps them at
+    // FrameTextBytes.
+    std::size_t EdgeFrameTextBytes = 32u << 10;
 };
 
 // A written image and what it holds.

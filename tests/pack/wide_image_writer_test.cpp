@@ -109,6 +109,7 @@ TEST(WideImageWriter, FramesHoldWholeLinesNearTheirSize) {
     d.Lines.assign(10000, std::string(99, 'x'));
     WideWriteOptions options;
     options.FrameTextBytes = 64u << 10;
+    options.EdgeFrameTextBytes = 0; // the first and last frames as large as the others
     WrittenWideImage written = MustWrite(d, options);
     WideImageRead read = ReadWideImage(written.Bytes);
     ASSERT_TRUE(read.Image);
@@ -119,6 +120,61 @@ TEST(WideImageWriter, FramesHoldWholeLinesNearTheirSize) {
     }
     EXPECT_EQ(WideFrameOfLine(*read.Image, 10000), 15u);
     EXPECT_LT(written.CompressedBytes, written.TextBytes / 100);
+}
+
+// A text of more than one frame has a small first and last frame, so that its first page and
+// its end each decode no more than the edge size and a line, however long the text; the
+// frames between keep their size, and a text of one frame stays whole.
+TEST(WideImageWriter, FirstAndLastFramesAreSmall) {
+    auto lines = [](std::size_t count, std::size_t bytes) {
+        return std::vector<std::string>(count, std::string(bytes - 1, 'x'));
+    };
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Lines;
+        WideWriteOptions Options;
+        std::size_t Frames;    // 0: any number
+        std::size_t FirstSize; // the first frame's decoded bytes
+        std::size_t LastSize;  // the last frame's
+    };
+    const WideWriteOptions small{1, 4096, 512};
+    std::vector<std::string> longFirst = lines(100, 100);
+    longFirst[0] = std::string(4999, 'y'); // a line past the edge size is a frame alone
+    std::vector<std::string> longLast = lines(100, 100);
+    longLast.back() = std::string(4999, 'y');
+    std::vector<std::string> longThenShort = {std::string(4999, 'y'), std::string(99, 'x')};
+    std::vector<std::string> longNearEnd = lines(100, 100); // the last frame takes it whole
+    longNearEnd[94] = std::string(999, 'z');
+    const Case cases[] = {
+        {"one frame stays whole", lines(40, 100), small, 1, 4000, 4000},
+        {"lines of 100", lines(1000, 100), small, 0, 600, 600},
+        {"just over one frame", lines(42, 100), small, 3, 600, 600},
+        {"a long first line", longFirst, small, 0, 5000, 600},
+        {"a long last line", longLast, small, 0, 600, 5000},
+        {"a long line near the end", longNearEnd, small, 0, 600, 1500},
+        {"a long line, then a short one", longThenShort, small, 2, 5000, 100},
+        {"no edge frames", lines(1000, 100), {1, 4096, 0}, 25, 4100, 1600},
+        {"the default, 1.2 MB", lines(12'000, 100), {1}, 0, 32'800, 32'800},
+        {"the default, 2.4 MB", lines(24'000, 100), {1}, 0, 32'800, 32'800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WideDocument d;
+        d.Lines = c.Lines;
+        WrittenWideImage written = MustWrite(d, c.Options);
+        WideImageRead read = ReadWideImage(written.Bytes);
+        ASSERT_TRUE(read.Image) << read.Problem.What;
+        EXPECT_FALSE(CheckWideText(*read.Image));
+        const std::vector<WideFrame>& frames = read.Image->Frames;
+        if (c.Frames != 0) {
+            EXPECT_EQ(frames.size(), c.Frames);
+        }
+        EXPECT_EQ(frames.front().DecodedBytes, c.FirstSize);
+        EXPECT_EQ(frames.back().DecodedBytes, c.LastSize);
+        // The frames between close at the first line end at or past their size.
+        for (std::size_t k = 1; k + 2 < frames.size(); ++k)
+            EXPECT_LT(frames[k].DecodedBytes - 100, c.Options.FrameTextBytes) << "frame " << k;
+    }
 }
 
 // The writer refuses what the reader would, naming the line or the field.

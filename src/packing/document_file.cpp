@@ -10,6 +10,9 @@
 #include "packing/source_reader.h"
 #include "packing/wide_reader_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tome {
 
 namespace {
@@ -111,6 +114,68 @@ DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes) {
 }
 
 } // namespace
+
+bool AppendPlainLines(std::string_view name, DocumentFile& file, std::string_view before,
+                      std::string_view after) {
+    if (file.Kind != DocumentFileKind::Source || file.Wide || file.Raw.size() != RawImageSize ||
+        IsMarkdownFileName(name) || !before.ends_with('\n') || after.size() <= before.size() ||
+        !after.starts_with(before))
+        return false;
+    WritableImage image = BindRawImage(file.Raw.data());
+    const DocumentImage shown = file.Long.Bytes.empty()
+                                    ? DocumentImage(image)
+                                    : DocumentImage(WithLongBody(image, file.Long));
+    const std::size_t count = LineCount(shown);
+    if (PackingOn(shown) || count == 0)
+        return false;
+    // The lines as the source reader splits them.
+    std::vector<std::string_view> lines;
+    std::size_t added = 0;
+    for (std::string_view rest = after.substr(before.size()); !rest.empty();) {
+        std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.starts_with('@') || !IsPlainClassicLine(line) || count + lines.size() >= MaxLines)
+            return false;
+        lines.push_back(line);
+        added += line.size() + 1;
+    }
+    const auto* endOfLast = static_cast<const std::uint8_t*>(
+        std::memchr(shown.Body + LineStart(shown, count), CarriageReturn,
+                    shown.BodyLength - LineStart(shown, count)));
+    if (endOfLast == nullptr)
+        return false;
+    const std::size_t used = static_cast<std::size_t>(endOfLast - shown.Body) + 1;
+    if (file.Long.Bytes.empty() && used + added > BodySize) {
+        // The body moves out of the image, whose own is left as a long body leaves it.
+        file.Long.Bytes.assign(image.Body, image.Body + used);
+        file.Long.Starts.assign(count + 1, 0);
+        for (std::size_t n = 1; n <= count; ++n) {
+            file.Long.Starts[n] = static_cast<std::uint32_t>(LineStart(shown, n));
+            SetHeaderWord(image, LineStartOffset(n), 0);
+        }
+        std::memset(image.Body, ' ', BodySize);
+    }
+    std::size_t p = used;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::string_view line = lines[k];
+        if (file.Long.Bytes.empty()) {
+            SetHeaderWord(image, LineStartOffset(count + 1 + k), static_cast<std::uint16_t>(p));
+            std::memcpy(image.Body + p, line.data(), line.size());
+            image.Body[p + line.size()] = CarriageReturn;
+        } else {
+            file.Long.Starts.push_back(static_cast<std::uint32_t>(p));
+            file.Long.Bytes.insert(file.Long.Bytes.end(), line.begin(), line.end());
+            file.Long.Bytes.push_back(CarriageReturn);
+        }
+        p += line.size() + 1;
+    }
+    SetHeaderWord(image, LineCountOffset, static_cast<std::uint16_t>(count + lines.size()));
+    file.KindSettled = file.Long.Bytes.empty();
+    return true;
+}
 
 std::optional<PhraseReuse> ReusePhrases(const DocumentImage& image) {
     if (image.PhraseTable == nullptr || !PackingOn(image))

@@ -50,6 +50,13 @@ DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes);
 // (up to half a second), so the reader runs it after the first frame.
 DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes);
 
+// The next version of a source read from before into file (a classic image, perhaps with a
+// long body), when after is before with plain lines added (IsPlainClassicLine, none beginning
+// with "@"), in the native format: file becomes what ReadDocumentFile reads from after, its
+// lines added in place. False, file unchanged, for any other change.
+bool AppendPlainLines(std::string_view name, DocumentFile& file, std::string_view before,
+                      std::string_view after);
+
 // The phrases of a version settled classic, with what they pack each line into, kept from one
 // version of a followed document to the next: a save is settled by packing only its new
 // lines with them.

@@ -166,17 +166,8 @@ std::size_t StoredLength(std::string_view stored) {
     return stored.size();
 }
 
-// Printable ASCII and tabs, no style mark and no tilde, within the width: stored as written.
 bool ClassicPlainLine(std::string_view line, std::string& stored) {
-    if (line.size() > LineCapacity)
-        return false;
-    std::size_t tabs = 0;
-    bool plain = true;
-    for (char c : line) {
-        plain &= (c >= ' ' && c <= '}' && c != '{') || c == '\t';
-        tabs += c == '\t';
-    }
-    if (!plain || line.size() + 7 * tabs > LineCapacity)
+    if (!IsPlainClassicLine(line))
         return false;
     stored.assign(line);
     return true;
@@ -206,6 +197,18 @@ constexpr SourceKind ClassicKind = {
 };
 
 } // namespace
+
+bool IsPlainClassicLine(std::string_view line) {
+    if (line.size() > LineCapacity)
+        return false;
+    std::size_t tabs = 0;
+    bool plain = true;
+    for (char c : line) {
+        plain &= (c >= ' ' && c <= '}' && c != '{') || c == '\t';
+        tabs += c == '\t';
+    }
+    return plain && line.size() + 7 * tabs <= LineCapacity;
+}
 
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic) {
     std::string out(fileName);

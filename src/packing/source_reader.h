@@ -22,6 +22,10 @@ struct Diagnostic {
 // "FILE:LINE: message", or "FILE: message" for line 0.
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic);
 
+// Whether a text line (no "@" line) is printable ASCII and tabs, without a style mark or a
+// tilde, within a classic line's width: the source reader stores such a line as written.
+bool IsPlainClassicLine(std::string_view line);
+
 enum class SourceEncoding { Utf8, Cp437 };
 
 struct SourceOptions {

@@ -324,6 +324,50 @@ TEST(ReadDocumentFile, TheVersionBeforesPhrasesSettleWhatTheyPack) {
     }
 }
 
+// Plain lines added to a source shown before are added in place, to the same image and body
+// that reading the whole new version gives; any other change is left to that reading.
+TEST(ReadDocumentFile, PlainLinesAddedAreAddedInPlace) {
+    std::string many;
+    for (int n = 0; n < 500; ++n)
+        many += "line " + std::to_string(n) + " of the text that grows past the body\n";
+    struct Case {
+        const char* What;
+        std::string Name, Before, Added;
+        bool InPlace;
+    };
+    const Case cases[] = {
+        {"a short text grows", "doc.txt", "@title T\nfirst\n", "second\n\tthird\r\n", true},
+        {"a last line without its line end", "doc.txt", "first\n", "second", true},
+        {"the body passes the image's", "doc.txt", Gpl(), many, true},
+        {"a long body grows", "doc.txt", Gpl() + Gpl(), many, true},
+        {"a directive", "doc.txt", "first\n", "@title New\n", false},
+        {"a style mark", "doc.txt", "first\n", "{b}bold{/b}\n", false},
+        {"a tilde", "doc.txt", "first\n", "a ~ b\n", false},
+        {"a character above ASCII", "doc.txt", "first\n", "caf\xC3\xA9\n", false},
+        {"a line too wide", "doc.txt", "first\n", std::string(256, 'x') + "\n", false},
+        {"Markdown", "doc.md", "first\n", "second\n", false},
+        {"the last line grows", "doc.txt", "first", "second\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        DocumentFile file = ReadDocumentFile(c.Name, c.Before);
+        ASSERT_FALSE(file.Fault);
+        const std::vector<std::uint8_t> raw = file.Raw;
+        const std::string after = c.Before + c.Added;
+        ASSERT_EQ(AppendPlainLines(c.Name, file, c.Before, after), c.InPlace);
+        if (!c.InPlace) {
+            EXPECT_EQ(file.Raw, raw);
+            continue;
+        }
+        DocumentFile whole = ReadDocumentFile(c.Name, after);
+        ASSERT_FALSE(whole.Fault);
+        EXPECT_EQ(file.Raw, whole.Raw);
+        EXPECT_EQ(file.Long.Bytes, whole.Long.Bytes);
+        EXPECT_EQ(file.Long.Starts, whole.Long.Starts);
+        EXPECT_EQ(file.KindSettled, whole.KindSettled);
+    }
+}
+
 // A text that fits the body without phrases is settled at once.
 TEST(ReadDocumentFile, ABodyThatFitsWithoutPhrasesIsSettledAtOnce) {
     DocumentFile file = ReadDocumentFile("gpl.txt", Gpl());

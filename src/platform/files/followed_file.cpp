@@ -344,7 +344,7 @@ FollowNews FollowedFile::ReadAgain(bool onlyIfChanged) {
     DocumentFile document;
     if (file.Status != FileReading::Read) {
         fault = file.Fault;
-    } else {
+    } else if (!AddedInPlace(document, file.Bytes)) {
         document = ReadDocumentFile(Path_, file.Bytes);
         fault = document.Fault;
     }
@@ -357,6 +357,17 @@ FollowNews FollowedFile::ReadAgain(bool onlyIfChanged) {
     if (onlyIfChanged && Fault_.empty() && file.Bytes == Source_)
         return {};
     return Show(std::move(document), std::move(file.Bytes));
+}
+
+bool FollowedFile::AddedInPlace(DocumentFile& next, const std::string& bytes) const {
+    if (!Fault_.empty() || ShownWide_ || !ShownSource_ || Shown_.size() != RawImageSize)
+        return false;
+    next.Raw = Shown_;
+    next.Long = ShownLong_;
+    if (AppendPlainLines(Path_, next, Source_, bytes))
+        return true;
+    next = {};
+    return false;
 }
 
 FollowNews FollowedFile::Show(DocumentFile document, std::string source) {
@@ -375,6 +386,7 @@ FollowNews FollowedFile::Show(DocumentFile document, std::string source) {
         news.Image = Image();
     }
     Source_ = std::move(source);
+    ShownSource_ = document.Kind == DocumentFileKind::Source;
     ++Version_;
     ShownSettled_ = document.KindSettled;
     Settle();

@@ -86,6 +86,9 @@ class FollowedFile final : public DocumentWatch {
     // Reads the file again: a new version or a fault; nothing when onlyIfChanged and the
     // shown version is unchanged.
     FollowNews ReadAgain(bool onlyIfChanged);
+    // The version after the one shown when bytes only add plain lines to its source: next,
+    // read in place of the whole file. False leaves the file to be read whole.
+    bool AddedInPlace(DocumentFile& next, const std::string& bytes) const;
     // Shows document, read from source: news of it, its kind settled later where it must be.
     FollowNews Show(DocumentFile document, std::string source);
     // Settles the kind of the classic version shown when it is unsettled: at once with the
@@ -115,6 +118,7 @@ class FollowedFile final : public DocumentWatch {
     KindSettling Settling_;
     std::optional<PhraseReuse> Reuse_;  // the phrases of the last version settled classic
     bool ShownSettled_ = true;          // the shown version's kind is settled
+    bool ShownSource_ = false;          // the shown version was read from a source
     std::uint64_t Version_ = 0;         // counts the versions shown
     std::uint64_t SettlingVersion_ = 0; // the version the full choice runs for
     std::uint64_t FullChoices_ = 0;

@@ -2,6 +2,7 @@
 #include "document/line_access.h"
 #include "fixture/elf_builder.h"
 #include "fixture/image_builder.h"
+#include "fixture/repeated_text.h"
 #include "packing/document_file.h"
 #include "packing/document_packer.h"
 #include "packing/markdown_reader.h"
@@ -16,6 +17,8 @@
 
 namespace tome {
 namespace {
+
+using test::UnpackableText;
 
 std::string RawBytes(const OwnedImage& image) {
     return std::string(reinterpret_cast<const char*>(image.Raw.get()), RawImageSize);
@@ -232,23 +235,6 @@ std::string Gpl() {
     std::stringstream gpl;
     gpl << in.rdbuf();
     return gpl.str();
-}
-
-// Lines of letters that no choice of phrases packs into the body: well under the classic
-// limits of lines and columns, too many bytes for the body whatever the phrases.
-std::string UnpackableText() {
-    const std::string_view letters =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string text;
-    std::uint32_t x = 12345;
-    for (int n = 0; n < 1500; ++n) {
-        for (int k = 0; k < 60; ++k) {
-            x = x * 1103515245u + 12345u;
-            text += letters[(x >> 16) % letters.size()];
-        }
-        text += '\n';
-    }
-    return text;
 }
 
 // A text whose body passes the image's without phrases is shown at once from a longer body,

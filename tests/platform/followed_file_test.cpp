@@ -1,5 +1,6 @@
 #include "document/document_image.h"
 #include "document/line_access.h"
+#include "fixture/repeated_text.h"
 #include "fixture/test_reader.h"
 #include "packing/document_file.h"
 #include "page/page_drawing.h"
@@ -398,22 +399,6 @@ std::string PackableText() {
     std::string text;
     for (int n = 0; n < 2000; ++n)
         text += "the quick brown fox jumps over the lazy dog " + std::to_string(n) + "\n";
-    return text;
-}
-
-// Lines of letters that no choice of phrases packs into the classic body.
-std::string UnpackableText() {
-    const std::string_view letters =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string text;
-    std::uint32_t x = 12345;
-    for (int n = 0; n < 1500; ++n) {
-        for (int k = 0; k < 60; ++k) {
-            x = x * 1103515245u + 12345u;
-            text += letters[(x >> 16) % letters.size()];
-        }
-        text += '\n';
-    }
     return text;
 }
 

@@ -239,7 +239,14 @@ bool HoldsWithPhrases(const DocumentImage& image, PhraseReuse& reuse) {
 DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes) {
     SourcePackOptions options;
     options.Markdown = IsMarkdownFileName(name);
+    // Phrases that fit show that the classic body holds the document, so the quick choice
+    // settles most documents; only where it does not is the full choice made.
+    options.Pack.QuickPhrases = true;
     KindChoice choice = ChooseImageKind(name, bytes, options, KindRequest::Choose);
+    if (choice.Kind == ImageKind::Wide && choice.Reason == TooLargeReason) {
+        options.Pack.QuickPhrases = false;
+        choice = ChooseImageKind(name, bytes, options, KindRequest::Choose);
+    }
     if (choice.Kind == ImageKind::Wide)
         return WideSourceFile(name, bytes, options);
     if (choice.Classic.Fault)

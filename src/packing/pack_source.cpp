@@ -140,7 +140,7 @@ KindChoice ChooseImageKind(std::string_view name, std::string_view text,
     if (choice.Classic.Fault)
         return choice;
     if (PackDocument(reading.Document, options.Pack, choice.Classic.Packed))
-        return Wide("too large for the classic body");
+        return Wide(std::string(TooLargeReason));
     Finish(std::nullopt, reading.Document, choice.Classic);
     return choice;
 }

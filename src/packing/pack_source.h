@@ -50,6 +50,9 @@ enum class ImageKind : std::uint8_t { Classic, Wide };
 // The kind the command line asks for: chosen by the document, or one whatever it holds.
 enum class KindRequest : std::uint8_t { Choose, Classic, Wide };
 
+// The reason given for a document whose packing passes the classic body.
+constexpr std::string_view TooLargeReason = "too large for the classic body";
+
 struct KindChoice {
     ImageKind Kind = ImageKind::Classic;
     std::string Reason;   // why a wide image, for the summary line ("@wide", "--wide", ...)

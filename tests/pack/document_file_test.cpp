@@ -277,7 +277,16 @@ TEST(ReadDocumentFile, ALongBodyIsShownBeforeItsKindIsSettled) {
         KindChoice choice = ChooseImageKind("doc.txt", c.Text, {}, KindRequest::Choose);
         EXPECT_EQ(choice.Kind == ImageKind::Wide, c.Wide) << c.What;
         if (!c.Wide) {
-            EXPECT_EQ(settled.Raw, choice.Classic.Packed.Raw) << c.What;
+            // Its phrases may be the quick choice's; what shows is the same.
+            const DocumentImage packed = BindRawImage(settled.Raw.data());
+            ASSERT_TRUE(ValidateImage(packed, fault)) << c.What << ": " << fault;
+            ASSERT_EQ(LineCount(packed), LineCount(shown)) << c.What;
+            LineBuffer other;
+            for (std::uint16_t n = 1; n <= LineCount(shown); ++n) {
+                ExpandLine(shown, n, line, true);
+                ExpandLine(packed, n, other, true);
+                ASSERT_EQ(line.View(), other.View()) << c.What << n;
+            }
         }
     }
 }

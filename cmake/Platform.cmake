@@ -48,6 +48,7 @@ if(TOME_STATIC)
   find_program(TOME_LLD ld.lld)
   set(TOME_SYMBOL_ORDER ${CMAKE_SOURCE_DIR}/cmake/reader_symbol_order.txt)
   if(TOME_LLD AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND EXISTS ${TOME_SYMBOL_ORDER})
+    set(TOME_LINK_ORDERED ON)
     target_link_options(tome-bare PRIVATE -fuse-ld=lld
       LINKER:--symbol-ordering-file=${TOME_SYMBOL_ORDER} LINKER:--no-warn-symbol-ordering)
     set_property(TARGET tome-bare APPEND PROPERTY LINK_DEPENDS ${TOME_SYMBOL_ORDER})

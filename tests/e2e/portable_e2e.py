@@ -205,6 +205,22 @@ def test_a_reading_session_runs_the_front_of_the_program():
     assert not stray, "pages of the code mapped at %s KiB of %d KiB" % (stray, size)
 
 
+def test_a_classic_reader_does_not_open_its_own_file():
+    # A classic reader's file ends with its program: one stat of it tells that no wide image
+    # follows, where opening it to read a trailer cost a start-up several system calls more.
+    strace = shutil.which("strace")
+    if strace is None:
+        print("     (no strace here)")
+        return
+    log = os.path.join(scratch_folder(), "calls")
+    with open(os.devnull, "wb") as out:
+        subprocess.run([strace, "-f", "-e", "trace=open,openat,stat,newfstatat,statx", "-o", log,
+                        READER], stdout=out, check=True)
+    with open(log) as f:
+        own = [line.strip() for line in f if "/proc/self/exe" in line]
+    assert len(own) == 1 and "open" not in own[0], own
+
+
 if __name__ == "__main__":
     Suite("portable_e2e").run([
         test_the_reader_is_one_static_file,
@@ -214,4 +230,5 @@ if __name__ == "__main__":
         test_a_name_of_no_known_shape_is_driven_as_a_vt100,
         test_dumb_and_unset_terminals_are_refused,
         test_a_reading_session_runs_the_front_of_the_program,
+        test_a_classic_reader_does_not_open_its_own_file,
     ])

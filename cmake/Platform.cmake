@@ -57,7 +57,7 @@ endif()
 # Every function and object is in a section of its own: the linker leaves out those the reader
 # never reaches (much of the packing layer's tome-pack side, of the libraries' unused parts).
 target_link_options(tome-bare PRIVATE LINKER:--gc-sections)
-target_compile_options(tome-bare PRIVATE -fno-exceptions)
+target_compile_options(tome-bare PRIVATE -fno-exceptions ${TOME_NO_UNWIND_TABLES})
 set_target_properties(tome-bare PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The packed reader: tome-bare with the guide written in by tome-pack, the one built here or,

@@ -115,6 +115,10 @@ gdb.execute('continue')
 
 def native_functions(reader, listed):
     """The functions not in listed that the session reaches when it runs on the processor."""
+    if shutil.which('gdb') is None:
+        sys.stderr.write('reader_symbol_order.py: no gdb, so the list holds only what '
+                         'valgrind saw\n')
+        return []
     addresses = {}
     for line in subprocess.run(['nm', reader], check=True, capture_output=True,
                                text=True).stdout.splitlines():

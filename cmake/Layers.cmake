@@ -8,6 +8,14 @@
 set(TOME_LAYERS_FILE ${CMAKE_SOURCE_DIR}/src/layers.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TOME_LAYERS_FILE})
 
+# Nothing unwinds through the program's own code, so a release build carries no unwinding
+# tables for it: an exception from the standard library ends the program all the same. The
+# sanitizers' stack traces walk those tables, and keep them.
+if(NOT TOME_SANITIZE AND NOT TOME_FUZZ)
+  set(TOME_NO_UNWIND_TABLES
+      $<$<CONFIG:Release,MinSizeRel>:-fno-asynchronous-unwind-tables$<SEMICOLON>-fno-unwind-tables>)
+endif()
+
 function(tome_layer layer folder kind)
   if(NOT kind MATCHES "^(library|tests|program)$")
     message(FATAL_ERROR "src/layers.txt: layer ${layer} has the unknown kind ${kind}")
@@ -38,7 +46,7 @@ function(tome_layer layer folder kind)
     # The program throws nothing and catches nothing: its own code carries no unwinding paths
     # (an exception from the standard library still ends the program, as it did uncaught).
     if(kind STREQUAL "library")
-      target_compile_options(tome_${layer} PRIVATE -fno-exceptions)
+      target_compile_options(tome_${layer} PRIVATE -fno-exceptions ${TOME_NO_UNWIND_TABLES})
     endif()
   endif()
 endfunction()

@@ -48,6 +48,7 @@ if(TOME_STATIC)
   find_program(TOME_LLD ld.lld)
   set(TOME_SYMBOL_ORDER ${CMAKE_SOURCE_DIR}/cmake/reader_symbol_order.txt)
   if(TOME_LLD AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND EXISTS ${TOME_SYMBOL_ORDER})
+    set(TOME_LINK_ORDERED ON)
     target_link_options(tome-bare PRIVATE -fuse-ld=lld
       LINKER:--symbol-ordering-file=${TOME_SYMBOL_ORDER} LINKER:--no-warn-symbol-ordering)
     set_property(TARGET tome-bare APPEND PROPERTY LINK_DEPENDS ${TOME_SYMBOL_ORDER})
@@ -56,7 +57,7 @@ endif()
 # Every function and object is in a section of its own: the linker leaves out those the reader
 # never reaches (much of the packing layer's tome-pack side, of the libraries' unused parts).
 target_link_options(tome-bare PRIVATE LINKER:--gc-sections)
-target_compile_options(tome-bare PRIVATE -fno-exceptions)
+target_compile_options(tome-bare PRIVATE -fno-exceptions ${TOME_NO_UNWIND_TABLES})
 set_target_properties(tome-bare PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The packed reader: tome-bare with the guide written in by tome-pack, the one built here or,

@@ -8,6 +8,7 @@
 #include "support/whole_number.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace tome {
@@ -164,32 +165,54 @@ void DrawLine(Page& page, std::uint32_t n, int row) {
     if (d > first)
         WriteAt(screen, 1, row, view.TextColour,
                 Replicate(' ', static_cast<std::size_t>(std::min(d, end) - first)));
+    // The visible text of the elements between two styles, and the blanks after the line,
+    // go to the screen as one run: a line's phrases are many and short.
     std::uint8_t drawAttr = view.TextColour;
+    std::array<char, MaxScreenColumns> run;
+    std::size_t runSize = 0;
+    int runColumn = 1;
+    auto writeRun = [&] {
+        WriteAt(screen, runColumn, row, drawAttr, std::string_view(run.data(), runSize));
+        runSize = 0;
+    };
     for (LineDecoder line = DecodeStoredLine(image, static_cast<std::uint16_t>(n));
          !line.AtEnd() && d < end; line.Next()) {
         if (line.Kind() == LineElementKind::Style) {
             std::uint8_t c = line.Byte();
             bool on = c == ItalicOn || c == BoldOn || c == UnderlineOn;
-            drawAttr = on ? view.StyleColour : view.TextColour;
+            std::uint8_t attr = on ? view.StyleColour : view.TextColour;
+            if (attr != drawAttr && runSize > 0)
+                writeRun();
+            drawAttr = attr;
             continue;
         }
         std::string_view text = line.Text();
         int width = static_cast<int>(text.size());
         int from = std::max(d, first);
         int to = std::min(d + width, end);
-        if (from < to)
-            WriteAt(screen, from - first + 1, row, drawAttr,
-                    text.substr(static_cast<std::size_t>(from - d),
-                                static_cast<std::size_t>(to - from)));
+        if (from < to) {
+            if (runSize == 0)
+                runColumn = from - first + 1;
+            text.substr(static_cast<std::size_t>(from - d), static_cast<std::size_t>(to - from))
+                .copy(run.data() + runSize, static_cast<std::size_t>(to - from));
+            runSize += static_cast<std::size_t>(to - from);
+        }
         d += width;
     }
     // The rest of the row is blank in the attribute in force at the line's end; a line that
     // ends in the hidden columns leaves the whole row blank in the text colour.
-    if (d <= first)
+    if (d <= first) {
         WriteAt(screen, 1, row, view.TextColour, Replicate(' ', screen.Columns));
-    else if (d < end)
-        WriteAt(screen, d - first + 1, row, drawAttr,
-                Replicate(' ', static_cast<std::size_t>(end - d)));
+        return;
+    }
+    if (d < end) {
+        if (runSize == 0)
+            runColumn = d - first + 1;
+        std::fill_n(run.data() + runSize, end - d, ' ');
+        runSize += static_cast<std::size_t>(end - d);
+    }
+    if (runSize > 0)
+        writeRun();
 }
 
 void RedrawText(Page& page) {

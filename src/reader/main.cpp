@@ -7,6 +7,7 @@
 #include "platform/files/document_file_reading.h"
 #include "platform/files/followed_file.h"
 #include "platform/files/kind_settling.h"
+#include "platform/files/own_program.h"
 #include "platform/files/own_wide_image.h"
 #include "platform/files/posix_file_system.h"
 #include "platform/files/standard_streams.h"
@@ -87,8 +88,11 @@ int main(int argc, char** argv) {
     FollowedFile followed;
     SettlingDocument settling; // the kind of a source shown before its phrases are chosen
     if (command.File.empty()) {
-        // A packed reader may carry a wide image after its program.
-        CarriedWideText carried = OpenOwnWideImage();
+        // A packed reader may carry a wide image after its program; a file that ends where
+        // its program does (a classic reader) is not opened to look.
+        CarriedWideText carried = FileGoesPast("/proc/self/exe", OwnProgramEnd())
+                                      ? OpenOwnWideImage()
+                                      : CarriedWideText{};
         if (carried.Status == CarriedWide::Damaged) {
             // A damaged image's own message names the fault; a damaged trailer's needs one.
             if (carried.Fault.starts_with("tome: "))

@@ -4,6 +4,8 @@
 #include "support/cp437.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tome {
 
@@ -68,6 +70,26 @@ char32_t ClusterCh(ClusterTable& table, const TextCluster& cluster) {
     return FirstClusterCh + number;
 }
 
+// Printable ASCII, most of a text's bytes, is its own glyph in code page 437: the run's
+// cells are written as if it all were, in one pass the compiler makes wide, which also finds
+// its least and greatest bytes. False when a byte was no printable ASCII: the run's cells are
+// then to be written again.
+bool PutAsciiCells(Cell* cells, const char* codes, std::size_t count, std::uint8_t attr) {
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    // A narrow cell's bits: its character in the low bits, the attribute above them.
+    const std::uint32_t attrBits = std::bit_cast<std::uint32_t>(Cell{U'\0', attr});
+    std::uint8_t least = 0xFF, greatest = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto code = static_cast<std::uint8_t>(codes[i]);
+        least = std::min(least, code);
+        greatest = std::max(greatest, code);
+        const std::uint32_t bits = attrBits | code;
+        std::memcpy(static_cast<void*>(cells + i), &bits, sizeof bits);
+    }
+    return least >= 0x20 && greatest <= 0x7E;
+}
+
 void ScrollWindowRows(ScreenState& screen, int fromRow, bool down) {
     const Window& w = screen.ActiveWindow;
     if (fromRow < w.Top || fromRow > w.Bottom)
@@ -75,15 +97,20 @@ void ScrollWindowRows(ScreenState& screen, int fromRow, bool down) {
     int width = w.Right - w.Left + 1;
     Cell blank{' ', screen.CurrentAttr};
     auto rowStart = [&](int row) { return screen.Cells.begin() + CellIndex(screen, w.Left, row); };
-    if (down) {
+    if (width == screen.Columns) {
+        // Rows as wide as the screen lie one after another: the rows that stay move at once.
+        if (down)
+            std::copy_backward(rowStart(fromRow), rowStart(w.Bottom), rowStart(w.Bottom) + width);
+        else
+            std::copy(rowStart(fromRow + 1), rowStart(w.Bottom) + width, rowStart(fromRow));
+    } else if (down) {
         for (int row = w.Bottom; row > fromRow; --row)
             std::copy_n(rowStart(row - 1), width, rowStart(row));
-        std::fill_n(rowStart(fromRow), width, blank);
     } else {
         for (int row = fromRow; row < w.Bottom; ++row)
             std::copy_n(rowStart(row + 1), width, rowStart(row));
-        std::fill_n(rowStart(w.Bottom), width, blank);
     }
+    std::fill_n(rowStart(down ? fromRow : w.Bottom), width, blank);
     // A window narrower than the screen may have cut wide characters at its sides.
     if (w.Left > 1 || w.Right < screen.Columns)
         for (int row = w.Top; row <= w.Bottom; ++row) {
@@ -219,8 +246,9 @@ void WriteAt(ScreenState& screen, int column, int row, std::uint8_t attr, std::s
     // Through local pointers: a store to a cell's attribute byte could be to anything else.
     Cell* cells = screen.Cells.data() + part.Cell;
     const char* codes = text.data() + part.Skip;
-    for (std::size_t i = 0; i < part.Count; ++i)
-        cells[i] = Cp437Cell(static_cast<std::uint8_t>(codes[i]), attr);
+    if (!PutAsciiCells(cells, codes, part.Count, attr))
+        for (std::size_t i = 0; i < part.Count; ++i)
+            cells[i] = Cp437Cell(static_cast<std::uint8_t>(codes[i]), attr);
     MendRunEdges(screen.Cells, part.Cell, part.Count);
 }
 

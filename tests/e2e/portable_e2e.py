@@ -148,6 +148,79 @@ def test_dumb_and_unset_terminals_are_refused():
             assert pane.exit_status() == 1, env
 
 
+def copied_in_pages(path):
+    """A copy of path written a page at a time: the page cache then holds it in small folios,
+    so that a fault maps only the pages around it and the pages mapped show the code run."""
+    copy = os.path.join(scratch_folder(), "tome")
+    with open(path, "rb") as source, open(copy, "wb") as target:
+        while block := source.read(4096):
+            target.write(block)
+    os.chmod(copy, 0o755)
+    return copy
+
+
+def mapped_code(pid, path):
+    """The offsets in KiB, within the program's code mapping of path, of its pages in
+    memory, and the mapping's size in KiB."""
+    with open("/proc/%d/maps" % pid) as f:
+        code = [line.split() for line in f if line.rstrip().endswith(path)]
+    start, end = [int(x, 16) for x in next(m for m in code if m[1] == "r-xp")[0].split("-")]
+    with open("/proc/%d/pagemap" % pid, "rb") as f:
+        f.seek(start // 4096 * 8)
+        entries = f.read((end - start) // 4096 * 8)
+    present = [k * 4 for k in range((end - start) // 4096)
+               if struct.unpack_from("<Q", entries, k * 8)[0] >> 63]
+    return present, (end - start) // 1024
+
+
+def test_a_reading_session_runs_the_front_of_the_program():
+    # The linker puts the functions a reading session runs first (cmake/reader_symbol_order.txt);
+    # one left out maps its part of the program too, and beyond the first 2 MiB of a file
+    # written at once a fault maps a whole large folio: a classic reader then keeps half a MiB
+    # more. Only a release reader linked in that order is laid out so.
+    if os.environ.get("TOME_E2E_LINK_ORDER") != "1":
+        print("     (the reader is not linked in the session's order)")
+        return
+    reader = copied_in_pages(READER)
+    env = clean({"TERM": "xterm-256color", "LANG": "C.UTF-8"})
+    with Pane("%s %s" % (env, reader)) as pane:
+        pane.wait_text(MENU_PROMPT)
+        pane.keys("Escape")
+        pane.wait_for(lambda s: s[24].startswith(" L:"), what="the first page")
+        pane.keys("PgDn", "PgDn", "Down", "Down", "Up", "Home")
+        pane.type("f")
+        pane.wait_text("Text to find:")
+        pane.type("zqxjvk")
+        pane.keys("Enter")
+        pane.wait_text("search?")
+        pane.keys("Enter")
+        pane.wait_text("Global search unsuccessful")
+        present, size = mapped_code(pane.reader_pid(), reader)
+        pane.type("q")
+        assert pane.exit_status() == 0
+    # The session's functions and the 64 KiB a fault maps around them; the C library's start
+    # and end, and its table of string functions, close the code.
+    front, tail = 768, 128
+    stray = [k for k in present if front <= k < size - tail]
+    assert not stray, "pages of the code mapped at %s KiB of %d KiB" % (stray, size)
+
+
+def test_a_classic_reader_does_not_open_its_own_file():
+    # A classic reader's file ends with its program: one stat of it tells that no wide image
+    # follows, where opening it to read a trailer cost a start-up several system calls more.
+    strace = shutil.which("strace")
+    if strace is None:
+        print("     (no strace here)")
+        return
+    log = os.path.join(scratch_folder(), "calls")
+    with open(os.devnull, "wb") as out:
+        subprocess.run([strace, "-f", "-e", "trace=open,openat,stat,newfstatat,statx", "-o", log,
+                        READER], stdout=out, check=True)
+    with open(log) as f:
+        own = [line.strip() for line in f if "/proc/self/exe" in line]
+    assert len(own) == 1 and "open" not in own[0], own
+
+
 if __name__ == "__main__":
     Suite("portable_e2e").run([
         test_the_reader_is_one_static_file,
@@ -156,4 +229,6 @@ if __name__ == "__main__":
         test_modern_terminals_the_database_lacks_get_colour,
         test_a_name_of_no_known_shape_is_driven_as_a_vt100,
         test_dumb_and_unset_terminals_are_refused,
+        test_a_reading_session_runs_the_front_of_the_program,
+        test_a_classic_reader_does_not_open_its_own_file,
     ])

@@ -133,6 +133,79 @@ TEST(TextScreen, WindowInsertAndDeleteLine) {
     EXPECT_EQ(s.Console.Scrolls, 2u);
 }
 
+// Each byte of a run is its code page 437 glyph, printable ASCII and the rest alike, in the
+// run's attribute, and the cells beside the run stay as they were.
+TEST(TextScreen, WriteAtGivesEachByteItsCodePage437Cell) {
+    const std::pair<const char*, std::string> runs[] = {
+        {"printable ASCII", "The quick brown fox, 42 times!"},
+        {"its first and last bytes", " ~"},
+        {"DEL after it", "ab\x7F"},
+        {"a control before it", "\x1F"
+                                "ab"},
+        {"NUL", std::string("a\0b", 3)},
+        {"a box line among letters", "ab\xB3"
+                                     "cd"},
+        {"the last code", "\xFF"},
+        {"a long run with one high byte", std::string(70, 'x') + "\xDB"},
+    };
+    for (const auto& [what, run] : runs) {
+        TestScreen s;
+        WriteAt(s.Screen, 5, 2, 0x1E, run);
+        for (std::size_t i = 0; i < run.size(); ++i)
+            EXPECT_EQ(ScreenCellAt(s.Screen, 5 + static_cast<int>(i), 2),
+                      Cp437Cell(static_cast<std::uint8_t>(run[i]), 0x1E))
+                << what << ", byte " << i;
+        EXPECT_EQ(ScreenCellAt(s.Screen, 4, 2), Cell{}) << what;
+        EXPECT_EQ(ScreenCellAt(s.Screen, 5 + static_cast<int>(run.size()), 2), Cell{}) << what;
+    }
+}
+
+// Deleting or inserting a line inside a window moves the window's rows below the cursor by
+// one and blanks the row that opens, whether the window spans the screen or part of it.
+TEST(TextScreen, WindowLinesMoveBelowTheCursor) {
+    struct Case {
+        const char* What;
+        int Left, Right;
+        bool Insert;
+    };
+    const Case cases[] = {
+        {"delete, whole width", 1, 80, false},
+        {"insert, whole width", 1, 80, true},
+        {"delete, part of the width", 5, 60, false},
+        {"insert, part of the width", 5, 60, true},
+    };
+    // Row row's own 80 characters, its number first.
+    auto label = [](int row) {
+        return ("<" + std::to_string(row) + std::string(80, '=')).substr(0, 79) + ">";
+    };
+    for (const Case& c : cases) {
+        TestScreen s;
+        for (int row = 1; row <= 25; ++row)
+            WriteAt(s.Screen, 1, row, 0x07, label(row));
+        SetConsoleWindow(s.Screen, c.Left, 3, c.Right, 20);
+        MoveCursor(s.Screen, 1, 6); // screen row 8
+        s.Screen.CurrentAttr = 0x1F;
+        if (c.Insert)
+            ConsoleInsertLine(s.Screen);
+        else
+            ConsoleDeleteLine(s.Screen);
+        const int opened = c.Insert ? 8 : 20;
+        for (int row = 1; row <= 25; ++row) {
+            int from = row;
+            if (row >= 8 && row <= 20 && row != opened)
+                from = c.Insert ? row - 1 : row + 1;
+            std::string expected = label(row);
+            std::string inside = row == opened ? std::string(80, ' ') : label(from);
+            expected.replace(static_cast<std::size_t>(c.Left - 1),
+                             static_cast<std::size_t>(c.Right - c.Left + 1),
+                             inside.substr(static_cast<std::size_t>(c.Left - 1),
+                                           static_cast<std::size_t>(c.Right - c.Left + 1)));
+            EXPECT_EQ(s.Row(row), expected) << c.What << ", row " << row;
+        }
+        EXPECT_EQ(ScreenAttrAt(s.Screen, c.Left, opened), 0x1F) << c.What;
+    }
+}
+
 TEST(Keyboard, ExtendedKeysAndUpperCase) {
     HeadlessConsole console;
     ScreenState screen;

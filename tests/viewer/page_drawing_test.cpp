@@ -193,6 +193,15 @@ TEST(DrawLine, StyleColours) {
     EXPECT_EQ(t.AttrAt(2, 4), v.StyleColour);
     EXPECT_EQ(t.AttrAt(3, 4), v.TextColour);
     EXPECT_EQ(t.AttrAt(80, 4), v.StyleColour);
+    // A line of a style alone: its margin in the text colour, the rest in the style colour.
+    DocumentPlan margined;
+    margined.Margin = 3;
+    margined.Lines = {"\x06"};
+    TestReader m(margined);
+    ASSERT_TRUE(m.Start());
+    EXPECT_EQ(m.AttrAt(3, 2), m.Session.View.TextColour);
+    EXPECT_EQ(m.AttrAt(4, 2), m.Session.View.StyleColour);
+    EXPECT_EQ(m.AttrAt(80, 2), m.Session.View.StyleColour);
 }
 
 TEST(DrawLine, LiteralLinesShowTheirBytes) {

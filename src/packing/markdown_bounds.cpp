@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -341,7 +343,21 @@ void RewriteRun(std::string_view run, const RunShape& shape, bool emphasis,
 } // namespace
 
 std::string_view LineAt(std::string_view text, std::size_t at, std::size_t& next) {
-    std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    // Eight bytes at a time while none of them ends a line (find_first_of would look for each
+    // byte among the two line ends), then byte by byte.
+    constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+    auto hasByte = [](std::uint64_t word, std::uint64_t byte) {
+        std::uint64_t x = word ^ (byte * Ones);
+        return ((x - Ones) & ~x & Highs) != 0;
+    };
+    std::size_t end = std::min(at, text.size());
+    for (std::uint64_t word = 0; end + 8 <= text.size(); end += 8) {
+        std::memcpy(&word, text.data() + end, 8);
+        if (hasByte(word, '\n') || hasByte(word, '\r'))
+            break;
+    }
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+        ++end;
     next = end;
     if (next < text.size())
         next += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2u : 1u;

@@ -8,7 +8,6 @@
 #include "support/cp437.h"
 
 #include <array>
-#include <bit>
 #include <optional>
 
 namespace tome::markdown {
@@ -154,15 +153,36 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
             ++i;
             continue;
         }
-        std::size_t end = WordEnd(text, i), wordWidth = 0;
-        for (std::size_t k = i; k < end; ++k)
-            wordWidth += CharWidth(text[k]);
+        std::size_t end = i, wordWidth = 0;
+        bool anchored = false;
+        if (!text[i].IsAnchor() && text[i].Columns() != 2) {
+            // The usual word, of characters one column wide or none, measured as it is found.
+            for (; end < text.size() && InWord(text[end]) && text[end].Columns() != 2; ++end) {
+                wordWidth += text[end].Columns();
+                anchored = anchored || text[end].IsAnchor();
+            }
+        } else {
+            end = WordEnd(text, i);
+            for (std::size_t k = i; k < end; ++k) {
+                wordWidth += CharWidth(text[k]);
+                anchored = anchored || text[k].IsAnchor();
+            }
+        }
         if (!line.empty() && lineWidth + (blankBefore ? 1 : 0) + wordWidth > width)
             endLine();
         if (blankBefore) {
             line.push_back(blank);
             ++lineWidth;
             blankBefore = false;
+        }
+        // A word that fits the capacity and starts no link's line goes on whole.
+        if (!anchored && lineWidth + wordWidth <= capacity &&
+            !(line.empty() && text[i].Linked() && anchor)) {
+            line.insert(line.end(), text.begin() + static_cast<std::ptrdiff_t>(i),
+                        text.begin() + static_cast<std::ptrdiff_t>(end));
+            lineWidth += wordWidth;
+            i = end;
+            continue;
         }
         for (; i < end; ++i) {
             if (!line.empty() && lineWidth + CharWidth(text[i]) > capacity)
@@ -203,8 +223,19 @@ void SwitchStyles(std::uint8_t from, std::uint8_t to, std::string& out) {
 
 } // namespace
 
+namespace {
+
+// The styles of a set of Bold, Italic and Underline, each needing an Off code at the end.
+constexpr std::size_t StyleCount(std::uint8_t styles) {
+    return std::size_t{(styles & Bold) != 0} + std::size_t{(styles & Italic) != 0} +
+           std::size_t{(styles & Underline) != 0};
+}
+
+} // namespace
+
 bool Encode(const Text& text, std::string& out) {
     out.clear();
+    out.reserve(text.size() + 8);
     std::uint8_t on = 0;
     std::size_t width = 0;
     std::string change;
@@ -212,10 +243,17 @@ bool Encode(const Text& text, std::string& out) {
         if (c.IsAnchor())
             continue;
         std::uint8_t style = c.Style() & Styles;
+        std::size_t add = c.Code() == TabByte ? 8 : 1;
+        // Most characters keep the style of the one before: no code goes between them.
+        if (style == on && width + add + StyleCount(style) <= LineCapacity) {
+            out += static_cast<char>(c.Code());
+            width += add;
+            continue;
+        }
         change.clear();
         SwitchStyles(on, style, change);
-        std::size_t add = change.size() + (c.Code() == TabByte ? 8 : 1);
-        if (width + add + static_cast<std::size_t>(std::popcount(style)) > LineCapacity) {
+        add += change.size();
+        if (width + add + StyleCount(style) > LineCapacity) {
             SwitchStyles(on, 0, out);
             return true;
         }

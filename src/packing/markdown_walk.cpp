@@ -84,8 +84,40 @@ void AppendKept(Renderer& r, std::string_view text, std::size_t line, std::size_
 
 } // namespace
 
+namespace {
+
+// Whether every byte of text is printable ASCII or a tab: each such character is stored as
+// itself in either image (a tab as a tab, a tilde as a visible tilde), with nothing to decode,
+// compose or count.
+bool IsPlainAscii(std::string_view text) {
+    for (char c : text)
+        if (!((c >= ' ' && c <= '~') || c == '\t'))
+            return false;
+    return true;
+}
+
+// Appends plain ASCII text as Append converts it, a character at a time.
+void AppendPlainAscii(bool wide, std::string_view text, std::uint8_t style, Text& out,
+                      bool keepTabs) {
+    out.reserve(out.size() + text.size());
+    for (char c : text) {
+        if (c == '\t')
+            out.push_back(keepTabs ? StyledChar{TabByte, style, 8} : StyledChar{' ', style});
+        else if (c == '~' && !wide)
+            out.push_back({static_cast<std::uint8_t>(VisibleTilde), style});
+        else
+            out.push_back({static_cast<std::uint8_t>(c), style});
+    }
+}
+
+} // namespace
+
 void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t column,
             std::uint8_t style, Text& out, bool keepTabs) {
+    if (IsPlainAscii(text)) {
+        AppendPlainAscii(r.Wide, text, style, out, keepTabs);
+        return;
+    }
     // A long text converts in pieces cut before a blank, which no character composes with,
     // so that the conversion's own memory is a piece's, not a long paragraph's.
     constexpr std::size_t Piece = std::size_t{1} << 16;

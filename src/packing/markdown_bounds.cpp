@@ -3,6 +3,7 @@
 #include "packing/markdown_bounds.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -60,7 +61,7 @@ bool IsCellPipe(std::string_view line, std::size_t at) {
 
 std::size_t CellPipes(std::string_view line) {
     std::size_t pipes = 0;
-    for (std::size_t i = 0; i < line.size(); ++i)
+    for (std::size_t i = line.find('|'); i != std::string_view::npos; i = line.find('|', i + 1))
         if (IsCellPipe(line, i))
             ++pipes;
     return pipes;
@@ -129,12 +130,24 @@ struct RunShape {
     bool Wide = false;          // a line with more than MaxTableColumns cells
 };
 
+// The bytes Shape counts or looks past: most of a text is none of them.
+constexpr std::array<bool, 256> ShapeBytes = [] {
+    std::array<bool, 256> bytes{};
+    for (char c : std::string_view("\\*_~]!|"))
+        bytes[static_cast<unsigned char>(c)] = true;
+    return bytes;
+}();
+
 // The counts of run; a character a backslash escapes opens and closes nothing.
 RunShape Shape(std::string_view run) {
     RunShape shape;
     for (std::size_t at = 0, next = 0; at < run.size(); at = next) {
         std::string_view line = LineAt(run, at, next);
         for (std::size_t i = 0; i < line.size();) {
+            if (!ShapeBytes[static_cast<unsigned char>(line[i])]) {
+                ++i;
+                continue;
+            }
             if (line[i] == '\\' && i + 1 < line.size() && IsPunctuation(line[i + 1])) {
                 i += 2;
                 continue;

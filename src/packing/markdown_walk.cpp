@@ -99,7 +99,10 @@ bool IsPlainAscii(std::string_view text) {
 // Appends plain ASCII text as Append converts it, a character at a time.
 void AppendPlainAscii(bool wide, std::string_view text, std::uint8_t style, Text& out,
                       bool keepTabs) {
-    out.reserve(out.size() + text.size());
+    // Room for the text at once, growing as push_back would, since a paragraph's text nodes
+    // come one after another.
+    if (out.capacity() - out.size() < text.size())
+        out.reserve(std::max(out.size() + text.size(), 2 * out.capacity()));
     for (char c : text) {
         if (c == '\t')
             out.push_back(keepTabs ? StyledChar{TabByte, style, 8} : StyledChar{' ', style});

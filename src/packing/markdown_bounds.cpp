@@ -133,7 +133,7 @@ struct RunShape {
 // The bytes Shape counts or looks past: most of a text is none of them.
 constexpr std::array<bool, 256> ShapeBytes = [] {
     std::array<bool, 256> bytes{};
-    for (char c : std::string_view("\\*_~]!|"))
+    for (char c : std::string_view("\\*_~]!"))
         bytes[static_cast<unsigned char>(c)] = true;
     return bytes;
 }();

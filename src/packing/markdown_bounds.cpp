@@ -143,11 +143,11 @@ RunShape Shape(std::string_view run) {
     RunShape shape;
     for (std::size_t at = 0, next = 0; at < run.size(); at = next) {
         std::string_view line = LineAt(run, at, next);
-        for (std::size_t i = 0; i < line.size();) {
-            if (!ShapeBytes[static_cast<unsigned char>(line[i])]) {
+        for (std::size_t i = 0;;) {
+            while (i < line.size() && !ShapeBytes[static_cast<unsigned char>(line[i])])
                 ++i;
-                continue;
-            }
+            if (i == line.size())
+                break;
             if (line[i] == '\\' && i + 1 < line.size() && IsPunctuation(line[i + 1])) {
                 i += 2;
                 continue;
@@ -356,21 +356,25 @@ void RewriteRun(std::string_view run, const RunShape& shape, bool emphasis,
 } // namespace
 
 std::string_view LineAt(std::string_view text, std::size_t at, std::size_t& next) {
-    // Eight bytes at a time while none of them ends a line (find_first_of would look for each
-    // byte among the two line ends), then byte by byte.
-    constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
-    auto hasByte = [](std::uint64_t word, std::uint64_t byte) {
-        std::uint64_t x = word ^ (byte * Ones);
-        return ((x - Ones) & ~x & Highs) != 0;
-    };
+    // The line feed is looked for first, then a carriage return before it (find_first_of
+    // would look for each byte among the two), a window at a time so that a text whose
+    // lines a carriage return alone ends is not searched to its end for each line.
+    constexpr std::size_t Window = 1024;
     std::size_t end = std::min(at, text.size());
-    for (std::uint64_t word = 0; end + 8 <= text.size(); end += 8) {
-        std::memcpy(&word, text.data() + end, 8);
-        if (hasByte(word, '\n') || hasByte(word, '\r'))
+    while (end < text.size()) {
+        std::size_t size = std::min(text.size() - end, Window);
+        const char* from = text.data() + end;
+        const void* feed = std::memchr(from, '\n', size);
+        std::size_t stop =
+            feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - from) : size;
+        if (const void* cr = std::memchr(from, '\r', stop)) {
+            end += static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+            break;
+        }
+        end += stop;
+        if (feed)
             break;
     }
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-        ++end;
     next = end;
     if (next < text.size())
         next += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2u : 1u;

@@ -3,7 +3,10 @@
 #include "packing/markdown_bounds.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -58,7 +61,7 @@ bool IsCellPipe(std::string_view line, std::size_t at) {
 
 std::size_t CellPipes(std::string_view line) {
     std::size_t pipes = 0;
-    for (std::size_t i = 0; i < line.size(); ++i)
+    for (std::size_t i = line.find('|'); i != std::string_view::npos; i = line.find('|', i + 1))
         if (IsCellPipe(line, i))
             ++pipes;
     return pipes;
@@ -127,12 +130,24 @@ struct RunShape {
     bool Wide = false;          // a line with more than MaxTableColumns cells
 };
 
+// The bytes Shape counts or looks past: most of a text is none of them.
+constexpr std::array<bool, 256> ShapeBytes = [] {
+    std::array<bool, 256> bytes{};
+    for (char c : std::string_view("\\*_~]!"))
+        bytes[static_cast<unsigned char>(c)] = true;
+    return bytes;
+}();
+
 // The counts of run; a character a backslash escapes opens and closes nothing.
 RunShape Shape(std::string_view run) {
     RunShape shape;
     for (std::size_t at = 0, next = 0; at < run.size(); at = next) {
         std::string_view line = LineAt(run, at, next);
-        for (std::size_t i = 0; i < line.size();) {
+        for (std::size_t i = 0;;) {
+            while (i < line.size() && !ShapeBytes[static_cast<unsigned char>(line[i])])
+                ++i;
+            if (i == line.size())
+                break;
             if (line[i] == '\\' && i + 1 < line.size() && IsPunctuation(line[i + 1])) {
                 i += 2;
                 continue;
@@ -341,7 +356,25 @@ void RewriteRun(std::string_view run, const RunShape& shape, bool emphasis,
 } // namespace
 
 std::string_view LineAt(std::string_view text, std::size_t at, std::size_t& next) {
-    std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    // The line feed is looked for first, then a carriage return before it (find_first_of
+    // would look for each byte among the two), a window at a time so that a text whose
+    // lines a carriage return alone ends is not searched to its end for each line.
+    constexpr std::size_t Window = 1024;
+    std::size_t end = std::min(at, text.size());
+    while (end < text.size()) {
+        std::size_t size = std::min(text.size() - end, Window);
+        const char* from = text.data() + end;
+        const void* feed = std::memchr(from, '\n', size);
+        std::size_t stop =
+            feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - from) : size;
+        if (const void* cr = std::memchr(from, '\r', stop)) {
+            end += static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+            break;
+        }
+        end += stop;
+        if (feed)
+            break;
+    }
     next = end;
     if (next < text.size())
         next += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2u : 1u;

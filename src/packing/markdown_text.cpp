@@ -7,8 +7,8 @@
 #include "packing/source_reader.h"
 #include "support/cp437.h"
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <optional>
 
 namespace tome::markdown {
@@ -127,7 +127,9 @@ std::size_t WordEnd(const Text& text, std::size_t i) {
 
 std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capacity) {
     std::vector<Text> lines;
+    // The line in making holds at most a line's capacity of characters that take a column.
     Text line;
+    line.reserve(std::min(text.size(), capacity + 1));
     std::size_t lineWidth = 0;
     bool blankBefore = false;
     StyledChar blank;
@@ -154,15 +156,44 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
             ++i;
             continue;
         }
-        std::size_t end = WordEnd(text, i), wordWidth = 0;
-        for (std::size_t k = i; k < end; ++k)
-            wordWidth += CharWidth(text[k]);
+        std::size_t end = i, wordWidth = 0;
+        bool anchored = false;
+        if (!text[i].IsAnchor() && text[i].Columns() != 2) {
+            // The usual word, of characters one column wide or none, measured as it is found:
+            // the runs of letters one column wide at a glance.
+            for (;; ++end) {
+                std::size_t run = end;
+                while (run < text.size() && text[run].IsNarrowLetter())
+                    ++run;
+                wordWidth += run - end;
+                end = run;
+                if (end == text.size() || !InWord(text[end]) || text[end].Columns() == 2)
+                    break;
+                wordWidth += text[end].Columns();
+                anchored = anchored || text[end].IsAnchor();
+            }
+        } else {
+            end = WordEnd(text, i);
+            for (std::size_t k = i; k < end; ++k) {
+                wordWidth += CharWidth(text[k]);
+                anchored = anchored || text[k].IsAnchor();
+            }
+        }
         if (!line.empty() && lineWidth + (blankBefore ? 1 : 0) + wordWidth > width)
             endLine();
         if (blankBefore) {
             line.push_back(blank);
             ++lineWidth;
             blankBefore = false;
+        }
+        // A word that fits the capacity and starts no link's line goes on whole.
+        if (!anchored && lineWidth + wordWidth <= capacity &&
+            !(line.empty() && text[i].Linked() && anchor)) {
+            line.insert(line.end(), text.begin() + static_cast<std::ptrdiff_t>(i),
+                        text.begin() + static_cast<std::ptrdiff_t>(end));
+            lineWidth += wordWidth;
+            i = end;
+            continue;
         }
         for (; i < end; ++i) {
             if (!line.empty() && lineWidth + CharWidth(text[i]) > capacity)
@@ -182,50 +213,86 @@ std::vector<Text> Reflow(const Text& text, std::size_t width, std::size_t capaci
 
 namespace {
 
-// The style codes that take the shown style from one set of styles to another. The screen
-// has one style colour, so after any Off code the styles still on are switched on again.
-void SwitchStyles(std::uint8_t from, std::uint8_t to, std::string& out) {
+// The style codes that take the shown style from one set of styles to another, at most
+// three Off codes and three On codes.
+struct StyleSwitch {
+    std::array<char, 6> Codes{};
+    std::size_t Size = 0;
+};
+
+// The screen has one style colour, so after any Off code the styles still on are switched on
+// again.
+StyleSwitch SwitchStyles(std::uint8_t from, std::uint8_t to) {
     constexpr std::array<std::array<std::uint8_t, 3>, 3> Codes = {{
         {Bold, BoldOn, BoldOff},
         {Italic, ItalicOn, ItalicOff},
         {Underline, UnderlineOn, UnderlineOff},
     }};
+    StyleSwitch out;
     if (from == to)
-        return;
+        return out;
     bool removed = (from & ~to) != 0;
     for (auto code = Codes.rbegin(); code != Codes.rend(); ++code)
         if (from & ~to & (*code)[0])
-            out += static_cast<char>((*code)[2]);
+            out.Codes[out.Size++] = static_cast<char>((*code)[2]);
     for (const auto& code : Codes)
         if (to & code[0] && (removed || !(from & code[0])))
-            out += static_cast<char>(code[1]);
+            out.Codes[out.Size++] = static_cast<char>(code[1]);
+    return out;
+}
+
+// The styles of a set of Bold, Italic and Underline, each needing an Off code at the end.
+constexpr std::size_t StyleCount(std::uint8_t styles) {
+    return std::size_t{(styles & Bold) != 0} + std::size_t{(styles & Italic) != 0} +
+           std::size_t{(styles & Underline) != 0};
 }
 
 } // namespace
 
 bool Encode(const Text& text, std::string& out) {
-    out.clear();
+    // A line's bytes are no more than its width, LineCapacity, and the Off codes after it: they
+    // are written in a buffer of that size, then given to out at once.
+    std::array<char, LineCapacity + 8> bytes;
+    std::size_t size = 0;
+    auto put = [&](const StyleSwitch& codes) {
+        for (std::size_t k = 0; k < codes.Size; ++k)
+            bytes[size++] = codes.Codes[k];
+    };
     std::uint8_t on = 0;
     std::size_t width = 0;
-    std::string change;
+    std::size_t room = LineCapacity; // the width left to the line's characters and codes
+    bool cut = false;
     for (const StyledChar& c : text) {
         if (c.IsAnchor())
             continue;
         std::uint8_t style = c.Style() & Styles;
-        change.clear();
-        SwitchStyles(on, style, change);
-        std::size_t add = change.size() + (c.Code() == TabByte ? 8 : 1);
-        if (width + add + static_cast<std::size_t>(std::popcount(style)) > LineCapacity) {
-            SwitchStyles(on, 0, out);
-            return true;
+        std::size_t add = c.Code() == TabByte ? 8 : 1;
+        // Most characters keep the style of the one before: no code goes between them.
+        if (style == on) {
+            if (width + add > room) {
+                cut = true;
+                break;
+            }
+            bytes[size++] = static_cast<char>(c.Code());
+            width += add;
+            continue;
         }
-        out += change;
-        out += static_cast<char>(c.Code());
+        StyleSwitch change = SwitchStyles(on, style);
+        add += change.Size;
+        // Room is kept for the Off codes of the styles still on at the end.
+        if (width + add + StyleCount(style) > LineCapacity) {
+            cut = true;
+            break;
+        }
+        put(change);
+        bytes[size++] = static_cast<char>(c.Code());
         width += add;
         on = style;
+        room = LineCapacity - StyleCount(on);
     }
-    SwitchStyles(on, 0, out);
-    return false;
+    put(SwitchStyles(on, 0));
+    out.assign(bytes.data(), size);
+    return cut;
 }
 
 namespace {
@@ -262,10 +329,18 @@ bool EncodeWide(const Text& text, const std::vector<std::string>& links, std::st
     std::size_t columns = 0;
     std::u32string run;
     std::string change;
-    // A run of characters is composed (NFC) as a whole before it is written.
+    // A run of characters is composed (NFC) as a whole before it is written; a run of ASCII
+    // is as NFC has it already.
     auto flush = [&] {
-        for (char32_t code : ComposeText(run))
-            AppendUtf8(out, code);
+        if (std::all_of(run.begin(), run.end(), [](char32_t code) { return code < 0x80; })) {
+            std::size_t at = out.size();
+            out.resize(at + run.size());
+            for (char32_t code : run)
+                out[at++] = static_cast<char>(code);
+        } else {
+            for (char32_t code : ComposeText(run))
+                AppendUtf8(out, code);
+        }
         run.clear();
     };
     auto close = [&] {
@@ -291,7 +366,7 @@ bool EncodeWide(const Text& text, const std::vector<std::string>& links, std::st
             if (want != 0)
                 AppendWideElement(change, WideKind::LinkStart, links[want - 1]);
             SwitchWideStyles(0, style, change);
-        } else {
+        } else if (style != on) {
             SwitchWideStyles(on, style, change);
         }
         fresh = fresh && want == 0;
@@ -336,7 +411,10 @@ std::string Lower(std::string_view text) {
 
 void Paragraph(const Text& text, std::size_t width, std::size_t capacity, std::size_t line,
                Lines& out) {
-    for (Text& t : Reflow(text, width, capacity))
+    std::vector<Text> lines = Reflow(text, width, capacity);
+    if (out.empty())
+        out.reserve(lines.size());
+    for (Text& t : lines)
         out.push_back({std::move(t), line, 0, {}, false});
 }
 

@@ -37,8 +37,14 @@ class StyledChar {
     char32_t Code() const { return Bits_ & CodeMask; }
     std::uint8_t Style() const { return static_cast<std::uint8_t>(Bits_ >> StyleShift & 0x3F); }
     std::size_t Columns() const {
-        constexpr std::size_t Widths[4] = {0, 1, 2, 8};
-        return Widths[Bits_ >> ColumnsShift & 3];
+        std::size_t columns = Bits_ >> ColumnsShift & 3; // 0, 1, 2, or 3 for a tab's 8
+        return columns == 3 ? 8 : columns;
+    }
+    // Neither a blank, a break nor an anchor, and one column wide: most of a word.
+    bool IsNarrowLetter() const {
+        constexpr std::uint32_t Shape =
+            AnchorBit | std::uint32_t{Break} << StyleShift | std::uint32_t{3} << ColumnsShift;
+        return (Bits_ & Shape) == std::uint32_t{1} << ColumnsShift && (Bits_ & CodeMask) != ' ';
     }
     bool Linked() const { return (Bits_ & LinkedBit) != 0; }
     bool IsAnchor() const { return (Bits_ & AnchorBit) != 0; }

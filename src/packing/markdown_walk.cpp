@@ -82,36 +82,116 @@ void AppendKept(Renderer& r, std::string_view text, std::size_t line, std::size_
     }
 }
 
+bool IsPlainByte(char c) {
+    return (c >= ' ' && c <= '~') || c == '\t';
+}
+
+// Whether every byte of text is printable ASCII or a tab: each such character is stored as
+// itself in either image (a tab as a tab, a tilde as a visible tilde), with nothing to decode,
+// compose or count.
+bool IsPlainAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), IsPlainByte);
+}
+
+// Appends plain ASCII text as Append converts it, a character at a time.
+void AppendPlainAscii(bool wide, std::string_view text, std::uint8_t style, Text& out,
+                      bool keepTabs) {
+    // Room for the text at once, growing as push_back would, since a paragraph's text nodes
+    // come one after another.
+    if (out.capacity() - out.size() < text.size())
+        out.reserve(std::max(out.size() + text.size(), 2 * out.capacity()));
+    for (char c : text) {
+        if (c == '\t')
+            out.push_back(keepTabs ? StyledChar{TabByte, style, 8} : StyledChar{' ', style});
+        else if (c == '~' && !wide)
+            out.push_back({static_cast<std::uint8_t>(VisibleTilde), style});
+        else
+            out.push_back({static_cast<std::uint8_t>(c), style});
+    }
+}
+
+// Appends text decoded, composed and converted character by character, as a source line's
+// characters are.
+void AppendConverted(Renderer& r, std::string_view text, std::size_t line, std::size_t column,
+                     std::uint8_t style, Text& out, bool keepTabs) {
+    if (r.Wide) {
+        AppendKept(r, text, line, column, style, out, keepTabs);
+        return;
+    }
+    std::string bytes;
+    if (auto error = ConvertCharacters(text, line, column, r.Options, bytes, r.Tally)) {
+        r.Error = error;
+        return;
+    }
+    // A tab takes eight columns, the hidden mark none.
+    for (char c : bytes) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (byte == TabByte && keepTabs)
+            out.push_back({byte, style, 8});
+        else if (byte == TabByte)
+            out.push_back({' ', style});
+        else
+            out.push_back({byte, style, byte == Tilde ? std::uint8_t{0} : std::uint8_t{1}});
+    }
+}
+
+// A run of plain ASCII at least this long between other characters is appended as it is.
+constexpr std::size_t LeastPlainRun = 16;
+
+// Appends text with its long runs of plain ASCII as they are and the rest converted. No
+// character composes with a plain one after it, so a converted part ends before a run; one
+// that follows a run starts with the run's last character, which a mark may combine with. An
+// error is found, and its column counted, as in the text converted whole.
+void AppendInParts(Renderer& r, std::string_view text, std::size_t line, std::size_t column,
+                   std::uint8_t style, Text& out, bool keepTabs) {
+    ConversionTally tally = r.Tally;
+    std::size_t kept = out.size();
+    for (std::size_t at = 0; at < text.size() && !r.Error;) {
+        std::size_t plain = at;
+        while (plain < text.size() && IsPlainByte(text[plain]))
+            ++plain;
+        std::size_t begin = plain > at && plain < text.size() ? plain - 1 : plain;
+        AppendPlainAscii(r.Wide, text.substr(at, begin - at), style, out, keepTabs);
+        if (begin == text.size())
+            break;
+        std::size_t end = plain;
+        for (;;) {
+            while (end < text.size() && !IsPlainByte(text[end]))
+                ++end;
+            std::size_t run = end;
+            while (run < text.size() && IsPlainByte(text[run]))
+                ++run;
+            if (run == text.size() || run - end >= LeastPlainRun)
+                break;
+            end = run;
+        }
+        // The column is for messages, which come from the text converted whole.
+        AppendConverted(r, text.substr(begin, end - begin), line, column, style, out, keepTabs);
+        at = end;
+    }
+    if (r.Error) {
+        r.Error.reset();
+        r.Tally = tally;
+        out.resize(kept);
+        AppendConverted(r, text, line, column, style, out, keepTabs);
+    }
+}
+
 } // namespace
 
 void Append(Renderer& r, std::string_view text, std::size_t line, std::size_t column,
             std::uint8_t style, Text& out, bool keepTabs) {
+    if (IsPlainAscii(text)) {
+        AppendPlainAscii(r.Wide, text, style, out, keepTabs);
+        return;
+    }
     // A long text converts in pieces cut before a blank, which no character composes with,
     // so that the conversion's own memory is a piece's, not a long paragraph's.
     constexpr std::size_t Piece = std::size_t{1} << 16;
     while (!r.Error && !text.empty()) {
         std::size_t cut =
             text.size() > Piece ? std::min(text.find(' ', Piece), text.size()) : text.size();
-        if (r.Wide) {
-            AppendKept(r, text.substr(0, cut), line, column, style, out, keepTabs);
-        } else {
-            std::string bytes;
-            if (auto error = ConvertCharacters(text.substr(0, cut), line, column, r.Options, bytes,
-                                               r.Tally)) {
-                r.Error = error;
-                return;
-            }
-            // A tab takes eight columns, the hidden mark none.
-            for (char c : bytes) {
-                auto byte = static_cast<std::uint8_t>(c);
-                if (byte == TabByte && keepTabs)
-                    out.push_back({byte, style, 8});
-                else if (byte == TabByte)
-                    out.push_back({' ', style});
-                else
-                    out.push_back({byte, style, byte == Tilde ? std::uint8_t{0} : std::uint8_t{1}});
-            }
-        }
+        AppendInParts(r, text.substr(0, cut), line, column, style, out, keepTabs);
         for (char c : text.substr(0, cut))
             column += (static_cast<std::uint8_t>(c) & 0xC0) != 0x80 ? 1 : 0;
         text.remove_prefix(cut);

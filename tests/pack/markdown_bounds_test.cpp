@@ -33,6 +33,23 @@ std::string PlainText(const SourceDocument& document) {
     return out;
 }
 
+TEST(LineAt, EndsAtTheFirstLineEndWhereverItStands) {
+    // Lines of every length up to past two words of eight bytes, from two starts.
+    for (std::size_t start : {0u, 3u})
+        for (std::size_t length = 0; length <= 20; ++length)
+            for (std::string_view end : {"\n", "\r", "\r\n", "\n\r", ""}) {
+                SCOPED_TRACE(std::to_string(start) + " " + std::to_string(length) + " " +
+                             std::to_string(end.size()));
+                std::string text = Times("a", start + length) + std::string(end);
+                std::size_t next = 0;
+                EXPECT_EQ(markdown::LineAt(text, start, next), Times("a", length));
+                EXPECT_EQ(next, text.size() - (end == "\n\r" ? 1 : 0));
+                text += "b\n";
+                EXPECT_EQ(markdown::LineAt(text, start, next),
+                          end.empty() ? Times("a", length) + "b" : Times("a", length));
+            }
+}
+
 struct DeepCase {
     std::string Name;
     std::string Markdown;

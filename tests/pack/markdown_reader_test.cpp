@@ -320,6 +320,110 @@ TEST(ReadMarkdown, CharactersConvertAsInANativeSource) {
     EXPECT_EQ(notUtf8.Error->Line, 3u);
 }
 
+// A native source line of text's characters: a brace written twice, as a native line writes
+// a brace that is no mark.
+std::string NativeLine(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '{')
+            out += c;
+    }
+    return out;
+}
+
+TEST(ReadMarkdown, TextConvertsAsANativeLineWhereverItsPlainRunsStand) {
+    std::string printable;
+    for (char c = ' '; c < '~'; ++c)
+        if (c != '`')
+            printable += c;
+    struct Case {
+        std::string_view Name;
+        std::string Text;
+    };
+    const std::vector<Case> cases = {
+        {"every printable character", printable + "~"},
+        {"tabs, tildes and braces", "a\tb ~ {b} {{"},
+        {"a mark on a letter after a long plain run", "plain plain plain plain e\xCC\x81 more"},
+        {"plain forms between plain runs",
+         "\xC2\xBD and \xE2\x94\x80 among plain plain runs \xC2\xBD"},
+        {"a mark with no letter before it", "\xCC\x81 first"},
+        {"a byte order mark inside", "x\xEF\xBB\xBFy"},
+        {"a character with no glyph", "snow \xE2\x98\x83 here"},
+        // The text is decoded whole before any character converts.
+        {"no glyph, then no UTF-8", "\xE2\x98\x83 then a long plain run \xFF"},
+        // The column counts characters as composed.
+        {"a composed letter before no glyph",
+         "Cafe\xCC\x81 with a long run of plain words \xE2\x98\x83"},
+        {"a C1 control", "c1 \xC2\x85 here"},
+    };
+    SourceOptions lossy;
+    lossy.Lossy = true;
+    SourceOptions strict;
+    strict.Strict = true;
+    for (const SourceOptions& options : {SourceOptions{}, lossy, strict}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (options.Lossy    ? ", lossy"
+                                                : options.Strict ? ", strict"
+                                                                 : ""));
+            std::vector<Diagnostic> warnings;
+            SourceDocument native;
+            std::optional<Diagnostic> nativeError =
+                ReadSource("n.tome", "    " + NativeLine(c.Text) + "\n", options, native, warnings);
+            Read code = ReadText("```\n" + c.Text + "\n```\n", options);
+            ASSERT_EQ(code.Error.has_value(), nativeError.has_value());
+            if (!nativeError) {
+                EXPECT_EQ(code.Document.Lines.at(0).Bytes, native.Lines.at(0).Bytes);
+                EXPECT_EQ(code.Document.PlainForms, native.PlainForms);
+                EXPECT_EQ(code.Document.LossyCharacters, native.LossyCharacters);
+            }
+            // A paragraph's message names the column that the native line's names.
+            SourceDocument line;
+            std::optional<Diagnostic> lineError =
+                ReadSource("n.tome", NativeLine(c.Text) + "\n", options, line, warnings);
+            Read paragraph = ReadText(c.Text + "\n", options);
+            ASSERT_EQ(paragraph.Error.has_value(), lineError.has_value());
+            if (lineError) {
+                EXPECT_EQ(paragraph.Error->Line, lineError->Line);
+                EXPECT_EQ(paragraph.Error->Message, lineError->Message);
+            }
+        }
+    }
+}
+
+TEST(ReadMarkdown, AWordPastTheCapacityIsCutWithRoomForItsStylesToEnd) {
+    struct Case {
+        std::string_view Name;
+        std::string Markdown;
+        std::vector<std::string> Lines;
+    };
+    // The word is laid out in lines of 255 characters; a stored line holds 255 bytes, its
+    // style codes and the codes that end them included.
+    const std::vector<Case> cases = {
+        {"bold",
+         "**" + Times("x", 300) + "**\n",
+         {"{b}" + Times("x", 253) + "{/b}", "{b}" + Times("x", 45) + "{/b}"}},
+        {"bold, italic and code",
+         "***`" + Times("x", 300) + "`***\n",
+         {"{b}{i}{u}" + Times("x", 249) + "{/u}{/i}{/b}",
+          "{b}{i}{u}" + Times("x", 45) + "{/u}{/i}{/b}"}},
+        {"a style that would start with no room to end",
+         "**" + Times("x", 252) + "*zz***\n",
+         {"{b}" + Times("x", 252) + "{/b}"}},
+        {"a style that starts near the end",
+         "**" + Times("x", 200) + "*" + Times("z", 100) + "***\n",
+         {"{b}" + Times("x", 200) + "{i}" + Times("z", 51) + "{/i}{/b}",
+          "{b}{i}" + Times("z", 45) + "{/i}{/b}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Read read = ReadText(c.Markdown);
+        ASSERT_FALSE(read.Error) << read.Error->Message;
+        EXPECT_EQ(ShownLines(read.Document), c.Lines);
+        EXPECT_EQ(read.Counts.CutLines, 1u);
+    }
+}
+
 TEST(ReadMarkdown, Cp437EncodingReadsTheBytesAsTheirGlyphs) {
     SourceOptions cp437;
     cp437.Encoding = SourceEncoding::Cp437;

@@ -2,6 +2,7 @@
 #include "packing/markdown_table.h"
 #include "packing/wide_image_writer.h"
 #include "packing/wide_markdown_reader.h"
+#include "packing/wide_source_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,10 @@ TEST(ReadWideMarkdown, ParagraphsWrapAtTheClassicWidth) {
         {"a link of Chinese text that goes on to the next line",
          Repeat("中", 38) + " [中文](x)\n",
          {Repeat("中", 38), "{link:x}中文{/link} <x>"}},
+        // The link's anchor starts the line it goes on to.
+        {"a link of words that goes on to the next line",
+         Repeat("word ", 14) + "[one two three four](x) after\n",
+         {Repeat("word ", 14) + "{link:x}one two{/link}", "{link:x}three four{/link} <x> after"}},
         {"Latin then Chinese",
          "abc " + Repeat("中", 40) + "\n",
          {"abc " + Repeat("中", 37), Repeat("中", 3)}},
@@ -243,6 +248,48 @@ TEST(ReadWideMarkdown, ParagraphsWrapAtTheClassicWidth) {
         EXPECT_EQ(ShownLines(read.Document), c.Lines);
         for (const std::string& line : read.Document.Lines)
             EXPECT_LE(WideColumns(line), 78u);
+    }
+}
+
+TEST(ReadWideMarkdown, KeepsTheCharactersAroundItsPlainRuns) {
+    struct Case {
+        std::string_view Name;
+        std::string Markdown;
+        std::vector<std::string> Lines;
+    };
+    const std::vector<Case> cases = {
+        {"a mark on a letter after a long plain run",
+         "plain plain plain plain e\xCC\x81 more\n",
+         {"plain plain plain plain \xC3\xA9 more"}},
+        {"a mark with no letter before it", "\xCC\x81 first\n", {"\xCC\x81 first"}},
+        {"a byte order mark inside", "x\xEF\xBB\xBFy\n", {"xy"}},
+        {"code with a tab, a tilde, braces and a plain form's character",
+         "```\n\ta ~ {b} \xC2\xBD\n```\n",
+         {"    {code}{tab}a ~ {b} \xC2\xBD{/code}"}},
+        {"wide characters between plain runs",
+         "caf\xC3\xA9 " + Repeat("a", 20) + " 中文 " + Repeat("b", 20) + "\n",
+         {"caf\xC3\xA9 " + Repeat("a", 20) + " 中文 " + Repeat("b", 20)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WideRead read = ReadWide(c.Markdown);
+        ASSERT_FALSE(read.Error) << read.Error->Message;
+        EXPECT_EQ(ShownLines(read.Document), c.Lines);
+    }
+    // A message names the column that a wide source line of the same text names: the text is
+    // decoded whole, its characters counted as composed.
+    for (std::string_view text :
+         {"Cafe\xCC\x81 with a long run of plain words \xC2\x85",
+          "\xC2\x85 then a long plain run \xFF", "plain plain plain plain plain \xFF"}) {
+        SCOPED_TRACE(text);
+        WideDocument native;
+        std::vector<Diagnostic> warnings;
+        std::optional<Diagnostic> nativeError =
+            ReadWideSource("n.tome", std::string(text) + "\n", {}, native, warnings);
+        ASSERT_TRUE(nativeError);
+        WideRead read = ReadWide(std::string(text) + "\n");
+        ASSERT_TRUE(read.Error);
+        EXPECT_EQ(read.Error->Message, nativeError->Message);
     }
 }
 

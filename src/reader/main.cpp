@@ -111,6 +111,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         DocumentFile document = ReadDocumentFile(command.File, file.Bytes);
+        // A compressed file's text stands for its bytes from here on.
+        if (document.Inflated)
+            file.Bytes = std::move(*document.Inflated);
         // Written out, the text has no first frame to wait for: the kind is settled first.
         if (!document.KindSettled && !StandardOutputIsTerminal())
             document = SettleDocumentKind(command.File, file.Bytes);

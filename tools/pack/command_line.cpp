@@ -4,6 +4,7 @@
 #include "document/document_image.h"
 #include "document/wide_image.h"
 #include "pack_files.h"
+#include "packing/decompress.h"
 #include "packing/document_packer.h"
 #include "packing/markdown_reader.h"
 #include "packing/pack_source.h"
@@ -653,6 +654,13 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
         if (auto fault =
                 ReadWholeFile(SourcePath(options.Source), SourceLimit, SourceLimitText, source))
             return Fail(err, *fault);
+        // A compressed source is read as the text inside it, bounded as a source is.
+        if (TellCompression(source) != Compression::None) {
+            Decompressed inside = Decompress(source, SourceLimit);
+            if (inside.Fault)
+                return Fail(err, options.Source + ": " + *inside.Fault);
+            source = std::move(inside.Text);
+        }
         SourcePackOptions packing;
         packing.Markdown = options.Format.empty() ? IsMarkdownFileName(options.Source)
                                                   : options.Format == "markdown";

@@ -2,6 +2,7 @@
 #include "platform/files/text_file_lines.h"
 
 #include "document/text_line.h"
+#include "packing/decompress.h"
 #include "packing/markdown_reader.h"
 #include "packing/wide_reader_file.h"
 #include "packing/wide_source_reader.h"
@@ -176,7 +177,8 @@ std::optional<WideText> OpenLargeText(const std::string& path) {
     ssize_t got = pread(fd, bytes.data(), bytes.size(), 0);
     std::string_view read(bytes.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
     bool plain = got > 0 && read.find('\0') == std::string_view::npos &&
-                 TellImageFile(read) == ImageFileKind::Other;
+                 TellImageFile(read) == ImageFileKind::Other &&
+                 TellCompression(read) == Compression::None;
     if (plain && size < LargeTextBytes)
         plain = read.size() == size && !read.starts_with('@') &&
                 read.find("\n@") == std::string_view::npos &&

@@ -83,7 +83,7 @@ bool IsZstd(std::string_view bytes) {
 class Output {
   public:
     Output(std::string& text, std::size_t limit)
-        : Text_(text), Room_(limit == SIZE_MAX ? limit : limit + 1) {}
+        : Text_(text), Limit_(limit), Room_(limit == SIZE_MAX ? limit : limit + 1) {}
 
     // Makes room for more; false when the text already passes the limit.
     bool Grow() {
@@ -98,10 +98,13 @@ class Output {
     // The room free, at most what an interface with 32-bit counts takes at a call.
     std::size_t Free() const { return std::min<std::size_t>(Text_.size() - Used_, UINT_MAX); }
     void Wrote(std::size_t count) { Used_ += count; }
+    // Whether the text passes the limit, so far or once whole.
+    bool Passed() const { return Used_ > Limit_; }
     void Finish() { Text_.resize(Used_); }
 
   private:
     std::string& Text_;
+    std::size_t Limit_;
     std::size_t Room_;
     std::size_t Used_ = 0;
 };
@@ -161,7 +164,7 @@ Decompressed Gunzip(std::string_view bytes, std::size_t limit) {
         }
     }
     inflateEnd(&z);
-    if (bomb)
+    if (bomb || out.Passed())
         return TooLarge(limit);
     if (why)
         return Damaged(Compression::Gzip, *why);
@@ -215,7 +218,7 @@ Decompressed Unxz(Compression format, std::string_view bytes, std::size_t limit)
             break;
     }
     lzma_end(&s);
-    if (bomb)
+    if (bomb || out.Passed())
         return TooLarge(limit);
     if (status != LZMA_STREAM_END)
         return Damaged(format, LzmaFault(status));
@@ -255,7 +258,7 @@ Decompressed Unzstd(std::string_view bytes, std::size_t limit) {
         }
     }
     ZSTD_freeDCtx(context);
-    if (bomb)
+    if (bomb || out.Passed())
         return TooLarge(limit);
     if (why)
         return Damaged(Compression::Zstd, *why);
@@ -322,7 +325,7 @@ Decompressed Bunzip2(std::string_view bytes, std::size_t limit) {
         }
     }
     BZ2_bzDecompressEnd(&b);
-    if (bomb)
+    if (bomb || out.Passed())
         return TooLarge(limit);
     if (why)
         return Damaged(Compression::Bzip2, *why);

@@ -10,6 +10,7 @@
 #include "packing/wide_reader_file.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <cstring>
@@ -240,6 +241,36 @@ TEST_F(TomePack, WarningsAndSourceOptions) {
         << Err.str();
     ASSERT_EQ(Pack("\x82t\x82\n", {"--encoding=cp437"}), 0) << Err.str();
     EXPECT_EQ(Pack("\x82t\x82\n"), 1);
+}
+
+// A gzip file of text, as gzip writes it.
+std::string Gzipped(std::string_view text) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST_F(TomePack, ACompressedSourceIsPackedAsTheTextWithin) {
+    const std::string markdown = "# Title\n\nA *styled* paragraph.\n\n## Next\n\nMore.\n";
+    WriteFile(Path("README.md"), markdown);
+    ASSERT_EQ(Run({Path("README.md"), "-o", Path("plain"), "--reader", Path("tome")}), 0)
+        << Err.str();
+    WriteFile(Path("README.md.gz"), Gzipped(markdown));
+    ASSERT_EQ(Run({Path("README.md.gz"), "-o", Path("out"), "--reader", Path("tome")}), 0)
+        << Err.str();
+    EXPECT_EQ(ReadFile(Path("out")), ReadFile(Path("plain")));
+    WriteFile(Path("cut.gz"), Gzipped(markdown).substr(0, 20));
+    EXPECT_EQ(Run({Path("cut.gz"), "-o", Path("cut"), "--reader", Path("tome")}), 1);
+    EXPECT_EQ(Err.str(), "tome-pack: " + Path("cut.gz") +
+                             ": the gzip data is damaged: it ends before the data does\n");
 }
 
 TEST_F(TomePack, RawImagesAreCheckedAsTheReaderChecksItsOwn) {

@@ -107,6 +107,8 @@ TEST(OpenLargeText, OnlyLargeTextThatIsNoProgramOrImage) {
          false},
         {"a wide image", "img", "TOMEWIDE" + large, false},
         {"binary data", "data.bin", std::string(1, '\0') + large, false},
+        {"a compressed file is decompressed, not read as it is", "skip.zst",
+         "\x50\x2A\x4D\x18\x01\x01\x01\x01" + large, false},
     };
     for (const Case& c : cases) {
         WriteWhole(folder.Path(c.Name), c.Bytes);

@@ -78,7 +78,9 @@ constexpr std::string_view HelpText =
   or:  tome-pack --unpack READER [-o SOURCE]
 Pack the text document SOURCE into OUTPUT, a copy of the tome reader that
 shows it: into the classic image when it holds the document unchanged, else
-into a wide image carried after the reader's program.
+into a wide image carried after the reader's program. A SOURCE compressed with
+gzip, xz, lzma, zstd or bzip2 (told by its first bytes) is read as the text
+within, up to 64 MiB once decompressed; README.md.gz is Markdown.
 
   -o, --output=OUTPUT      the reader to write; replaced only once complete (a
                            link stays, the file it leads to is replaced); -

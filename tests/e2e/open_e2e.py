@@ -116,6 +116,13 @@ def test_a_compressed_file_shows_the_text_within():
     assert "changes.gz" in names, names
     for name in names:
         same_screens(READER + " " + name, reference, steps, cwd=folder)
+    # A text large enough to open as it is opens so from the memory it is decompressed into.
+    with open(os.path.join(folder, "big"), "w") as f:
+        f.write("".join("Large log line %d of a day.\n" % n for n in range(1, 30001)))
+    steps = [("", "Large log line 23 of a day."), ("End", "Large log line 30000 of a day.")]
+    reference = settled_screens(READER + " big", steps, cwd=folder)
+    for name in compressed_copies(os.path.join(folder, "big")):
+        same_screens(READER + " " + name, reference, steps, cwd=folder)
     # A compressed Markdown file is Markdown by the name within.
     markdown = "# Release notes\n\nThe *first* release.\n\n## Changes\n\n- one\n- two\n"
     with open(os.path.join(folder, "NEWS.md"), "w") as f:

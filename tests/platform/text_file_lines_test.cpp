@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <zlib.h>
 
 namespace tome::test {
 namespace {
@@ -129,6 +130,56 @@ TEST(OpenLargeText, OnlyLargeTextThatIsNoProgramOrImage) {
     EXPECT_GE(text->Lines->LineCount(), 60u);
     EXPECT_FALSE(OpenLargeText(folder.Path("missing")));
     EXPECT_FALSE(OpenLargeText(folder.Root));
+}
+
+// text as gzip writes it.
+std::string Gzipped(std::string_view text) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST(OpenLargeTextWithin, ACompressedTextOpensAsItIsWhereTheFileWould) {
+    std::string medium;
+    for (int k = 1; medium.size() < PlainTextBytes + 80; ++k)
+        medium += "line " + std::to_string(k) + " of a compressed log\n";
+    struct Case {
+        const char* What;
+        std::string Name;
+        std::string Bytes;
+        bool Opens;
+    };
+    const Case cases[] = {
+        {"plain text too large for a classic image", "log.txt.gz", Gzipped(medium), true},
+        {"one with a style mark reads as a source", "log.txt.gz", Gzipped("{b}" + medium), false},
+        {"one with a directive", "log.txt.gz", Gzipped(medium + "@title T\n"), false},
+        {"small text", "log.txt.gz", Gzipped("a few lines\n"), false},
+        {"Markdown by the name within", "log.md.gz", Gzipped(medium), false},
+        {"no compressed file", "log.txt", medium, false},
+        {"cut short, for the whole reading to report", "log.txt.gz",
+         Gzipped(medium).substr(0, 1000), false},
+        {"compressed twice", "log.txt.gz", Gzipped(Gzipped(medium)), false},
+    };
+    for (const Case& c : cases) {
+        std::optional<WideText> text = OpenLargeTextWithin(c.Name, c.Bytes);
+        EXPECT_EQ(text.has_value(), c.Opens) << c.What;
+        if (!text)
+            continue;
+        EXPECT_EQ(text->Fields.Title, "log.txt") << c.What;
+        while (!text->Lines->Counted())
+            text->Lines->CountMore(1u << 20);
+        EXPECT_EQ(text->Lines->LineCount(), std::count(medium.begin(), medium.end(), '\n'));
+        WideLineLookup last = text->Lines->Line(text->Lines->LineCount());
+        EXPECT_FALSE(last.Problem);
+    }
 }
 
 } // namespace

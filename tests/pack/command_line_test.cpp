@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "document/document_image.h"
+#include "fixture/compressed.h"
 #include "fixture/control_bytes.h"
 #include "fixture/elf_builder.h"
 #include "fixture/image_builder.h"
@@ -10,7 +11,6 @@
 #include "packing/wide_reader_file.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <csignal>
 #include <cstring>
@@ -30,6 +30,7 @@ namespace tome {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Gzipped;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -241,21 +242,6 @@ TEST_F(TomePack, WarningsAndSourceOptions) {
         << Err.str();
     ASSERT_EQ(Pack("\x82t\x82\n", {"--encoding=cp437"}), 0) << Err.str();
     EXPECT_EQ(Pack("\x82t\x82\n"), 1);
-}
-
-// A gzip file of text, as gzip writes it.
-std::string Gzipped(std::string_view text) {
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 TEST_F(TomePack, ACompressedSourceIsPackedAsTheTextWithin) {

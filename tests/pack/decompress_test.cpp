@@ -1,12 +1,9 @@
+#include "fixture/compressed.h"
 #include "packing/decompress.h"
 #include "packing/document_file.h"
 #include "packing/markdown_reader.h"
 
-#include <bzlib.h>
 #include <gtest/gtest.h>
-#include <lzma.h>
-#include <zlib.h>
-#include <zstd.h>
 
 #include <string>
 #include <vector>
@@ -14,64 +11,7 @@
 namespace tome {
 namespace {
 
-// text compressed by the format's own library, as its tool writes it.
-std::string Compressed(Compression format, std::string_view text) {
-    std::string out;
-    switch (format) {
-    case Compression::Gzip: {
-        z_stream z{};
-        deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-        out.resize(deflateBound(&z, static_cast<uLong>(text.size())) + 32);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        z.avail_in = static_cast<uInt>(text.size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, Z_FINISH);
-        out.resize(z.total_out);
-        deflateEnd(&z);
-        break;
-    }
-    case Compression::Xz:
-    case Compression::Lzma: {
-        lzma_stream s = LZMA_STREAM_INIT;
-        lzma_options_lzma options;
-        lzma_lzma_preset(&options, 6);
-        lzma_ret started = format == Compression::Xz ? lzma_easy_encoder(&s, 6, LZMA_CHECK_CRC64)
-                                                     : lzma_alone_encoder(&s, &options);
-        EXPECT_EQ(started, LZMA_OK);
-        out.resize(text.size() + text.size() / 2 + 1024);
-        s.next_in = reinterpret_cast<const std::uint8_t*>(text.data());
-        s.avail_in = text.size();
-        s.next_out = reinterpret_cast<std::uint8_t*>(out.data());
-        s.avail_out = out.size();
-        EXPECT_EQ(lzma_code(&s, LZMA_FINISH), LZMA_STREAM_END);
-        out.resize(static_cast<std::size_t>(s.total_out));
-        lzma_end(&s);
-        break;
-    }
-    case Compression::Zstd: {
-        // With the checksum zstd writes by default.
-        ZSTD_CCtx* context = ZSTD_createCCtx();
-        ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
-        out.resize(ZSTD_compressBound(text.size()));
-        out.resize(ZSTD_compress2(context, out.data(), out.size(), text.data(), text.size()));
-        ZSTD_freeCCtx(context);
-        break;
-    }
-    case Compression::Bzip2: {
-        auto size = static_cast<unsigned>(text.size() + text.size() / 100 + 600);
-        out.resize(size);
-        BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(text.data()),
-                                 static_cast<unsigned>(text.size()), 9, 0, 0);
-        out.resize(size);
-        break;
-    }
-    case Compression::None:
-        out = text;
-        break;
-    }
-    return out;
-}
+using test::Compressed;
 
 constexpr Compression Formats[] = {Compression::Gzip, Compression::Xz, Compression::Lzma,
                                    Compression::Zstd, Compression::Bzip2};

@@ -1,10 +1,10 @@
+#include "fixture/compressed.h"
 #include "platform/files/text_file_lines.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <zlib.h>
 
 namespace tome::test {
 namespace {
@@ -130,21 +130,6 @@ TEST(OpenLargeText, OnlyLargeTextThatIsNoProgramOrImage) {
     EXPECT_GE(text->Lines->LineCount(), 60u);
     EXPECT_FALSE(OpenLargeText(folder.Path("missing")));
     EXPECT_FALSE(OpenLargeText(folder.Root));
-}
-
-// text as gzip writes it.
-std::string Gzipped(std::string_view text) {
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 TEST(OpenLargeTextWithin, ACompressedTextOpensAsItIsWhereTheFileWould) {

@@ -82,8 +82,13 @@ bool IsZstd(std::string_view bytes) {
 // The text being decompressed: room for the next output, up to one byte past the limit.
 class Output {
   public:
-    Output(std::string& text, std::size_t limit)
-        : Text_(text), Limit_(limit), Room_(limit == SIZE_MAX ? limit : limit + 1) {}
+    // expected: the size the stream's own header or trailer gives, when it gives one: room
+    // for it is kept at once (never past the limit), so the text is not copied as it grows.
+    Output(std::string& text, std::size_t limit, std::uint64_t expected = 0)
+        : Text_(text), Limit_(limit), Room_(limit == SIZE_MAX ? limit : limit + 1) {
+        if (expected > 0)
+            Text_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected + 1, Room_)));
+    }
 
     // Makes room for more; false when the text already passes the limit.
     bool Grow() {
@@ -128,7 +133,10 @@ constexpr std::string_view CutShort = "it ends before the data does";
 // gzip leaves them.
 Decompressed Gunzip(std::string_view bytes, std::size_t limit) {
     Decompressed result;
-    Output out(result.Text, limit);
+    // The last member's size, from its trailer, where deflate could make it (at most 1,032
+    // bytes from one).
+    std::uint64_t trailer = bytes.size() >= 18 ? LittleEndian(bytes, bytes.size() - 4, 4) : 0;
+    Output out(result.Text, limit, trailer <= 1032 * std::uint64_t{bytes.size()} ? trailer : 0);
     z_stream z{};
     if (inflateInit2(&z, 15 + 16) != Z_OK)
         return Damaged(Compression::Gzip, "zlib could not start");
@@ -229,7 +237,11 @@ Decompressed Unxz(Compression format, std::string_view bytes, std::size_t limit)
 // Every zstd frame in turn, skippable frames passed over.
 Decompressed Unzstd(std::string_view bytes, std::size_t limit) {
     Decompressed result;
-    Output out(result.Text, limit);
+    // The first frame's size, from its header, where one block a byte could make it.
+    unsigned long long header = ZSTD_getFrameContentSize(bytes.data(), bytes.size());
+    bool known = header != ZSTD_CONTENTSIZE_UNKNOWN && header != ZSTD_CONTENTSIZE_ERROR &&
+                 header / 1024 <= bytes.size();
+    Output out(result.Text, limit, known ? header : 0);
     ZSTD_DCtx* context = ZSTD_createDCtx();
     if (context == nullptr)
         return Damaged(Compression::Zstd, "out of memory");

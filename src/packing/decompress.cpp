@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -65,7 +66,7 @@ bool IsLzma(std::string_view bytes) {
     std::uint64_t dictionary = LittleEndian(bytes, 1, 4);
     if (dictionary < 4096)
         return false;
-    std::uint64_t top = std::uint64_t{1} << (63 - __builtin_clzll(dictionary));
+    std::uint64_t top = std::bit_floor(dictionary);
     if (dictionary != top && dictionary != top + top / 2)
         return false;
     std::uint64_t size = LittleEndian(bytes, 5, 8);

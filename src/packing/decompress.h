@@ -11,8 +11,8 @@ namespace tome {
 
 enum class Compression { None, Gzip, Xz, Lzma, Zstd, Bzip2 };
 
-// The compression whose magic bytes begins with, or None. A text never begins so: each
-// magic holds a control byte or, for bzip2, a block's signature after "BZh1".."BZh9".
+// The compression whose magic bytes begins with, or None. A text hardly begins so: each
+// magic holds a control byte but bzip2's, "BZh1".."BZh9" and a block's signature.
 Compression TellCompression(std::string_view bytes);
 
 // The format's name as its tools give it: "gzip", "xz", "lzma", "zstd", "bzip2".
@@ -22,7 +22,7 @@ std::string_view CompressionName(Compression format);
 // N bytes once decompressed" as soon as the text passes limit (no more than limit + 1 bytes
 // are ever held), or "the gzip data is damaged: why" for a damaged or cut stream. Every
 // member of a gzip or bzip2 file, stream of an xz file and frame of a zstd file is read, in
-// order, as their tools read them.
+// order, as their tools read them. Bytes of no compression are the text themselves.
 struct Decompressed {
     std::string Text;
     std::optional<std::string> Fault;

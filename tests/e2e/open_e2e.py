@@ -203,8 +203,13 @@ def test_what_holds_no_document_is_refused_before_the_terminal_is_touched():
     with open(cut, "wb") as f:
         f.write(subprocess.run(["gzip", "-c"], input=b"a text\n" * 1000, capture_output=True,
                                check=True).stdout[:40])
+    # A bomb: a file of 150 KB that inflates past the 144 MiB a document file may hold.
+    bomb = os.path.join(folder, "bomb.gz")
+    with open(bomb, "wb") as f:
+        subprocess.run("head -c 151000000 /dev/zero | gzip -1", shell=True, stdout=f, check=True)
     cases = [
         ([cut], 1, "tome: %s: the gzip data is damaged: it ends before the data does" % cut),
+        ([bomb], 1, "tome: %s: more than 150,994,944 bytes once decompressed" % bomb),
         ([source], 1, source + ":3: @scheme takes a number from 0 to 18, not '99'"),
         ([damaged], 1, "tome: the document in %s is damaged: line 1 has no end" % damaged),
         ([folder], 1, "tome: %s: is a folder, not a document" % folder),

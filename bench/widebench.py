@@ -19,6 +19,8 @@ less -R for Markdown. Figures:
                "unsuccessful"; "pipelined" writes all the keys at once and times from that
                write, "lockstep" waits for each prompt and times from the last key; then a
                search of the word on the last line, which shows whether a search reads it all
+  compressed   tome FILE.gz on a gzip file of about 1 MB (a text of about 4 MB) against less
+               with LESSOPEN="|gzip -dc %s", which shows the first page as soon as it has it
   Markdown     tome FILE.md on a 100 KB Markdown file against lowdown -tterm FILE | less -R
                (without lowdown, the figure has no peer), and on a 30 KB one beside
   follow       tome --follow against less --follow-name +F on GPL-3 and the 1,900-line text:
@@ -58,7 +60,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ptybench as pb  # noqa: E402  (the screen model and the pseudo-terminal)
 
 now = pb.now
-GROUPS = ('startup', 'end', 'search', 'markdown', 'follow', 'packed', 'pack', 'classic')
+GROUPS = ('startup', 'compressed', 'end', 'search', 'markdown', 'follow', 'packed', 'pack', 'classic')
 # The 1,000,000-line text: lines of 52 to 72 characters, about 60 MB.
 BIG_WIDTHS = (52, 72)
 TOME_READY = r'L:\s*\d+'
@@ -417,6 +419,10 @@ def run_groups(bench, o, work, files, env, groups):
                       '<= 1.5 x')
         # Beside them a text just under the size that opens at once, which is read whole first.
         bench.row('start_near', 'tome FILE first frame, %s, vs less FILE' % names['near'], None)
+    if 'compressed' in groups:
+        bench.row('compressed', 'tome FILE.gz first frame, %.1f MB of gzip (%.1f MB of text), '
+                  'vs less, LESSOPEN="|gzip -dc %%s"' % (os.path.getsize(files['gz']) / 1e6,
+                                                         o.gz_text_bytes / 1e6), '<= 1.5 x')
     if 'end' in groups:
         bench.row('end', 'End, %s, vs less G' % names['big'], '<= 1.0 x')
         bench.row('end_hwm', 'VmHWM after End / G', '<= 1.5 x', unit='KiB')
@@ -478,6 +484,11 @@ def run_groups(bench, o, work, files, env, groups):
         if 'startup' in groups:
             for f in ('gpl', 'mid', 'big', 'near'):
                 startups('start_' + f, [('tome', tome_on(files[f])), ('peer', less_on(files[f]))])
+        if 'compressed' in groups:
+            gz = files['gz']
+            gunzip = Peer([less, gz], re.escape(os.path.basename(gz)),
+                          dict(peer_env, LESSOPEN='|gzip -dc %s'))
+            startups('compressed', [('tome', tome_on(gz)), ('peer', gunzip)])
         if 'end' in groups:
             for side, peer, key, prompt in (('tome', tome_on(big), '<End>', tome_end),
                                             ('peer', less_on(big), 'G', less_end)):
@@ -635,6 +646,8 @@ def main(argv=None):
     ap.add_argument('--near-lines', type=int, default=138000,
                     help='a text of about 8.3 MB, just under the size that opens at once')
     ap.add_argument('--md-bytes', type=int, default=100000)
+    ap.add_argument('--gz-lines', type=int, default=66000,
+                    help='the text of the gzip file: about 4 MB, about 1 MB compressed')
     ap.add_argument('--idle-s', type=float, default=2.0)
     ap.add_argument('--quiet-ms', type=float, default=20.0)
     ap.add_argument('--timeout', type=float, default=60.0)
@@ -648,6 +661,7 @@ def main(argv=None):
     if o.smoke:
         # Beyond what a classic document holds, so that the wide path runs, but small.
         o.big_lines, o.mid_lines, o.near_lines, o.md_bytes = 20000, 50, 17000, 8000
+        o.gz_lines = 2000
         o.repeat, o.extra_startups, o.idle_s, o.timeout, o.follow_timeout = 1, 0, 0.2, 20.0, 0.5
     groups = [g for g in o.only.split(',') if g]
     unknown = [g for g in groups if g not in GROUPS]
@@ -668,7 +682,8 @@ def main(argv=None):
     try:
         files = {'gpl': os.path.join(work, 'GPL-3'), 'mid': os.path.join(work, 'text.txt'),
                  'big': os.path.join(work, 'big.txt'), 'md': os.path.join(work, 'doc.md'),
-                 'md_small': os.path.join(work, 'small.md'), 'near': os.path.join(work, 'near.txt')}
+                 'md_small': os.path.join(work, 'small.md'), 'near': os.path.join(work, 'near.txt'),
+                 'gz': os.path.join(work, 'changes.txt.gz')}
         shutil.copyfile(os.path.join(here, 'data', 'GPL-3'), files['gpl'])
         with open(files['mid'], 'w') as f:
             f.write(pb.generate_text(o.mid_lines))
@@ -678,6 +693,11 @@ def main(argv=None):
             f.write(pb.generate_text(o.near_lines, widths=BIG_WIDTHS))
         with open(files['md'], 'w') as f:
             f.write(generate_markdown(o.md_bytes))
+        gz_text = pb.generate_text(o.gz_lines, widths=BIG_WIDTHS).encode()
+        o.gz_text_bytes = len(gz_text)
+        with open(files['gz'], 'wb') as f:
+            f.write(subprocess.run(['gzip', '-6', '-c'], input=gz_text, capture_output=True,
+                                   check=True).stdout)
         with open(files['md_small'], 'w') as f:
             f.write(generate_markdown(o.md_bytes * 3 // 10))
         lowdown = package_version('lowdown') if shutil.which('lowdown') else None

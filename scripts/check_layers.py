@@ -38,6 +38,9 @@ PURE_LIBRARY_HEADERS = {
     "cmark-gfm-core-extensions.h",
     "zstd.h",
     "zstd_errors.h",
+    "zlib.h",
+    "lzma.h",
+    "bzlib.h",
 }
 # Headers that only platform may include, in tools/pack too.
 PLATFORM_ONLY = re.compile(r"^(curses\.h|ncurses.*|term\.h|termcap\.h|termios\.h|cups/.*)$")

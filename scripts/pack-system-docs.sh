@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Opens every text and Markdown file under a documentation folder (default /usr/share/doc;
-# gzip-compressed ones decompressed first) with `tome FILE` and packs it with tome-pack, the
-# files shared among the processors, and reports how many opened, how many packed into each
-# kind of image, and each failure. A file named as Markdown that is no UTF-8 or is over
-# 64 MiB is counted apart and not tried, and so is a text refused as a source for what it is
-# rather than for a character or its size: a line that begins with an unknown @ directive, a
-# byte that is no UTF-8, a control character. Exits with status 1 when any other file failed.
+# gzip-compressed ones given as they are, decompressed only to be looked at) with `tome FILE`
+# and packs it with tome-pack, the files shared among the processors, and reports how many
+# opened, how many packed into each kind of image, and each failure. A file named as Markdown
+# that is no UTF-8 or is over 64 MiB is counted apart and not tried, and so is a text refused
+# as a source for what it is rather than for a character or its size: a line that begins with
+# an unknown @ directive, a byte that is no UTF-8, a control character. Exits with status 1
+# when any other file failed.
 # Usage: scripts/pack-system-docs.sh TOME-PACK READER [FOLDER]
 set -uo pipefail
 if [ $# -lt 2 ]; then
@@ -41,7 +42,7 @@ one() {
         fi ;;
     esac
     local message summary
-    if message=$("$reader" "$source" 2>&1 >/dev/null); then
+    if message=$("$reader" "$file" 2>&1 >/dev/null); then
         echo "OPENED $file"
     else
         case $message in
@@ -52,7 +53,7 @@ one() {
         esac
         echo "FAILED $file: tome FILE: ${message%%$'\n'*}"
     fi
-    if summary=$("$pack" "$source" --reader "$reader" -o "$own/out" 2>&1); then
+    if summary=$("$pack" "$file" --reader "$reader" -o "$own/out" 2>&1); then
         case $summary in
         *"wide image"*) echo "WIDE $file" ;;
         *) echo "CLASSIC $file" ;;

@@ -3,6 +3,7 @@
 
 #include "document/document_image.h"
 #include "document/line_access.h"
+#include "packing/decompress.h"
 #include "packing/document_packer.h"
 #include "packing/markdown_reader.h"
 #include "packing/pack_source.h"
@@ -257,6 +258,17 @@ DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes) {
 }
 
 DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
+    if (TellCompression(bytes) != Compression::None) {
+        Decompressed inside = Decompress(bytes, DocumentFileLimit);
+        if (inside.Fault)
+            return Fault(DocumentFileKind::Source, Named(name, *inside.Fault));
+        if (TellCompression(inside.Text) != Compression::None)
+            return Fault(DocumentFileKind::Source,
+                         Named(name, "holds a compressed file inside a compressed one"));
+        DocumentFile inflated = ReadDocumentFile(name, inside.Text);
+        inflated.Inflated = std::move(inside.Text);
+        return inflated;
+    }
     DocumentFile file;
     if (TellImageFile(bytes) == ImageFileKind::WideImage)
         return WideImageFile(name, bytes);

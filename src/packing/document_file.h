@@ -34,6 +34,9 @@ struct DocumentFile {
     bool KindSettled = true;
     std::optional<WideText> Wide; // a wide document instead (Raw is then empty)
     std::optional<std::string> Fault;
+    // The text inside a compressed file, which the document was read from: what settling its
+    // kind and following it compare and read in place of the file's bytes.
+    std::optional<std::string> Inflated;
 };
 
 // The kind of the file named name with the given bytes: a file of exactly RawImageSize
@@ -43,6 +46,8 @@ struct DocumentFile {
 // reads it with its defaults (as Markdown when name ends in .md or .markdown) into the kind
 // tome-pack would choose: classic when the classic image holds it unchanged, else wide. A
 // source is read without choosing phrases, which never change what shows; see KindSettled.
+// A compressed file (TellCompression) is decompressed first, up to DocumentFileLimit bytes,
+// and what it holds told apart as above; its text is kept in Inflated.
 DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes);
 
 // A source whose kind ReadDocumentFile left unsettled, read as tome-pack reads it, its

@@ -4,6 +4,7 @@
 
 #include "document/document_image.h"
 #include "document/wide_image.h"
+#include "packing/decompress.h"
 #include "packing/markdown_bounds.h"
 #include "packing/markdown_nesting.h"
 #include "packing/markdown_pieces.h"
@@ -138,7 +139,7 @@ bool EndsClosed(cmark_node* root, std::string_view piece, std::size_t skipped) {
 } // namespace
 
 bool IsMarkdownFileName(std::string_view fileName) {
-    std::string lower = markdown::Lower(fileName);
+    std::string lower = markdown::Lower(WithoutCompressionSuffix(fileName));
     return lower.ends_with(".md") || lower.ends_with(".markdown");
 }
 

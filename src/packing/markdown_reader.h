@@ -35,7 +35,8 @@ namespace markdown {
 class LineSink;
 }
 
-// True for a file name ending in .md or .markdown, in any case.
+// True for a file name ending in .md or .markdown, in any case, perhaps followed by a
+// compressed file's ending (README.md.gz, WithoutCompressionSuffix).
 bool IsMarkdownFileName(std::string_view fileName);
 
 // Reads the Markdown source (the bytes of file fileName) into document, every character

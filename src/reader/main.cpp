@@ -114,7 +114,14 @@ int main(int argc, char** argv) {
             PrintLine(stderr, file.Fault);
             return 1;
         }
-        DocumentFile document = ReadDocumentFile(command.File, file.Bytes);
+        // A compressed text that would open as it is opens so, from memory.
+        std::optional<WideText> within =
+            command.Follow ? std::nullopt : OpenLargeTextWithin(command.File, file.Bytes);
+        DocumentFile document =
+            within ? DocumentFile{} : ReadDocumentFile(command.File, file.Bytes);
+        // A compressed file's text stands for its bytes from here on.
+        if (document.Inflated)
+            file.Bytes = std::move(*document.Inflated);
         // Written out, the text has no first frame to wait for: the kind is settled first.
         if (!document.KindSettled && !StandardOutputIsTerminal())
             document = SettleDocumentKind(command.File, file.Bytes);
@@ -122,7 +129,9 @@ int main(int argc, char** argv) {
             PrintLine(stderr, *document.Fault);
             return 1;
         }
-        if (command.Follow) {
+        if (within) {
+            wide = std::move(within);
+        } else if (command.Follow) {
             if (auto watchFault =
                     followed.Start(command.File, std::move(document), std::move(file.Bytes))) {
                 PrintLine(stderr, *watchFault);

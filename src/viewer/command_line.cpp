@@ -27,6 +27,10 @@ plain text opens too, titled by its file name. SCHEME is a colour scheme from
 0 to 18, decimal or $ and hexadecimal ($0C); without it the document's own
 scheme is used.
 
+A FILE compressed with gzip, xz, lzma, zstd or bzip2 (told by its first bytes,
+not its name) is read as the file within, up to 144 MiB once decompressed:
+README.md.gz is Markdown by the name without .gz.
+
 A document is classic (code page 437, at most 16,800 lines of 255 columns)
 when that holds it unchanged, else wide (Unicode in any script, up to 4,000,000
 lines of 16,384 columns, a menu of three levels), as tome-pack chooses. A text

@@ -19,7 +19,8 @@ reader_part=$(awk '/^Linked into/ { inside = /static reader/ } inside' "$source_
 [ -n "$reader_part" ] || fail "LICENSE has no part for what the reader links"
 
 # Each library: the name of its archive, and the name LICENSE gives it.
-for pair in libtinfo:ncurses libutf8proc:utf8proc libcmark-gfm:cmark-gfm libzstd:zstd; do
+for pair in libtinfo:ncurses libutf8proc:utf8proc libcmark-gfm:cmark-gfm libzstd:zstd \
+            libz:zlib liblzma:liblzma libbz2:bzip2; do
     archive=${pair%%:*}
     name=${pair#*:}
     pattern="(-l${archive#lib}( |\$)|/$archive\.(a|so))"

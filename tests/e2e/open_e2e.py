@@ -89,6 +89,50 @@ def test_a_plain_text_opens_titled_by_its_file_name():
     same_screens(READER + " -- 12", reference12, [steps[0]], cwd=folder)
 
 
+COMPRESSORS = [("gz", ["gzip", "-c"]), ("xz", ["xz", "-c"]), ("lzma", ["xz", "--format=lzma", "-c"]),
+               ("zst", ["zstd", "-q", "-c"]), ("bz2", ["bzip2", "-c"])]
+
+
+def compressed_copies(path):
+    """path compressed by each tool beside it, as path.gz and so on; gives their names."""
+    names = []
+    for suffix, command in COMPRESSORS:
+        if shutil.which(command[0]) is None:
+            continue
+        with open(path, "rb") as source, open(path + "." + suffix, "wb") as target:
+            subprocess.run(command, stdin=source, stdout=target, check=True)
+        names.append(os.path.basename(path) + "." + suffix)
+    return names
+
+
+def test_a_compressed_file_shows_the_text_within():
+    folder = scratch_folder()
+    text = "".join("Changelog entry %d: a fix.\n" % n for n in range(1, 200))
+    with open(os.path.join(folder, "changes"), "w") as f:
+        f.write(text)
+    steps = [("", "Changelog entry 23: a fix."), ("End", "Changelog entry 199: a fix.")]
+    reference = settled_screens(READER + " changes", steps, cwd=folder)
+    names = compressed_copies(os.path.join(folder, "changes"))
+    assert "changes.gz" in names, names
+    for name in names:
+        same_screens(READER + " " + name, reference, steps, cwd=folder)
+    # A text large enough to open as it is opens so from the memory it is decompressed into.
+    with open(os.path.join(folder, "big"), "w") as f:
+        f.write("".join("Large log line %d of a day.\n" % n for n in range(1, 30001)))
+    steps = [("", "Large log line 23 of a day."), ("End", "Large log line 30000 of a day.")]
+    reference = settled_screens(READER + " big", steps, cwd=folder)
+    for name in compressed_copies(os.path.join(folder, "big")):
+        same_screens(READER + " " + name, reference, steps, cwd=folder)
+    # A compressed Markdown file is Markdown by the name within.
+    markdown = "# Release notes\n\nThe *first* release.\n\n## Changes\n\n- one\n- two\n"
+    with open(os.path.join(folder, "NEWS.md"), "w") as f:
+        f.write(markdown)
+    steps = [("", "Changes"), ("Enter", "The first release.")]
+    reference = settled_screens(READER + " NEWS.md", steps, cwd=folder)
+    for name in compressed_copies(os.path.join(folder, "NEWS.md")):
+        same_screens(READER + " " + name, reference, steps, cwd=folder)
+
+
 def run_in_a_terminal(arguments, timeout=20):
     """Runs the reader on a pseudo-terminal of its own: gives the status and every byte it
     wrote there. A reader that touched the terminal would have written escape sequences."""
@@ -155,7 +199,17 @@ def test_what_holds_no_document_is_refused_before_the_terminal_is_touched():
     fifo = os.path.join(folder, "pipe")
     os.mkfifo(fifo)
     damaged = damaged_copy(doc)
+    cut = os.path.join(folder, "cut.gz")
+    with open(cut, "wb") as f:
+        f.write(subprocess.run(["gzip", "-c"], input=b"a text\n" * 1000, capture_output=True,
+                               check=True).stdout[:40])
+    # A bomb: a file of 150 KB that inflates past the 144 MiB a document file may hold.
+    bomb = os.path.join(folder, "bomb.gz")
+    with open(bomb, "wb") as f:
+        subprocess.run("head -c 151000000 /dev/zero | gzip -1", shell=True, stdout=f, check=True)
     cases = [
+        ([cut], 1, "tome: %s: the gzip data is damaged: it ends before the data does" % cut),
+        ([bomb], 1, "tome: %s: more than 150,994,944 bytes once decompressed" % bomb),
         ([source], 1, source + ":3: @scheme takes a number from 0 to 18, not '99'"),
         ([damaged], 1, "tome: the document in %s is damaged: line 1 has no end" % damaged),
         ([folder], 1, "tome: %s: is a folder, not a document" % folder),
@@ -353,6 +407,7 @@ if __name__ == "__main__":
     Suite("open_e2e").run([
         test_a_reader_an_image_and_a_source_show_the_readers_own_screens,
         test_a_plain_text_opens_titled_by_its_file_name,
+        test_a_compressed_file_shows_the_text_within,
         test_what_holds_no_document_is_refused_before_the_terminal_is_touched,
         test_a_reader_file_is_never_run,
         test_a_document_without_rights_keeps_them_when_opened,

@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "document/document_image.h"
+#include "fixture/compressed.h"
 #include "fixture/control_bytes.h"
 #include "fixture/elf_builder.h"
 #include "fixture/image_builder.h"
@@ -29,6 +30,7 @@ namespace tome {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Gzipped;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -240,6 +242,21 @@ TEST_F(TomePack, WarningsAndSourceOptions) {
         << Err.str();
     ASSERT_EQ(Pack("\x82t\x82\n", {"--encoding=cp437"}), 0) << Err.str();
     EXPECT_EQ(Pack("\x82t\x82\n"), 1);
+}
+
+TEST_F(TomePack, ACompressedSourceIsPackedAsTheTextWithin) {
+    const std::string markdown = "# Title\n\nA *styled* paragraph.\n\n## Next\n\nMore.\n";
+    WriteFile(Path("README.md"), markdown);
+    ASSERT_EQ(Run({Path("README.md"), "-o", Path("plain"), "--reader", Path("tome")}), 0)
+        << Err.str();
+    WriteFile(Path("README.md.gz"), Gzipped(markdown));
+    ASSERT_EQ(Run({Path("README.md.gz"), "-o", Path("out"), "--reader", Path("tome")}), 0)
+        << Err.str();
+    EXPECT_EQ(ReadFile(Path("out")), ReadFile(Path("plain")));
+    WriteFile(Path("cut.gz"), Gzipped(markdown).substr(0, 20));
+    EXPECT_EQ(Run({Path("cut.gz"), "-o", Path("cut"), "--reader", Path("tome")}), 1);
+    EXPECT_EQ(Err.str(), "tome-pack: " + Path("cut.gz") +
+                             ": the gzip data is damaged: it ends before the data does\n");
 }
 
 TEST_F(TomePack, RawImagesAreCheckedAsTheReaderChecksItsOwn) {

@@ -1,5 +1,6 @@
 #include "document/document_image.h"
 #include "document/line_access.h"
+#include "fixture/compressed.h"
 #include "fixture/repeated_text.h"
 #include "fixture/test_reader.h"
 #include "packing/document_file.h"
@@ -94,6 +95,34 @@ TEST(FollowedFile, ASaveThatDoesNotPackGivesItsFault) {
     news = followed.Take();
     ASSERT_EQ(news.Kind, FollowNews::Kind::Fault);
     EXPECT_EQ(news.Fault, path + ": gone; waiting for it to come back");
+}
+
+TEST(FollowedFile, ACompressedFileIsFollowedByTheTextWithin) {
+    ScratchFolder folder;
+    std::string path = folder.Path("log.gz");
+    const std::string bytes = Gzipped("@title One\nfirst line\n");
+    WriteWhole(path, bytes);
+    DocumentFile first = ReadDocumentFile(path, bytes);
+    ASSERT_FALSE(first.Fault) << *first.Fault;
+    ASSERT_TRUE(first.Inflated);
+    std::string text = *first.Inflated;
+    FollowedFile followed;
+    ASSERT_FALSE(followed.Start(path, std::move(first), text));
+    EXPECT_EQ(Title(followed.Image()), "One");
+    EXPECT_EQ(LineCount(DocumentImage(followed.Image())), 1u);
+
+    // A member appended, as gzip >> FILE writes it: read with the rest, never as lines of bytes.
+    WriteWhole(path, bytes + Gzipped("second line\nthird line\n"));
+    ASSERT_TRUE(Readable(followed.Fd()));
+    FollowNews news = followed.Take();
+    ASSERT_EQ(news.Kind, FollowNews::Kind::NewDocument) << news.Fault;
+    EXPECT_EQ(LineCount(DocumentImage(news.Image)), 3u);
+
+    WriteWhole(path, bytes.substr(0, 12));
+    ASSERT_TRUE(Readable(followed.Fd()));
+    news = followed.Take();
+    ASSERT_EQ(news.Kind, FollowNews::Kind::Fault);
+    EXPECT_EQ(news.Fault, path + ": the gzip data is damaged: it ends before the data does");
 }
 
 void RunShell(const std::string& command) {

@@ -1,3 +1,4 @@
+#include "fixture/compressed.h"
 #include "platform/files/text_file_lines.h"
 #include "scratch.h"
 
@@ -107,6 +108,8 @@ TEST(OpenLargeText, OnlyLargeTextThatIsNoProgramOrImage) {
          false},
         {"a wide image", "img", "TOMEWIDE" + large, false},
         {"binary data", "data.bin", std::string(1, '\0') + large, false},
+        {"a compressed file is decompressed, not read as it is", "skip.zst",
+         "\x50\x2A\x4D\x18\x01\x01\x01\x01" + large, false},
     };
     for (const Case& c : cases) {
         WriteWhole(folder.Path(c.Name), c.Bytes);
@@ -127,6 +130,41 @@ TEST(OpenLargeText, OnlyLargeTextThatIsNoProgramOrImage) {
     EXPECT_GE(text->Lines->LineCount(), 60u);
     EXPECT_FALSE(OpenLargeText(folder.Path("missing")));
     EXPECT_FALSE(OpenLargeText(folder.Root));
+}
+
+TEST(OpenLargeTextWithin, ACompressedTextOpensAsItIsWhereTheFileWould) {
+    std::string medium;
+    for (int k = 1; medium.size() < PlainTextBytes + 80; ++k)
+        medium += "line " + std::to_string(k) + " of a compressed log\n";
+    struct Case {
+        const char* What;
+        std::string Name;
+        std::string Bytes;
+        bool Opens;
+    };
+    const Case cases[] = {
+        {"plain text too large for a classic image", "log.txt.gz", Gzipped(medium), true},
+        {"one with a style mark reads as a source", "log.txt.gz", Gzipped("{b}" + medium), false},
+        {"one with a directive", "log.txt.gz", Gzipped(medium + "@title T\n"), false},
+        {"small text", "log.txt.gz", Gzipped("a few lines\n"), false},
+        {"Markdown by the name within", "log.md.gz", Gzipped(medium), false},
+        {"no compressed file", "log.txt", medium, false},
+        {"cut short, for the whole reading to report", "log.txt.gz",
+         Gzipped(medium).substr(0, 1000), false},
+        {"compressed twice", "log.txt.gz", Gzipped(Gzipped(medium)), false},
+    };
+    for (const Case& c : cases) {
+        std::optional<WideText> text = OpenLargeTextWithin(c.Name, c.Bytes);
+        EXPECT_EQ(text.has_value(), c.Opens) << c.What;
+        if (!text)
+            continue;
+        EXPECT_EQ(text->Fields.Title, "log.txt") << c.What;
+        while (!text->Lines->Counted())
+            text->Lines->CountMore(1u << 20);
+        EXPECT_EQ(text->Lines->LineCount(), std::count(medium.begin(), medium.end(), '\n'));
+        WideLineLookup last = text->Lines->Line(text->Lines->LineCount());
+        EXPECT_FALSE(last.Problem);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "document/document_image.h"
 #include "document/wide_image.h"
 #include "pack_files.h"
+#include "packing/decompress.h"
 #include "packing/document_packer.h"
 #include "packing/markdown_reader.h"
 #include "packing/pack_source.h"
@@ -77,7 +78,9 @@ constexpr std::string_view HelpText =
   or:  tome-pack --unpack READER [-o SOURCE]
 Pack the text document SOURCE into OUTPUT, a copy of the tome reader that
 shows it: into the classic image when it holds the document unchanged, else
-into a wide image carried after the reader's program.
+into a wide image carried after the reader's program. A SOURCE compressed with
+gzip, xz, lzma, zstd or bzip2 (told by its first bytes) is read as the text
+within, up to 64 MiB once decompressed; README.md.gz is Markdown.
 
   -o, --output=OUTPUT      the reader to write; replaced only once complete (a
                            link stays, the file it leads to is replaced); -
@@ -653,6 +656,13 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
         if (auto fault =
                 ReadWholeFile(SourcePath(options.Source), SourceLimit, SourceLimitText, source))
             return Fail(err, *fault);
+        // A compressed source is read as the text inside it, bounded as a source is.
+        if (TellCompression(source) != Compression::None) {
+            Decompressed inside = Decompress(source, SourceLimit);
+            if (inside.Fault)
+                return Fail(err, options.Source + ": " + *inside.Fault);
+            source = std::move(inside.Text);
+        }
         SourcePackOptions packing;
         packing.Markdown = options.Format.empty() ? IsMarkdownFileName(options.Source)
                                                   : options.Format == "markdown";

@@ -7,6 +7,7 @@
 #include "platform/files/followed_file.h"
 
 #include "document/document_image.h"
+#include "packing/decompress.h"
 #include "packing/document_file.h"
 #include "platform/files/document_file_reading.h"
 #include "support/cp437.h"
@@ -344,9 +345,13 @@ FollowNews FollowedFile::ReadAgain(bool onlyIfChanged) {
     DocumentFile document;
     if (file.Status != FileReading::Read) {
         fault = file.Fault;
-    } else if (!AddedInPlace(document, file.Bytes)) {
+    } else if (TellCompression(file.Bytes) != Compression::None ||
+               !AddedInPlace(document, file.Bytes)) {
+        // A compressed file is read whole: lines added to its text are not bytes added to it.
         document = ReadDocumentFile(Path_, file.Bytes);
         fault = document.Fault;
+        if (document.Inflated)
+            file.Bytes = std::move(*document.Inflated);
     }
     if (fault) {
         std::string_view line = *fault;

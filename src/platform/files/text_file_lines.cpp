@@ -2,6 +2,8 @@
 #include "platform/files/text_file_lines.h"
 
 #include "document/text_line.h"
+#include "packing/decompress.h"
+#include "packing/document_file.h"
 #include "packing/markdown_reader.h"
 #include "packing/wide_reader_file.h"
 #include "packing/wide_source_reader.h"
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +160,62 @@ WideLineLookup TextFileLines::Line(std::uint32_t n) {
     return {Shown_, std::nullopt};
 }
 
+namespace {
+
+// Whether a text of size bytes whose first bytes are read (all of it below LargeTextBytes)
+// is shown as it is.
+bool ReadsAsIs(std::string_view read, std::uint64_t size) {
+    bool plain = !read.empty() && read.find('\0') == std::string_view::npos &&
+                 TellImageFile(read) == ImageFileKind::Other &&
+                 TellCompression(read) == Compression::None;
+    if (plain && size < LargeTextBytes)
+        plain = read.size() == size && !read.starts_with('@') &&
+                read.find("\n@") == std::string_view::npos &&
+                read.find('{') == std::string_view::npos;
+    return plain;
+}
+
+// The text of fd, size bytes, titled by path's name; the first chunks counted.
+WideText LargeText(const std::string& path, int fd, std::uint64_t size) {
+    WideText text;
+    text.Fields.Title = WideTitleFromFileName(path);
+    auto lines = std::make_unique<TextFileLines>(fd, size);
+    // The first chunks, until they hold lines enough for a tall first page.
+    for (std::size_t chunk = 0; chunk < 32 && lines->LineCount() < 256; ++chunk)
+        if (lines->CountMore(1))
+            break;
+    text.Lines = std::move(lines);
+    return text;
+}
+
+} // namespace
+
+std::optional<WideText> OpenLargeTextWithin(const std::string& path, std::string_view bytes) {
+    if (IsMarkdownFileName(path) || TellCompression(bytes) == Compression::None)
+        return std::nullopt;
+    Decompressed inside = Decompress(bytes, DocumentFileLimit);
+    if (inside.Fault || inside.Text.size() < PlainTextBytes ||
+        !ReadsAsIs(std::string_view(inside.Text)
+                       .substr(0, inside.Text.size() >= LargeTextBytes ? 4096 : inside.Text.size()),
+                   inside.Text.size()))
+        return std::nullopt;
+    // The text goes into a file in memory, read as a large file is.
+    int fd = memfd_create("tome-text", MFD_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    for (std::size_t done = 0; done < inside.Text.size();) {
+        ssize_t n = write(fd, inside.Text.data() + done, inside.Text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            close(fd);
+            return std::nullopt;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return LargeText(path, fd, inside.Text.size());
+}
+
 std::optional<WideText> OpenLargeText(const std::string& path) {
     if (IsMarkdownFileName(path))
         return std::nullopt;
@@ -175,25 +234,11 @@ std::optional<WideText> OpenLargeText(const std::string& path) {
     std::string bytes(size >= LargeTextBytes ? 4096 : static_cast<std::size_t>(size), '\0');
     ssize_t got = pread(fd, bytes.data(), bytes.size(), 0);
     std::string_view read(bytes.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
-    bool plain = got > 0 && read.find('\0') == std::string_view::npos &&
-                 TellImageFile(read) == ImageFileKind::Other;
-    if (plain && size < LargeTextBytes)
-        plain = read.size() == size && !read.starts_with('@') &&
-                read.find("\n@") == std::string_view::npos &&
-                read.find('{') == std::string_view::npos;
-    if (!plain) {
+    if (!ReadsAsIs(read, size)) {
         close(fd);
         return std::nullopt;
     }
-    WideText text;
-    text.Fields.Title = WideTitleFromFileName(path);
-    auto lines = std::make_unique<TextFileLines>(fd, size);
-    // The first chunks, until they hold lines enough for a tall first page.
-    for (std::size_t chunk = 0; chunk < 32 && lines->LineCount() < 256; ++chunk)
-        if (lines->CountMore(1))
-            break;
-    text.Lines = std::move(lines);
-    return text;
+    return LargeText(path, fd, size);
 }
 
 } // namespace tome

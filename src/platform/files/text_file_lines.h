@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tome {
@@ -57,10 +58,16 @@ class TextFileLines final : public WideLines {
 };
 
 // Opens path as a large text when it is an ordinary file of at least LargeTextBytes whose
-// first bytes are text (no zero byte, no program or image), or of at least PlainTextBytes
-// whose every byte is text with no line that begins with "@" and no "{", not Markdown by its
-// name: a wide document titled by the file's name, its lines read as they are needed.
-// Nothing otherwise, for the whole reading to take or refuse.
+// first bytes are text (no zero byte, no program, image or compressed file), or of at least
+// PlainTextBytes whose every byte is text with no line that begins with "@" and no "{", not
+// Markdown by its name: a wide document titled by the file's name, its lines read as they are
+// needed. Nothing otherwise, for the whole reading to take or refuse.
 std::optional<WideText> OpenLargeText(const std::string& path);
+
+// The text within the compressed bytes of the file at path, opened as OpenLargeText opens a
+// file when it would open the text so, from a file in memory (up to DocumentFileLimit bytes).
+// Nothing for any other text, and for a fault, which the whole reading (ReadDocumentFile)
+// reports.
+std::optional<WideText> OpenLargeTextWithin(const std::string& path, std::string_view bytes);
 
 } // namespace tome

@@ -171,23 +171,42 @@ std::size_t FieldColumns(std::string_view stored) {
 // wider than a wide line is folded.
 constexpr std::size_t MaxWideFoldedLineBytes = 16 * MaxWideLineBytes;
 
+constexpr char RuleElement[] = {
+    static_cast<char>(WideElementByte),
+    static_cast<char>(WideKindBase + static_cast<std::uint8_t>(WideKind::RuleLine))};
+constexpr char FoldElement[] = {
+    static_cast<char>(WideElementByte),
+    static_cast<char>(WideKindBase + static_cast<std::uint8_t>(WideKind::FoldMark))};
+
 constexpr SourceKind WideSourceKind = {
-    MaxWideTitleColumns, MaxWideHeadings,        MaxWideHeadingColumns, MaxWideInfoLines,
-    MaxWideInfoColumns,  MaxWideSections,        MaxWideMenuEntries,    MaxWideLabelColumns,
-    MaxWideLines,        MaxWideFoldedLineBytes, MaxWideTextBytes,      "columns wide",
-    ConvertWideField,    ConvertWideLine,        FieldColumns,
+    MaxWideTitleColumns,
+    MaxWideHeadings,
+    MaxWideHeadingColumns,
+    MaxWideInfoLines,
+    MaxWideInfoColumns,
+    MaxWideSections,
+    MaxWideMenuEntries,
+    MaxWideLabelColumns,
+    MaxWideLines,
+    MaxWideFoldedLineBytes,
+    MaxWideTextBytes,
+    "columns wide",
+    ConvertWideField,
+    ConvertWideLine,
+    FieldColumns,
+    nullptr,
+    std::string_view(RuleElement, sizeof RuleElement),
+    std::string_view(FoldElement, sizeof FoldElement),
 };
 
-} // namespace
-
-std::optional<Diagnostic> ReadWideSource(std::string_view fileName, std::string_view source,
-                                         const SourceOptions& options, WideDocument& document,
-                                         std::vector<Diagnostic>& warnings) {
+std::optional<Diagnostic> ReadWideAs(SourceFormat format, std::string_view fileName,
+                                     std::string_view source, const SourceOptions& options,
+                                     WideDocument& document, std::vector<Diagnostic>& warnings) {
     document = WideDocument{};
     SourceDocument read;
     read.Title = WideTitleFromFileName(fileName);
     if (std::optional<Diagnostic> error =
-            ReadSourceAs(WideSourceKind, source, options, read, warnings))
+            ReadSourceAs(WideSourceKind, format, source, options, read, warnings))
         return error;
     document.Title = std::move(read.Title);
     document.Scheme = read.Scheme;
@@ -215,6 +234,20 @@ std::optional<Diagnostic> ReadWideSource(std::string_view fileName, std::string_
                                      std::move(section.Label)});
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Diagnostic> ReadWideSource(std::string_view fileName, std::string_view source,
+                                         const SourceOptions& options, WideDocument& document,
+                                         std::vector<Diagnostic>& warnings) {
+    return ReadWideAs(SourceFormat::Tome, fileName, source, options, document, warnings);
+}
+
+std::optional<Diagnostic> ReadWidePlainText(std::string_view fileName, std::string_view source,
+                                            const SourceOptions& options, WideDocument& document) {
+    std::vector<Diagnostic> none; // a plain text has no directive to warn of
+    return ReadWideAs(SourceFormat::Text, fileName, source, options, document, none);
 }
 
 std::optional<Diagnostic> KeepWideCharacters(std::string_view text, std::size_t line,

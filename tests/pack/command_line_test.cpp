@@ -770,7 +770,7 @@ TEST_F(TomePack, CommandLineMistakes) {
         {{doc, "--frobnicate"}, "unknown option '--frobnicate'"},
         {{doc, "--lossy=yes"}, "option '--lossy' takes no value"},
         {{doc, "--encoding", "latin1", "-o", "x"}, "unknown encoding 'latin1'"},
-        {{doc, "--format=html", "-o", "x"}, "unknown format 'html' (use markdown or tome)"},
+        {{doc, "--format=html", "-o", "x"}, "unknown format 'html' (use text, tome or markdown)"},
         {{doc, "--arch=sparc", "-o", "x"}, "unknown architecture 'sparc' (use x86_64 or aarch64)"},
         {{doc, "--from-image", doc, "-o", "x"}, "either SOURCE or --from-image"},
         {{"--dump-image", doc, "-o", "x"}, "--dump-image takes no SOURCE"},

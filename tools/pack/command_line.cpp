@@ -179,7 +179,7 @@ struct Options {
     std::optional<Architecture> Arch; // as --arch named it
     std::string FromImage;
     std::string DumpImage;
-    std::string Format; // "markdown", "tome" or empty: by the name of SOURCE
+    std::optional<SourceFormat> Format; // --format; none: as ChooseSourceFormat tells
     std::string Unpack;
     SourceOptions Reading;
     PackOptions Packing;
@@ -258,10 +258,10 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
                 options.FromImage = value;
             else if (name == "--dump-image")
                 options.DumpImage = value;
-            else if (name == "--format" && (value == "markdown" || value == "tome"))
-                options.Format = value;
+            else if (name == "--format" && SourceFormatNamed(value))
+                options.Format = SourceFormatNamed(value);
             else if (name == "--format")
-                return "unknown format '" + value + "' (use markdown or tome)";
+                return "unknown format '" + value + "' (use text, tome or markdown)";
             else if (name == "--unpack")
                 options.Unpack = value;
             else if (name == "--arch" && ArchitectureNamed(value))
@@ -654,8 +654,7 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
                 ReadWholeFile(SourcePath(options.Source), SourceLimit, SourceLimitText, source))
             return Fail(err, *fault);
         SourcePackOptions packing;
-        packing.Markdown = options.Format.empty() ? IsMarkdownFileName(options.Source)
-                                                  : options.Format == "markdown";
+        packing.Format = ChooseSourceFormat(options.Source, source, options.Format);
         packing.Source = options.Reading;
         packing.Pack = options.Packing;
         KindChoice choice = ChooseImageKind(options.Source, source, packing, options.Kind);

@@ -2,7 +2,8 @@
 #include "platform/files/text_file_lines.h"
 
 #include "document/text_line.h"
-#include "packing/markdown_reader.h"
+#include "packing/document_file.h"
+#include "packing/source_format.h"
 #include "packing/wide_reader_file.h"
 #include "packing/wide_source_reader.h"
 
@@ -157,8 +158,24 @@ WideLineLookup TextFileLines::Line(std::uint32_t n) {
     return {Shown_, std::nullopt};
 }
 
+namespace {
+
+// Whether text breaks its lines only where TextFileLines does: at a line feed, with a CR
+// before it at most, and no form feed, which a plain text's reading makes a rule line.
+bool SplitsAsTextFileLines(std::string_view text) {
+    if (text.find('\f') != std::string_view::npos)
+        return false;
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos;
+         at = text.find('\r', at + 1))
+        if (at + 1 < text.size() && text[at + 1] != '\n')
+            return false;
+    return true;
+}
+
+} // namespace
+
 std::optional<WideText> OpenLargeText(const std::string& path) {
-    if (IsMarkdownFileName(path))
+    if (ChooseSourceFormat(path, {}) != SourceFormat::Text)
         return std::nullopt;
     int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -170,17 +187,18 @@ std::optional<WideText> OpenLargeText(const std::string& path) {
         return std::nullopt;
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    // A large text is judged by its first bytes; a smaller one is read whole and must be
-    // plain text, so that reading it as it is shows what reading it as a source would.
-    std::string bytes(size >= LargeTextBytes ? 4096 : static_cast<std::size_t>(size), '\0');
+    // A large text is judged by its first bytes; a smaller one is read whole and must be a
+    // plain text whose lines split as they do here, so that reading it as it is shows what
+    // reading it whole would.
+    std::string bytes(size >= LargeTextBytes ? BinaryLookBytes : static_cast<std::size_t>(size),
+                      '\0');
     ssize_t got = pread(fd, bytes.data(), bytes.size(), 0);
     std::string_view read(bytes.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
     bool plain = got > 0 && read.find('\0') == std::string_view::npos &&
-                 TellImageFile(read) == ImageFileKind::Other;
+                 TellImageFile(read) == ImageFileKind::Other &&
+                 ChooseSourceFormat(path, read) == SourceFormat::Text;
     if (plain && size < LargeTextBytes)
-        plain = read.size() == size && !read.starts_with('@') &&
-                read.find("\n@") == std::string_view::npos &&
-                read.find('{') == std::string_view::npos;
+        plain = read.size() == size && SplitsAsTextFileLines(read);
     if (!plain) {
         close(fd);
         return std::nullopt;

@@ -12,6 +12,7 @@
 #include "support/whole_number.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace tome {
@@ -171,9 +172,20 @@ std::size_t FieldColumns(std::string_view stored) {
 // wider than a wide line is folded.
 constexpr std::size_t MaxWideFoldedLineBytes = 16 * MaxWideLineBytes;
 
-constexpr char RuleElement[] = {
-    static_cast<char>(WideElementByte),
-    static_cast<char>(WideKindBase + static_cast<std::uint8_t>(WideKind::RuleLine))};
+// A plain text's form feed: the rule element and a rule of "─" across the text width, the
+// 80 columns of a text without a margin.
+constexpr std::size_t PlainRuleColumns = 80;
+constexpr std::array<char, 2 + 3 * PlainRuleColumns> PlainRule = [] {
+    std::array<char, 2 + 3 * PlainRuleColumns> bytes{};
+    bytes[0] = static_cast<char>(WideElementByte);
+    bytes[1] = static_cast<char>(WideKindBase + static_cast<std::uint8_t>(WideKind::RuleLine));
+    for (std::size_t k = 0; k < PlainRuleColumns; ++k) {
+        bytes[2 + 3 * k] = static_cast<char>(0xE2); // U+2500 in UTF-8
+        bytes[3 + 3 * k] = static_cast<char>(0x94);
+        bytes[4 + 3 * k] = static_cast<char>(0x80);
+    }
+    return bytes;
+}();
 constexpr char FoldElement[] = {
     static_cast<char>(WideElementByte),
     static_cast<char>(WideKindBase + static_cast<std::uint8_t>(WideKind::FoldMark))};
@@ -195,7 +207,7 @@ constexpr SourceKind WideSourceKind = {
     ConvertWideLine,
     FieldColumns,
     nullptr,
-    std::string_view(RuleElement, sizeof RuleElement),
+    std::string_view(PlainRule.data(), PlainRule.size()),
     std::string_view(FoldElement, sizeof FoldElement),
 };
 

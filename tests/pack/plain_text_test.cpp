@@ -49,7 +49,9 @@ std::vector<std::string> Folded(std::size_t columns, std::size_t piece) {
 // classic reading stores the same characters (a tilde as the visible tilde the packer
 // gives its phrase), or stops at the limit that sends the text to the wide image.
 TEST(ReadPlainText, EachLineAsItIsWritten) {
-    const std::string rule = Element(WideKind::RuleLine);
+    std::string rule = Element(WideKind::RuleLine);
+    for (int k = 0; k < 80; ++k)
+        rule += "\u2500"; // a rule across the text width
     const std::string fold = Element(WideKind::FoldMark);
     const std::string tilde(1, VisibleTilde);
     struct Case {

@@ -91,8 +91,10 @@ into a wide image carried after the reader's program.
       --classic            pack the classic image whatever the document (plain
                            forms and limits as below)
       --wide               pack a wide image whatever the document
-      --format=FORMAT      read SOURCE as markdown or tome (default: markdown
-                           for a name ending in .md or .markdown, else tome)
+      --format=FORMAT      read SOURCE as text, tome or markdown (default:
+                           markdown for a name ending in .md or .markdown,
+                           tome for one ending in .tome or for a SOURCE with a
+                           directive line, else text: a plain text verbatim)
       --encoding=ENCODING  read SOURCE as utf-8 (the default) or cp437
       --lossy              in a classic image, write ? for characters code
                            page 437 cannot store (and - for a ~ that cannot
@@ -112,8 +114,14 @@ into a wide image carried after the reader's program.
   -h, --help               show this help and exit
       --version            show the version and exit
 
-SOURCE holds one document line per line of text. Directives stand on lines of
-their own:
+A plain text (--format=text) is read as it is written: @, braces and ~ as
+characters, a tab to the next multiple of eight columns, CR LF or a lone CR
+ending a line, a form feed as a rule line (a wide image), a long line folded.
+A SOURCE without a directive, read in tome's format before, is now a plain
+text: name it .tome or give --format=tome to read its braces as style marks.
+
+In tome's format SOURCE holds one document line per line of text. Directives
+stand on lines of their own:
   @title TEXT          the title on the top bar (default: the file name)
   @scheme N            colour scheme 0 to 18 (default 0)
   @margin N            blanks before every line, 0 to 80 (default 0)

@@ -2,6 +2,7 @@
 #include "packing/source_reading.h"
 
 #include "packing/character_mapping.h"
+#include "packing/plain_text.h"
 
 #include "document/document_image.h"
 
@@ -83,6 +84,8 @@ struct ReadState {
     std::size_t LastLine = 0;
     std::size_t LinesPastLimit = 0; // text lines after the first limit + 1, only counted
     std::size_t TextBytes = 0;
+    TextStyles Styles; // a plain text's SGR styles, from line to line
+    PlainLine Plain;   // the plain text's line in hand
 };
 
 // A limit error: the message, with the limit it ran into kept for the choice of kind.
@@ -345,8 +348,11 @@ std::size_t ShownColumns(char32_t code) {
     return static_cast<std::size_t>(std::max(0, CharWidth(code)));
 }
 
-// A line of a plain text, or a piece of one: its characters as written (a brace doubled, so
-// that no mark forms), each tab as blanks to the next multiple of eight columns. column is
+void VerbatimCp437(const SourceText& decoded, std::size_t& column, SourceText& text);
+
+// A line of a plain text, or a piece of one, in tome's format for the kind's conversion: its
+// characters as DecodePlainLine gives them (a brace doubled, so that no mark forms but the
+// styles of SGR and overstrike), each tab as blanks to the next tab stop. column is
 // where the piece starts in its line, and is moved past it; a piece that goes on from the
 // one before begins with the kind's fold mark.
 std::optional<Diagnostic> VerbatimLine(ReadState& state, std::string_view bytes, std::size_t line,
@@ -367,11 +373,27 @@ std::optional<Diagnostic> VerbatimLine(ReadState& state, std::string_view bytes,
         column += bytes.size();
         return AddTextLine(state, line, std::move(stored));
     }
-    SourceText decoded;
-    if (auto error = DecodeLine(bytes, line, state.Options, decoded))
-        return error;
     SourceText& text = state.Text;
     text.clear();
+    if (state.Options.Encoding == SourceEncoding::Utf8) {
+        DecodePlainLine(bytes, state.Styles, column, state.Plain);
+        for (char32_t code : ComposeText(state.Plain.Text))
+            text.push_back({code, -1, text.size() + 1});
+    } else {
+        SourceText decoded;
+        if (auto error = DecodeLine(bytes, line, state.Options, decoded))
+            return error;
+        VerbatimCp437(decoded, column, text);
+    }
+    if (auto error = state.Kind.ConvertLine(text, 0, line, state.Options, stored, state.Tally))
+        return error;
+    if (goesOn)
+        stored.insert(0, state.Kind.FoldMark);
+    return AddTextLine(state, line, std::move(stored));
+}
+
+// A line of a code page 437 text: every byte its glyph, each tab blanks to the next stop.
+void VerbatimCp437(const SourceText& decoded, std::size_t& column, SourceText& text) {
     for (const SourceChar& c : decoded) {
         if (c.Code == '\t') {
             SourceChar blank = c;
@@ -387,11 +409,6 @@ std::optional<Diagnostic> VerbatimLine(ReadState& state, std::string_view bytes,
             text.push_back(c);
         column += ShownColumns(c.Code);
     }
-    if (auto error = state.Kind.ConvertLine(text, 0, line, state.Options, stored, state.Tally))
-        return error;
-    if (goesOn)
-        stored.insert(0, state.Kind.FoldMark);
-    return AddTextLine(state, line, std::move(stored));
 }
 
 // No piece of a plain text's line is longer than this: a longer line is cut into pieces
@@ -539,7 +556,8 @@ std::optional<Diagnostic> ReadSourceAs(const SourceKind& kind, SourceFormat form
     std::string title = std::move(document.Title);
     document = SourceDocument{};
     document.Title = std::move(title);
-    ReadState state{kind, options, document, warnings, {}, {}, {}, false, 0, {}, 0, 0, 0, 0};
+    ReadState state{kind, options, document, warnings, {}, {}, {}, false,
+                    0,    {},      0,        0,        0,  0,  {}, {}};
     std::optional<Diagnostic> error =
         format == SourceFormat::Text ? ReadVerbatimLines(state, source) : ReadLines(state, source);
     document.PlainForms = state.Tally.PlainForms;

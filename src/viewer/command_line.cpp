@@ -25,10 +25,11 @@ run), a raw image (classic, of 102,418 bytes, or wide) as tome-pack
 Markdown for a name ending in .md or .markdown; tome-pack's own format for one
 ending in .tome or with a directive line (@title, @section, ...); else it is
 a plain text, titled by its file name and shown as it is written (@, braces
-and ~ as written, tabs to every eighth column, a form feed as a rule); a file
-with a zero byte in its first 64 KiB is refused as binary. SCHEME is a colour
-scheme from 0 to 18, decimal or $ and hexadecimal ($0C); without it the
-document's own scheme is used.
+and ~ as written, tabs to every eighth column, a form feed as a rule, SGR and
+overstrike as styles, a control as ^X, a byte that is no UTF-8 as
+Windows-1252); a file with a zero byte in its first 64 KiB is refused as
+binary. SCHEME is a colour scheme from 0 to 18, decimal or $ and hexadecimal
+($0C); without it the document's own scheme is used.
 
 A document is classic (code page 437, at most 16,800 lines of 255 columns)
 when that holds it unchanged, else wide (Unicode in any script, up to 4,000,000

@@ -47,12 +47,14 @@ for word in --output --arch --reader --format --encoding --lossy --strict --no-p
     grep -qF -- "$word" <<<"$guide" || fail "the guide lacks $word"
 done
 # The one rule for a source's format, and the plain text it reads verbatim.
-for word in .tome .md .markdown "--format=text" "--format=tome" "a lone CR" "form feed"; do
+for word in .tome .md .markdown "--format=text" "--format=tome" "a lone CR" "form feed" SGR \
+            overstrike Windows-1252 "^X"; do
     grep -qF -- "$word" <<<"$pack_help" || fail "tome-pack --help lacks $word"
     grep -qF -- "$word" <<<"$pack_page" || fail "tome-pack(1) lacks $word"
     grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
 done
-for word in .tome .md .markdown "plain text" "@section" "form feed" "64 KiB" "binary"; do
+for word in .tome .md .markdown "plain text" "@section" "form feed" "64 KiB" "binary" SGR \
+            overstrike Windows-1252 "^X"; do
     grep -qF -- "$word" <<<"$reader_help" || fail "tome --help lacks $word"
     grep -qF -- "$word" <<<"$reader_page" || fail "tome(1) lacks $word"
     grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"

@@ -153,6 +153,29 @@ def test_a_plain_text_is_shown_as_it_is_written():
     assert piped.splitlines() == [row for row in PLAIN_TEXT_SCREEN[1:15]], piped
 
 
+def test_a_pagers_text_shows_its_styles_and_no_control():
+    """What man and programs with colours write: overstrike and SGR as the style colour, other
+    escapes dropped, a control as ^X, Latin-1 read as Windows-1252; nothing reaches the
+    terminal raw."""
+    folder = scratch_folder()
+    with open(os.path.join(folder, "page.txt"), "wb") as f:
+        f.write(b"N\bNA\bAM\bME\bE\n"
+                b"\x1b[1mls\x1b[0m -l \x1b[31mred\x1b[39m\x1b]0;title\x07\x1b[2J\n"
+                b"S\xf6ren\n"
+                b"a bell \x07 here\n")
+    with Pane(READER + " page.txt", cwd=folder) as pane:
+        screen = pane.wait_for(lambda s: s[1].rstrip() == "NAME", what="the text")
+        assert [row.rstrip() for row in screen[1:6]] == [
+            "NAME", "ls -l red", "Sören", "a bell ^G here", ""], screen[1:6]
+        cells = pane.cells()
+        text, style = cells[3][0][1:], cells[1][0][1:]
+        assert style != text, "overstrike shows in the style colour"
+        assert all(cell[1:] == style for cell in cells[1][:4]), cells[1][:4]
+        assert [cell[1:] == style for cell in cells[2][:6]] == [True] * 2 + [False] * 4
+        pane.type("q")
+        assert pane.exit_status() == 0
+
+
 def run_in_a_terminal(arguments, timeout=20):
     """Runs the reader on a pseudo-terminal of its own: gives the status and every byte it
     wrote there. A reader that touched the terminal would have written escape sequences."""
@@ -422,6 +445,7 @@ if __name__ == "__main__":
         test_a_reader_an_image_and_a_source_show_the_readers_own_screens,
         test_a_plain_text_opens_titled_by_its_file_name,
         test_a_plain_text_is_shown_as_it_is_written,
+        test_a_pagers_text_shows_its_styles_and_no_control,
         test_what_holds_no_document_is_refused_before_the_terminal_is_touched,
         test_a_reader_file_is_never_run,
         test_a_document_without_rights_keeps_them_when_opened,

@@ -1,8 +1,10 @@
 #include "document/document_image.h"
 #include "document/wide_image.h"
 #include "packing/document_file.h"
+#include "packing/plain_text.h"
 #include "packing/source_reader.h"
 #include "packing/wide_source_reader.h"
+#include "support/cp437.h"
 
 #include "fixture/wide_element.h"
 
@@ -172,6 +174,130 @@ TEST(ReadPlainText, ClassicWhereNothingChanges) {
         DocumentFile file = ReadDocumentFile("notes.txt", c.Text);
         ASSERT_FALSE(file.Fault) << c.What;
         EXPECT_EQ(file.Wide.has_value(), c.Wide) << c.What;
+    }
+}
+
+} // namespace
+} // namespace tome
+
+namespace tome {
+namespace {
+
+std::string Utf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t code : text)
+        AppendUtf8(out, code);
+    return out;
+}
+
+// A line as a pager shows it, in tome's marks: SGR and overstrike as styles, other escape
+// sequences dropped, a control as ^X, a byte that is no UTF-8 read as Windows-1252.
+TEST(DecodePlainLine, StylesControlsAndEncodings) {
+    struct Case {
+        const char* What;
+        std::string Bytes;
+        std::string Text;
+        std::size_t Columns;
+        std::size_t Recoded = 0;
+    };
+    const Case cases[] = {
+        {"plain", "a {b} ~ @", "a {{b} ~ @", 9},
+        {"SGR bold and reset", "\x1B[1mbold\x1B[0m plain", "{b}bold{/b} plain", 10},
+        {"SGR with no parameter resets", "\x1B[4mu\x1B[m.", "{u}u{/u}.", 2},
+        {"SGR italic, underline and their ends", "\x1B[3;4mx\x1B[23my\x1B[24mz",
+         "{i}{u}x{/i}y{/u}z", 3},
+        {"SGR reverse shows bold", "\x1B[7mr\x1B[27m.", "{b}r{/b}.", 2},
+        {"SGR colours have no style", "\x1B[31;42mred\x1B[39;49m", "red", 3},
+        {"256 colours and true colours", "\x1B[38;5;1;1mx\x1B[48;2;1;4;7;4my\x1B[0m",
+         "{b}x{u}y{/b}{/u}", 2},
+        {"a colour given by sub-parameters", "\x1B[38:2::1:4:7mx", "x", 1},
+        {"underline turned off by 4:0", "\x1B[4mx\x1B[4:0my", "{u}x{/u}y", 2},
+        {"styles end with the line", "\x1B[1mopen", "{b}open{/b}", 4},
+        {"faint has no style", "\x1B[2mdim", "dim", 3},
+        {"a cursor move is dropped", "a\x1B[2Kb\x1B[10;20Hc", "abc", 3},
+        {"a private sequence is dropped", "\x1B[?25lx", "x", 1},
+        {"a title sequence is dropped to its BEL", "\x1B]0;title\x07x", "x", 1},
+        {"a string ended by ESC backslash", "\x1B]8;;http://x\x1B\\link", "link", 4},
+        {"a two-byte escape is dropped",
+         "\x1B(Bx\x1B"
+         "7y",
+         "xy", 2},
+        {"an escape cut short by the line's end", "x\x1B[1", "x", 1},
+        {"overstrike x^Hx is bold", "b\bbo\bol\bld\bd", "{b}bold{/b}", 4},
+        {"overstrike _^Hx is underline", "_\bu_\bn", "{u}un{/u}", 2},
+        {"overstrike x^H_ is underline", "u\b_", "{u}u{/u}", 1},
+        {"a bullet struck over", "+\bo", "o", 1},
+        {"overstrike of a letter of two bytes", "\xC3\xA9\b\xC3\xA9", "{b}\xC3\xA9{/b}", 1},
+        {"a backspace with nothing to strike", "\bx", "^Hx", 3},
+        {"a control shows as ^X", "a\x01z\x7F", "a^Az^?", 6},
+        {"a carriage return cannot be here, a bell can", "\x07", "^G", 2},
+        {"Latin-1 is read as Windows-1252", "S\xF6ren", "S\xC3\xB6ren", 5, 1},
+        {"Windows-1252's own", "\x80 \x93q\x94 \x85",
+         "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\xA6", 7, 4},
+        {"the five bytes Windows-1252 leaves undefined", "\x81\x8D\x8F\x90\x9D",
+         "<81><8D><8F><90><9D>", 20, 5},
+        {"a C1 control in UTF-8", "\xC2\x85", "<85>", 4},
+        {"UTF-8 kept", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", 4},
+        {"a tab after SGR and a control", "\x1B[1mb\x1B[0m^\x01\tx", "{b}b{/b}^^A    x", 9},
+        {"a tab inside a style", "\x1B[4ma\tb", "{u}a       b{/u}", 9},
+    };
+    for (const Case& c : cases) {
+        TextStyles styles;
+        std::size_t column = 0;
+        PlainLine line;
+        DecodePlainLine(c.Bytes, styles, column, line);
+        EXPECT_EQ(Utf8(line.Text), c.Text) << c.What;
+        EXPECT_EQ(column, c.Columns) << c.What;
+        EXPECT_EQ(line.RecodedBytes, c.Recoded) << c.What;
+    }
+}
+
+// SGR styles go on from line to line, as on a terminal; each line opens and ends its own.
+TEST(DecodePlainLine, StylesGoOnToTheNextLine) {
+    TextStyles styles;
+    std::size_t column = 0;
+    PlainLine line;
+    DecodePlainLine("\x1B[1mone", styles, column, line);
+    EXPECT_EQ(Utf8(line.Text), "{b}one{/b}");
+    column = 0;
+    DecodePlainLine("two\x1B[0m three", styles, column, line);
+    EXPECT_EQ(Utf8(line.Text), "{b}two{/b} three");
+    column = 0;
+    DecodePlainLine("four", styles, column, line);
+    EXPECT_EQ(Utf8(line.Text), "four");
+}
+
+// What a pager's text becomes in each kind: styles as styles, Latin-1 letters as the letters
+// code page 437 has (classic), a character it lacks sending the text to the wide image.
+TEST(ReadPlainText, StylesAndWindows1252InEitherKind) {
+    struct Case {
+        const char* What;
+        std::string Text;
+        bool Wide;
+        std::string FirstLine; // the wide document's, or the classic stored bytes
+    };
+    const std::string boldOn(1, static_cast<char>(BoldOn)), boldOff(1, static_cast<char>(BoldOff));
+    const Case cases[] = {
+        {"man's overstrike, classic", "N\bNA\bAM\bME\bE\n", false, boldOn + "NAME" + boldOff},
+        {"SGR, classic", "\x1B[1mls\x1B[0m -l\n", false, boldOn + "ls" + boldOff + " -l"},
+        {"Latin-1, classic", "S\xF6ren\n", false, "S\x94ren"},
+        {"Windows-1252 quotes, wide", "\x93q\x94\n", true, "\xE2\x80\x9Cq\xE2\x80\x9D"},
+        {"an undefined byte, classic", "a\x81\n", false, "a<81>"},
+        {"SGR, wide", "\x1B[4m\xE4\xB8\xAD\x1B[0m\n", true,
+         test::Element(WideKind::UnderlineStart) + "\xE4\xB8\xAD" +
+             test::Element(WideKind::UnderlineEnd)},
+    };
+    for (const Case& c : cases) {
+        DocumentFile file = ReadDocumentFile("page.txt", c.Text);
+        ASSERT_FALSE(file.Fault) << c.What << ": " << *file.Fault;
+        ASSERT_EQ(file.Wide.has_value(), c.Wide) << c.What;
+        if (c.Wide) {
+            EXPECT_EQ(file.Wide->Lines->Line(1).Line, c.FirstLine) << c.What;
+            continue;
+        }
+        SourceDocument document;
+        ASSERT_FALSE(ReadPlainText("page.txt", c.Text, {}, document)) << c.What;
+        EXPECT_EQ(document.Lines.at(0).Bytes, c.FirstLine) << c.What;
     }
 }
 

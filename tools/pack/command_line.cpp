@@ -116,7 +116,9 @@ into a wide image carried after the reader's program.
 
 A plain text (--format=text) is read as it is written: @, braces and ~ as
 characters, a tab to the next multiple of eight columns, CR LF or a lone CR
-ending a line, a form feed as a rule line (a wide image), a long line folded.
+ending a line, a form feed as a rule line (a wide image), a long line folded,
+SGR and overstrike as styles, other escapes dropped, a control as ^X, a byte
+that is no UTF-8 as Windows-1252.
 A SOURCE without a directive, read in tome's format before, is now a plain
 text: name it .tome or give --format=tome to read its braces as style marks.
 

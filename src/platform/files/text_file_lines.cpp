@@ -6,6 +6,7 @@
 #include "packing/source_format.h"
 #include "packing/wide_reader_file.h"
 #include "packing/wide_source_reader.h"
+#include "support/text_encoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -160,15 +161,30 @@ WideLineLookup TextFileLines::Line(std::uint32_t n) {
 
 namespace {
 
-// Whether text breaks its lines only where TextFileLines does: at a line feed, with a CR
-// before it at most, and no form feed, which a plain text's reading makes a rule line.
-bool SplitsAsTextFileLines(std::string_view text) {
-    if (text.find('\f') != std::string_view::npos)
-        return false;
-    for (std::size_t at = text.find('\r'); at != std::string_view::npos;
-         at = text.find('\r', at + 1))
-        if (at + 1 < text.size() && text[at + 1] != '\n')
+// Whether a plain text's reading shows text as TextFileLines does: lines that end at a line
+// feed (a CR before it at most), no control but a tab (no form feed, escape or backspace,
+// which that reading makes a rule or styles), and UTF-8 without a C1 control throughout.
+bool ReadsAsItIs(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            ++i;
+            continue;
+        }
+        if (byte == '\r' && (i + 1 == text.size() || text[i + 1] == '\n')) {
+            ++i;
+            continue;
+        }
+        if (byte == '\t' || byte == '\n') {
+            ++i;
+            continue;
+        }
+        char32_t code = 0;
+        std::size_t length = byte >= 0x80 ? DecodeUtf8(text, i, code) : 0;
+        if (length == 0 || code < 0xA0)
             return false;
+        i += length;
+    }
     return true;
 }
 
@@ -198,7 +214,7 @@ std::optional<WideText> OpenLargeText(const std::string& path) {
                  TellImageFile(read) == ImageFileKind::Other &&
                  ChooseSourceFormat(path, read) == SourceFormat::Text;
     if (plain && size < LargeTextBytes)
-        plain = read.size() == size && SplitsAsTextFileLines(read);
+        plain = read.size() == size && ReadsAsItIs(read);
     if (!plain) {
         close(fd);
         return std::nullopt;

@@ -58,9 +58,9 @@ class TextFileLines final : public WideLines {
 
 // Opens path as a large text when it is an ordinary file of at least LargeTextBytes whose
 // first bytes are a plain text (no zero byte, no program or image, no directive), or of at
-// least PlainTextBytes that is a plain text whole (ChooseSourceFormat), with no form feed and
-// no lone CR: a wide document titled by the file's name, its lines read as they are needed.
-// Nothing otherwise, for the whole reading to take or refuse.
+// least PlainTextBytes that is a plain text whole (ChooseSourceFormat) in UTF-8 with no
+// control but tabs and line ends (no lone CR): a wide document titled by the file's name, its lines
+// read as they are needed. Nothing otherwise, for the whole reading to take or refuse.
 std::optional<WideText> OpenLargeText(const std::string& path);
 
 } // namespace tome

@@ -127,7 +127,9 @@ bool AppendPlainLines(std::string_view name, DocumentFile& file, std::string_vie
         !before.ends_with('\n') || after.size() <= before.size() || !after.starts_with(before))
         return false;
     const SourceFormat format = ChooseSourceFormat(name, before);
-    if (format == SourceFormat::Markdown)
+    // An SGR style a plain text left on goes on into the lines added.
+    if (format == SourceFormat::Markdown ||
+        (format == SourceFormat::Text && before.find('\x1B') != std::string_view::npos))
         return false;
     WritableImage image = BindRawImage(file.Raw.data());
     const DocumentImage shown = file.Long.Bytes.empty()

@@ -329,6 +329,7 @@ TEST(ReadDocumentFile, PlainLinesAddedAreAddedInPlace) {
         {"a directive", "doc.txt", "first\n", "@title New\n", false},
         {"an @ line that is no directive in a plain text", "doc.txt", "first\n",
          "@home and @@ -1 +1 @@\n", true},
+        {"a plain line after an SGR style left on", "doc.txt", "\x1B[1mbold\n", "next\n", false},
         {"a tab in a plain text, which moves to a tab stop", "doc.txt", "first\n", "a\tb\n", false},
         {"a style mark", "doc.txt", "first\n", "{b}bold{/b}\n", false},
         {"a tilde", "doc.txt", "first\n", "a ~ b\n", false},

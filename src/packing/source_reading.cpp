@@ -368,8 +368,11 @@ std::optional<Diagnostic> VerbatimLine(ReadState& state, std::string_view bytes,
         return std::nullopt;
     }
     std::string stored;
-    if (!goesOn && state.Kind.PlainLine != nullptr && bytes.find('\t') == std::string_view::npos &&
-        state.Kind.PlainLine(bytes, stored)) {
+    // A line of plain characters is stored as it stands, unless an SGR style goes on into it.
+    const TextStyles& styles = state.Styles;
+    const bool styled = styles.Bold || styles.Italic || styles.Underline || styles.Reverse;
+    if (!goesOn && !styled && state.Kind.PlainLine != nullptr &&
+        bytes.find('\t') == std::string_view::npos && state.Kind.PlainLine(bytes, stored)) {
         column += bytes.size();
         return AddTextLine(state, line, std::move(stored));
     }

@@ -56,6 +56,8 @@ TEST(ReadPlainText, EachLineAsItIsWritten) {
         rule += "\u2500"; // a rule across the text width
     const std::string fold = Element(WideKind::FoldMark);
     const std::string tilde(1, VisibleTilde);
+    const std::string bold = Element(WideKind::BoldStart), unbold = Element(WideKind::BoldEnd);
+    const std::string boldOn(1, static_cast<char>(BoldOn)), boldOff(1, static_cast<char>(BoldOff));
     struct Case {
         const char* What;
         std::string Text;
@@ -97,6 +99,10 @@ TEST(ReadPlainText, EachLineAsItIsWritten) {
          {"\xE4\xB8\xAD      x"},
          {},
          KindLimit::Character},
+        {"an SGR style goes on into the next lines",
+         "\x1B[1mone\ntwo\n\x1B[0mthree\n",
+         {bold + "one" + unbold, bold + "two" + unbold, "three"},
+         {boldOn + "one" + boldOff, boldOn + "two" + boldOff, "three"}},
         {"CR LF", "one\r\ntwo\r\n", {"one", "two"}, {"one", "two"}},
         {"a lone CR", "one\rtwo\r", {"one", "two"}, {"one", "two"}},
         {"CR CR LF", "a\r\r\nb", {"a", "", "b"}, {"a", "", "b"}},

@@ -12,7 +12,8 @@ using namespace tome;
 
 // Input: one control byte, then the file. Bit 0 of the control byte puts the image marker in
 // front, so short inputs reach the reader path; bit 1 pads the file to a raw image's size;
-// bit 2 names the file fuzz.md, so a source is read as Markdown.
+// bit 2 names the file fuzz.md, so a source is read as Markdown; bit 3 (without bit 2) names
+// it fuzz.txt, so a source without a directive is read as a plain text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
@@ -23,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((data[0] & 2) != 0 && file.size() < RawImageSize)
         file.resize(RawImageSize, '\0');
 
-    DocumentFile document = ReadDocumentFile((data[0] & 4) != 0 ? "fuzz.md" : "fuzz.tome", file);
+    const char* name = (data[0] & 4) != 0   ? "fuzz.md"
+                       : (data[0] & 8) != 0 ? "fuzz.txt"
+                                            : "fuzz.tome";
+    DocumentFile document = ReadDocumentFile(name, file);
     if (document.Fault) {
         if (document.Fault->empty() || !document.Raw.empty())
             std::abort();

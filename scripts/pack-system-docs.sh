@@ -4,9 +4,9 @@
 # and packs it with tome-pack, the files shared among the processors, and reports how many
 # opened, how many packed into each kind of image, and each failure. A file named as Markdown
 # that is no UTF-8 or is over 64 MiB is counted apart and not tried, and so is a text refused
-# as a source for what it is rather than for a character or its size: a line that begins with
-# an unknown @ directive, a byte that is no UTF-8, a control character. Exits with status 1
-# when any other file failed.
+# as a source for what it is rather than for a character or its size, by tome FILE or by
+# tome-pack: a line that begins with an unknown @ directive, a byte that is no UTF-8, a control
+# character. Exits with status 1 when any other file failed.
 # Usage: scripts/pack-system-docs.sh TOME-PACK READER [FOLDER]
 set -uo pipefail
 if [ $# -lt 2 ]; then
@@ -59,7 +59,13 @@ one() {
         *) echo "CLASSIC $file" ;;
         esac
     else
-        echo "FAILED $file: tome-pack: $(grep -v ': warning: ' <<<"$summary" | head -n 1)"
+        message=$(grep -v ': warning: ' <<<"$summary" | head -n 1)
+        # A large plain text opens as it is, and is refused as a source for what it is.
+        case $message in
+        *"unknown directive"* | *"is not UTF-8"* | *"is a control character"* | *"@section has no"*)
+            echo "REFUSED $file: tome-pack: $message" ;;
+        *) echo "FAILED $file: tome-pack: $message" ;;
+        esac
     fi
     rm -rf "$own"
 }

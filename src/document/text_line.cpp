@@ -39,13 +39,14 @@ bool AppendTextLine(std::string_view raw, std::string& out) {
         char32_t code = 0;
         std::size_t length = byte >= 0x80 ? DecodeUtf8(raw, i, code) : 0;
         if (byte == '\t') {
-            if (columns + 8 > MaxWideLineColumns) {
+            // Blanks to the next tab stop, every eight columns.
+            const std::size_t stop = (columns / 8 + 1) * 8;
+            if (stop > MaxWideLineColumns) {
                 changed = true;
                 break;
             }
-            endRun();
-            AppendWideElement(out, WideKind::Tab);
-            columns += 8;
+            run.append(stop - columns, ' ');
+            columns = stop;
             ++i;
             continue;
         }

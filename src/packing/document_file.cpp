@@ -8,6 +8,7 @@
 #include "packing/markdown_reader.h"
 #include "packing/pack_source.h"
 #include "packing/reader_file.h"
+#include "packing/source_format.h"
 #include "packing/source_reader.h"
 #include "packing/wide_reader_file.h"
 
@@ -34,6 +35,11 @@ bool IsElfProgram(std::string_view bytes) {
 // Text never holds a zero byte; a raw image always does (its header pads with zeros).
 bool LooksLikeText(std::string_view bytes) {
     return bytes.find('\0') == std::string_view::npos;
+}
+
+// A zero byte near the start tells a binary file, as a pager tells it.
+bool LooksBinary(std::string_view bytes) {
+    return !LooksLikeText(bytes.substr(0, BinaryLookBytes));
 }
 
 DocumentFile Fault(DocumentFileKind kind, std::string line) {
@@ -83,14 +89,14 @@ DocumentFile ClassicFault(std::string_view name, const PackFault& fault) {
                                                : FormatDiagnostic(name, fault.Detail));
 }
 
-// A source is read as tome-pack reads it by default: Markdown for a name ending in .md or
-// .markdown, the native format otherwise; into a classic image when that holds it unchanged.
+// A source is read as tome-pack reads it by default, in the format ChooseSourceFormat tells;
+// into a classic image when that holds it unchanged.
 // What shows never depends on the phrases, so the classic image is shown without them (its
 // body as long as the lines need); when that body passes the image's, only the full choice
 // of phrases tells whether the classic body holds it, and the file is left unsettled.
 DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes) {
     SourcePackOptions options;
-    options.Markdown = IsMarkdownFileName(name);
+    options.Format = ChooseSourceFormat(name, bytes);
     ClassicReading reading = ReadForClassic(name, bytes, options);
     if (reading.WideReason)
         return WideSourceFile(name, bytes, options);
@@ -119,8 +125,12 @@ DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes) {
 bool AppendPlainLines(std::string_view name, DocumentFile& file, std::string_view before,
                       std::string_view after) {
     if (file.Kind != DocumentFileKind::Source || file.Wide || file.Raw.size() != RawImageSize ||
-        IsMarkdownFileName(name) || !before.ends_with('\n') || after.size() <= before.size() ||
-        !after.starts_with(before))
+        !before.ends_with('\n') || after.size() <= before.size() || !after.starts_with(before))
+        return false;
+    const SourceFormat format = ChooseSourceFormat(name, before);
+    // An SGR style a plain text left on goes on into the lines added.
+    if (format == SourceFormat::Markdown ||
+        (format == SourceFormat::Text && before.find('\x1B') != std::string_view::npos))
         return false;
     WritableImage image = BindRawImage(file.Raw.data());
     const DocumentImage shown = file.Long.Bytes.empty()
@@ -138,7 +148,11 @@ bool AppendPlainLines(std::string_view name, DocumentFile& file, std::string_vie
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        if (line.starts_with('@') || !IsPlainClassicLine(line) || count + lines.size() >= MaxLines)
+        // A plain text's tab moves to a tab stop, and a directive would make it a source.
+        const bool asWritten = format == SourceFormat::Text
+                                   ? !IsTomeDirective(line) && line.find('\t') == line.npos
+                                   : !line.starts_with('@');
+        if (!asWritten || !IsPlainClassicLine(line) || count + lines.size() >= MaxLines)
             return false;
         lines.push_back(line);
         added += line.size() + 1;
@@ -239,7 +253,7 @@ bool HoldsWithPhrases(const DocumentImage& image, PhraseReuse& reuse) {
 
 DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes) {
     SourcePackOptions options;
-    options.Markdown = IsMarkdownFileName(name);
+    options.Format = ChooseSourceFormat(name, bytes);
     // Phrases that fit show that the classic body holds the document, so the quick choice
     // settles most documents; only where it does not is the full choice made.
     options.Pack.QuickPhrases = true;
@@ -289,6 +303,8 @@ DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
         }
         if (auto fault = ExtractImage(bytes, file.Raw))
             return Fault(file.Kind, Named(name, *fault));
+    } else if (LooksBinary(bytes)) {
+        return Fault(DocumentFileKind::Source, Named(name, "looks like a binary file, not a text"));
     } else if (!LooksLikeText(bytes)) {
         return Fault(DocumentFileKind::Source,
                      Named(name, "holds no document: it is no tome reader, no raw image of " +

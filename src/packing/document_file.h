@@ -21,6 +21,9 @@ namespace tome {
 // (docs/WIDE-IMAGE.md) and room for its program, or a source of the largest wide text.
 constexpr std::size_t DocumentFileLimit = MaxWideImageBytes + (16u << 20);
 
+// A file with a zero byte among its first this many bytes is refused as binary, not a text.
+constexpr std::size_t BinaryLookBytes = 64u << 10;
+
 enum class DocumentFileKind { Reader, RawImage, Source };
 
 // What a document file holds. When fault is set, it is the whole line for standard error
@@ -42,8 +45,9 @@ struct DocumentFile {
 // The kind of the file named name with the given bytes: a file of exactly RawImageSize
 // bytes that is no text is a raw classic image, one that begins with the wide image's magic
 // a raw wide image; one that holds the image marker, or any ELF program, is a reader (wide
-// when it carries a wide image after its program); other text is a source, read as tome-pack
-// reads it with its defaults (as Markdown when name ends in .md or .markdown) into the kind
+// when it carries a wide image after its program); one with a zero byte among its first
+// BinaryLookBytes is refused as binary; other text is a source, read as tome-pack reads it
+// with its defaults (in the format ChooseSourceFormat tells: a plain text verbatim) into the kind
 // tome-pack would choose: classic when the classic image holds it unchanged, else wide. A
 // source is read without choosing phrases, which never change what shows; see KindSettled.
 // A compressed file (TellCompression) is decompressed first, up to DocumentFileLimit bytes,
@@ -56,9 +60,10 @@ DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes);
 DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes);
 
 // The next version of a source read from before into file (a classic image, perhaps with a
-// long body), when after is before with plain lines added (IsPlainClassicLine, none beginning
-// with "@"), in the native format: file becomes what ReadDocumentFile reads from after, its
-// lines added in place. False, file unchanged, for any other change.
+// long body), when after is before with plain lines added (IsPlainClassicLine; in the native
+// format none beginning with "@", in a plain text no tab and no directive): file becomes what
+// ReadDocumentFile reads from after, its lines added in place. False, file unchanged, for any other
+// change.
 bool AppendPlainLines(std::string_view name, DocumentFile& file, std::string_view before,
                       std::string_view after);
 

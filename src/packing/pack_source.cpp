@@ -17,8 +17,15 @@ namespace {
 std::optional<Diagnostic> ReadClassic(std::string_view name, std::string_view text,
                                       const SourcePackOptions& options, SourceDocument& document,
                                       PackedSource& result) {
-    return options.Markdown ? ReadMarkdown(name, text, options.Source, document, result.Counts)
-                            : ReadSource(name, text, options.Source, document, result.Warnings);
+    switch (options.Format) {
+    case SourceFormat::Markdown:
+        return ReadMarkdown(name, text, options.Source, document, result.Counts);
+    case SourceFormat::Text:
+        return ReadPlainText(name, text, options.Source, document);
+    case SourceFormat::Tome:
+        break;
+    }
+    return ReadSource(name, text, options.Source, document, result.Warnings);
 }
 
 // Ends result with error, or with the check of its packed image.
@@ -56,6 +63,8 @@ std::string LimitReason(KindLimit limit) {
         return "more than " + GroupedNumber(MaxMenuEntries) + " menu entries";
     case KindLimit::Label:
         return "a label over " + GroupedNumber(LabelCapacity) + " characters";
+    case KindLimit::PageBreak:
+        return "a form feed";
     case KindLimit::None:
         break;
     }
@@ -149,8 +158,15 @@ std::optional<Diagnostic> ReadWideDocument(std::string_view name, std::string_vi
                                            const SourcePackOptions& options, WideDocument& document,
                                            std::vector<Diagnostic>& warnings,
                                            MarkdownCounts& counts) {
-    return options.Markdown ? ReadWideMarkdown(name, text, options.Source, document, counts)
-                            : ReadWideSource(name, text, options.Source, document, warnings);
+    switch (options.Format) {
+    case SourceFormat::Markdown:
+        return ReadWideMarkdown(name, text, options.Source, document, counts);
+    case SourceFormat::Text:
+        return ReadWidePlainText(name, text, options.Source, document);
+    case SourceFormat::Tome:
+        break;
+    }
+    return ReadWideSource(name, text, options.Source, document, warnings);
 }
 
 PackedWideSource PackWideSourceText(std::string_view name, std::string_view text,

@@ -4,6 +4,7 @@
 
 #include "packing/document_packer.h"
 #include "packing/markdown_reader.h"
+#include "packing/source_format.h"
 #include "packing/source_reader.h"
 #include "packing/wide_image_writer.h"
 
@@ -17,7 +18,7 @@
 namespace tome {
 
 struct SourcePackOptions {
-    bool Markdown = false; // read the source as Markdown, not in the native format
+    SourceFormat Format = SourceFormat::Tome; // as ChooseSourceFormat tells it
     SourceOptions Source;
     PackOptions Pack;
 };
@@ -78,8 +79,9 @@ ClassicReading ReadForClassic(std::string_view name, std::string_view text,
 KindChoice ChooseImageKind(std::string_view name, std::string_view text,
                            const SourcePackOptions& options, KindRequest request);
 
-// Reads text, the source named name, into a wide document: Markdown (options.Markdown) through
-// ReadWideMarkdown, else the native source through ReadWideSource. The native reader's
+// Reads text, the source named name, into a wide document in options.Format: Markdown through
+// ReadWideMarkdown, the native source through ReadWideSource, a plain text through
+// ReadWidePlainText. The native reader's
 // warnings are appended to warnings, what the Markdown mapping left out is counted in counts.
 std::optional<Diagnostic> ReadWideDocument(std::string_view name, std::string_view text,
                                            const SourcePackOptions& options, WideDocument& document,

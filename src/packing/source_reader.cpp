@@ -194,6 +194,8 @@ constexpr SourceKind ClassicKind = {
     ConvertClassicLine,
     StoredLength,
     ClassicPlainLine,
+    {}, // no rule line: a form feed sends a plain text to the wide image
+    {}, // no fold mark: a line too wide sends it there too
 };
 
 } // namespace
@@ -225,7 +227,14 @@ std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view
                                      const SourceOptions& options, SourceDocument& document,
                                      std::vector<Diagnostic>& warnings) {
     document.Title = TitleFromFileName(fileName);
-    return ReadSourceAs(ClassicKind, source, options, document, warnings);
+    return ReadSourceAs(ClassicKind, SourceFormat::Tome, source, options, document, warnings);
+}
+
+std::optional<Diagnostic> ReadPlainText(std::string_view fileName, std::string_view source,
+                                        const SourceOptions& options, SourceDocument& document) {
+    document.Title = TitleFromFileName(fileName);
+    std::vector<Diagnostic> none; // a plain text has no directive to warn of
+    return ReadSourceAs(ClassicKind, SourceFormat::Text, source, options, document, none);
 }
 
 std::optional<Diagnostic> ConvertCharacters(std::string_view text, std::size_t line,

@@ -61,6 +61,7 @@ enum class KindLimit : std::uint8_t {
     Sections,
     MenuEntries,
     Label,
+    PageBreak, // a plain text's form feed, which only the wide image draws (a rule line)
 };
 
 // A document as read from its source, in code page 437 bytes (the wide reader's: UTF-8 with
@@ -87,6 +88,11 @@ struct SourceDocument {
 std::optional<Diagnostic> ReadSource(std::string_view fileName, std::string_view source,
                                      const SourceOptions& options, SourceDocument& document,
                                      std::vector<Diagnostic>& warnings);
+
+// Reads source, a plain text, verbatim into document (see ReadSourceAs): every character as
+// written, "@", braces and "~" included.
+std::optional<Diagnostic> ReadPlainText(std::string_view fileName, std::string_view source,
+                                        const SourceOptions& options, SourceDocument& document);
 
 // What converting characters counts, and the limit that stopped a reading.
 struct ConversionTally {

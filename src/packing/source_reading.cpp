@@ -2,9 +2,11 @@
 #include "packing/source_reading.h"
 
 #include "packing/character_mapping.h"
+#include "packing/plain_text.h"
 
 #include "document/document_image.h"
 
+#include "support/char_width.h"
 #include "support/cp437.h"
 #include "support/text_encoding.h"
 #include "support/whole_number.h"
@@ -82,6 +84,8 @@ struct ReadState {
     std::size_t LastLine = 0;
     std::size_t LinesPastLimit = 0; // text lines after the first limit + 1, only counted
     std::size_t TextBytes = 0;
+    TextStyles Styles; // a plain text's SGR styles, from line to line
+    PlainLine Plain;   // the plain text's line in hand
 };
 
 // A limit error: the message, with the limit it ran into kept for the choice of kind.
@@ -337,6 +341,134 @@ std::optional<Diagnostic> FinishSource(ReadState& state) {
     return std::nullopt;
 }
 
+// The columns character c takes on the screen: a control shows as a glyph of one column.
+std::size_t ShownColumns(char32_t code) {
+    if (code < 0x20 || code == 0x7F)
+        return 1;
+    return static_cast<std::size_t>(std::max(0, CharWidth(code)));
+}
+
+void VerbatimCp437(const SourceText& decoded, std::size_t& column, SourceText& text);
+
+// A line of a plain text, or a piece of one, in tome's format for the kind's conversion: its
+// characters as DecodePlainLine gives them (a brace doubled, so that no mark forms but the
+// styles of SGR and overstrike), each tab as blanks to the next tab stop. column is
+// where the piece starts in its line, and is moved past it; a piece that goes on from the
+// one before begins with the kind's fold mark.
+std::optional<Diagnostic> VerbatimLine(ReadState& state, std::string_view bytes, std::size_t line,
+                                       std::size_t& column, bool goesOn) {
+    if (bytes.size() > state.Kind.LineBytes)
+        return Limited(state, KindLimit::LineWidth, line,
+                       "the line is " + GroupedNumber(bytes.size()) +
+                           " bytes long; no line of a document can be longer than " +
+                           GroupedNumber(state.Kind.LineBytes) + " bytes");
+    state.LastLine = line;
+    if (state.Document.Lines.size() > state.Kind.Lines) {
+        ++state.LinesPastLimit;
+        return std::nullopt;
+    }
+    std::string stored;
+    // A line of plain characters is stored as it stands, unless an SGR style goes on into it.
+    const TextStyles& styles = state.Styles;
+    const bool styled = styles.Bold || styles.Italic || styles.Underline || styles.Reverse;
+    if (!goesOn && !styled && state.Kind.PlainLine != nullptr &&
+        bytes.find('\t') == std::string_view::npos && state.Kind.PlainLine(bytes, stored)) {
+        column += bytes.size();
+        return AddTextLine(state, line, std::move(stored));
+    }
+    SourceText& text = state.Text;
+    text.clear();
+    if (state.Options.Encoding == SourceEncoding::Utf8) {
+        DecodePlainLine(bytes, state.Styles, column, state.Plain);
+        for (char32_t code : ComposeText(state.Plain.Text))
+            text.push_back({code, -1, text.size() + 1});
+    } else {
+        SourceText decoded;
+        if (auto error = DecodeLine(bytes, line, state.Options, decoded))
+            return error;
+        VerbatimCp437(decoded, column, text);
+    }
+    if (auto error = state.Kind.ConvertLine(text, 0, line, state.Options, stored, state.Tally))
+        return error;
+    if (goesOn)
+        stored.insert(0, state.Kind.FoldMark);
+    return AddTextLine(state, line, std::move(stored));
+}
+
+// A line of a code page 437 text: every byte its glyph, each tab blanks to the next stop.
+void VerbatimCp437(const SourceText& decoded, std::size_t& column, SourceText& text) {
+    for (const SourceChar& c : decoded) {
+        if (c.Code == '\t') {
+            SourceChar blank = c;
+            blank.Code = ' ';
+            blank.Byte = c.Byte >= 0 ? ' ' : -1;
+            do
+                text.push_back(blank);
+            while (++column % 8 != 0);
+            continue;
+        }
+        text.push_back(c);
+        if (c.Code == '{')
+            text.push_back(c);
+        column += ShownColumns(c.Code);
+    }
+}
+
+// No piece of a plain text's line is longer than this: a longer line is cut into pieces
+// (where the kind can fold), each decoded on its own, which keeps memory to the piece.
+constexpr std::size_t VerbatimPieceBytes = 64u << 10;
+
+// A line of a plain text, cut into pieces where it is too long to decode at once.
+std::optional<Diagnostic> VerbatimPieces(ReadState& state, std::string_view bytes,
+                                         std::size_t line) {
+    std::size_t column = 0;
+    bool goesOn = false;
+    while (bytes.size() > VerbatimPieceBytes && !state.Kind.FoldMark.empty()) {
+        std::size_t cut = VerbatimPieceBytes;
+        // Not inside a UTF-8 sequence.
+        for (int back = 0; back < 3 && (static_cast<std::uint8_t>(bytes[cut]) & 0xC0) == 0x80;
+             ++back)
+            --cut;
+        if (auto error = VerbatimLine(state, bytes.substr(0, cut), line, column, goesOn))
+            return error;
+        bytes.remove_prefix(cut);
+        goesOn = true;
+    }
+    return VerbatimLine(state, bytes, line, column, goesOn);
+}
+
+// A plain text: lines end at a line feed, CR LF or a lone CR, and a form feed stands for a
+// rule line of its own (what follows it on its line, if anything, is the next line).
+std::optional<Diagnostic> ReadVerbatimLines(ReadState& state, std::string_view source) {
+    std::size_t line = 1;
+    bool afterFeed = false;
+    while (!source.empty()) {
+        std::size_t end = source.find_first_of("\n\r\f");
+        std::string_view text = source.substr(0, end);
+        const char ending = end == std::string_view::npos ? '\n' : source[end];
+        std::size_t skip = end == std::string_view::npos ? source.size() : end + 1;
+        if (ending == '\r' && skip < source.size() && source[skip] == '\n')
+            ++skip;
+        source.remove_prefix(skip);
+        // Nothing before a form feed, or after one up to the line's end, adds no line.
+        if (!text.empty() || (ending != '\f' && !afterFeed))
+            if (auto error = VerbatimPieces(state, text, line))
+                return error;
+        afterFeed = ending == '\f';
+        if (afterFeed) {
+            if (state.Kind.RuleLine.empty())
+                return Limited(state, KindLimit::PageBreak, line,
+                               "a form feed starts a page, which only a wide image draws");
+            state.LastLine = line;
+            if (auto error = AddTextLine(state, line, std::string(state.Kind.RuleLine)))
+                return error;
+        } else {
+            ++line;
+        }
+    }
+    return FinishSource(state);
+}
+
 std::optional<Diagnostic> ReadLines(ReadState& state, std::string_view source) {
     std::size_t line = 0;
     while (!source.empty()) {
@@ -418,16 +550,19 @@ FoundMark MarkAt(const SourceText& text, std::size_t k) {
     return {};
 }
 
-std::optional<Diagnostic> ReadSourceAs(const SourceKind& kind, std::string_view source,
-                                       const SourceOptions& options, SourceDocument& document,
+std::optional<Diagnostic> ReadSourceAs(const SourceKind& kind, SourceFormat format,
+                                       std::string_view source, const SourceOptions& options,
+                                       SourceDocument& document,
                                        std::vector<Diagnostic>& warnings) {
     if (options.Encoding == SourceEncoding::Utf8 && source.starts_with("\xEF\xBB\xBF"))
         source.remove_prefix(3);
     std::string title = std::move(document.Title);
     document = SourceDocument{};
     document.Title = std::move(title);
-    ReadState state{kind, options, document, warnings, {}, {}, {}, false, 0, {}, 0, 0, 0, 0};
-    std::optional<Diagnostic> error = ReadLines(state, source);
+    ReadState state{kind, options, document, warnings, {}, {}, {}, false,
+                    0,    {},      0,        0,        0,  0,  {}, {}};
+    std::optional<Diagnostic> error =
+        format == SourceFormat::Text ? ReadVerbatimLines(state, source) : ReadLines(state, source);
     document.PlainForms = state.Tally.PlainForms;
     document.LossyCharacters = state.Tally.LossyCharacters;
     document.Limit = error ? state.Tally.Limit : KindLimit::None;

@@ -3,6 +3,7 @@
 // differs, the stored form of the characters and the limits, comes from a SourceKind.
 #pragma once
 
+#include "packing/source_format.h"
 #include "packing/source_reader.h"
 
 #include <cstddef>
@@ -85,12 +86,22 @@ struct SourceKind {
     // A quicker way for a text line of plain characters: true with stored set when line
     // (the source's bytes) is one that ConvertLine would store so; false to go the long way.
     bool (*PlainLine)(std::string_view line, std::string& stored) = nullptr;
+    // The stored form of a line drawn as a rule, for a plain text's form feed; empty: the
+    // kind has none, and a form feed stops the reading at its limit.
+    std::string_view RuleLine;
+    // What begins the stored line that goes on from the line before it; empty: the kind has
+    // none, and a plain text's line is never cut into pieces.
+    std::string_view FoldMark;
 };
 
 // Reads source (the bytes of file fileName) as ReadSource does, into document in kind's
-// stored form; document.Title is left as it is when no @title stands in the source.
-std::optional<Diagnostic> ReadSourceAs(const SourceKind& kind, std::string_view source,
-                                       const SourceOptions& options, SourceDocument& document,
-                                       std::vector<Diagnostic>& warnings);
+// stored form; document.Title is left as it is when no @title stands in the source. format is
+// SourceFormat::Tome, or SourceFormat::Text for a plain text read verbatim: no directive and
+// no style mark, a tab as blanks to the next multiple of eight columns, a line ended by a
+// line feed, CR LF or a lone CR, a form feed as a rule line of its own, a line too long for
+// the kind cut into pieces that go on from each other.
+std::optional<Diagnostic> ReadSourceAs(const SourceKind& kind, SourceFormat format,
+                                       std::string_view source, const SourceOptions& options,
+                                       SourceDocument& document, std::vector<Diagnostic>& warnings);
 
 } // namespace tome

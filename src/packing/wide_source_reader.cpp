@@ -12,6 +12,7 @@
 #include "support/whole_number.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace tome {
@@ -171,23 +172,53 @@ std::size_t FieldColumns(std::string_view stored) {
 // wider than a wide line is folded.
 constexpr std::size_t MaxWideFoldedLineBytes = 16 * MaxWideLineBytes;
 
+// A plain text's form feed: the rule element and a rule of "─" across the text width, the
+// 80 columns of a text without a margin.
+constexpr std::size_t PlainRuleColumns = 80;
+constexpr std::array<char, 2 + 3 * PlainRuleColumns> PlainRule = [] {
+    std::array<char, 2 + 3 * PlainRuleColumns> bytes{};
+    bytes[0] = static_cast<char>(WideElementByte);
+    bytes[1] = static_cast<char>(WideKindBase + static_cast<std::uint8_t>(WideKind::RuleLine));
+    for (std::size_t k = 0; k < PlainRuleColumns; ++k) {
+        bytes[2 + 3 * k] = static_cast<char>(0xE2); // U+2500 in UTF-8
+        bytes[3 + 3 * k] = static_cast<char>(0x94);
+        bytes[4 + 3 * k] = static_cast<char>(0x80);
+    }
+    return bytes;
+}();
+constexpr char FoldElement[] = {
+    static_cast<char>(WideElementByte),
+    static_cast<char>(WideKindBase + static_cast<std::uint8_t>(WideKind::FoldMark))};
+
 constexpr SourceKind WideSourceKind = {
-    MaxWideTitleColumns, MaxWideHeadings,        MaxWideHeadingColumns, MaxWideInfoLines,
-    MaxWideInfoColumns,  MaxWideSections,        MaxWideMenuEntries,    MaxWideLabelColumns,
-    MaxWideLines,        MaxWideFoldedLineBytes, MaxWideTextBytes,      "columns wide",
-    ConvertWideField,    ConvertWideLine,        FieldColumns,
+    MaxWideTitleColumns,
+    MaxWideHeadings,
+    MaxWideHeadingColumns,
+    MaxWideInfoLines,
+    MaxWideInfoColumns,
+    MaxWideSections,
+    MaxWideMenuEntries,
+    MaxWideLabelColumns,
+    MaxWideLines,
+    MaxWideFoldedLineBytes,
+    MaxWideTextBytes,
+    "columns wide",
+    ConvertWideField,
+    ConvertWideLine,
+    FieldColumns,
+    nullptr,
+    std::string_view(PlainRule.data(), PlainRule.size()),
+    std::string_view(FoldElement, sizeof FoldElement),
 };
 
-} // namespace
-
-std::optional<Diagnostic> ReadWideSource(std::string_view fileName, std::string_view source,
-                                         const SourceOptions& options, WideDocument& document,
-                                         std::vector<Diagnostic>& warnings) {
+std::optional<Diagnostic> ReadWideAs(SourceFormat format, std::string_view fileName,
+                                     std::string_view source, const SourceOptions& options,
+                                     WideDocument& document, std::vector<Diagnostic>& warnings) {
     document = WideDocument{};
     SourceDocument read;
     read.Title = WideTitleFromFileName(fileName);
     if (std::optional<Diagnostic> error =
-            ReadSourceAs(WideSourceKind, source, options, read, warnings))
+            ReadSourceAs(WideSourceKind, format, source, options, read, warnings))
         return error;
     document.Title = std::move(read.Title);
     document.Scheme = read.Scheme;
@@ -215,6 +246,20 @@ std::optional<Diagnostic> ReadWideSource(std::string_view fileName, std::string_
                                      std::move(section.Label)});
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Diagnostic> ReadWideSource(std::string_view fileName, std::string_view source,
+                                         const SourceOptions& options, WideDocument& document,
+                                         std::vector<Diagnostic>& warnings) {
+    return ReadWideAs(SourceFormat::Tome, fileName, source, options, document, warnings);
+}
+
+std::optional<Diagnostic> ReadWidePlainText(std::string_view fileName, std::string_view source,
+                                            const SourceOptions& options, WideDocument& document) {
+    std::vector<Diagnostic> none; // a plain text has no directive to warn of
+    return ReadWideAs(SourceFormat::Text, fileName, source, options, document, none);
 }
 
 std::optional<Diagnostic> KeepWideCharacters(std::string_view text, std::size_t line,

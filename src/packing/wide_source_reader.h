@@ -22,6 +22,11 @@ std::optional<Diagnostic> ReadWideSource(std::string_view fileName, std::string_
                                          const SourceOptions& options, WideDocument& document,
                                          std::vector<Diagnostic>& warnings);
 
+// Reads source, a plain text, verbatim into document (see ReadSourceAs), under the wide
+// limits: a form feed becomes a rule line, a line wider than a wide line is folded.
+std::optional<Diagnostic> ReadWidePlainText(std::string_view fileName, std::string_view source,
+                                            const SourceOptions& options, WideDocument& document);
+
 // Decodes text (UTF-8, characters only: no style marks) into out as a text line of a wide
 // source keeps its characters: composed (NFC), a control as its glyph (see ReadWideSource), a
 // tab as U+0009. column is the column of its first character, for messages; the "?"s written

@@ -22,10 +22,14 @@ Show a document on the terminal: the one this program carries, or the one in
 FILE. FILE may be a packed tome reader of any build (it is only read, never
 run), a raw image (classic, of 102,418 bytes, or wide) as tome-pack
 --dump-image writes it, or a source, packed in memory as tome-pack packs it:
-Markdown for a name ending in .md or .markdown, else tome-pack's own format; a
-plain text opens too, titled by its file name. SCHEME is a colour scheme from
-0 to 18, decimal or $ and hexadecimal ($0C); without it the document's own
-scheme is used.
+Markdown for a name ending in .md or .markdown; tome-pack's own format for one
+ending in .tome or with a directive line (@title, @section, ...); else it is
+a plain text, titled by its file name and shown as it is written (@, braces
+and ~ as written, tabs to every eighth column, a form feed as a rule, SGR and
+overstrike as styles, a control as ^X, a byte that is no UTF-8 as
+Windows-1252); a file with a zero byte in its first 64 KiB is refused as
+binary. SCHEME is a colour scheme from 0 to 18, decimal or $ and hexadecimal
+($0C); without it the document's own scheme is used.
 
 A FILE compressed with gzip, xz, lzma, zstd or bzip2 (told by its first bytes,
 not its name) is read as the file within, up to 144 MiB once decompressed:

@@ -54,6 +54,19 @@ for word in gzip xz lzma zstd bzip2 README.md.gz; do
     grep -qF -- "$word" <<<"$pack_page" || fail "tome-pack(1) lacks $word"
     grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
 done
+# The one rule for a source's format, and the plain text it reads verbatim.
+for word in .tome .md .markdown "--format=text" "--format=tome" "a lone CR" "form feed" SGR \
+            overstrike Windows-1252 "^X"; do
+    grep -qF -- "$word" <<<"$pack_help" || fail "tome-pack --help lacks $word"
+    grep -qF -- "$word" <<<"$pack_page" || fail "tome-pack(1) lacks $word"
+    grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
+done
+for word in .tome .md .markdown "plain text" "@section" "form feed" "64 KiB" "binary" SGR \
+            overstrike Windows-1252 "^X"; do
+    grep -qF -- "$word" <<<"$reader_help" || fail "tome --help lacks $word"
+    grep -qF -- "$word" <<<"$reader_page" || fail "tome(1) lacks $word"
+    grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
+done
 # The kinds of image tome-pack chooses between, and the options that choose one.
 for word in --classic --wide TOMEWIDE; do
     grep -qF -- "$word" <<<"$pack_help" || fail "tome-pack --help lacks $word"

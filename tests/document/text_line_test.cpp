@@ -1,6 +1,5 @@
 #include "document/text_line.h"
 #include "document/wide_image.h"
-#include "fixture/wide_element.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,10 @@ TEST(AppendTextLine, TextAsItIsBecomesACheckedWideLine) {
         {"UTF-8 kept", "\xD0\xBF\xD1\x80\xD0\xB8 \xE4\xB8\xAD",
          "\xD0\xBF\xD1\x80\xD0\xB8 \xE4\xB8\xAD", false},
         {"decomposed letter composed", "e\xCC\x81", "\xC3\xA9", false},
-        {"tab", "a\tb", "a" + Element(WideKind::Tab) + "b", false},
+        {"a tab moves to the next tab stop", "a\tb", "a       b", false},
+        {"a tab at a tab stop moves a whole stop", "12345678\tb", "12345678        b", false},
+        {"tabs after a wide character", "\xE4\xB8\xAD\t\tb",
+         "\xE4\xB8\xAD" + std::string(14, ' ') + "b", false},
         {"a byte that is no UTF-8 shows its code page 437 glyph", "caf\xE9", "caf\xCE\x98", true},
         {"a C0 control shows its glyph", "a\x01z",
          "a\xE2\x98\xBA"

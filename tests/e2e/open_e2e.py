@@ -133,6 +133,93 @@ def test_a_compressed_file_shows_the_text_within():
         same_screens(READER + " " + name, reference, steps, cwd=folder)
 
 
+PLAIN_TEXT = (
+    "Notes on the build\n"
+    "\n"
+    "name\tsize\tkind\n"
+    "ab\t12\tfile\r\n"
+    "longer name\t1234567\tfolder\n"
+    "\n"
+    "@@ -489 +489 @@\n"
+    "@{u} is the upstream of the branch\n"
+    "{{rl,hs}tech and {b}not bold{/b} ~ as written ~\n"
+    "@todo is no directive\ra lone CR ends a line\n"
+    "\fSecond page\n"
+    "\tindented by a tab\n"
+)
+
+PLAIN_TEXT_SCREEN = [
+    "notes                                                                    <I>nfo",
+    "Notes on the build",
+    "",
+    "name    size    kind",
+    "ab      12      file",
+    "longer name     1234567 folder",
+    "",
+    "@@ -489 +489 @@",
+    "@{u} is the upstream of the branch",
+    "{{rl,hs}tech and {b}not bold{/b} ~ as written ~",
+    "@todo is no directive",
+    "a lone CR ends a line",
+    "─" * 80,
+    "Second page",
+    "        indented by a tab",
+] + [""] * 9 + [
+    " L:   14 100% ↑/↓, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint, <T>o file, <Q>uit",
+]
+
+
+def test_a_plain_text_is_shown_as_it_is_written():
+    """No directive, no style mark: tabs to their stops, @ lines, braces and tildes as
+    written, CR LF and a lone CR ending a line, a form feed as a rule across the text; the
+    same text goes to the pipe, and a search finds a line by its blanks."""
+    folder = scratch_folder()
+    with open(os.path.join(folder, "notes.txt"), "w", newline="") as f:
+        f.write(PLAIN_TEXT)
+    with Pane(READER + " notes.txt", cwd=folder) as pane:
+        pane.wait_screen(PLAIN_TEXT_SCREEN, what="the plain text as it is written")
+        cells = pane.cells()
+        text = cells[9][0][1:]
+        assert all(cell[1:] == text for cell in cells[9]), "the braces are no style marks"
+        pane.type("f")
+        pane.wait_text("Text to find:")
+        pane.type("name     1234567")
+        pane.keys("Enter")
+        pane.wait_text("<G>lobal or <L>ocal search?")
+        pane.type("g")
+        # The hit is marked where the blanks of the tab stand, columns 8 to 23 of row 6.
+        pane.wait_cells(lambda c: c[5][7][1:] != c[5][0][1:] and c[5][22][1:] == c[5][7][1:]
+                        and c[5][23][1:] == c[5][0][1:], what="the hit marked")
+        pane.type("q")
+        assert pane.exit_status() == 0
+    piped = subprocess.run([READER, "notes.txt"], cwd=folder, capture_output=True, text=True,
+                           env=dict(os.environ, LC_ALL="C.UTF-8"), check=True).stdout
+    assert piped.splitlines() == [row for row in PLAIN_TEXT_SCREEN[1:15]], piped
+
+
+def test_a_pagers_text_shows_its_styles_and_no_control():
+    """What man and programs with colours write: overstrike and SGR as the style colour, other
+    escapes dropped, a control as ^X, Latin-1 read as Windows-1252; nothing reaches the
+    terminal raw."""
+    folder = scratch_folder()
+    with open(os.path.join(folder, "page.txt"), "wb") as f:
+        f.write(b"N\bNA\bAM\bME\bE\n"
+                b"\x1b[1mls\x1b[0m -l \x1b[31mred\x1b[39m\x1b]0;title\x07\x1b[2J\n"
+                b"S\xf6ren\n"
+                b"a bell \x07 here\n")
+    with Pane(READER + " page.txt", cwd=folder) as pane:
+        screen = pane.wait_for(lambda s: s[1].rstrip() == "NAME", what="the text")
+        assert [row.rstrip() for row in screen[1:6]] == [
+            "NAME", "ls -l red", "Sören", "a bell ^G here", ""], screen[1:6]
+        cells = pane.cells()
+        text, style = cells[3][0][1:], cells[1][0][1:]
+        assert style != text, "overstrike shows in the style colour"
+        assert all(cell[1:] == style for cell in cells[1][:4]), cells[1][:4]
+        assert [cell[1:] == style for cell in cells[2][:6]] == [True] * 2 + [False] * 4
+        pane.type("q")
+        assert pane.exit_status() == 0
+
+
 def run_in_a_terminal(arguments, timeout=20):
     """Runs the reader on a pseudo-terminal of its own: gives the status and every byte it
     wrote there. A reader that touched the terminal would have written escape sequences."""
@@ -207,7 +294,11 @@ def test_what_holds_no_document_is_refused_before_the_terminal_is_touched():
     bomb = os.path.join(folder, "bomb.gz")
     with open(bomb, "wb") as f:
         subprocess.run("head -c 151000000 /dev/zero | gzip -1", shell=True, stdout=f, check=True)
+    binary = os.path.join(folder, "photo.png")
+    with open(binary, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR")
     cases = [
+        ([binary], 1, "tome: %s: looks like a binary file, not a text" % binary),
         ([cut], 1, "tome: %s: the gzip data is damaged: it ends before the data does" % cut),
         ([bomb], 1, "tome: %s: more than 150,994,944 bytes once decompressed" % bomb),
         ([source], 1, source + ":3: @scheme takes a number from 0 to 18, not '99'"),
@@ -408,6 +499,8 @@ if __name__ == "__main__":
         test_a_reader_an_image_and_a_source_show_the_readers_own_screens,
         test_a_plain_text_opens_titled_by_its_file_name,
         test_a_compressed_file_shows_the_text_within,
+        test_a_plain_text_is_shown_as_it_is_written,
+        test_a_pagers_text_shows_its_styles_and_no_control,
         test_what_holds_no_document_is_refused_before_the_terminal_is_touched,
         test_a_reader_file_is_never_run,
         test_a_document_without_rights_keeps_them_when_opened,

@@ -772,6 +772,36 @@ TEST_F(TomePack, MarkdownByTheNameOrByFormat) {
         << Out.str();
 }
 
+// A source without a directive is a plain text, read verbatim; a directive, a .tome name or
+// --format=tome reads tome's format, and --format=text reads any source verbatim.
+TEST_F(TomePack, PlainTextByTheRuleOrByFormat) {
+    auto packed = [&](const std::string& name, const std::string& text,
+                      std::vector<std::string> more) {
+        WriteFile(Path(name), text);
+        std::vector<std::string> args = {Path(name), "-o", Path("out"), "--reader", Path("tome")};
+        args.insert(args.end(), more.begin(), more.end());
+        Err.str("");
+        if (Run(args) != 0)
+            return std::pair{Err.str(), 0};
+        std::string output = ReadFile(Path("out"));
+        std::vector<std::uint8_t> raw(RawImageSize);
+        std::size_t at = output.find(Marker()) + ImageMarkerSize;
+        std::copy_n(output.begin() + static_cast<std::ptrdiff_t>(at), RawImageSize, raw.begin());
+        WritableImage image = BindRawImage(raw.data());
+        return std::pair{std::string(Title(image)), static_cast<int>(LineCount(image))};
+    };
+    const std::string verbatim = "@{u} and {b}x{/b}\n@@ -1 +1 @@\n";
+    const std::string source = "@title T\n{b}x{/b}\n";
+    EXPECT_EQ(packed("notes.txt", verbatim, {}), (std::pair{std::string("notes"), 2}));
+    EXPECT_EQ(packed("notes.txt", source, {}), (std::pair{std::string("T"), 1}));
+    EXPECT_EQ(packed("notes.txt", source, {"--format=text"}), (std::pair{std::string("notes"), 2}));
+    EXPECT_EQ(packed("notes.txt", "{b}x{/b}\n", {"--format=tome"}),
+              (std::pair{std::string("notes"), 1}));
+    EXPECT_EQ(packed("notes.tome", verbatim, {}).first,
+              Path("notes.tome") +
+                  ":1: unknown directive @{u} (write @@ for a text line that begins with @)\n");
+}
+
 TEST_F(TomePack, CommandLineMistakes) {
     WriteFile(Path("doc.tome"), "text\n");
     std::string doc = Path("doc.tome");
@@ -787,7 +817,7 @@ TEST_F(TomePack, CommandLineMistakes) {
         {{doc, "--frobnicate"}, "unknown option '--frobnicate'"},
         {{doc, "--lossy=yes"}, "option '--lossy' takes no value"},
         {{doc, "--encoding", "latin1", "-o", "x"}, "unknown encoding 'latin1'"},
-        {{doc, "--format=html", "-o", "x"}, "unknown format 'html' (use markdown or tome)"},
+        {{doc, "--format=html", "-o", "x"}, "unknown format 'html' (use text, tome or markdown)"},
         {{doc, "--arch=sparc", "-o", "x"}, "unknown architecture 'sparc' (use x86_64 or aarch64)"},
         {{doc, "--from-image", doc, "-o", "x"}, "either SOURCE or --from-image"},
         {{"--dump-image", doc, "-o", "x"}, "--dump-image takes no SOURCE"},

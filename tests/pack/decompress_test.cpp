@@ -152,8 +152,7 @@ TEST(ReadDocumentFile, ACompressedFileThatCannotBeReadIsAFault) {
         {"compressed twice", Compressed(Compression::Xz, gzip),
          "tome: log.gz: holds a compressed file inside a compressed one"},
         {"no text within", Compressed(Compression::Zstd, std::string("\0\1\2", 3)),
-         "tome: log.gz: holds no document: it is no tome reader, no raw image of 102,418 bytes "
-         "and no text"},
+         "tome: log.gz: looks like a binary file, not a text"},
     };
     for (const Case& c : cases) {
         DocumentFile file = ReadDocumentFile("log.gz", c.Bytes);

@@ -336,6 +336,10 @@ TEST(ReadDocumentFile, PlainLinesAddedAreAddedInPlace) {
         {"the body passes the image's", "doc.txt", Gpl(), many, true},
         {"a long body grows", "doc.txt", Gpl() + Gpl(), many, true},
         {"a directive", "doc.txt", "first\n", "@title New\n", false},
+        {"an @ line that is no directive in a plain text", "doc.txt", "first\n",
+         "@home and @@ -1 +1 @@\n", true},
+        {"a plain line after an SGR style left on", "doc.txt", "\x1B[1mbold\n", "next\n", false},
+        {"a tab in a plain text, which moves to a tab stop", "doc.txt", "first\n", "a\tb\n", false},
         {"a style mark", "doc.txt", "first\n", "{b}bold{/b}\n", false},
         {"a tilde", "doc.txt", "first\n", "a ~ b\n", false},
         {"a character above ASCII", "doc.txt", "first\n", "caf\xC3\xA9\n", false},
@@ -415,7 +419,13 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string(4000, '\0'),
                   "tome: /bin/true: it holds no document image marker; is it a tome reader?"},
         FaultCase{"BinaryData", "photo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
-                  "tome: photo.png: holds no document: it is no tome reader, no raw image of "
+                  "tome: photo.png: looks like a binary file, not a text"},
+        FaultCase{"ZeroByteAtTheEndOfTheFirst64KiB", "log.txt",
+                  std::string(BinaryLookBytes - 1, 'x') + std::string(1, '\0'),
+                  "tome: log.txt: looks like a binary file, not a text"},
+        FaultCase{"ZeroBytePastTheFirst64KiB", "log.txt",
+                  std::string(BinaryLookBytes, 'x') + std::string(1, '\0'),
+                  "tome: log.txt: holds no document: it is no tome reader, no raw image of "
                   "102,418 bytes and no text"}),
     [](const testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.Name); });
 

@@ -51,7 +51,7 @@ TEST(ChooseImageKind, ClassicWhenItHoldsTheTextAsItIsElseWideWithTheReason) {
     SourcePackOptions noPackLossy = noPack;
     noPackLossy.Pack.Lossy = true;
     SourcePackOptions markdown;
-    markdown.Markdown = true;
+    markdown.Format = SourceFormat::Markdown;
     SourcePackOptions markdownLossy = markdown;
     markdownLossy.Source.Lossy = true;
     struct Case {

@@ -94,8 +94,10 @@ within, up to 64 MiB once decompressed; README.md.gz is Markdown.
       --classic            pack the classic image whatever the document (plain
                            forms and limits as below)
       --wide               pack a wide image whatever the document
-      --format=FORMAT      read SOURCE as markdown or tome (default: markdown
-                           for a name ending in .md or .markdown, else tome)
+      --format=FORMAT      read SOURCE as text, tome or markdown (default:
+                           markdown for a name ending in .md or .markdown,
+                           tome for one ending in .tome or for a SOURCE with a
+                           directive line, else text: a plain text verbatim)
       --encoding=ENCODING  read SOURCE as utf-8 (the default) or cp437
       --lossy              in a classic image, write ? for characters code
                            page 437 cannot store (and - for a ~ that cannot
@@ -115,8 +117,16 @@ within, up to 64 MiB once decompressed; README.md.gz is Markdown.
   -h, --help               show this help and exit
       --version            show the version and exit
 
-SOURCE holds one document line per line of text. Directives stand on lines of
-their own:
+A plain text (--format=text) is read as it is written: @, braces and ~ as
+characters, a tab to the next multiple of eight columns, CR LF or a lone CR
+ending a line, a form feed as a rule line (a wide image), a long line folded,
+SGR and overstrike as styles, other escapes dropped, a control as ^X, a byte
+that is no UTF-8 as Windows-1252.
+A SOURCE without a directive, read in tome's format before, is now a plain
+text: name it .tome or give --format=tome to read its braces as style marks.
+
+In tome's format SOURCE holds one document line per line of text. Directives
+stand on lines of their own:
   @title TEXT          the title on the top bar (default: the file name)
   @scheme N            colour scheme 0 to 18 (default 0)
   @margin N            blanks before every line, 0 to 80 (default 0)
@@ -182,7 +192,7 @@ struct Options {
     std::optional<Architecture> Arch; // as --arch named it
     std::string FromImage;
     std::string DumpImage;
-    std::string Format; // "markdown", "tome" or empty: by the name of SOURCE
+    std::optional<SourceFormat> Format; // --format; none: as ChooseSourceFormat tells
     std::string Unpack;
     SourceOptions Reading;
     PackOptions Packing;
@@ -261,10 +271,10 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
                 options.FromImage = value;
             else if (name == "--dump-image")
                 options.DumpImage = value;
-            else if (name == "--format" && (value == "markdown" || value == "tome"))
-                options.Format = value;
+            else if (name == "--format" && SourceFormatNamed(value))
+                options.Format = SourceFormatNamed(value);
             else if (name == "--format")
-                return "unknown format '" + value + "' (use markdown or tome)";
+                return "unknown format '" + value + "' (use text, tome or markdown)";
             else if (name == "--unpack")
                 options.Unpack = value;
             else if (name == "--arch" && ArchitectureNamed(value))
@@ -664,8 +674,7 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
             source = std::move(inside.Text);
         }
         SourcePackOptions packing;
-        packing.Markdown = options.Format.empty() ? IsMarkdownFileName(options.Source)
-                                                  : options.Format == "markdown";
+        packing.Format = ChooseSourceFormat(options.Source, source, options.Format);
         packing.Source = options.Reading;
         packing.Pack = options.Packing;
         KindChoice choice = ChooseImageKind(options.Source, source, packing, options.Kind);

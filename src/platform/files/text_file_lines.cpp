@@ -5,8 +5,10 @@
 #include "packing/decompress.h"
 #include "packing/document_file.h"
 #include "packing/markdown_reader.h"
+#include "packing/source_format.h"
 #include "packing/wide_reader_file.h"
 #include "packing/wide_source_reader.h"
+#include "support/text_encoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -162,16 +164,43 @@ WideLineLookup TextFileLines::Line(std::uint32_t n) {
 
 namespace {
 
-// Whether a text of size bytes whose first bytes are read (all of it below LargeTextBytes)
-// is shown as it is.
-bool ReadsAsIs(std::string_view read, std::uint64_t size) {
+// Whether a plain text's reading shows text as TextFileLines does: lines that end at a line
+// feed (a CR before it at most), no control but a tab (no form feed, escape or backspace,
+// which that reading makes a rule or styles), and UTF-8 without a C1 control throughout.
+bool ReadsAsItIs(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            ++i;
+            continue;
+        }
+        if (byte == '\r' && (i + 1 == text.size() || text[i + 1] == '\n')) {
+            ++i;
+            continue;
+        }
+        if (byte == '\t' || byte == '\n') {
+            ++i;
+            continue;
+        }
+        char32_t code = 0;
+        std::size_t length = byte >= 0x80 ? DecodeUtf8(text, i, code) : 0;
+        if (length == 0 || code < 0xA0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// Whether a text named path of size bytes whose first bytes are read (all of it below
+// LargeTextBytes) is shown as it is: a plain text, and below LargeTextBytes one whose reading
+// as a whole shows what TextFileLines shows.
+bool ReadsAsIs(const std::string& path, std::string_view read, std::uint64_t size) {
     bool plain = !read.empty() && read.find('\0') == std::string_view::npos &&
                  TellImageFile(read) == ImageFileKind::Other &&
-                 TellCompression(read) == Compression::None;
+                 TellCompression(read) == Compression::None &&
+                 ChooseSourceFormat(path, read) == SourceFormat::Text;
     if (plain && size < LargeTextBytes)
-        plain = read.size() == size && !read.starts_with('@') &&
-                read.find("\n@") == std::string_view::npos &&
-                read.find('{') == std::string_view::npos;
+        plain = read.size() == size && ReadsAsItIs(read);
     return plain;
 }
 
@@ -195,7 +224,8 @@ std::optional<WideText> OpenLargeTextWithin(const std::string& path, std::string
         return std::nullopt;
     Decompressed inside = Decompress(bytes, DocumentFileLimit);
     if (inside.Fault || inside.Text.size() < PlainTextBytes ||
-        !ReadsAsIs(std::string_view(inside.Text)
+        !ReadsAsIs(path,
+                   std::string_view(inside.Text)
                        .substr(0, inside.Text.size() >= LargeTextBytes ? 4096 : inside.Text.size()),
                    inside.Text.size()))
         return std::nullopt;
@@ -217,7 +247,7 @@ std::optional<WideText> OpenLargeTextWithin(const std::string& path, std::string
 }
 
 std::optional<WideText> OpenLargeText(const std::string& path) {
-    if (IsMarkdownFileName(path))
+    if (ChooseSourceFormat(path, {}) != SourceFormat::Text)
         return std::nullopt;
     int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -229,12 +259,14 @@ std::optional<WideText> OpenLargeText(const std::string& path) {
         return std::nullopt;
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    // A large text is judged by its first bytes; a smaller one is read whole and must be
-    // plain text, so that reading it as it is shows what reading it as a source would.
-    std::string bytes(size >= LargeTextBytes ? 4096 : static_cast<std::size_t>(size), '\0');
+    // A large text is judged by its first bytes; a smaller one is read whole and must be a
+    // plain text whose lines split as they do here, so that reading it as it is shows what
+    // reading it whole would.
+    std::string bytes(size >= LargeTextBytes ? BinaryLookBytes : static_cast<std::size_t>(size),
+                      '\0');
     ssize_t got = pread(fd, bytes.data(), bytes.size(), 0);
     std::string_view read(bytes.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
-    if (!ReadsAsIs(read, size)) {
+    if (!ReadsAsIs(path, read, size)) {
         close(fd);
         return std::nullopt;
     }

@@ -58,10 +58,11 @@ class TextFileLines final : public WideLines {
 };
 
 // Opens path as a large text when it is an ordinary file of at least LargeTextBytes whose
-// first bytes are text (no zero byte, no program, image or compressed file), or of at least
-// PlainTextBytes whose every byte is text with no line that begins with "@" and no "{", not
-// Markdown by its name: a wide document titled by the file's name, its lines read as they are
-// needed. Nothing otherwise, for the whole reading to take or refuse.
+// first bytes are a plain text (no zero byte, no program, image or compressed file, no
+// directive), or of at least PlainTextBytes that is a plain text whole (ChooseSourceFormat) in
+// UTF-8 with no control but tabs and line ends (no lone CR): a wide document titled by the
+// file's name, its lines read as they are needed. Nothing otherwise, for the whole reading to
+// take or refuse.
 std::optional<WideText> OpenLargeText(const std::string& path);
 
 // The text within the compressed bytes of the file at path, opened as OpenLargeText opens a

@@ -75,6 +75,11 @@ DocumentFile WideSourceFile(std::string_view name, std::string_view bytes,
     return file;
 }
 
+// The format a source of that name is read in, for the info box.
+SourceFormat FormatOf(std::string_view name) {
+    return IsMarkdownFileName(name) ? SourceFormat::Markdown : SourceFormat::Tome;
+}
+
 // A classic fault as the reader prints it.
 DocumentFile ClassicFault(std::string_view name, const PackFault& fault) {
     return Fault(DocumentFileKind::Source, fault.Kind == PackFaultKind::Check
@@ -247,12 +252,16 @@ DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes) {
         options.Pack.QuickPhrases = false;
         choice = ChooseImageKind(name, bytes, options, KindRequest::Choose);
     }
-    if (choice.Kind == ImageKind::Wide)
-        return WideSourceFile(name, bytes, options);
+    if (choice.Kind == ImageKind::Wide) {
+        DocumentFile file = WideSourceFile(name, bytes, options);
+        file.Read.Format = FormatOf(name);
+        return file;
+    }
     if (choice.Classic.Fault)
         return ClassicFault(name, *choice.Classic.Fault);
     DocumentFile file;
     file.Raw = std::move(choice.Classic.Packed.Raw);
+    file.Read.Format = FormatOf(name);
     return file;
 }
 
@@ -282,7 +291,9 @@ DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
                      Named(name, "holds no document: it is no tome reader, no raw image of " +
                                      GroupedNumber(RawImageSize) + " bytes and no text"));
     } else {
-        return PackedSourceFile(name, bytes);
+        DocumentFile source = PackedSourceFile(name, bytes);
+        source.Read.Format = FormatOf(name);
+        return source;
     }
     std::string fault;
     if (!ValidateImage(BindRawImage(file.Raw.data()), fault))

@@ -23,6 +23,16 @@ constexpr std::size_t DocumentFileLimit = MaxWideImageBytes + (16u << 20);
 
 enum class DocumentFileKind { Reader, RawImage, Source };
 
+// The format a source was read in.
+enum class SourceFormat : std::uint8_t { Tome, Markdown, PlainText };
+
+// How a source's text was read, for the reader's info box.
+struct SourceFacts {
+    SourceFormat Format = SourceFormat::Tome;
+    std::size_t Windows1252Bytes = 0; // bytes that were no UTF-8, read as Windows-1252
+    std::size_t FoldedLines = 0;      // lines longer than the image holds, folded
+};
+
 // What a document file holds. When fault is set, it is the whole line for standard error
 // (a source error as tome-pack gives it: "NAME:LINE: message") and raw is empty.
 struct DocumentFile {
@@ -33,6 +43,7 @@ struct DocumentFile {
     // of phrases (SettleDocumentKind) tells whether tome-pack packs it classic or wide.
     bool KindSettled = true;
     std::optional<WideText> Wide; // a wide document instead (Raw is then empty)
+    SourceFacts Read;             // a source's
     std::optional<std::string> Fault;
 };
 

@@ -148,6 +148,21 @@ def test_the_info_box_of_a_file_says_what_the_reader_knows():
         pane.wait_for(lambda s: "notes.tome" not in "".join(s[1:24]))
         pane.type("q")
         assert pane.exit_status() == 0
+    # A wide document packed without info lines: the reader's facts of itself.
+    wide = pack(READER, "@title Заметки\n" + "".join("Строка %d\n" % n for n in range(1, 41)),
+                name="notes-wide")
+    with Pane("./notes-wide", cwd=os.path.dirname(wide)) as pane:
+        pane.wait_text("Строка 23")
+        pane.type("i")
+        screen = pane.wait_text("packed reader")
+        text = "\n".join(screen)
+        for fact in ("File          ./notes-wide", "Encoding      UTF-8", "Lines         40",
+                     "Image         wide"):
+            assert fact in text, screen
+        assert "Lines folded" not in text, screen
+        pane.keys("Escape")
+        pane.type("q")
+        assert pane.exit_status() == 0
 
 
 def run_in_a_terminal(arguments, timeout=20):

@@ -102,10 +102,7 @@ int main(int argc, char** argv) {
     switch (command.Action) {
     case CommandAction::Help:
         return WriteOut(ReaderHelpText());
-    case CommandAction::Version:
-        // A FILE's title is known once its document is read.
-        if (command.File.empty())
-            return WriteOut(ReaderVersionText(image, encoding));
+    case CommandAction::Version: // the title is known once the document is read
         break;
     case CommandAction::BadArgument:
         return badArgument(command.Fault);
@@ -192,8 +189,9 @@ int main(int argc, char** argv) {
 
     // Into a pipe or a file, the reader writes the text, as less and man do.
     WideText* shownWide = wide ? &*wide : followed.Wide();
-    if (version) // of a large text, opened as it is
-        return WriteOut(ReaderVersionText(shownWide->Fields, encoding));
+    if (version) // of the carried document, or of a large text opened as it is
+        return WriteOut(shownWide != nullptr ? ReaderVersionText(shownWide->Fields, encoding)
+                                             : ReaderVersionText(image, encoding));
     if (!StandardOutputIsTerminal()) {
         if (shownWide != nullptr) {
             if ((shownWide->Fields.OutputRights & 2) == 0) {

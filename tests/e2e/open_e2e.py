@@ -112,8 +112,12 @@ def test_version_names_the_files_own_title():
         ([readme, "--version"], "Пример"),
         (["--follow", doc + ".tome", "--version"], "Sent document"),
     ]
+    # A packed reader names its own document, of either kind.
+    wide = pack(READER, "@title Заметки\nСтрока 1\n", name="wide-notes")
+    cases += [([doc, "--version"], "Sent document"), ([wide, "--version"], "Заметки")]
     for arguments, title in cases:
-        done = subprocess.run([READER] + arguments, capture_output=True, text=True,
+        program = [] if arguments[0] in (doc, wide) else [READER]
+        done = subprocess.run(program + arguments, capture_output=True, text=True,
                               env=dict(os.environ, LC_ALL="C.UTF-8"))
         assert (done.returncode, done.stdout, done.stderr) == (0, head + "\n" + title + "\n", ""), \
             (arguments, done)

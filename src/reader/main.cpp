@@ -116,8 +116,9 @@ int main(int argc, char** argv) {
     LongBody fileBody;            // fileImage's body, when it passes the image's
     std::optional<WideText> wide; // the document, when it is a wide one
     FollowedFile followed;
-    SettlingDocument settling;          // the kind of a source shown before its phrases are chosen
-    std::optional<DocumentFacts> facts; // what the info box tells of a document read here
+    SettlingDocument settling; // the kind of a source shown before its phrases are chosen
+    // What the info box tells of a document read here.
+    std::optional<DocumentFacts> facts;
     const bool version = command.Action == CommandAction::Version;
     if (command.File.empty()) {
         // A packed reader may carry a wide image after its program.

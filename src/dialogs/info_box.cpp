@@ -3,9 +3,14 @@
 
 #include "dialogs/lines_box.h"
 #include "support/char_width.h"
+#include "support/cp437.h"
 #include "support/text_cut.h"
+#include "support/text_encoding.h"
+#include "support/whole_number.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace tome {
 
@@ -29,6 +34,46 @@ void ClassicInfoBox(Page& page) {
             CentreColours(page.Screen, 10 + shift, 70 + shift, static_cast<int>(7 + i),
                           colours.Foreground, colours.Background, InfoLine(page.Image, i));
     });
+}
+
+// The room of a fact's label: the longest, "Lines folded", and two blanks.
+constexpr std::size_t FactLabelColumns = 14;
+
+std::string KindName(DocumentKind kind) {
+    switch (kind) {
+    case DocumentKind::PackedReader:
+        return "packed reader";
+    case DocumentKind::Image:
+        return "image";
+    case DocumentKind::TomeSource:
+        return "tome source";
+    case DocumentKind::Markdown:
+        return "Markdown";
+    case DocumentKind::PlainText:
+        return "plain text";
+    }
+    return {};
+}
+
+// A text is read as UTF-8, a byte that is none as Windows-1252; an image holds code page 437
+// (classic) or UTF-8 (wide).
+std::string EncodingText(const Page& page) {
+    const DocumentKind kind = page.Facts->Kind;
+    if (kind == DocumentKind::PackedReader || kind == DocumentKind::Image)
+        return IsWide(page) ? "UTF-8" : "code page 437";
+    const std::size_t bytes = page.Facts->Windows1252Bytes;
+    if (bytes == 0)
+        return "UTF-8";
+    return "UTF-8 with " + GroupedNumber(bytes) + (bytes == 1 ? " byte" : " bytes") +
+           " read as Windows-1252";
+}
+
+// Code page 437 text as the glyphs the classic box shows for it, in UTF-8.
+std::string GlyphsOf(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        AppendUtf8(out, Cp437Glyphs[static_cast<std::uint8_t>(c)]);
+    return out;
 }
 
 } // namespace
@@ -73,15 +118,63 @@ int ScrollWideInfo(int top, int count, int rows, std::uint8_t code) {
     }
 }
 
+std::vector<std::string> FactLines(const Page& page) {
+    if (!page.Facts)
+        return {};
+    const DocumentFacts& facts = *page.Facts;
+    std::vector<std::pair<std::string_view, std::string>> rows;
+    rows.emplace_back("File", facts.StandardInput ? std::string("standard input")
+                                                  : PrintableText(facts.Name, TextEncoding::Utf8,
+                                                                  TextEncoding::Utf8));
+    rows.emplace_back("Kind", KindName(facts.Kind));
+    rows.emplace_back("Encoding", EncodingText(page));
+    rows.emplace_back("Lines",
+                      GroupedNumber(LineCount(page)) + (LinesCounted(page) ? "" : " so far"));
+    rows.emplace_back("Sections", GroupedNumber(PageSectionCount(page)));
+    if (facts.FoldedLines)
+        rows.emplace_back("Lines folded", GroupedNumber(*facts.FoldedLines));
+    rows.emplace_back("Image", IsWide(page) ? "wide" : "classic");
+    // Padded to one width, the centred lines stand as one block, their values in a column.
+    std::vector<std::string> lines;
+    std::size_t widest = 0;
+    for (const auto& [label, value] : rows) {
+        std::string line(label);
+        line.resize(FactLabelColumns, ' ');
+        line += value;
+        widest = std::max(widest, static_cast<std::size_t>(TextColumns(line)));
+        lines.push_back(std::move(line));
+    }
+    for (std::string& line : lines)
+        line.append(widest - static_cast<std::size_t>(TextColumns(line)), ' ');
+    return lines;
+}
+
+std::vector<std::string> InfoBoxLines(const Page& page) {
+    std::vector<std::string> lines;
+    if (IsWide(page)) {
+        lines = page.Wide->Fields.Info;
+    } else {
+        const std::uint8_t count = InfoCount(page.Image);
+        for (std::size_t i = 1; i <= count; ++i)
+            lines.push_back(GlyphsOf(InfoLine(page.Image, i)));
+    }
+    std::vector<std::string> facts = FactLines(page);
+    if (!lines.empty() && !facts.empty())
+        lines.emplace_back();
+    lines.insert(lines.end(), facts.begin(), facts.end());
+    return lines;
+}
+
 void InfoBox(Page& page) {
-    if (!IsWide(page)) {
+    // A classic document the reader carries has only its stored lines, in the classic box.
+    if (!IsWide(page) && !page.Facts) {
         ClassicInfoBox(page);
         return;
     }
     ScreenState& screen = page.Screen;
     const BoxColours colours = LinesBoxColours(screen);
     const std::uint8_t attr = MakeAttr(colours.Foreground, colours.Background);
-    const std::vector<std::string>& lines = page.Wide->Fields.Info;
+    const std::vector<std::string> lines = InfoBoxLines(page);
     const int count = static_cast<int>(lines.size());
     WideInfoLayout layout;
     int top = 1; // the first line shown

@@ -262,12 +262,16 @@ DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes) {
         options.Pack.QuickPhrases = false;
         choice = ChooseImageKind(name, bytes, options, KindRequest::Choose);
     }
-    if (choice.Kind == ImageKind::Wide)
-        return WideSourceFile(name, bytes, options);
+    if (choice.Kind == ImageKind::Wide) {
+        DocumentFile file = WideSourceFile(name, bytes, options);
+        file.Read.Format = options.Format;
+        return file;
+    }
     if (choice.Classic.Fault)
         return ClassicFault(name, *choice.Classic.Fault);
     DocumentFile file;
     file.Raw = std::move(choice.Classic.Packed.Raw);
+    file.Read.Format = options.Format;
     return file;
 }
 
@@ -310,7 +314,9 @@ DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
                      Named(name, "holds no document: it is no tome reader, no raw image of " +
                                      GroupedNumber(RawImageSize) + " bytes and no text"));
     } else {
-        return PackedSourceFile(name, bytes);
+        DocumentFile source = PackedSourceFile(name, bytes);
+        source.Read.Format = ChooseSourceFormat(name, bytes);
+        return source;
     }
     std::string fault;
     if (!ValidateImage(BindRawImage(file.Raw.data()), fault))

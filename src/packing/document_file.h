@@ -5,6 +5,7 @@
 #include "document/document_image.h"
 #include "document/wide_text.h"
 #include "packing/phrase_packer.h"
+#include "packing/source_format.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,13 @@ constexpr std::size_t BinaryLookBytes = 64u << 10;
 
 enum class DocumentFileKind { Reader, RawImage, Source };
 
+// How a source's text was read, for the reader's info box.
+struct SourceFacts {
+    SourceFormat Format = SourceFormat::Tome; // as ChooseSourceFormat told it
+    std::size_t Windows1252Bytes = 0;         // bytes that were no UTF-8, read as Windows-1252
+    std::size_t FoldedLines = 0;              // lines longer than the image holds, folded
+};
+
 // What a document file holds. When fault is set, it is the whole line for standard error
 // (a source error as tome-pack gives it: "NAME:LINE: message") and raw is empty.
 struct DocumentFile {
@@ -36,6 +44,7 @@ struct DocumentFile {
     // of phrases (SettleDocumentKind) tells whether tome-pack packs it classic or wide.
     bool KindSettled = true;
     std::optional<WideText> Wide; // a wide document instead (Raw is then empty)
+    SourceFacts Read;             // a source's
     std::optional<std::string> Fault;
     // The text inside a compressed file, which the document was read from: what settling its
     // kind and following it compare and read in place of the file's bytes.

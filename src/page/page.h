@@ -5,6 +5,7 @@
 #include "document/image_edits.h"
 #include "document/line_access.h"
 #include "document/wide_text.h"
+#include "page/document_facts.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace tome {
 
@@ -66,6 +68,9 @@ struct Page {
     // classic image is then empty and unused.
     WideText* Wide = nullptr;
     std::uint32_t LongestLine = 0; // a wide document's widest line seen, in columns
+    // What the reader knows of a document it read itself; none for the one it carries, whose
+    // info box shows its info lines alone.
+    std::optional<DocumentFacts> Facts;
 };
 
 inline bool IsWide(const Page& page) {

@@ -40,6 +40,37 @@ void PrintLine(std::FILE* stream, std::string_view first, std::string_view secon
     std::fflush(stream);
 }
 
+// What the info box tells of a document file that ReadDocumentFile read.
+tome::DocumentFacts FactsOf(const std::string& name, const tome::DocumentFile& file) {
+    using namespace tome;
+    DocumentFacts facts;
+    facts.Name = name;
+    switch (file.Kind) {
+    case DocumentFileKind::Reader:
+        facts.Kind = DocumentKind::PackedReader;
+        return facts;
+    case DocumentFileKind::RawImage:
+        facts.Kind = DocumentKind::Image;
+        return facts;
+    case DocumentFileKind::Source:
+        break;
+    }
+    switch (file.Read.Format) {
+    case SourceFormat::Tome:
+        facts.Kind = DocumentKind::TomeSource;
+        break;
+    case SourceFormat::Markdown:
+        facts.Kind = DocumentKind::Markdown;
+        break;
+    case SourceFormat::Text:
+        facts.Kind = DocumentKind::PlainText;
+        break;
+    }
+    facts.Windows1252Bytes = file.Read.Windows1252Bytes;
+    facts.FoldedLines = file.Read.FoldedLines;
+    return facts;
+}
+
 // Writes text to standard output; gives the exit status.
 int WriteOut(std::string_view text) {
     if (tome::WriteStandardOutput(text))
@@ -72,8 +103,8 @@ int main(int argc, char** argv) {
     switch (command.Action) {
     case CommandAction::Help:
         return WriteOut(ReaderHelpText());
-    case CommandAction::Version:
-        return WriteOut(ReaderVersionText(image, encoding));
+    case CommandAction::Version: // the title is known once the document is read
+        break;
     case CommandAction::BadArgument:
         return badArgument(command.Fault);
     case CommandAction::View:
@@ -87,6 +118,9 @@ int main(int argc, char** argv) {
     std::optional<WideText> wide; // the document, when it is a wide one
     FollowedFile followed;
     SettlingDocument settling; // the kind of a source shown before its phrases are chosen
+    // What the info box tells of a document read here.
+    std::optional<DocumentFacts> facts;
+    const bool version = command.Action == CommandAction::Version;
     if (command.File.empty()) {
         // A packed reader may carry a wide image after its program; a file that ends where
         // its program does (a classic reader) is not opened to look.
@@ -101,11 +135,21 @@ int main(int argc, char** argv) {
                 PrintLine(stderr, DamagedImageMessage, carried.Fault);
             return 1;
         }
-        if (carried.Status == CarriedWide::Found)
+        if (carried.Status == CarriedWide::Found) {
             wide = std::move(carried.Text);
+            // A wide image packed without info lines has the reader's facts in its info box.
+            if (wide->Fields.Info.empty() && argc > 0) {
+                facts.emplace();
+                facts->Name = argv[0];
+                facts->Kind = DocumentKind::PackedReader;
+            }
+        }
     } else if (std::optional<WideText> large =
                    command.Follow ? std::nullopt : OpenLargeText(command.File)) {
         wide = std::move(large);
+        facts.emplace();
+        facts->Name = command.File;
+        facts->Kind = DocumentKind::PlainText; // its lines are read as they are shown
     } else {
         FileBytes file = ReadDocumentBytes(command.File, DocumentFileLimit);
         if (file.Status == FileReading::Missing)
@@ -123,12 +167,25 @@ int main(int argc, char** argv) {
         if (document.Inflated)
             file.Bytes = std::move(*document.Inflated);
         // Written out, the text has no first frame to wait for: the kind is settled first.
-        if (!document.KindSettled && !StandardOutputIsTerminal())
+        // A title is the same in either kind.
+        if (!document.KindSettled && !StandardOutputIsTerminal() && !version)
             document = SettleDocumentKind(command.File, file.Bytes);
         if (document.Fault) {
             PrintLine(stderr, *document.Fault);
             return 1;
         }
+        if (within) {
+            facts.emplace();
+            facts->Name = command.File;
+            facts->Kind = DocumentKind::PlainText; // its lines are read as they are shown
+        } else {
+            facts = FactsOf(command.File, document);
+        }
+        if (version)
+            return WriteOut(within ? ReaderVersionText(within->Fields, encoding)
+                            : document.Wide
+                                ? ReaderVersionText(document.Wide->Fields, encoding)
+                                : ReaderVersionText(BindRawImage(document.Raw.data()), encoding));
         if (within) {
             wide = std::move(within);
         } else if (command.Follow) {
@@ -153,6 +210,9 @@ int main(int argc, char** argv) {
 
     // Into a pipe or a file, the reader writes the text, as less and man do.
     WideText* shownWide = wide ? &*wide : followed.Wide();
+    if (version) // of the carried document, or of a large text opened as it is
+        return WriteOut(shownWide != nullptr ? ReaderVersionText(shownWide->Fields, encoding)
+                                             : ReaderVersionText(image, encoding));
     if (!StandardOutputIsTerminal()) {
         if (shownWide != nullptr) {
             if ((shownWide->Fields.OutputRights & 2) == 0) {
@@ -207,6 +267,7 @@ int main(int argc, char** argv) {
     auto reader = std::make_unique<Reader>();
     UseImage(*reader, image);
     reader->Wide = shownWide;
+    reader->Facts = std::move(facts);
     reader->Output.Printer = printer.get();
     reader->Output.Files = &files;
     reader->Output.FileEncoding = encoding;

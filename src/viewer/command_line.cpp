@@ -17,7 +17,8 @@ namespace {
 constexpr std::string_view HelpHead =
     R"(Usage: tome [FILE] [SCHEME]
   or:  tome --follow SOURCE [SCHEME]
-  or:  tome --help | --version
+  or:  tome --help
+  or:  tome [FILE] --version
 Show a document on the terminal: the one this program carries, or the one in
 FILE. FILE may be a packed tome reader of any build (it is only read, never
 run), a raw image (classic, of 102,418 bytes, or wide) as tome-pack
@@ -57,7 +58,8 @@ constexpr std::string_view HelpTail = R"(
                  the line at the top, the sideways offset and the scheme; a
                  source error shows on the bottom row until the next good save
   -h, --help     show this help and exit
-      --version  show the version and the document's title and exit
+      --version  show the version and the title of FILE's document (without
+                 FILE, the one this program carries) and exit
 
 Environment:
   TOME_PRINTER      the printer device, named pipe or file that P writes to
@@ -160,6 +162,7 @@ bool IsColourArgument(std::string_view argument) {
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
+    bool version = false;
     for (const std::string& argument : arguments) {
         if (argument == "--")
             break;
@@ -167,10 +170,23 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
             line.Action = CommandAction::Help;
             return line;
         }
-        if (argument == "--version") {
-            line.Action = CommandAction::Version;
-            return line;
+        version = version || argument == "--version";
+    }
+    if (version) {
+        // The other arguments name the document whose title is shown; when they are no good,
+        // the carried one's is.
+        std::vector<std::string> rest;
+        bool options = true;
+        for (const std::string& argument : arguments) {
+            options = options && argument != "--";
+            if (!options || argument != "--version")
+                rest.push_back(argument);
         }
+        CommandLine named = ReadCommandLine(rest);
+        if (named.Action != CommandAction::View)
+            named = CommandLine{};
+        named.Action = CommandAction::Version;
+        return named;
     }
     auto bad = [&line](std::string fault = {}) {
         line.Action = CommandAction::BadArgument;
@@ -212,6 +228,13 @@ std::string ReaderHelpText() {
 std::string ReaderVersionText(const DocumentImage& image, TextEncoding encoding) {
     std::string text = "tome " TOME_VERSION "\n";
     text += PrintableText(Title(image), TextEncoding::Cp437, encoding);
+    text += '\n';
+    return text;
+}
+
+std::string ReaderVersionText(const WideFields& fields, TextEncoding encoding) {
+    std::string text = "tome " TOME_VERSION "\n";
+    text += PrintableText(fields.Title, TextEncoding::Utf8, encoding);
     text += '\n';
     return text;
 }

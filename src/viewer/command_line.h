@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document/document_image.h"
+#include "document/wide_text.h"
 #include "support/text_encoding.h"
 
 #include <string>
@@ -22,10 +23,11 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program name. --help (or -h) and --version count wherever
-// they stand before "--". An argument of digits only, or of $ and hexadecimal digits, is the
-// colour (a bad one is a bad argument); one that begins with "-" is an option (--follow);
-// any other, and every one after "--", is the file. More than one colour or file is a bad
-// argument, as is --follow without a file.
+// they stand before "--"; with --version, the others name the file whose title is shown (all
+// of them are left out where they would be a bad argument). An argument of digits only, or of $ and
+// hexadecimal digits, is the colour (a bad one is a bad argument); one that begins with "-" is an
+// option (--follow); any other, and every one after "--", is the file. More than one colour or file
+// is a bad argument, as is --follow without a file.
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments);
 
 // Whether argument is meant as a colour: digits only, or $ and hexadecimal digits.
@@ -40,5 +42,7 @@ std::string ReaderHelpText();
 // The text of --version: "tome VERSION" and the title of the document, each on a line, the
 // title made printable in encoding (PrintableText).
 std::string ReaderVersionText(const DocumentImage& image, TextEncoding encoding);
+// The same for a wide document, whose title is UTF-8.
+std::string ReaderVersionText(const WideFields& fields, TextEncoding encoding);
 
 } // namespace tome

@@ -220,6 +220,86 @@ def test_a_pagers_text_shows_its_styles_and_no_control():
         assert pane.exit_status() == 0
 
 
+def test_version_names_the_files_own_title():
+    doc, copy = sent_reader()
+    image = os.path.join(scratch_folder(), "sent.img")
+    with open(image, "wb") as f:
+        subprocess.run([TOOL, "--dump-image", doc], stdout=f, check=True)
+    folder = scratch_folder()
+    notes = os.path.join(folder, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("A note without a title\n")
+    readme = os.path.join(folder, "readme.md")
+    with open(readme, "w") as f:
+        f.write("# Пример\n\nA wide Markdown file.\n")
+    guide = subprocess.run([READER, "--version"], capture_output=True, text=True)
+    assert guide.returncode == 0, guide
+    head = guide.stdout.split("\n")[0]
+    cases = [
+        ([copy, "--version"], "Sent document"),
+        (["--version", image], "Sent document"),
+        ([doc + ".tome", "--version", "12"], "Sent document"),
+        ([notes, "--version"], "notes"),
+        ([readme, "--version"], "Пример"),
+        (["--follow", doc + ".tome", "--version"], "Sent document"),
+    ]
+    # A packed reader names its own document, of either kind.
+    wide = pack(READER, "@title Заметки\nСтрока 1\n", name="wide-notes")
+    cases += [([doc, "--version"], "Sent document"), ([wide, "--version"], "Заметки")]
+    for arguments, title in cases:
+        program = [] if arguments[0] in (doc, wide) else [READER]
+        done = subprocess.run(program + arguments, capture_output=True, text=True,
+                              env=dict(os.environ, LC_ALL="C.UTF-8"))
+        assert (done.returncode, done.stdout, done.stderr) == (0, head + "\n" + title + "\n", ""), \
+            (arguments, done)
+    # A FILE that is missing or holds no document is refused as when it is shown.
+    missing = subprocess.run([READER, os.path.join(folder, "absent"), "--version"],
+                             capture_output=True, text=True)
+    assert missing.returncode == 2 and missing.stdout == "", missing
+    binary = os.path.join(folder, "binary")
+    with open(binary, "wb") as f:
+        f.write(b"\0\1\2" * 100)
+    refused = subprocess.run([READER, binary, "--version"], capture_output=True, text=True)
+    assert refused.returncode == 1 and refused.stdout == "", refused
+
+
+def test_the_info_box_of_a_file_says_what_the_reader_knows():
+    folder = scratch_folder()
+    with open(os.path.join(folder, "notes.tome"), "w") as f:
+        f.write("".join("A note, line %d.\n" % n for n in range(1, 41)))
+    with Pane(READER + " notes.tome", cwd=folder) as pane:
+        pane.wait_text("A note, line 23.")
+        pane.type("i")
+        screen = pane.wait_text("notes.tome")
+        rows = [row[9:70].strip() for row in screen[7:14]]
+        assert rows == ["File          notes.tome",
+                        "Kind          tome source",
+                        "Encoding      UTF-8",
+                        "Lines         40",
+                        "Sections      0",
+                        "Lines folded  0",
+                        "Image         classic"], screen
+        pane.keys("Escape")
+        pane.wait_for(lambda s: "notes.tome" not in "".join(s[1:24]))
+        pane.type("q")
+        assert pane.exit_status() == 0
+    # A wide document packed without info lines: the reader's facts of itself.
+    wide = pack(READER, "@title Заметки\n" + "".join("Строка %d\n" % n for n in range(1, 41)),
+                name="notes-wide")
+    with Pane("./notes-wide", cwd=os.path.dirname(wide)) as pane:
+        pane.wait_text("Строка 23")
+        pane.type("i")
+        screen = pane.wait_text("packed reader")
+        text = "\n".join(screen)
+        for fact in ("File          ./notes-wide", "Encoding      UTF-8", "Lines         40",
+                     "Image         wide"):
+            assert fact in text, screen
+        assert "Lines folded" not in text, screen
+        pane.keys("Escape")
+        pane.type("q")
+        assert pane.exit_status() == 0
+
+
 def run_in_a_terminal(arguments, timeout=20):
     """Runs the reader on a pseudo-terminal of its own: gives the status and every byte it
     wrote there. A reader that touched the terminal would have written escape sequences."""
@@ -501,6 +581,8 @@ if __name__ == "__main__":
         test_a_compressed_file_shows_the_text_within,
         test_a_plain_text_is_shown_as_it_is_written,
         test_a_pagers_text_shows_its_styles_and_no_control,
+        test_version_names_the_files_own_title,
+        test_the_info_box_of_a_file_says_what_the_reader_knows,
         test_what_holds_no_document_is_refused_before_the_terminal_is_touched,
         test_a_reader_file_is_never_run,
         test_a_document_without_rights_keeps_them_when_opened,

@@ -94,6 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"HelpWinsOverABadArgument", {"19", "--help"}, A::Help},
         ArgumentCase{"ShortHelp", {"manual", "-h"}, A::Help, "", ""},
         ArgumentCase{"Version", {"--version", "a", "b"}, A::Version},
+        ArgumentCase{"VersionOfAFile", {"manual", "--version"}, A::Version, "", "manual"},
+        ArgumentCase{
+            "VersionOfAFileWithAColour", {"--version", "5", "manual"}, A::Version, "5", "manual"},
+        ArgumentCase{"VersionOfAFollowedSource",
+                     {"--follow", "draft.tome", "--version"},
+                     A::Version,
+                     "",
+                     "draft.tome",
+                     true},
+        ArgumentCase{"VersionOfAFileNamedAfterDoubleDash",
+                     {"--version", "--", "--version"},
+                     A::Version,
+                     "",
+                     "--version"},
+        ArgumentCase{"VersionWithABadOptionShowsNoFile", {"--version", "-x", "manual"}, A::Version},
+        ArgumentCase{
+            "VersionAfterDoubleDashIsAFile", {"--", "--version"}, A::View, "", "--version"},
         ArgumentCase{"HelpAfterDoubleDashIsAFile", {"--", "--help"}, A::View, "", "--help"}),
     [](const testing::TestParamInfo<ArgumentCase>& param) {
         return std::string(param.param.Name);
@@ -128,6 +145,22 @@ TEST(ReaderVersion, TitleReachesNoTerminalAsAControl) {
             EXPECT_EQ(text.substr(text.find('\n') + 1), title + "\n");
             EXPECT_EQ(test::FirstControl(text, encoding), std::nullopt) << text;
         }
+    }
+}
+
+// A wide document's title is UTF-8: as it is in a UTF-8 locale, its controls as escapes in
+// either encoding.
+TEST(ReaderVersion, AWideTitleIsMadePrintableFromUtf8) {
+    WideFields fields;
+    fields.Title = "Справка \x1b]0;HACKED\x07";
+    for (auto [encoding, title] :
+         {std::pair{TextEncoding::Utf8, "Справка ^[]0;HACKED^G"},
+          std::pair{TextEncoding::Cp437, "\\u0421\\u043f\\u0440\\u0430\\u0432\\u043a"
+                                         "\\u0430 ^[]0;HACKED^G"}}) {
+        std::string text = ReaderVersionText(fields, encoding);
+        EXPECT_TRUE(text.starts_with("tome "));
+        EXPECT_EQ(text.substr(text.find('\n') + 1), std::string(title) + "\n");
+        EXPECT_EQ(test::FirstControl(text, encoding), std::nullopt) << text;
     }
 }
 

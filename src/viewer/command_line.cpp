@@ -34,11 +34,11 @@ lines of 16,384 columns, a menu of three levels), as tome-pack chooses. A text
 of 8 MiB or more opens at once as it is and counts its lines while it is shown.
 
 FILE - is standard input, shown as it arrives, read as a plain text up to
-96 MiB: the first page shows at once, the bottom bar counts the lines read so
-far (the percentage is ? until the input ends), End follows the text as it
-grows. Without FILE, tome (the reader of this guide, not a packed document)
-shows standard input when it is a pipe or FIFO. When neither standard input
-nor standard output is a terminal, the input is copied to the output.
+96 MiB: the first page shows at once, the rest is read between keys (the
+percentage is ? until the input ends), End follows the text as it grows.
+Without FILE, tome (the reader of this guide, not a packed document) shows
+standard input when it is a pipe or FIFO. When neither standard input nor
+standard output is a terminal, the input is copied to the output.
 
 An argument of digits only, or of $ and hexadecimal digits, is the SCHEME; one
 that begins with - is an option; any other is the FILE, in either order.

@@ -19,11 +19,19 @@ void CountInBackground(Reader& reader) {
     WideLines& lines = *reader.Wide->Lines;
     const std::uint32_t before = LineCount(reader);
     // Rows past the lines known so far are drawn again once those lines are counted.
-    const bool rowsShort = LinesAbove(reader.View) + TextRows(reader) > before;
-    for (bool first = true;
-         !LinesCounted(reader) && (first || !lines.Waiting()) && !console.KeyAvailable();
+    const std::uint32_t rowsEnd = LinesAbove(reader.View) + TextRows(reader);
+    const bool rowsShort = rowsEnd > before;
+    // A text that keeps arriving is shown as soon as it fills the rows, or after each step
+    // while End follows it, not only once the writer pauses.
+    auto shownAgain = [&] {
+        return (rowsShort && LineCount(reader) >= rowsEnd) ||
+               (reader.EndFollowed && LineCount(reader) != before);
+    };
+    for (bool first = true; !LinesCounted(reader) && (first || !lines.Waiting()) && !shownAgain() &&
+                            !console.KeyAvailable();
          first = false)
-        lines.CountMore(std::size_t{4} << 20);
+        lines.CountMore(rowsShort || reader.EndFollowed ? std::size_t{64} << 10
+                                                        : std::size_t{4} << 20);
     if (LinesCounted(reader))
         DrawTopBar(reader);
     if (LineCount(reader) == before)

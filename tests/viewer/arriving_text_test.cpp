@@ -124,5 +124,36 @@ TEST(ArrivingText, RowsFillEndFollowsAndTheCountEnds) {
     }
 }
 
+// A writer that never pauses: each read finds ten more lines, until a million have come.
+class FloodLines final : public WideLines {
+  public:
+    std::uint32_t LineCount() const override { return Known_; }
+    bool Counted() const override { return Known_ >= 1'000'000; }
+    bool CountMore(std::size_t) override {
+        Known_ += 10;
+        return Counted();
+    }
+    WideLineLookup Line(std::uint32_t n) override {
+        Shown_ = "line " + std::to_string(n);
+        return {Shown_, std::nullopt};
+    }
+
+  private:
+    std::uint32_t Known_ = 0;
+    std::string Shown_;
+};
+
+// The first page shows once its lines have come, not once the writer pauses or ends.
+TEST(ArrivingText, AWriterThatNeverPausesHasItsFirstPageShown) {
+    TestReader t(WideFields{}, {});
+    t.Wide.Lines = std::make_unique<FloodLines>();
+    ASSERT_TRUE(t.Start());
+    ArrivalWatch watch;
+    t.Console.PushAt(Key{false, 'q'}, 1000);
+    KeyLoop(t.Session, &watch);
+    EXPECT_EQ(t.ShownRowText(24).substr(0, 8), "line 23 ");
+    EXPECT_LT(t.Session.Wide->Lines->LineCount(), 1'000'000u);
+}
+
 } // namespace
 } // namespace tome::test

@@ -28,6 +28,9 @@ less -R for Markdown. Figures:
                that shows it; then the CPU time of both while idle for --idle-s seconds.
                A further row times tome's new frame after a save that changes a line on the
                screen, which shows whether tome reads the save even when it shows no new line
+  stdin        seq 1 N | tome against seq 1 N | less (N = --seq-lines, 2,000,000): spawn to
+               the first page (line 23 on the screen), while seq still writes; then the CPU time of each reader in --idle-s seconds while its
+               input waits (a writer that has written 100 lines and sleeps)
   packed       a packed reader carrying the 1,000,000-line text: --packed-reader PATH (the
                text of "widebench.py gendoc OUT --lines 1000000"), else one tome-pack --wide
                or tome-pack makes; skipped with a message when neither can
@@ -60,7 +63,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ptybench as pb  # noqa: E402  (the screen model and the pseudo-terminal)
 
 now = pb.now
-GROUPS = ('startup', 'compressed', 'end', 'search', 'markdown', 'follow', 'packed', 'pack', 'classic')
+GROUPS = ('startup', 'compressed', 'end', 'search', 'markdown', 'follow', 'stdin', 'packed',
+          'pack', 'classic')
 # The 1,000,000-line text: lines of 52 to 72 characters, about 60 MB.
 BIG_WIDTHS = (52, 72)
 TOME_READY = r'L:\s*\d+'
@@ -243,6 +247,56 @@ def search_ms(peer, steps, done, mode, o, found=None):
         return (t_done - t0) * 1000
     finally:
         quit_child(child, o)
+
+
+def pipe_reader_pid(child, name):
+    """The pid of the program called name that the pipeline's shell (child) runs."""
+    end = now() + 5.0
+    while now() < end:
+        for entry in os.listdir('/proc'):
+            if not entry.isdigit():
+                continue
+            try:
+                with open('/proc/%s/stat' % entry) as f:
+                    comm, _, rest = f.read().partition('(')[2].rpartition(')')
+            except OSError:
+                continue
+            if comm == name and int(rest.split()[1]) == child.pid:
+                return int(entry)
+        child.pump(0.01, parse=False)
+    raise Failure('no %s under the pipeline' % name)
+
+
+def close_pipeline(child, o):
+    """Quits the reader, then ends what is left of its pipeline (the writer's sleep)."""
+    child.send(b'q')
+    try:
+        os.killpg(child.pid, 9)
+    except ProcessLookupError:
+        pass
+    child.wait_exit(now() + 2.0)
+    child.close()
+
+
+def stdin_figures(peer, o, idle_name=None):
+    """The first page of a pipe's text; with idle_name, the CPU time of that reader while its
+    input waits."""
+    child = pb.Child(peer.argv, peer.env, o.rows, o.cols)
+    try:
+        shown = child.wait_for(peer.ready, now() + o.timeout)
+        if shown is None:
+            raise Failure('the first page never showed')
+        if idle_name is None:
+            # The page is up when its last text row is: later frames only count the input.
+            return {'first_ms': (shown - child.t_spawn) * 1000}
+        pid = pipe_reader_pid(child, idle_name)
+        child.settle(o.quiet_ms / 1000.0, now() + o.timeout)
+        before, end = cpu_ms(pid), now() + o.idle_s
+        while now() < end and child.pump(end - now(), parse=False):
+            pass
+        return {'idle_ms': cpu_ms(pid) - before}
+    finally:
+        close_pipeline(child, o)
 
 
 def follow_figures(peer, source, copy, end_key, o, idle, change=False):
@@ -450,6 +504,11 @@ def run_groups(bench, o, work, files, env, groups):
                       % (o.idle_s, names[f]), '0 ms', ratio=False)
         bench.row('follow_change', '--follow, a line on the screen changed, GPL-3 '
                   '(peer: its append)', None)
+    if 'stdin' in groups:
+        bench.row('stdin_first', 'first page of seq 1 %s | tome, vs | less'
+                  % '{:,}'.format(o.seq_lines), '<= 1.0 x')
+        bench.row('stdin_idle', 'CPU while idle %g s waiting for input, vs less' % o.idle_s,
+                  '0 ms', ratio=False)
     if 'packed' in groups:
         keys = [('pk_start', 'packed reader first frame, %s, vs less FILE' % names['big'],
                  '<= 1.0 x'),
@@ -539,6 +598,20 @@ def run_groups(bench, o, work, files, env, groups):
                 bench.rows['follow_change'].add('tome', got.get('follow_ms'))
                 if 'problem' in got:
                     bench.rows['follow_change'].problems.append('tome: ' + got['problem'])
+        if 'stdin' in groups:
+            seq = 'seq 1 %d | "$0"' % o.seq_lines
+            waits = '(seq 1 100; exec sleep %d) | "$0"' % int(o.idle_s + 30)
+            for side, program, env in (('tome', tome, tome_env), ('peer', less, peer_env)):
+                page = Peer(['/bin/sh', '-c', seq, program], r'(?m)^23\s*$', env)
+                got = bench.take('stdin_first', side, lambda: stdin_figures(page, o))
+                if got:
+                    bench.rows['stdin_first'].add(side, got['first_ms'])
+                if first:
+                    waiting = Peer(['/bin/sh', '-c', waits, program], r'(?m)^23\s*$', env)
+                    got = bench.take('stdin_idle', side, lambda: stdin_figures(
+                        waiting, o, os.path.basename(program)))
+                    if got:
+                        bench.rows['stdin_idle'].add(side, got['idle_ms'])
         if 'packed' in groups and packed:
             reader = Peer([packed], TOME_READY, tome_env)
             startups('pk_start', [('tome', reader), ('peer', less_on(big))])
@@ -648,6 +721,7 @@ def main(argv=None):
     ap.add_argument('--md-bytes', type=int, default=100000)
     ap.add_argument('--gz-lines', type=int, default=66000,
                     help='the text of the gzip file: about 4 MB, about 1 MB compressed')
+    ap.add_argument('--seq-lines', type=int, default=2000000)
     ap.add_argument('--idle-s', type=float, default=2.0)
     ap.add_argument('--quiet-ms', type=float, default=20.0)
     ap.add_argument('--timeout', type=float, default=60.0)
@@ -662,6 +736,7 @@ def main(argv=None):
         # Beyond what a classic document holds, so that the wide path runs, but small.
         o.big_lines, o.mid_lines, o.near_lines, o.md_bytes = 20000, 50, 17000, 8000
         o.gz_lines = 2000
+        o.seq_lines = 20000
         o.repeat, o.extra_startups, o.idle_s, o.timeout, o.follow_timeout = 1, 0, 0.2, 20.0, 0.5
     groups = [g for g in o.only.split(',') if g]
     unknown = [g for g in groups if g not in GROUPS]

@@ -74,7 +74,7 @@ endif()
 if(TOME_PACKER AND EXISTS ${CMAKE_SOURCE_DIR}/docs/guide.tome)
   add_custom_command(
     OUTPUT ${TOME_READER_OUTPUT}
-    COMMAND ${TOME_PACKER} ${CMAKE_SOURCE_DIR}/docs/guide.tome --reader $<TARGET_FILE:tome-bare>
+    COMMAND ${TOME_PACKER} ${CMAKE_SOURCE_DIR}/docs/guide.tome --guide --reader $<TARGET_FILE:tome-bare>
             -o ${TOME_READER_OUTPUT}
     DEPENDS ${TOME_PACKER_DEPENDS} tome-bare ${CMAKE_SOURCE_DIR}/docs/guide.tome
     COMMENT "Packing the built-in guide into ${TOME_READER_OUTPUT}")

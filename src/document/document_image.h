@@ -37,7 +37,10 @@ constexpr std::size_t InfoCapacity = 58;
 constexpr std::size_t MaxLeftMargin = 80;
 constexpr std::size_t LineCapacity = 255;
 
-// Header field offsets.
+// Header field offsets. Byte 0 is no field of the document: the build marks the built-in
+// guide's image there (GuideMark), which then shows a piped standard input instead.
+constexpr std::size_t GuideMarkOffset = 0;
+constexpr std::uint8_t GuideMark = 'G';
 constexpr std::size_t LeftMarginOffset = 1;
 constexpr std::size_t SchemeNumberOffset = 2;
 constexpr std::size_t TitleOffset = 3;
@@ -193,6 +196,10 @@ std::uint8_t InfoCount(const DocumentImage& image);
 std::string_view InfoLine(const DocumentImage& image, std::size_t i);
 inline std::uint8_t OutputRights(const DocumentImage& image) {
     return HeaderByte(image, OutputRightsOffset);
+}
+// Whether image is the reader's built-in guide, as the build marks it.
+inline bool IsBuiltInGuide(const DocumentImage& image) {
+    return HeaderByte(image, GuideMarkOffset) == GuideMark;
 }
 inline bool PrintingAllowed(const DocumentImage& image) {
     return OutputRights(image) == 1 || OutputRights(image) == 3;

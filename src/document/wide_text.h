@@ -58,6 +58,9 @@ class WideLines {
         (void)bytes;
         return Counted();
     }
+    // Whether the last CountMore found nothing more yet: a text that arrives on a pipe
+    // waits for its writer, and whoever counts stops here rather than wait.
+    virtual bool Waiting() const { return false; }
     // Line n, from 1 to LineCount.
     virtual WideLineLookup Line(std::uint32_t n) = 0;
 };

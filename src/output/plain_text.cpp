@@ -41,7 +41,7 @@ WideTextWritten WriteWideDocumentText(WideText& text, TextEncoding encoding,
     std::string plain;
     WideLines& lines = *text.Lines;
     for (std::uint32_t n = 1;; ++n) {
-        while (n > lines.LineCount() && !lines.Counted())
+        while (n > lines.LineCount() && !lines.Counted() && !lines.Waiting())
             lines.CountMore(1u << 20);
         if (n > lines.LineCount())
             break;

@@ -99,10 +99,12 @@ inline bool LinesCounted(const Page& page) {
 }
 
 // Counts every line of the shown document, where a large text counts them in steps: before
-// a command that needs the last line or the whole document.
+// a command that needs the last line or the whole document. A text still arriving is
+// counted as far as it has come.
 inline void CountAllLines(const Page& page) {
     if (page.Wide)
-        while (!page.Wide->Lines->CountMore(std::size_t{64} << 20)) {
+        while (!page.Wide->Lines->CountMore(std::size_t{64} << 20) &&
+               !page.Wide->Lines->Waiting()) {
         }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/files/own_wide_image.h"
 #include "platform/files/posix_file_system.h"
 #include "platform/files/standard_streams.h"
+#include "platform/files/stream_lines.h"
 #include "platform/files/text_file_lines.h"
 #include "platform/printing/printer_stream.h"
 #include "platform/terminal/terminal_console.h"
@@ -111,6 +112,32 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // Standard input is the document for "-", and for the built-in guide's reader run on a
+    // pipe; a packed document's reader shows its own document wherever its input comes from.
+    const bool version = command.Action == CommandAction::Version;
+    const bool fromInput =
+        !version && (command.StandardInput ||
+                     (command.File.empty() && IsBuiltInGuide(image) && StandardInputIsPipe()));
+    if (fromInput && !StandardOutputIsTerminal()) {
+        if (CopyStandardInput())
+            return 0;
+        PrintLine(stderr, WriteErrorMessage(errno));
+        return 1;
+    }
+    if (fromInput && StandardInputIsTerminal()) {
+        PrintLine(stderr, "tome: -: standard input is a terminal, not a document");
+        return 1;
+    }
+    std::optional<StreamText> stream;
+    if (fromInput) {
+        int fd = DuplicateStandardInput();
+        if (fd < 0) {
+            PrintLine(stderr, "tome: standard input cannot be read");
+            return 1;
+        }
+        stream = OpenStreamText(fd);
+    }
+
     // A document file is read whole into memory and checked like the carried one, all before
     // the terminal is touched. A reader file's bytes are data here: it is never run.
     std::vector<std::uint8_t> fileImage;
@@ -120,8 +147,13 @@ int main(int argc, char** argv) {
     SettlingDocument settling; // the kind of a source shown before its phrases are chosen
     // What the info box tells of a document read here.
     std::optional<DocumentFacts> facts;
-    const bool version = command.Action == CommandAction::Version;
-    if (command.File.empty()) {
+    if (stream) {
+        wide = std::move(stream->Text);
+        facts.emplace();
+        facts->Name = "standard input";
+        facts->StandardInput = true;
+        facts->Kind = DocumentKind::PlainText;
+    } else if (command.File.empty()) {
         // A packed reader may carry a wide image after its program; a file that ends where
         // its program does (a classic reader) is not opened to look.
         CarriedWideText carried = FileGoesPast("/proc/self/exe", OwnProgramEnd())
@@ -273,7 +305,13 @@ int main(int argc, char** argv) {
     reader->Output.FileEncoding = encoding;
     StartScreenLayers(*reader, terminal);
     DocumentWatch* watch = nullptr;
-    if (command.Follow) {
+    std::optional<StreamWatch> streamWatch;
+    if (stream) {
+        // The key loop sleeps on the input too, and reads what comes between keys.
+        terminal.WakeOn(stream->Lines->Fd());
+        streamWatch.emplace(*stream->Lines, [&terminal](int fd) { terminal.WakeOn(fd); });
+        watch = &*streamWatch;
+    } else if (command.Follow) {
         terminal.WakeOn(followed.Fd());
         watch = &followed;
     } else if (settling.Fd() >= 0) {

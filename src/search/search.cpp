@@ -415,6 +415,8 @@ ScanEnd SearchWide(Page& page, SearchState& search, LineRange& range, std::int64
                 r.Last = LineCount(page);
                 return true;
             }
+            if (page.Wide->Lines->Waiting())
+                break; // the rest has not arrived yet
         }
         return false;
     };

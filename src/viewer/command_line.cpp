@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::string_view HelpHead =
     R"(Usage: tome [FILE] [SCHEME]
+  or:  COMMAND | tome [-] [SCHEME]
   or:  tome --follow SOURCE [SCHEME]
   or:  tome --help
   or:  tome [FILE] --version
@@ -41,9 +42,17 @@ when that holds it unchanged, else wide (Unicode in any script, up to 4,000,000
 lines of 16,384 columns, a menu of three levels), as tome-pack chooses. A text
 of 8 MiB or more opens at once as it is and counts its lines while it is shown.
 
+FILE - is standard input, shown as it arrives, read as a plain text up to
+96 MiB: the first page shows at once, the rest is read between keys (the
+percentage is ? until the input ends), End follows the text as it grows.
+Without FILE, tome (the reader of this guide, not a packed document) shows
+standard input when it is a pipe or FIFO. When neither standard input nor
+standard output is a terminal, the input is copied to the output.
+
 An argument of digits only, or of $ and hexadecimal digits, is the SCHEME; one
 that begins with - is an option; any other is the FILE, in either order.
-After -- every argument is the FILE: tome -- 12 opens a file called 12.
+After -- every argument is the FILE: tome -- 12 opens a file called 12, and
+tome -- - one called -.
 
 When standard output is not a terminal, the document's text is written there
 instead, one line per document line (UTF-8 in a UTF-8 locale, else code page
@@ -198,6 +207,12 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (options && argument == "--") {
             options = false;
+        } else if (options && argument == "-") {
+            if (haveFile)
+                return bad("tome: one file at most: " + (line.StandardInput ? "-" : line.File) +
+                           " and -");
+            line.StandardInput = true;
+            haveFile = true;
         } else if (options && argument.starts_with('-')) {
             if (argument != "--follow")
                 return bad();
@@ -211,13 +226,16 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
             return bad("tome: '': no such file"); // an empty name names nothing
         } else {
             if (haveFile)
-                return bad("tome: one file at most: " + line.File + " and " + argument);
+                return bad("tome: one file at most: " + (line.StandardInput ? "-" : line.File) +
+                           " and " + argument);
             line.File = argument;
             haveFile = true;
         }
     }
     if (line.Follow && !haveFile)
         return bad("tome: --follow needs the SOURCE file to show");
+    if (line.Follow && line.StandardInput)
+        return bad("tome: --follow needs a file, not standard input (-)");
     return line;
 }
 

@@ -9,21 +9,38 @@ namespace tome {
 namespace {
 
 // Counts a large text's lines while no key waits, the page shown first; the bottom bar's
-// percentage shows once the count is whole.
+// percentage shows once the count is whole. A text that arrives on a pipe is read as far as
+// it has come: the rows it had not reached are drawn, and after End its last page follows.
 void CountInBackground(Reader& reader) {
     if (LinesCounted(reader))
         return;
     PresentScreen(reader.Screen);
     Console& console = *reader.Screen.ConsolePort;
+    WideLines& lines = *reader.Wide->Lines;
+    const std::uint32_t before = LineCount(reader);
     // Rows past the lines known so far are drawn again once those lines are counted.
-    const bool rowsShort = LinesAbove(reader.View) + TextRows(reader) > LineCount(reader);
-    while (!LinesCounted(reader) && !console.KeyAvailable())
-        reader.Wide->Lines->CountMore(std::size_t{4} << 20);
-    if (LinesCounted(reader)) {
+    const std::uint32_t rowsEnd = LinesAbove(reader.View) + TextRows(reader);
+    const bool rowsShort = rowsEnd > before;
+    // A text that keeps arriving is shown as soon as it fills the rows, or after each step
+    // while End follows it, not only once the writer pauses.
+    auto shownAgain = [&] {
+        return (rowsShort && LineCount(reader) >= rowsEnd) ||
+               (reader.EndFollowed && LineCount(reader) != before);
+    };
+    for (bool first = true; !LinesCounted(reader) && (first || !lines.Waiting()) && !shownAgain() &&
+                            !console.KeyAvailable();
+         first = false)
+        lines.CountMore(rowsShort || reader.EndFollowed ? std::size_t{64} << 10
+                                                        : std::size_t{4} << 20);
+    if (LinesCounted(reader))
         DrawTopBar(reader);
-        if (rowsShort)
-            RedrawText(reader);
-    }
+    if (LineCount(reader) == before)
+        return;
+    if (reader.EndFollowed)
+        GoToEnd(reader);
+    else if (rowsShort)
+        RedrawText(reader);
+    DrawBottomBar(reader);
 }
 
 } // namespace
@@ -54,12 +71,23 @@ std::optional<ConsoleEnd> KeyLoop(Reader& reader, DocumentWatch* watch) {
         // Here, unlike in an answer field, a character a terminal sent for Alt is the Alt key.
         if (key.Meta != 0)
             key = Key{true, key.Meta};
+        reader.EndFollowed = false;
         if (RunKey(reader, key) == AfterKey::EndReader)
             return std::nullopt;
         DrawBottomBar(reader);
         if (!followFault.empty())
             DrawFollowFault(reader, followFault);
     }
+}
+
+void GoToEnd(Reader& reader) {
+    CountAllLines(reader);
+    ViewState& view = reader.View;
+    if (static_cast<std::uint32_t>(TextRows(reader)) < LineCount(reader)) {
+        SetFirstShownLine(view, std::int64_t{LineCount(reader)} - (ScreenRows(reader) - 3));
+        RedrawText(reader);
+    }
+    reader.EndFollowed = !LinesCounted(reader);
 }
 
 void LineDown(Reader& reader) {

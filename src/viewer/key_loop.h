@@ -13,6 +13,8 @@ namespace tome {
 // source wakes it, the loop takes the watch's news, as the contents menu does while it is
 // open. Gives how the console ended, or none when the reader quit.
 std::optional<ConsoleEnd> KeyLoop(Reader& reader, DocumentWatch* watch = nullptr);
+// Shows the last page of the lines known (End); a text still arriving is followed as it grows.
+void GoToEnd(Reader& reader);
 // Shows one more line at the bottom, if there is one.
 void LineDown(Reader& reader);
 // Shows one more line at the top, if there is one.

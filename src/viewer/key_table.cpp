@@ -30,15 +30,6 @@ void GoToStart(Reader& reader) {
     RedrawText(reader);
 }
 
-void GoToEnd(Reader& reader) {
-    CountAllLines(reader);
-    ViewState& view = reader.View;
-    if (static_cast<std::uint32_t>(ScreenRows(reader) - 2) < LineCount(reader)) {
-        SetFirstShownLine(view, std::int64_t{LineCount(reader)} - PageStep(reader));
-        RedrawText(reader);
-    }
-}
-
 void PageDown(Reader& reader) {
     ViewState& view = reader.View;
     if (std::int64_t{view.FirstShownLine} + PageStep(reader) < std::int64_t{LineCount(reader)}) {

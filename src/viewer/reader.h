@@ -25,6 +25,8 @@ struct Reader : Page {
     // next good one.
     DocumentWatch* Watch = nullptr;
     std::string FollowFault;
+    // End was the last key while the text still arrives: the last page follows it as it grows.
+    bool EndFollowed = false;
 };
 
 } // namespace tome

@@ -30,7 +30,7 @@ for help in reader_help pack_help; do
 done
 
 for word in --help --version --follow TOME_PRINTER LPDEST PRINTER NO_COLOR LC_CTYPE "Alt-C" \
-            "Shift-Tab" "128+N" "255"; do
+            "Shift-Tab" "128+N" "255" "tome -- -" "standard input"; do
     grep -qF -- "$word" <<<"$reader_help" || fail "tome --help lacks $word"
     grep -qF -- "$word" <<<"$reader_page" || fail "tome(1) lacks $word"
 done
@@ -67,6 +67,10 @@ for word in .tome .md .markdown "plain text" "@section" "form feed" "64 KiB" "bi
     grep -qF -- "$word" <<<"$reader_page" || fail "tome(1) lacks $word"
     grep -qF -- "$word" <<<"$readme" || fail "README lacks $word"
 done
+# The mark of the built-in guide's reader, which only the build and packers need.
+grep -qF -- "--guide" <<<"$pack_help" || fail "tome-pack --help lacks --guide"
+grep -qF -- "--guide" <<<"$pack_page" || fail "tome-pack(1) lacks --guide"
+grep -qF -- "--guide" <<<"$readme" || fail "README lacks --guide"
 # The kinds of image tome-pack chooses between, and the options that choose one.
 for word in --classic --wide TOMEWIDE; do
     grep -qF -- "$word" <<<"$pack_help" || fail "tome-pack --help lacks $word"

@@ -16,6 +16,7 @@ struct ArgumentCase {
     std::string File = {};
     bool Follow = false;
     std::string Fault = {};
+    bool StandardInput = false;
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* out) {
@@ -32,6 +33,7 @@ TEST_P(ReadCommandLineCase, Reads) {
     EXPECT_EQ(line.File, c.File);
     EXPECT_EQ(line.Follow, c.Follow);
     EXPECT_EQ(line.Fault, c.Fault);
+    EXPECT_EQ(line.StandardInput, c.StandardInput);
 }
 
 using A = CommandAction;
@@ -90,7 +92,40 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      "tome: '': no such file"},
         ArgumentCase{"UnknownOption", {"-x"}, A::BadArgument},
-        ArgumentCase{"LoneDashIsAnOption", {"-"}, A::BadArgument},
+        ArgumentCase{"LoneDashIsStandardInput", {"-"}, A::View, "", "", false, "", true},
+        ArgumentCase{"StandardInputInAColour", {"-", "7"}, A::View, "7", "", false, "", true},
+        ArgumentCase{"DoubleDashMakesADashAFile", {"--", "-"}, A::View, "", "-"},
+        ArgumentCase{"FollowStandardInput",
+                     {"--follow", "-"},
+                     A::BadArgument,
+                     "",
+                     "",
+                     true,
+                     "tome: --follow needs a file, not standard input (-)",
+                     true},
+        ArgumentCase{"StandardInputAndAFile",
+                     {"-", "a"},
+                     A::BadArgument,
+                     "",
+                     "",
+                     false,
+                     "tome: one file at most: - and a",
+                     true},
+        ArgumentCase{"AFileAndStandardInput",
+                     {"a", "-"},
+                     A::BadArgument,
+                     "",
+                     "a",
+                     false,
+                     "tome: one file at most: a and -"},
+        ArgumentCase{"StandardInputTwice",
+                     {"-", "-"},
+                     A::BadArgument,
+                     "",
+                     "",
+                     false,
+                     "tome: one file at most: - and -",
+                     true},
         ArgumentCase{"HelpWinsOverABadArgument", {"19", "--help"}, A::Help},
         ArgumentCase{"ShortHelp", {"manual", "-h"}, A::Help, "", ""},
         ArgumentCase{"Version", {"--version", "a", "b"}, A::Version},

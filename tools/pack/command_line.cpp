@@ -106,6 +106,8 @@ within, up to 64 MiB once decompressed; README.md.gz is Markdown.
                            437 lacks even where they have a plain form
                            (quotes, dashes, (c), letters without their marks)
       --no-pack            store the lines as they are, without phrase packing
+      --guide              mark a classic image as the reader's built-in guide:
+                           run without FILE, it shows a piped standard input
       --from-image=IMAGE   pack a raw document image instead: a classic one of
                            102,418 bytes or a wide one (starting TOMEWIDE)
       --dump-image=EXECUTABLE
@@ -197,6 +199,7 @@ struct Options {
     SourceOptions Reading;
     PackOptions Packing;
     KindRequest Kind = KindRequest::Choose; // --classic, --wide
+    bool Guide = false;                     // --guide
     bool Help = false;
     bool Version = false;
 };
@@ -301,6 +304,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
             options.Reading.Strict = true;
         else if (name == "--no-pack")
             options.Packing.Packing = false;
+        else if (name == "--guide")
+            options.Guide = true;
         else if ((name == "--classic" && options.Kind == KindRequest::Wide) ||
                  (name == "--wide" && options.Kind == KindRequest::Classic))
             return "give either --classic or --wide, not both";
@@ -707,6 +712,11 @@ int RunTomePack(const std::vector<std::string>& args, std::ostream& out, std::os
             counts = packedSource.Counts;
         }
     }
+
+    if (options.Guide && !wide.empty())
+        return Fail(err, "--guide marks a classic image only; this document packs a wide one");
+    if (options.Guide)
+        raw[GuideMarkOffset] = GuideMark;
 
     std::string executable;
     if (!wide.empty()) {

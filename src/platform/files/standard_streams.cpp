@@ -2,8 +2,10 @@
 
 #include "platform/files/posix_io.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -17,6 +19,30 @@ bool StandardInputIsTerminal() {
 
 bool StandardOutputIsTerminal() {
     return isatty(STDOUT_FILENO) == 1;
+}
+
+bool StandardInputIsPipe() {
+    struct stat info {};
+    return fstat(STDIN_FILENO, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+int DuplicateStandardInput() {
+    return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+}
+
+bool CopyStandardInput() {
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!WriteEvery(STDOUT_FILENO, buffer, static_cast<std::size_t>(n)))
+            return false;
+    }
 }
 
 bool TakeKeysFromControllingTerminal() {

@@ -11,6 +11,16 @@ namespace tome {
 
 bool StandardInputIsTerminal();
 bool StandardOutputIsTerminal();
+// Whether standard input is a pipe or a FIFO: a command's output for the reader to show.
+bool StandardInputIsPipe();
+
+// A descriptor of its own for standard input (close-on-exec), to read the document from
+// once the keys are taken from the terminal; -1 on an error.
+int DuplicateStandardInput();
+
+// Copies standard input to standard output whole, as less does when neither is a terminal;
+// false, with errno set, on an error.
+bool CopyStandardInput();
 
 // Puts the controlling terminal (/dev/tty) in place of standard input, as less does when its
 // input is a pipe; false when the program has no controlling terminal.

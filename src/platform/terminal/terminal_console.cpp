@@ -522,7 +522,8 @@ std::optional<Key> TerminalConsole::NextKey(bool events, bool anyCharacter) {
             EventFd_ = -1; // a broken source would wake the loop for ever
             events = false;
         }
-        if (events && (fds[1].revents & POLLIN) && Keys_.empty()) {
+        // A pipe whose writer has closed it is readable too: its end is the news.
+        if (events && (fds[1].revents & (POLLIN | POLLHUP)) && Keys_.empty()) {
             if (UpdateOwed_)
                 Flush();
             return std::nullopt;

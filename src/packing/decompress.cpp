@@ -130,19 +130,20 @@ Decompressed TooLarge(std::size_t limit) {
 
 constexpr std::string_view CutShort = "it ends before the data does";
 
-// Every gzip member in turn; bytes after the last member that begin no other are left, as
-// gzip leaves them.
-Decompressed Gunzip(std::string_view bytes, std::size_t limit) {
+// What one call of a decoder did with the room it was given.
+struct Step {
+    std::size_t Wrote = 0;
+    bool Ended = false;               // the stream is whole
+    std::optional<std::string> Fault; // the data is damaged, and how
+};
+
+// Runs step (the free room's start and size in, what it did out) until the stream ends, the
+// data fails or the text passes limit. expected: the size the stream's header or trailer
+// gives, if any.
+template <typename DecodeStep>
+Decompressed Drive(Compression format, std::size_t limit, std::uint64_t expected, DecodeStep step) {
     Decompressed result;
-    // The last member's size, from its trailer, where deflate could make it (at most 1,032
-    // bytes from one).
-    std::uint64_t trailer = bytes.size() >= 18 ? LittleEndian(bytes, bytes.size() - 4, 4) : 0;
-    Output out(result.Text, limit, trailer <= 1032 * std::uint64_t{bytes.size()} ? trailer : 0);
-    z_stream z{};
-    if (inflateInit2(&z, 15 + 16) != Z_OK)
-        return Damaged(Compression::Gzip, "zlib could not start");
-    const auto* base = reinterpret_cast<const Bytef*>(bytes.data());
-    std::size_t at = 0;
+    Output out(result.Text, limit, expected);
     std::optional<std::string> why;
     bool bomb = false;
     for (;;) {
@@ -150,34 +151,58 @@ Decompressed Gunzip(std::string_view bytes, std::size_t limit) {
             bomb = true;
             break;
         }
-        z.next_in = const_cast<Bytef*>(base + at);
-        z.avail_in = static_cast<uInt>(std::min<std::size_t>(bytes.size() - at, UINT_MAX));
-        z.next_out = reinterpret_cast<Bytef*>(out.Next());
-        z.avail_out = static_cast<uInt>(out.Free());
-        const uInt room = z.avail_out;
-        int status = inflate(&z, Z_NO_FLUSH);
-        at = static_cast<std::size_t>(z.next_in - base);
-        out.Wrote(room - z.avail_out);
-        if (status == Z_STREAM_END) {
-            if (!IsGzip(bytes.substr(at)))
-                break;
-            inflateReset(&z);
-        } else if (status == Z_OK || status == Z_BUF_ERROR) {
-            if (at == bytes.size() && z.avail_out > 0) {
-                why = CutShort;
-                break;
-            }
-        } else {
-            why = z.msg != nullptr ? z.msg : "zlib gave error " + std::to_string(status);
+        Step done = step(out.Next(), out.Free());
+        out.Wrote(done.Wrote);
+        if (done.Fault) {
+            why = std::move(done.Fault);
             break;
         }
+        if (done.Ended)
+            break;
     }
-    inflateEnd(&z);
     if (bomb || out.Passed())
         return TooLarge(limit);
     if (why)
-        return Damaged(Compression::Gzip, *why);
+        return Damaged(format, *why);
     out.Finish();
+    return result;
+}
+
+// Every gzip member in turn; bytes after the last member that begin no other are left, as
+// gzip leaves them.
+Decompressed Gunzip(std::string_view bytes, std::size_t limit) {
+    // The last member's size, from its trailer, where deflate could make it (at most 1,032
+    // bytes from one).
+    std::uint64_t trailer = bytes.size() >= 18 ? LittleEndian(bytes, bytes.size() - 4, 4) : 0;
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK)
+        return Damaged(Compression::Gzip, "zlib could not start");
+    const auto* base = reinterpret_cast<const Bytef*>(bytes.data());
+    std::size_t at = 0;
+    Decompressed result = Drive(
+        Compression::Gzip, limit, trailer <= 1032 * std::uint64_t{bytes.size()} ? trailer : 0,
+        [&](char* room, std::size_t free) {
+            Step done;
+            z.next_in = const_cast<Bytef*>(base + at);
+            z.avail_in = static_cast<uInt>(std::min<std::size_t>(bytes.size() - at, UINT_MAX));
+            z.next_out = reinterpret_cast<Bytef*>(room);
+            z.avail_out = static_cast<uInt>(free);
+            int status = inflate(&z, Z_NO_FLUSH);
+            at = static_cast<std::size_t>(z.next_in - base);
+            done.Wrote = free - z.avail_out;
+            if (status == Z_STREAM_END) {
+                done.Ended = !IsGzip(bytes.substr(at));
+                if (!done.Ended)
+                    inflateReset(&z);
+            } else if (status == Z_OK || status == Z_BUF_ERROR) {
+                if (at == bytes.size() && z.avail_out > 0)
+                    done.Fault = std::string(CutShort);
+            } else {
+                done.Fault = z.msg != nullptr ? z.msg : "zlib gave error " + std::to_string(status);
+            }
+            return done;
+        });
+    inflateEnd(&z);
     return result;
 }
 
@@ -202,8 +227,6 @@ std::string LzmaFault(lzma_ret status) {
 
 // Every xz stream in turn (with the padding between them), or one legacy lzma stream.
 Decompressed Unxz(Compression format, std::string_view bytes, std::size_t limit) {
-    Decompressed result;
-    Output out(result.Text, limit);
     lzma_stream s = LZMA_STREAM_INIT;
     lzma_ret status = format == Compression::Xz
                           ? lzma_stream_decoder(&s, LzmaMemoryLimit, LZMA_CONCATENATED)
@@ -212,70 +235,46 @@ Decompressed Unxz(Compression format, std::string_view bytes, std::size_t limit)
         return Damaged(format, LzmaFault(status));
     s.next_in = reinterpret_cast<const std::uint8_t*>(bytes.data());
     s.avail_in = bytes.size();
-    bool bomb = false;
-    for (;;) {
-        if (!out.Grow()) {
-            bomb = true;
-            break;
-        }
-        s.next_out = reinterpret_cast<std::uint8_t*>(out.Next());
-        s.avail_out = out.Free();
-        const std::size_t room = s.avail_out;
+    Decompressed result = Drive(format, limit, 0, [&](char* room, std::size_t free) {
+        Step done;
+        s.next_out = reinterpret_cast<std::uint8_t*>(room);
+        s.avail_out = free;
         status = lzma_code(&s, LZMA_FINISH);
-        out.Wrote(room - s.avail_out);
-        if (status != LZMA_OK)
-            break;
-    }
+        done.Wrote = free - s.avail_out;
+        done.Ended = status == LZMA_STREAM_END;
+        if (status != LZMA_OK && !done.Ended)
+            done.Fault = LzmaFault(status);
+        return done;
+    });
     lzma_end(&s);
-    if (bomb || out.Passed())
-        return TooLarge(limit);
-    if (status != LZMA_STREAM_END)
-        return Damaged(format, LzmaFault(status));
-    out.Finish();
     return result;
 }
 
 // Every zstd frame in turn, skippable frames passed over.
 Decompressed Unzstd(std::string_view bytes, std::size_t limit) {
-    Decompressed result;
     // The first frame's size, from its header, where one block a byte could make it.
     unsigned long long header = ZSTD_getFrameContentSize(bytes.data(), bytes.size());
     bool known = header != ZSTD_CONTENTSIZE_UNKNOWN && header != ZSTD_CONTENTSIZE_ERROR &&
                  header / 1024 <= bytes.size();
-    Output out(result.Text, limit, known ? header : 0);
     ZSTD_DCtx* context = ZSTD_createDCtx();
     if (context == nullptr)
         return Damaged(Compression::Zstd, "out of memory");
     ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
-    std::optional<std::string> why;
-    bool bomb = false;
-    for (;;) {
-        if (!out.Grow()) {
-            bomb = true;
-            break;
-        }
-        ZSTD_outBuffer chunk{out.Next(), out.Free(), 0};
-        std::size_t status = ZSTD_decompressStream(context, &chunk, &in);
-        out.Wrote(chunk.pos);
-        if (ZSTD_isError(status) != 0) {
-            why = ZSTD_getErrorName(status);
-            break;
-        }
-        if (in.pos == in.size) {
-            if (status == 0)
-                break; // the last frame whole and written out
-            if (chunk.pos < chunk.size) {
-                why = CutShort;
-                break;
-            }
-        }
-    }
+    Decompressed result =
+        Drive(Compression::Zstd, limit, known ? header : 0, [&](char* room, std::size_t free) {
+            Step done;
+            ZSTD_outBuffer chunk{room, free, 0};
+            std::size_t status = ZSTD_decompressStream(context, &chunk, &in);
+            done.Wrote = chunk.pos;
+            if (ZSTD_isError(status) != 0)
+                done.Fault = ZSTD_getErrorName(status);
+            else if (in.pos == in.size && status == 0)
+                done.Ended = true; // the last frame whole and written out
+            else if (in.pos == in.size && chunk.pos < chunk.size)
+                done.Fault = std::string(CutShort);
+            return done;
+        });
     ZSTD_freeDCtx(context);
-    if (bomb || out.Passed())
-        return TooLarge(limit);
-    if (why)
-        return Damaged(Compression::Zstd, *why);
-    out.Finish();
     return result;
 }
 
@@ -295,54 +294,38 @@ std::string Bzip2Fault(int status) {
 // Every bzip2 stream in turn; bytes after the last stream that begin no other are left, as
 // bzip2 leaves them.
 Decompressed Bunzip2(std::string_view bytes, std::size_t limit) {
-    Decompressed result;
-    Output out(result.Text, limit);
     bz_stream b{};
     if (BZ2_bzDecompressInit(&b, 0, 0) != BZ_OK)
         return Damaged(Compression::Bzip2, "libbz2 could not start");
     std::size_t at = 0;
-    std::optional<std::string> why;
-    bool bomb = false;
-    for (;;) {
-        if (!out.Grow()) {
-            bomb = true;
-            break;
-        }
+    Decompressed result = Drive(Compression::Bzip2, limit, 0, [&](char* room, std::size_t free) {
+        Step done;
         const unsigned offered =
             static_cast<unsigned>(std::min<std::size_t>(bytes.size() - at, UINT_MAX));
         b.next_in = const_cast<char*>(bytes.data() + at);
         b.avail_in = offered;
-        b.next_out = out.Next();
-        b.avail_out = static_cast<unsigned>(out.Free());
-        const unsigned room = b.avail_out;
+        b.next_out = room;
+        b.avail_out = static_cast<unsigned>(free);
         int status = BZ2_bzDecompress(&b);
         at += offered - b.avail_in;
-        out.Wrote(room - b.avail_out);
+        done.Wrote = free - b.avail_out;
         if (status == BZ_STREAM_END) {
-            if (!IsBzip2(bytes.substr(at)))
-                break;
-            BZ2_bzDecompressEnd(&b);
-            b = bz_stream{};
-            if (BZ2_bzDecompressInit(&b, 0, 0) != BZ_OK) {
-                why = "libbz2 could not start";
-                break;
+            done.Ended = !IsBzip2(bytes.substr(at));
+            if (!done.Ended) {
+                BZ2_bzDecompressEnd(&b);
+                b = bz_stream{};
+                if (BZ2_bzDecompressInit(&b, 0, 0) != BZ_OK)
+                    done.Fault = "libbz2 could not start";
             }
         } else if (status == BZ_OK) {
-            if (at == bytes.size() && b.avail_out > 0) {
-                why = CutShort;
-                break;
-            }
+            if (at == bytes.size() && b.avail_out > 0)
+                done.Fault = std::string(CutShort);
         } else {
-            why = Bzip2Fault(status);
-            break;
+            done.Fault = Bzip2Fault(status);
         }
-    }
+        return done;
+    });
     BZ2_bzDecompressEnd(&b);
-    if (bomb || out.Passed())
-        return TooLarge(limit);
-    if (why)
-        return Damaged(Compression::Bzip2, *why);
-    out.Finish();
     return result;
 }
 

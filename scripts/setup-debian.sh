@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-d
           lld)
 if [ "${TOME_SETUP_TESTS:-0}" = 1 ]; then
     packages+=(cups-daemon cups-client cups valgrind clang libclang-rt-14-dev
-               xvfb xterm xdotool x11-apps xfonts-base groff-base man-db lowdown)
+               xvfb xterm xdotool x11-apps xfonts-base groff-base man-db lowdown git)
 fi
 # On x86-64 the build also makes the aarch64 reader: a cross compiler, the target's terminfo,
 # utf8proc, cmark-gfm, zstd, zlib, liblzma and libbz2 archives, and the emulator its tests run under. Installing an :arm64

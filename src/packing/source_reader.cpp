@@ -3,6 +3,7 @@
 #include "packing/source_reader.h"
 
 #include "packing/character_mapping.h"
+#include "packing/decompress.h"
 #include "packing/source_reading.h"
 
 #include "document/document_image.h"
@@ -257,6 +258,8 @@ std::string_view FileNameStem(std::string_view fileName) {
     std::size_t slash = fileName.find_last_of('/');
     if (slash != std::string_view::npos)
         fileName.remove_prefix(slash + 1);
+    // A compressed file is named as the file within it.
+    fileName = WithoutCompressionSuffix(fileName);
     std::size_t dot = fileName.find_last_of('.');
     if (dot != std::string_view::npos && dot > 0)
         fileName = fileName.substr(0, dot);

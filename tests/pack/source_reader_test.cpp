@@ -85,6 +85,10 @@ TEST(ReadSource, DefaultsLineEndsAndTitleFromFileName) {
     EXPECT_EQ(document.MenuStyle, 1);
     EXPECT_EQ(LineBytes(document), (std::vector<std::string>{"one", "two", "", "last"}));
     EXPECT_EQ(TitleFromFileName(std::string(40, 'n')), std::string(30, 'n'));
+    // A compressed file is titled as the file within it.
+    for (const char* name : {"notes.txt", "notes.txt.gz", "notes.txt.xz", "a/notes.txt.bz2",
+                             "notes.txt.zst", "notes.txt.lzma", "notes.gz"})
+        EXPECT_EQ(TitleFromFileName(name), "notes") << name;
 }
 
 // How each kind of source character is stored, how many count as written in plain form,

@@ -168,7 +168,7 @@ TEST(OpenLargeTextWithin, ACompressedTextOpensAsItIsWhereTheFileWould) {
         EXPECT_EQ(text.has_value(), c.Opens) << c.What;
         if (!text)
             continue;
-        EXPECT_EQ(text->Fields.Title, "log.txt") << c.What;
+        EXPECT_EQ(text->Fields.Title, "log") << c.What; // titled as the file within
         while (!text->Lines->Counted())
             text->Lines->CountMore(1u << 20);
         EXPECT_EQ(text->Lines->LineCount(), std::count(medium.begin(), medium.end(), '\n'));

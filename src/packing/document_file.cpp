@@ -75,6 +75,7 @@ DocumentFile WideSourceFile(std::string_view name, std::string_view bytes,
     if (error)
         return Fault(DocumentFileKind::Source, FormatDiagnostic(name, *error));
     DocumentFile file;
+    file.Read.Format = options.Format;
     WideText text;
     text.Lines = std::make_unique<MemoryWideLines>(std::move(document.Lines));
     text.Fields = std::move(static_cast<WideFields&>(document));
@@ -117,6 +118,7 @@ DocumentFile PackedSourceFile(std::string_view name, std::string_view bytes) {
     file.Raw = std::move(packed.Raw);
     file.Long = std::move(packed.Long);
     file.KindSettled = file.Long.Bytes.empty();
+    file.Read.Format = options.Format;
     return file;
 }
 
@@ -262,11 +264,8 @@ DocumentFile SettleDocumentKind(std::string_view name, std::string_view bytes) {
         options.Pack.QuickPhrases = false;
         choice = ChooseImageKind(name, bytes, options, KindRequest::Choose);
     }
-    if (choice.Kind == ImageKind::Wide) {
-        DocumentFile file = WideSourceFile(name, bytes, options);
-        file.Read.Format = options.Format;
-        return file;
-    }
+    if (choice.Kind == ImageKind::Wide)
+        return WideSourceFile(name, bytes, options);
     if (choice.Classic.Fault)
         return ClassicFault(name, *choice.Classic.Fault);
     DocumentFile file;
@@ -314,9 +313,7 @@ DocumentFile ReadDocumentFile(std::string_view name, std::string_view bytes) {
                      Named(name, "holds no document: it is no tome reader, no raw image of " +
                                      GroupedNumber(RawImageSize) + " bytes and no text"));
     } else {
-        DocumentFile source = PackedSourceFile(name, bytes);
-        source.Read.Format = ChooseSourceFormat(name, bytes);
-        return source;
+        return PackedSourceFile(name, bytes);
     }
     std::string fault;
     if (!ValidateImage(BindRawImage(file.Raw.data()), fault))

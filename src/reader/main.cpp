@@ -41,6 +41,14 @@ void PrintLine(std::FILE* stream, std::string_view first, std::string_view secon
     std::fflush(stream);
 }
 
+// The facts of a document whose kind is all the reader knows of it besides what it shows.
+tome::DocumentFacts FactsOf(std::string name, tome::DocumentKind kind) {
+    tome::DocumentFacts facts;
+    facts.Name = std::move(name);
+    facts.Kind = kind;
+    return facts;
+}
+
 // What the info box tells of a document file that ReadDocumentFile read.
 tome::DocumentFacts FactsOf(const std::string& name, const tome::DocumentFile& file) {
     using namespace tome;
@@ -149,10 +157,8 @@ int main(int argc, char** argv) {
     std::optional<DocumentFacts> facts;
     if (stream) {
         wide = std::move(stream->Text);
-        facts.emplace();
-        facts->Name = "standard input";
+        facts = FactsOf("standard input", DocumentKind::PlainText);
         facts->StandardInput = true;
-        facts->Kind = DocumentKind::PlainText;
     } else if (command.File.empty()) {
         // A packed reader may carry a wide image after its program; a file that ends where
         // its program does (a classic reader) is not opened to look.
@@ -171,17 +177,13 @@ int main(int argc, char** argv) {
             wide = std::move(carried.Text);
             // A wide image packed without info lines has the reader's facts in its info box.
             if (wide->Fields.Info.empty() && argc > 0) {
-                facts.emplace();
-                facts->Name = argv[0];
-                facts->Kind = DocumentKind::PackedReader;
+                facts = FactsOf(argv[0], DocumentKind::PackedReader);
             }
         }
     } else if (std::optional<WideText> large =
                    command.Follow ? std::nullopt : OpenLargeText(command.File)) {
         wide = std::move(large);
-        facts.emplace();
-        facts->Name = command.File;
-        facts->Kind = DocumentKind::PlainText; // its lines are read as they are shown
+        facts = FactsOf(command.File, DocumentKind::PlainText); // its lines read as shown
     } else {
         FileBytes file = ReadDocumentBytes(command.File, DocumentFileLimit);
         if (file.Status == FileReading::Missing)
@@ -206,13 +208,8 @@ int main(int argc, char** argv) {
             PrintLine(stderr, *document.Fault);
             return 1;
         }
-        if (within) {
-            facts.emplace();
-            facts->Name = command.File;
-            facts->Kind = DocumentKind::PlainText; // its lines are read as they are shown
-        } else {
-            facts = FactsOf(command.File, document);
-        }
+        facts = within ? FactsOf(command.File, DocumentKind::PlainText)
+                       : FactsOf(command.File, document);
         if (version)
             return WriteOut(within ? ReaderVersionText(within->Fields, encoding)
                             : document.Wide
